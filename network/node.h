@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cfloat>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "creation_order.h"
+#include "gravity_force.h"
+#include "point3d.h"
+
+class Edge;
+
+// A street-graph node, owned by its cNetwork.
+class Node {
+public:
+    Node(int id, const Point3d& pos, int tag);
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    // Number of active incident edges; a loop counts twice.
+    int degree() const;
+    // Every incident edge off, then the node.
+    void setOff();
+    // With cascade, every incident edge that is off and whose other end is on goes on; then the node.
+    void setOn(bool cascade);
+
+    Point3d _draw_pos;
+    Point3d _pos;
+    Point3d _radial_pos;
+    int _id = 0;
+    int _group = 0;
+    int _tag = 0;
+    bool _active = true;
+    std::vector<QString> _texts;
+    std::vector<Edge*> _connections;
+    bool _selected = false;
+    std::array<double, 3> _screen_pos{{0.0, 0.0, 0.0}};
+    Node* _parent = nullptr;
+    std::set<Node*, NodeOrder> _parents;
+    Node* _search_root = nullptr;
+    double _distance = DBL_MAX;
+    bool _settled = false;
+    double _value = 0.0;
+    double _weight = 0.0;
+    double _sum_distance = 0.0;
+    double _max_distance = 0.0;
+    double _pass_count = 0.0;
+    std::vector<double> _layer_values;
+    std::vector<double> _labels;
+    std::vector<Edge*> _path;
+    std::vector<double> _evaluations;
+    std::vector<GravityForce> _forces;
+    double _pr = 0.0;
+    double _pr_next = 0.0;
+    double _latitude = 0.0;
+    double _longitude = 0.0;
+
+    // Creation order; see NodeOrder.
+    const std::uint64_t _serial;
+};
