@@ -1,8 +1,10 @@
 #include <QApplication>
+#include <QIcon>
 #include <QMainWindow>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    app.setWindowIcon(QIcon(":/icon"));
     QMainWindow window;
     window.setWindowTitle("Orlaquin");
     window.resize(1024, 768);
