@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 int main(int argc, char** argv) {
+    Q_INIT_RESOURCE(resources);
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon(":/icon"));
     QMainWindow window;
