@@ -2,10 +2,13 @@
 #include <QIcon>
 #include <QMainWindow>
 
+#include "message_box.h"
+
 int main(int argc, char** argv) {
     Q_INIT_RESOURCE(resources);
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon(":/icon"));
+    installMessageBoxHandler();
     QMainWindow window;
     window.setWindowTitle("Orlaquin");
     window.resize(1024, 768);

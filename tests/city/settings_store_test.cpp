@@ -261,6 +261,17 @@ TEST(Settings, DefaultSettingFileDefinesEveryKeyWithoutMessages) {
     EXPECT_TRUE(recordedMessages().isEmpty());
 }
 
+TEST(Settings, EvaluationOffTheGuiThreadIsRefused) {
+    SettingsFixture fx;
+    ASSERT_TRUE(fx.evaluate("beep = true;"));
+    const QString path = fx.write("camera.ini", "beep = false;");
+    bool result = true;
+    std::thread worker([&]() { result = evaluateScriptFile(path); });
+    worker.join();
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(scriptBool("beep", false));
+}
+
 // The worker reads its settings while the GUI thread evaluates camera files into the same scope.
 TEST(Settings, WorkerReadsWhileTheGuiThreadEvaluatesCameraFiles) {
     SettingsFixture fx;
