@@ -43,7 +43,9 @@ int findGroups(cNetwork& network, std::vector<NodeGroup>& groups) {
     return label(network, &groups);
 }
 
-int labelGroups(cNetwork& network) { return label(network, nullptr); }
+int labelGroups(cNetwork& network) {
+    return label(network, nullptr);
+}
 
 std::vector<Node*> keepMajorGroup(cNetwork& network) {
     const int last = labelGroups(network);

@@ -10,7 +10,9 @@ EdgeKey edgeKey(Node* a, Node* b) {
 
 cNetwork::cNetwork() : _evaluation_weights(kEvaluationSlotCount, 0.0) {}
 
-cNetwork::~cNetwork() { clear(); }
+cNetwork::~cNetwork() {
+    clear();
+}
 
 cNetwork::cNetwork(cNetwork&& o) noexcept
     : _nodes(std::move(o._nodes)),

@@ -16,8 +16,7 @@ using Clock = std::chrono::steady_clock;
 
 // Prints `what` and the time since `start` as minutes:seconds:milliseconds.
 void printElapsed(const char* what, Clock::time_point start) {
-    const long long ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     std::printf("%s %lld:%lld:%lld\n", what, ms / 60000, (ms / 1000) % 60, ms % 1000);
     std::fflush(stdout);
 }

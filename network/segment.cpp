@@ -39,7 +39,9 @@ double Segment::length() const {
     return len + distance3d(prev, _end._point);
 }
 
-double Segment::endDistanceSquared() const { return distanceSquared(_start._point, _end._point); }
+double Segment::endDistanceSquared() const {
+    return distanceSquared(_start._point, _end._point);
+}
 
 namespace {
 // Exact lexicographic order on x, then z, then y (the axes in the order pointLess compares them).
