@@ -54,6 +54,7 @@ void cNetwork::clear() {
 }
 
 Edge* cNetwork::addEdge(Node* a, Node* b, bool manual, int type, double up, double down) {
+    if (!a || !b) return nullptr;
     EdgeKey key = edgeKey(a, b);
     if (_edges.count(key)) return nullptr;
     Segment s;

@@ -107,6 +107,19 @@ TEST(FineSegments, NonFiniteSegmentsAreDroppedAndCounted) {
     ASSERT_EQ(s.size(), 1u);
 }
 
+TEST(FineSegments, EmptyListAndHugeCoordinates) {
+    std::vector<Segment> none;
+    EXPECT_EQ(fineSegments(none, 0.01, nullptr, false), 0);
+    EXPECT_TRUE(none.empty());
+    std::vector<Segment> s{seg({{1e300, 0, -1e300}, {-1e300, 1e300, 1e300}}),
+                           seg({{1e300, 0, -1e300}, {0, 0, 0}}), seg({{1e15, 0, 0}, {1e15 + 0.25, 0, 0}}),
+                           seg({{1e15 + 0.25, 0, 0}, {1e15 + 1, 0, 0}})};
+    EXPECT_EQ(fineSegments(s, 0.01, nullptr, false), 2);  // the shared ends count as snaps
+    EXPECT_EQ(s.size(), 4u);
+    cNetwork net = generateNetwork(s, nullptr);
+    EXPECT_EQ(net._nodes.size(), 6u);
+}
+
 TEST(FineSegments, StopLeavesTheListUntouched) {
     std::vector<Segment> s{seg({{0, 0, 0}, {1, 0, 0}}), seg({{1.001, 0, 0}, {2, 0, 0}})};
     Progress p;
@@ -120,6 +133,9 @@ struct MergeCase {
     Point3d offset;
     size_t nodes;
 };
+void PrintTo(const MergeCase& c, std::ostream* os) {
+    *os << "offset(" << c.offset.x << "," << c.offset.y << "," << c.offset.z << ")";
+}
 class EndMerge : public ::testing::TestWithParam<MergeCase> {};
 
 TEST_P(EndMerge, ToleranceOnEachAxis) {
@@ -299,6 +315,9 @@ struct SplitCase {
     double pieceLength;
     std::vector<double> cuts;  // x of every piece boundary
 };
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << "piece" << c.pieceLength;
+}
 class SplitStraight : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitStraight, PiecesOfAStraightSegment) {

@@ -57,6 +57,9 @@ struct SlopeCase {
     double rise, length3d, up, down, ab, ba;
 };
 
+void PrintTo(const SlopeCase& c, std::ostream* os) {
+    *os << "rise" << c.rise << "_len" << c.length3d << "_up" << c.up << "_down" << c.down;
+}
 class EdgeSlopeCost : public ::testing::TestWithParam<SlopeCase> {};
 
 TEST_P(EdgeSlopeCost, DirectionalCosts) {
