@@ -9,7 +9,7 @@
 namespace {
 
 //  a --3/4-- b --5/6-- c        (cost a->b 3, b->a 4; b->c 5, c->b 6; lengths 10 and 20)
-struct Chain : ::testing::Test {
+struct RouteChain : ::testing::Test {
     TestGraph g;
     Edge* ab;
     Edge* bc;
@@ -22,7 +22,7 @@ struct Chain : ::testing::Test {
 
 }  // namespace
 
-TEST_F(Chain, OneEdgeRunsFromItsFirstEnd) {
+TEST_F(RouteChain, OneEdgeRunsFromItsFirstEnd) {
     const Route r(std::vector<Edge*>{bc});
     EXPECT_EQ(r._nodes, (std::vector<Node*>{g.n[1], g.n[2]}));
     EXPECT_EQ(r._cost, 5.0);
@@ -32,14 +32,14 @@ TEST_F(Chain, OneEdgeRunsFromItsFirstEnd) {
     EXPECT_FALSE(r._repeated);
 }
 
-TEST_F(Chain, EdgesGivenBackwardsStartAtTheFarEnd) {
+TEST_F(RouteChain, EdgesGivenBackwardsStartAtTheFarEnd) {
     const Route r(std::vector<Edge*>{bc, ab});
     EXPECT_EQ(r._nodes, (std::vector<Node*>{g.n[2], g.n[1], g.n[0]}));
     EXPECT_EQ(r._cost, 6.0 + 4.0);
     EXPECT_EQ(r._length, 30.0);
 }
 
-TEST_F(Chain, NodeListWithARepeatedEdge) {
+TEST_F(RouteChain, NodeListWithARepeatedEdge) {
     const size_t before = g.net._edges.size();
     const Route r({g.n[0], g.n[1], g.n[1], g.n[2], g.n[1]}, g.net._edges);
     EXPECT_EQ(r._edges, (std::vector<Edge*>{ab, bc, bc}));
@@ -49,7 +49,7 @@ TEST_F(Chain, NodeListWithARepeatedEdge) {
     EXPECT_EQ(g.net._edges.size(), before);
 }
 
-TEST_F(Chain, MissingEdgeIsSkippedAndNeverInserted) {
+TEST_F(RouteChain, MissingEdgeIsSkippedAndNeverInserted) {
     double cost = 0;
     const auto edges = Route::traceEdges({g.n[0], g.n[2], g.n[1]}, g.net._edges, cost);
     EXPECT_EQ(edges, std::vector<Edge*>{bc});
@@ -58,7 +58,7 @@ TEST_F(Chain, MissingEdgeIsSkippedAndNeverInserted) {
     EXPECT_EQ(g.net.findEdge(g.n[0], g.n[2]), nullptr);
 }
 
-TEST_F(Chain, EmptyListsGiveEmptyRoutes) {
+TEST_F(RouteChain, EmptyListsGiveEmptyRoutes) {
     const Route a(std::vector<Edge*>{});
     const Route b(std::vector<Node*>{}, g.net._edges);
     for (const Route* r : {&a, &b}) {
@@ -69,7 +69,7 @@ TEST_F(Chain, EmptyListsGiveEmptyRoutes) {
     }
 }
 
-TEST_F(Chain, OrderIsAStrictWeakOrdering) {
+TEST_F(RouteChain, OrderIsAStrictWeakOrdering) {
     Route shortPath({g.n[0], g.n[1]}, g.net._edges);
     Route longPath({g.n[0], g.n[1], g.n[2]}, g.net._edges);
     Route other({g.n[1], g.n[0]}, g.net._edges);
