@@ -10,7 +10,9 @@
 
 #include "edge.h"
 #include "evaluation_range.h"
+#include "groups.h"
 #include "node.h"
+#include "pagerank.h"
 #include "settings_store.h"
 
 City::City() : QThread(nullptr), _isEvaluated(kEvaluatedFlagCount, false) {
@@ -79,12 +81,14 @@ void City::clearNetworkLocked() {
     _network_destinations.clear();
     _trace_destinations.clear();
     _betweenness_routes.clear();
+    _routes.clear();
+    _map_path.clear();
     _off_edges.clear();
     _root_node = nullptr;
     _target_node = nullptr;
     for (ElementLayer& layer : _generatrixpoints)
         for (Element& e : layer.elements) e._nearest = nullptr;
-    // _routes, _map_path, _clusters, _missions and _routing_missions are emptied here once they exist.
+    // _clusters, _missions and _routing_missions are emptied here once they exist.
     _hold_peak_bottom = false;
     _element_layer_id = 0;
     _gravity_index = 0;
@@ -117,7 +121,7 @@ void City::setWaterLevel(double level) {
         else
             n->setOn(true);
     }
-    // The component labels are renewed here once the network builder's labelling is part of the program.
+    NetworkTool::labelGroups(_cnetwork);
 }
 
 void City::evaluationTail() {
@@ -145,12 +149,12 @@ void City::evaluationTail() {
 }
 
 void City::resetPageRank() {
-    // NetworkTool::pageRankReset joins here with the node measures.
+    NetworkTool::pageRankReset(_cnetwork);
     _pagerank_step = 0;
 }
 
 void City::stepPageRank() {
-    // NetworkTool::pageRankStep joins here with the node measures.
+    NetworkTool::pageRankStep(_cnetwork);
     _pagerank_step += 1;
 }
 
@@ -158,7 +162,8 @@ void City::resetNodeRoot() {
     for (Node* n : _cnetwork._nodes) n->_search_root = nullptr;
     _root_node = nullptr;
     _target_node = nullptr;
-    // _routes is emptied here once it exists.
+    QMutexLocker lock(&_mutex);  // the view draws the routes
+    _routes.clear();
 }
 
 void City::resetNodeSelection() {
@@ -197,5 +202,5 @@ void City::resetEvaluationFlags() {
     _spheres_evaluated = false;
     std::fill(_isEvaluated.begin(), _isEvaluated.end(), false);
     updateNetworkStats();
-    // The path cache _map_path is emptied here once it exists.
+    _map_path.clear();
 }

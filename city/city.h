@@ -17,8 +17,10 @@
 #include "element.h"
 #include "eval_mode.h"
 #include "network.h"
+#include "path_cache.h"
 #include "point3d.h"
 #include "progress.h"
+#include "route.h"
 #include "status_text.h"
 
 class SpatialToolBase;
@@ -81,7 +83,7 @@ public:
     int _element_weight_id = -1;
     // _ward_clusters and _clusters join here with the clustering steps.
     std::vector<std::vector<Edge*>> _betweenness_routes;
-    // _routes joins here with the Route record.
+    std::vector<Route> _routes;
     Node* _root_node = nullptr;
     Node* _target_node = nullptr;
     gmtl::AABoxd _picture_frame;
@@ -89,7 +91,8 @@ public:
     bool _directedgraph = true;
     std::int64_t _node_count = 0;
     std::int64_t _edge_count = 0;
-    // _agents joins here with the agent simulation; _map_path (the path cache) with the Route record.
+    // _agents joins here with the agent simulation.
+    PathCache _map_path;
     SpatialToolBase* _spatial_tool = nullptr;
     StatusText _status_text;
     Progress _progress;

@@ -78,6 +78,9 @@ TEST(City, ClearNetworkEmptiesEveryHolder) {
     city._network_destinations = {b};
     city._trace_destinations = {d, a};
     city._betweenness_routes = {{city._cnetwork.findEdge(a, b)}};
+    city._routes.emplace_back(
+        std::vector<Edge*>{city._cnetwork.findEdge(a, b), city._cnetwork.findEdge(b, c)});
+    city._map_path[{a, c}] = city._routes;
     city._off_edges = {city._cnetwork.findEdge(b, d)};
     city._root_node = a;
     city._target_node = c;
@@ -100,6 +103,8 @@ TEST(City, ClearNetworkEmptiesEveryHolder) {
     EXPECT_TRUE(city._network_destinations.empty());
     EXPECT_TRUE(city._trace_destinations.empty());
     EXPECT_TRUE(city._betweenness_routes.empty());
+    EXPECT_TRUE(city._routes.empty());
+    EXPECT_TRUE(city._map_path.empty());
     EXPECT_TRUE(city._off_edges.empty());
     EXPECT_EQ(city._root_node, nullptr);
     EXPECT_EQ(city._target_node, nullptr);
@@ -160,6 +165,8 @@ TEST(City, WaterLevelSwitchesOffNodesAtOrBelowIt) {
     EXPECT_FALSE(b->_active);
     EXPECT_FALSE(c->_active);
     EXPECT_TRUE(d->_active);
+    EXPECT_EQ(a->_group, -1);  // groups labelled again
+    EXPECT_EQ(d->_group, 0);
     city.setWaterLevel(-1.0);
     for (Node* n : city._cnetwork._nodes) EXPECT_TRUE(n->_active);
     for (auto& e : city._cnetwork._edges) EXPECT_TRUE(e.second->_active);
@@ -198,19 +205,40 @@ TEST(City, MarksAndRootsAreCleared) {
     city.clearNodeMarks();
     EXPECT_EQ(b->_search_root, nullptr);
     city._cnetwork._nodes[0]->_search_root = a;
+    city._routes.emplace_back(std::vector<Edge*>{city._cnetwork.findEdge(a, b)});
     city.resetNodeRoot();
+    EXPECT_TRUE(city._routes.empty());
     EXPECT_EQ(a->_search_root, nullptr);
     EXPECT_EQ(city._root_node, nullptr);
     EXPECT_EQ(city._target_node, nullptr);
 }
 
-TEST(City, PageRankStepCounter) {
+TEST(City, PageRankStepsAreCounted) {
     City city;
+    Node *a, *b, *c, *d;
+    buildNetwork(city, a, b, c, d);
+    city.resetPageRank();
+    EXPECT_EQ(a->_pr, 1.0);
     city.stepPageRank();
     city.stepPageRank();
     EXPECT_EQ(city._pagerank_step, 2);
+    EXPECT_GT(b->_pr, a->_pr);  // the hub ranks highest
     city.resetPageRank();
     EXPECT_EQ(city._pagerank_step, 0);
+}
+
+TEST(City, EvaluationFlagsResetEmptiesThePathCache) {
+    City city;
+    Node *a, *b, *c, *d;
+    buildNetwork(city, a, b, c, d);
+    city._map_path[{a, b}] = {Route(std::vector<Edge*>{city._cnetwork.findEdge(a, b)})};
+    city._isEvaluated[evaluated_betweenness] = true;
+    city._spheres_evaluated = true;
+    city.resetEvaluationFlags();
+    EXPECT_TRUE(city._map_path.empty());
+    EXPECT_FALSE(city._isEvaluated[evaluated_betweenness]);
+    EXPECT_FALSE(city._spheres_evaluated);
+    EXPECT_EQ(city._node_count, 4);
 }
 
 }  // namespace
