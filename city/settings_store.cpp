@@ -173,16 +173,23 @@ bool evaluateScriptFile(const QString& path) {
         result = scriptEngine->evaluate(text, path, 1);
         interrupted = watchdog.finish();
     }
-    if (interrupted) {
-        scriptEngine->setInterrupted(false);
-        showCritical(QString("%0: evaluation stopped after %1 s: the script ran too long")
-                         .arg(path)
-                         .arg(timeoutMs / 1000.0));
-    } else if (result.isError()) {
+    scriptEngine->setInterrupted(false);
+    if (!interrupted && result.isError()) {
         showCritical(
             QString("%0:%1: %2").arg(path).arg(result.property("lineNumber").toInt()).arg(result.toString()));
     }
-    takeSnapshot();
+    // Converting an object runs its own valueOf/toString: the snapshot is watched as well.
+    {
+        EvaluationWatchdog watchdog(scriptEngine, timeoutMs);
+        takeSnapshot();
+        interrupted = watchdog.finish() || interrupted;
+    }
+    scriptEngine->setInterrupted(false);
+    if (interrupted) {
+        showCritical(QString("%0: evaluation stopped after %1 s: the script ran too long")
+                         .arg(path)
+                         .arg(timeoutMs / 1000.0));
+    }
     return true;
 }
 

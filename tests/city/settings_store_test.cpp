@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QStringList>
+#include <QThread>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -234,6 +236,40 @@ TEST(Settings, EndlessScriptIsInterruptedAndReported) {
     ASSERT_TRUE(fx.evaluate("camType = 3;"));
     EXPECT_EQ(scriptInt("camType", 0), 3);
     EXPECT_TRUE(recordedMessages().isEmpty());
+}
+
+// Reading a value converts it, and an object's conversion runs script code of its own.
+TEST(Settings, EndlessConversionIsInterruptedToo) {
+    SettingsFixture fx;
+    setScriptTimeout(200);
+    const QString path =
+        fx.write("camera.ini", "camType = 4;\ncamEye = {valueOf: function() { while (true) {} }};\n");
+    EXPECT_TRUE(evaluateScriptFile(path));
+    setScriptTimeout(5000);
+    ASSERT_EQ(recordedMessages().size(), 1);
+    EXPECT_TRUE(recordedMessages()[0].text.startsWith(path + ": evaluation stopped"));
+    EXPECT_EQ(scriptInt("camType", 0), 4);
+    clearRecordedMessages();
+    ASSERT_TRUE(fx.evaluate("camType = 5;"));
+    EXPECT_EQ(scriptInt("camType", 0), 5);
+}
+
+// A malformed "area_analyze" read by the worker: an empty list at once, the box on the GUI thread.
+TEST(Settings, MalformedArrayReadByTheWorkerIsShownOnTheGuiThread) {
+    SettingsFixture fx;
+    ASSERT_TRUE(fx.evaluate("area_analyze = 5;"));
+    QThread* shownOn = nullptr;
+    setMessageHandler([&](const Message&) { shownOn = QThread::currentThread(); });
+    QStringList read{"not read"};
+    std::thread worker([&]() { read = scriptStringList("area_analyze", false); });
+    worker.join();
+    EXPECT_TRUE(read.isEmpty());
+    EXPECT_EQ(shownOn, nullptr);
+    QCoreApplication::processEvents();
+    setMessageHandler({});
+    EXPECT_EQ(shownOn, QCoreApplication::instance()->thread());
+    ASSERT_EQ(recordedMessages().size(), 1);
+    EXPECT_EQ(recordedMessages()[0].text, "script syntax error area_analyze");
 }
 
 TEST(Settings, DefaultSettingFileDefinesEveryKeyWithoutMessages) {
