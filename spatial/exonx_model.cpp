@@ -17,7 +17,7 @@ namespace {
 std::atomic<int> g_read_timeout_ms{120000};
 
 // Largest stream accepted from the bridge; a bigger one means a runaway script.
-constexpr qint64 kMaxStreamBytes = qint64(1536) << 20;
+constexpr qint64 kMaxStreamBytes = qint64(1) << 30;
 // Only the end of the script's error output is kept for the message.
 constexpr int kMaxErrorBytes = 4096;
 
