@@ -155,7 +155,7 @@ TEST_P(ModelReaderTest, ReadsObjectsInFileOrderWithTheirAttributes) {
         {T::Mesh, 0, false, 0, -1, 0, true},    {T::Mesh, 0, false, 0, -1, 1, true},
         {T::Brep, 3, false, 1, 1, 0, true},     {T::Brep, 3, false, 0, -1, 1, true},
         {T::Curve, 2, false, 0, -1, 9, true},   {T::Mesh, 0, true, 0, -1, 2, false},
-        {T::Mesh, 1, false, 0, -1, 3, false},
+        {T::Mesh, 1, false, 0, -1, 3, false},   {T::Other, 0, false, 0, -1, -1, true},
     };
     ASSERT_EQ(model._objects.size(), std::size(objects));
     for (size_t i = 0; i < std::size(objects); ++i) {
@@ -377,7 +377,8 @@ TEST_P(ModelReaderFailureTest, EndsWithAnEmptyModelAndItsMessage) {
     EXPECT_TRUE(model._curves.empty());
     EXPECT_TRUE(model._meshes.empty());
     EXPECT_TRUE(model._breps.empty());
-    EXPECT_EQ(model._file_path, good);  // the path of the last successful read stays
+    EXPECT_EQ(model._file_path, good);  // the path and folder of the last successful read stay
+    EXPECT_EQ(model._folder, QFileInfo(good).absoluteDir());
 }
 
 const FailureCase kFailures[] = {
@@ -400,6 +401,41 @@ const FailureCase kFailures[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ModelReaderFailureTest, ::testing::ValuesIn(kFailures),
                          [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+TEST(ModelReader, ReadsAFileWhosePathIsNotAscii) {
+    ASSERT_TRUE(Fixtures::get().ok());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromUtf8("mod\u00e8le \u00fc \u6a21\u578b.3dm"));
+    ASSERT_TRUE(QFile::copy(Fixtures::get().path(7), path));
+    EXONX_Model model;
+    model.read(path);
+    EXPECT_EQ(model._log, "Successfully read\n");
+    EXPECT_EQ(model._objects.size(), 19u);
+    EXPECT_EQ(model._file_path, path);
+}
+
+// The real street model with buildings of the data folder.
+TEST(ModelReader, ReadsPiedmont) {
+    const QString path = QStringLiteral(ORLAQUIN_DATA_DIR "/piedmont.3dm");
+    if (!QFile::exists(path)) GTEST_SKIP() << "no data folder";
+    EXONX_Model model;
+    model.read(path);
+    ASSERT_EQ(model._log, "Successfully read\n");
+    EXPECT_EQ(model._archive_version, 70);
+    EXPECT_EQ(model._curves.size(), 2305u);
+    EXPECT_EQ(model._meshes.size(), 4700u);
+    size_t faces = 0;
+    for (const ModelMesh& m : model._meshes) {
+        faces += m.faces.size();
+        for (const ModelMeshFace& f : m.faces)
+            for (int i = 0; i < f.count; ++i) ASSERT_LT(size_t(f.v[i]), m.vertices.size());
+    }
+    EXPECT_GT(faces, 40000u);
+    QStringList names;
+    for (const ModelLayer& l : model._layers) names << l.name;
+    for (const char* name : {"street", "oneway", "edge_2", "edge_3", "buildings", "stations", "parking"})
+        EXPECT_TRUE(names.contains(name)) << name;
+}
+
 // ---- the stream decoder on its own ----
 
 TEST(Model3dmStream, EveryTruncationAndEveryCorruptionFailsCleanly) {
@@ -411,7 +447,7 @@ TEST(Model3dmStream, EveryTruncationAndEveryCorruptionFailsCleanly) {
     QString error;
     ASSERT_TRUE(decodeModel3dmStream(stream.constData(), size_t(stream.size()), model, error))
         << error.toStdString();
-    EXPECT_EQ(model._objects.size(), 18u);
+    EXPECT_EQ(model._objects.size(), 19u);
 
     // Every proper prefix is refused and leaves nothing behind.
     for (int n = 0; n < stream.size(); ++n) {
