@@ -94,6 +94,21 @@ void BM_OpennessAllNodes(benchmark::State& state) {
         benchmark::Counter::kIsRate);
 }
 
+// Every 20th node on one thread: the cost of one node's rays without sharing the cores.
+void BM_OpennessSampledNodesOneThread(benchmark::State& state) {
+    City& city = syntheticCity(static_cast<int>(state.range(0)));
+    std::vector<Node*> sample;
+    for (size_t i = 0; i < city.network._nodes.size(); i += 20) sample.push_back(city.network._nodes[i]);
+    for (auto _ : state) {
+        std::vector<double> v = city.tool.checkAll(sample, 0.0, nullptr, nullptr, 1);
+        benchmark::DoNotOptimize(v.data());
+    }
+    state.counters["nodes"] = static_cast<double>(sample.size());
+    state.counters["per node ms"] =
+        benchmark::Counter(static_cast<double>(sample.size()) * state.iterations(),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // The local job: one node through the collision world's own ray test.
 void BM_OpennessOneNode(benchmark::State& state) {
     City& city = syntheticCity(static_cast<int>(state.range(0)));
@@ -106,6 +121,7 @@ const int kCores = static_cast<int>(std::max(1u, std::thread::hardware_concurren
 }  // namespace
 
 BENCHMARK(BM_OpennessOneNode)->Arg(45)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpennessSampledNodesOneThread)->Arg(45)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_OpennessAllNodes)
     ->Args({10, 1})
     ->Args({10, kCores})

@@ -86,6 +86,7 @@ void SpatialToolBase::destroyWorld() {
     _triangleMesh.reset();
     _meshParts.clear();
     _meshParts.shrink_to_fit();
+    _treeNodeCount = 0;
     _solver.reset();
     _broadphase.reset();
     _dispatcher.reset();
@@ -228,6 +229,9 @@ void SpatialToolBase::initPhysics(const std::vector<Triangle>& faces, std::size_
         _triangleMesh->addIndexedMesh(mesh, PHY_INTEGER);
     }
     _meshShape = std::make_unique<btBvhTriangleMeshShape>(_triangleMesh.get(), true, true);
+    // The tree's node count: a lone leaf, or the root's escape index (the size of its subtree).
+    const btQuantizedBvhNode& root = _meshShape->getOptimizedBvh()->getQuantizedNodeArray()[0];
+    _treeNodeCount = root.isLeafNode() ? 1 : root.getEscapeIndex();
 
     btTransform identity;
     identity.setIdentity();
@@ -237,6 +241,64 @@ void SpatialToolBase::initPhysics(const std::vector<Triangle>& faces, std::size_
     _body = std::make_unique<btRigidBody>(info);
     _dynamicsWorld->addRigidBody(_body.get());
     _body->setCollisionFlags(_body->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+}
+
+// Bullet's stackless walk of the quantized tree (as btQuantizedBvh::reportRayOverlappingNodex does
+// it), with one difference: once a triangle is hit, boxes that the ray enters only beyond that hit
+// (with a safety margin far above single-precision error) are skipped. The triangles skipped so could
+// only give a hit farther away; the closest fraction is the smallest over all triangles whatever the
+// order, so the result is the world's ray test's, bit for bit.
+bool SpatialToolBase::treeRay(const btVector3& from, const btVector3& to, float& fraction) const {
+    const btOptimizedBvh& bvh = *_meshShape->getOptimizedBvh();
+    const btQuantizedBvhNode* nodes = &_meshShape->getOptimizedBvh()->getQuantizedNodeArray()[0];
+
+    btVector3 direction = to - from;
+    direction.safeNormalize();
+    const btScalar lambdaMax = direction.dot(to - from);
+    for (int k = 0; k < 3; ++k)
+        direction[k] =
+            direction[k] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / direction[k];
+    const unsigned int sign[3] = {direction[0] < 0.0, direction[1] < 0.0, direction[2] < 0.0};
+    btVector3 rayMin = from, rayMax = from;
+    rayMin.setMin(to);
+    rayMax.setMax(to);
+    unsigned short queryMin[3], queryMax[3];
+    bvh.quantizeWithClamp(queryMin, rayMin, 0);
+    bvh.quantizeWithClamp(queryMax, rayMax, 1);
+
+    ClosestTriangleHit callback(from, to);
+    const btScalar margin = btScalar(1e-4) * lambdaMax + btScalar(1e-3);
+    btScalar cap = lambdaMax;
+    btVector3 triangle[3];
+    int index = 0;
+    while (index < _treeNodeCount) {
+        const btQuantizedBvhNode& node = nodes[index];
+        bool overlap = false;
+        if (testQuantizedAabbAgainstQuantizedAabb(queryMin, queryMax, node.m_quantizedAabbMin,
+                                                  node.m_quantizedAabbMax)) {
+            const btVector3 bounds[2] = {bvh.unQuantize(node.m_quantizedAabbMin),
+                                         bvh.unQuantize(node.m_quantizedAabbMax)};
+            btScalar entry = 1.0;
+            overlap = btRayAabb2(from, direction, sign, bounds, entry, 0.0f, cap);
+        }
+        const bool leaf = node.isLeafNode();
+        if (leaf && overlap) {
+            const MeshPart& part = _meshParts[node.getPartId()];
+            const int* corners = &part.indices[3 * static_cast<std::size_t>(node.getTriangleIndex())];
+            for (int k = 0; k < 3; ++k) {
+                const float* v = &part.vertices[4 * static_cast<std::size_t>(corners[k])];
+                triangle[k] = btVector3(v[0], v[1], v[2]);
+            }
+            callback.processTriangle(triangle, node.getPartId(), node.getTriangleIndex());
+            if (callback._hit) cap = std::min(lambdaMax, callback.m_hitFraction * lambdaMax + margin);
+        }
+        if (overlap || leaf)
+            ++index;
+        else
+            index += node.getEscapeIndex();
+    }
+    fraction = callback.m_hitFraction;
+    return callback._hit;
 }
 
 bool SpatialToolBase::castRays(const Point3d& pos, double range, Caster caster, RayResult& result,
@@ -254,10 +316,9 @@ bool SpatialToolBase::castRays(const Point3d& pos, double range, Caster caster, 
             hit = callback.hasHit();
             if (hit) h = callback.m_hitPointWorld;
         } else {
-            ClosestTriangleHit callback(from, to);
-            _meshShape->performRaycast(&callback, from, to);
-            hit = callback._hit;
-            if (hit) h.setInterpolate3(from, to, callback.m_hitFraction);
+            btScalar fraction = 1;
+            hit = treeRay(from, to, fraction);
+            if (hit) h.setInterpolate3(from, to, fraction);
         }
         if (hit) {
             Point3d hp = fromBullet(h);

@@ -23,6 +23,7 @@ class btDiscreteDynamicsWorld;
 class btRigidBody;
 class btSequentialImpulseConstraintSolver;
 class btTriangleIndexVertexArray;
+class btVector3;
 
 // Openness of street nodes by ray casting against the model's meshes.
 //
@@ -115,6 +116,8 @@ private:
     // Casts every direction from above `pos`; false when stopped through `progress`.
     bool castRays(const Point3d& pos, double range, Caster caster, RayResult& result,
                   const Progress* progress) const;
+    // The closest hit of the segment from -> to on the mesh, through the tree with state of its own.
+    bool treeRay(const btVector3& from, const btVector3& to, float& fraction) const;
     static void writeEndValues(Node* node, double openness);
 
     std::unique_ptr<btDiscreteDynamicsWorld> _dynamicsWorld;  // null while no world exists
@@ -127,4 +130,5 @@ private:
     std::unique_ptr<btBvhTriangleMeshShape> _meshShape;
     std::unique_ptr<btDefaultMotionState> _motionState;
     std::vector<MeshPart> _meshParts;  // vertex and index storage of the mesh parts
+    int _treeNodeCount = 0;            // nodes of the mesh shape's quantized tree
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "check_area.h"
 #include "exonx_model.h"
@@ -313,6 +314,34 @@ TEST(OpennessParallel, EqualsTheSerialCheckWhateverTheThreadCount) {
             ASSERT_NE(twin, nullptr);
             EXPECT_EQ(edge->_end_values, twin->_end_values);
         }
+    }
+}
+
+TEST(OpennessParallel, TreeCastFindsTheWorldsHitsInATriangleSoup) {
+    // Thousands of random triangles of all sizes and slopes around a few nodes: the parallel cast
+    // must give bit for bit the openness of the world's ray test, hit or miss, near or far.
+    ModelBuilder b;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> coordinate(-60.0, 60.0), offset(-8.0, 8.0);
+    std::vector<Point3d> vertices;
+    std::vector<ModelMeshFace> faces;
+    for (int t = 0; t < 3000; ++t) {
+        Point3d c(coordinate(random), coordinate(random), coordinate(random) / 2 + 25);
+        for (int k = 0; k < 3; ++k)
+            vertices.push_back(c + Point3d(offset(random), offset(random), offset(random)));
+        faces.push_back({3, {{3 * t, 3 * t + 1, 3 * t + 2, 0}}});
+    }
+    b.addMesh(vertices, faces);
+    SpatialToolBase tool;
+    tool.setup(b.model);
+    cNetwork net;
+    for (int i = 0; i < 6; ++i)
+        net._nodes.push_back(new Node(i, {coordinate(random), 0, coordinate(random)}, 0));
+    std::vector<double> serial;
+    for (double range : {0.0, 40.0}) {
+        serial.clear();
+        for (Node* n : net._nodes) serial.push_back(tool.check(n, range, nullptr, true));
+        EXPECT_EQ(tool.checkAll(net._nodes, range, nullptr, nullptr, 4), serial) << range;
     }
 }
 
