@@ -488,6 +488,7 @@ TEST(Perimeter, LayerMatchedInAnyCaseAndOnlyPolylinesAndPolyCurvesGivePoints) {
 
 TEST(Perimeter, PathWithoutModelSuffixGivesNoPoints) {
     EXPECT_TRUE(getPelimeter("/tmp/saved.ntwk2", "spatial_check_area").empty());
+    EXPECT_TRUE(getPelimeter("/no/such/folder/model.3dm", "spatial_check_area").empty());
     SpatialToolBase tool;
     tool._evpoints = {{{1, 2, 3}, 0.5}};
     QMutex mutex;
