@@ -2,13 +2,16 @@
 //
 // Synthetic city: an n x n grid of street junctions 70 m apart; each block between four junctions
 // holds four box buildings (closed meshes of six quads) of 9 to 45 m, leaving 15 m wide streets.
-// 45 x 45 junctions is about the size of the Piedmont model (some 2,000 nodes, 90,000 triangles).
+// 45 x 45 junctions is about the size of the Piedmont model (some 2,000 nodes, 90,000 triangles),
+// which is measured as well once the model can be read.
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 
+#include "check_area.h"
 #include "exonx_model.h"
 #include "network.h"
 #include "progress.h"
@@ -116,6 +119,40 @@ void BM_OpennessOneNode(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(city.tool.check(centre, 0.0, nullptr, true));
 }
 
+// Piedmont: its building meshes, and one node per distinct street-curve end (the curves run from
+// junction to junction, so these are the network's nodes). Skipped while the model cannot be read.
+void BM_OpennessPiedmont(benchmark::State& state) {
+    static City city;
+    static bool loaded = false;
+    if (!loaded) {
+        loaded = true;
+        city.model.read(QStringLiteral(ORLAQUIN_DATA_DIR "/piedmont.3dm"));
+        std::set<Point3d, bool (*)(const Point3d&, const Point3d&)> ends(pointLessXZY);
+        for (const ModelObject& o : city.model._objects) {
+            if (o.type != ModelObjectType::Curve || !city.model.counts(o)) continue;
+            if (o.geometryIndex < 0 || static_cast<size_t>(o.geometryIndex) >= city.model._curves.size())
+                continue;
+            const ModelCurve& c = city.model._curves[o.geometryIndex];
+            ends.insert(EXONX_Model::toScene(c.start));
+            ends.insert(EXONX_Model::toScene(c.end));
+        }
+        for (const Point3d& p : ends)
+            city.network._nodes.push_back(new Node(static_cast<int>(city.network._nodes.size()), p, 0));
+        city.tool.setup(city.model);
+    }
+    if (!city.tool.hasWorld() || city.network._nodes.empty()) {
+        state.SkipWithError("piedmont.3dm could not be read");
+        return;
+    }
+    const int threads = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        std::vector<double> v = city.tool.checkAll(city.network._nodes, 0.0, nullptr, nullptr, threads);
+        benchmark::DoNotOptimize(v.data());
+    }
+    state.counters["nodes"] = static_cast<double>(city.network._nodes.size());
+    state.counters["triangles"] = static_cast<double>(city.tool._faces.size());
+}
+
 const int kCores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
 }  // namespace
@@ -129,5 +166,7 @@ BENCHMARK(BM_OpennessAllNodes)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
+
+BENCHMARK(BM_OpennessPiedmont)->Arg(kCores)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();
