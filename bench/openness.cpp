@@ -8,12 +8,11 @@
 
 #include <map>
 #include <memory>
-#include <set>
 #include <thread>
 
-#include "check_area.h"
 #include "exonx_model.h"
 #include "network.h"
+#include "network_builder.h"
 #include "progress.h"
 #include "spatial_tool_base.h"
 
@@ -119,25 +118,25 @@ void BM_OpennessOneNode(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(city.tool.check(centre, 0.0, nullptr, true));
 }
 
-// Piedmont: its building meshes, and one node per distinct street-curve end (the curves run from
-// junction to junction, so these are the network's nodes). Skipped while the model cannot be read.
+// Piedmont: its building meshes against the street network built from its curves (one segment per
+// curve between its ends; the curves run from junction to junction, so the nodes are the
+// junctions and dead ends). Skipped when the model cannot be read.
 void BM_OpennessPiedmont(benchmark::State& state) {
     static City city;
     static bool loaded = false;
     if (!loaded) {
         loaded = true;
         city.model.read(QStringLiteral(ORLAQUIN_DATA_DIR "/piedmont.3dm"));
-        std::set<Point3d, bool (*)(const Point3d&, const Point3d&)> ends(pointLessXZY);
+        std::vector<Segment> segments;
         for (const ModelObject& o : city.model._objects) {
             if (o.type != ModelObjectType::Curve || !city.model.counts(o)) continue;
             if (o.geometryIndex < 0 || static_cast<size_t>(o.geometryIndex) >= city.model._curves.size())
                 continue;
             const ModelCurve& c = city.model._curves[o.geometryIndex];
-            ends.insert(EXONX_Model::toScene(c.start));
-            ends.insert(EXONX_Model::toScene(c.end));
+            segments.emplace_back(
+                std::vector<Point3d>{EXONX_Model::toScene(c.start), EXONX_Model::toScene(c.end)}, 0, false);
         }
-        for (const Point3d& p : ends)
-            city.network._nodes.push_back(new Node(static_cast<int>(city.network._nodes.size()), p, 0));
+        city.network = NetworkTool::generateNetwork(segments, nullptr);
         city.tool.setup(city.model);
     }
     if (!city.tool.hasWorld() || city.network._nodes.empty()) {

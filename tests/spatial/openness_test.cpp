@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QMutex>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -552,4 +555,37 @@ TEST(PointOrderXZY, StrictByXThenZThenY) {
     EXPECT_TRUE(pointLessXZY({0, 9, 0}, {0, 0, 1}));
     EXPECT_TRUE(pointLessXZY({0, 0, 0}, {0, 1e-9, 0}));
     EXPECT_FALSE(pointLessXZY({0, 0, 0}, {0, 0, 0}));
+}
+
+// Through real files: the reader's fixture models (tests/fixtures/generate_models.js), versions 5 and 7.
+TEST(OpennessFromFile, FacesAndCheckAreaOfTheFixtureModels) {
+    QTemporaryDir dir;
+    QProcess generator;
+    generator.start(QStandardPaths::findExecutable("node"),
+                    {QStringLiteral(ORLAQUIN_FIXTURES_DIR "/generate_models.js"), "reader", dir.path()});
+    ASSERT_TRUE(generator.waitForFinished(120000) && generator.exitCode() == 0)
+        << generator.readAllStandardError().constData();
+    for (int version : {5, 7}) {
+        SCOPED_TRACE(version);
+        const QString path = dir.filePath(QString("reader_v%1.3dm").arg(version));
+        EXONX_Model model;
+        model.read(path);
+        SpatialToolBase tool;
+        tool.setup(model);
+        // The quad (split in two) and the two triangles; hidden meshes, the mesh on the hidden layer
+        // and the breps give none.
+        ASSERT_EQ(tool._faces.size(), 4u);
+        EXPECT_NEAR(tool._faces[1]._points[2].z, -1.2, 1e-12);  // (A, C, D): D is model (0.1, 1.2, 0.3)
+        EXPECT_TRUE(tool.hasWorld());
+
+        // The perimeter: a closed square of five points at model height 5 on "Spatial_Check_AREA".
+        EXPECT_EQ(getPelimeter(path, "spatial_check_area").size(), 5u);
+        tool.setVisCheckArea(path);
+        ASSERT_EQ(tool._evpoints.size(), 5000u);
+        for (const EvPoint& e : tool._evpoints) {
+            ASSERT_EQ(e._pos.y, 5.0);
+            ASSERT_TRUE(e._pos.x > 0 && e._pos.x < 100 && e._pos.z > -100 && e._pos.z < 0);
+            ASSERT_EQ(e._value, 0.0);
+        }
+    }
 }
