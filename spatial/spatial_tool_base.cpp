@@ -11,6 +11,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "check_area.h"
@@ -386,7 +387,9 @@ std::vector<double> SpatialToolBase::checkAll(const std::vector<Node*>& nodes, d
     std::vector<char> measured(nodes.size(), 0);
 
     const std::size_t n = nodes.size();
-    std::atomic<std::size_t> next{0}, done{0};
+    std::atomic<std::size_t> next{0};
+    std::size_t done = 0;
+    std::mutex progressLock;
     std::atomic<bool> stopped{false};
     auto work = [&]() {
         for (;;) {
@@ -405,8 +408,11 @@ std::vector<double> SpatialToolBase::checkAll(const std::vector<Node*>& nodes, d
                 openness[i] = result.openness(_directions.size(), range);
                 measured[i] = 1;
             }
-            setProgress(progress,
-                        100.0 * static_cast<double>(done.fetch_add(1) + 1) / static_cast<double>(n));
+            if (progress) {
+                // Under a lock so that the percentage never goes back.
+                std::lock_guard<std::mutex> guard(progressLock);
+                progress->set(100.0 * static_cast<double>(++done) / static_cast<double>(n));
+            }
         }
     };
     std::size_t count = threads > 0 ? static_cast<std::size_t>(threads) : std::thread::hardware_concurrency();
