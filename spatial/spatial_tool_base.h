@@ -59,8 +59,7 @@ public:
     // it is also written to the node's end of each of its edges (an edge gets two end values first
     // when it has fewer). The rays that hit are kept in _rayLines and _hitPoints for drawing.
     // Without a collision world, at a non-finite position or with a range that is not positive and
-    // finite, the result is 1 (nothing
-    // in the way) and nothing is changed.
+    // finite, the result is 1 (nothing in the way) and nothing is changed.
     double check(Node* node, double range, QMutex* mutex, bool localOnly);
 
     // check(node, range, mutex, false) for every node, the nodes spread over `threads` threads
