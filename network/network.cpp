@@ -10,7 +10,9 @@ EdgeKey edgeKey(Node* a, Node* b) {
 
 cNetwork::cNetwork() : _evaluation_weights(kEvaluationSlotCount, 0.0) {}
 
-cNetwork::~cNetwork() { clear(); }
+cNetwork::~cNetwork() {
+    clear();
+}
 
 cNetwork::cNetwork(cNetwork&& o) noexcept
     : _nodes(std::move(o._nodes)),
@@ -52,6 +54,7 @@ void cNetwork::clear() {
 }
 
 Edge* cNetwork::addEdge(Node* a, Node* b, bool manual, int type, double up, double down) {
+    if (!a || !b) return nullptr;
     EdgeKey key = edgeKey(a, b);
     if (_edges.count(key)) return nullptr;
     Segment s;

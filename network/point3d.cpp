@@ -21,7 +21,9 @@ double distanceSquared(const Point3d& a, const Point3d& b) {
     return dx * dx + dy * dy + dz * dz;
 }
 
-double powDistanceSquared(const Point3d& a, const Point3d& b) { return distanceSquared(a, b); }
+double powDistanceSquared(const Point3d& a, const Point3d& b) {
+    return distanceSquared(a, b);
+}
 
 double distance3d(const Point3d& a, const Point3d& b) {
     double s = distanceSquared(a, b);

@@ -31,4 +31,6 @@ private:
 inline void setProgress(Progress* p, double percent) {
     if (p) p->set(percent);
 }
-inline bool stopRequested(const Progress* p) { return p && p->stopRequested(); }
+inline bool stopRequested(const Progress* p) {
+    return p && p->stopRequested();
+}

@@ -39,12 +39,22 @@ double Segment::length() const {
     return len + distance3d(prev, _end._point);
 }
 
-double Segment::endDistanceSquared() const { return distanceSquared(_start._point, _end._point); }
+double Segment::endDistanceSquared() const {
+    return distanceSquared(_start._point, _end._point);
+}
+
+namespace {
+// Exact lexicographic order on x, then z, then y (the axes in the order pointLess compares them).
+int compareExact(const Point3d& a, const Point3d& b) {
+    if (a.x != b.x) return a.x < b.x ? -1 : 1;
+    if (a.z != b.z) return a.z < b.z ? -1 : 1;
+    if (a.y != b.y) return a.y < b.y ? -1 : 1;
+    return 0;
+}
+}  // namespace
 
 bool Segment::operator<(const Segment& o) const {
-    if (pointLess(_start._point, o._start._point)) return true;
-    if (pointLess(o._start._point, _start._point)) return false;
-    if (pointLess(_end._point, o._end._point)) return true;
-    if (pointLess(o._end._point, _end._point)) return false;
+    if (int c = compareExact(_start._point, o._start._point)) return c < 0;
+    if (int c = compareExact(_end._point, o._end._point)) return c < 0;
     return _type < o._type;
 }

@@ -23,6 +23,8 @@ public:
     // The points from _start through the interior to _end.
     std::vector<Point3d> allPoints() const;
 
+    // Sorting order: _start, then _end, each compared exactly on x, then z, then y; then _type.
+    // (A tolerant order here would not be transitive, and sorting with it is undefined.)
     bool operator<(const Segment& o) const;
 
     SegmentEnd _start;

@@ -17,4 +17,6 @@ struct Subtrack {
     std::vector<Subtrack*> _heap_children;
 };
 
-inline bool subtrackLess(const Subtrack& a, const Subtrack& b) { return a._delta < b._delta; }
+inline bool subtrackLess(const Subtrack& a, const Subtrack& b) {
+    return a._delta < b._delta;
+}

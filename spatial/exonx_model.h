@@ -18,6 +18,7 @@ struct ModelLayer {
     int index = -1;  // the layer's index in the file's layer table
     QString name;
     bool visible = true;
+    int renderMaterialIndex = -1;  // the layer's render material, -1 for the default material
 };
 
 struct ModelMaterial {
@@ -30,9 +31,9 @@ struct ModelCurve {
     CurveKind kind = CurveKind::Other;
     Point3d start;
     Point3d end;
-    bool isPolyline = false;              // openNURBS's IsPolyline answer for this curve
-    std::vector<Point3d> polylinePoints;  // the polyline's points when isPolyline
-    int segmentCount = 0;                 // poly curve: number of segments
+    bool isPolyline = false;                          // openNURBS's IsPolyline answer for this curve
+    std::vector<Point3d> polylinePoints;              // the polyline's points when isPolyline
+    int segmentCount = 0;                             // poly curve: number of segments
     std::vector<std::array<Point3d, 2>> segmentEnds;  // poly curve: start and end of each segment
     std::vector<Point3d> pointsAtIntegers;            // PointAt(i) for i = 0 .. (point or segment count) - 1
 };
@@ -62,10 +63,10 @@ enum class ModelObjectType { Curve, TextDot, Point, Mesh, Brep, Other };
 struct ModelObject {
     ModelObjectType type = ModelObjectType::Other;
     int layerIndex = -1;
-    bool hidden = false;      // the attributes' mode is the hidden mode
-    int materialSource = 0;   // 0 from layer, 1 from object, 3 from parent (openNURBS's numbering)
+    bool hidden = false;     // the attributes' mode is the hidden mode
+    int materialSource = 0;  // 0 from layer, 1 from object, 3 from parent (openNURBS's numbering)
     int materialIndex = -1;
-    int geometryIndex = -1;   // index into the list of the object's type (curves, textDots, ...)
+    int geometryIndex = -1;  // index into the list of the object's type (curves, textDots, ...)
 };
 
 class EXONX_Model {
@@ -75,18 +76,27 @@ public:
 
     // Reads the file at `path`. On success prints "Successfully read" and sets _file_path and
     // _folder; on any failure prints why and leaves the model empty (no layers, no objects).
+    // The file is read by a Node.js process running the bridge script found in the folder named by
+    // the environment variable ORLAQUIN_MODEL3DM, or else in the one fixed at build time. A read
+    // that takes longer than readTimeoutMs() is stopped and fails.
     void read(QString path);
-    // Empties the model; _file_path and _folder stay.
+    // Empties the model; _file_path, _folder and _log stay.
     void clear();
 
     // The layer with this index, or null when the file has none.
     const ModelLayer* layerFromIndex(int index) const;
     // The object counts for the readers: its layer exists and is visible, and it is not hidden.
     bool counts(const ModelObject& object) const;
-    // The material the object renders with (by its material source), or null.
+    // The material the object renders with, or null for the default material: the layer's render
+    // material when the material comes from the layer, else the object's material index.
     const ModelMaterial* renderMaterial(const ModelObject& object) const;
 
     static Point3d toScene(const Point3d& p) { return {p.x, p.z, -p.y}; }
+
+    // The folder of the bridge script used by read().
+    static QString bridgeDir();
+    static int readTimeoutMs();
+    static void setReadTimeoutMs(int ms);
 
     std::vector<ModelLayer> _layers;
     std::vector<ModelMaterial> _materials;
@@ -97,6 +107,9 @@ public:
     std::vector<ModelMesh> _meshes;
     std::vector<ModelBrep> _breps;
 
+    int _archive_version = 0;  // the file's openNURBS archive version (50 for version 5, 70 for 7)
+
     QString _file_path;
     QDir _folder;
+    QString _log;  // what the last read printed on the console
 };

@@ -57,6 +57,9 @@ struct SlopeCase {
     double rise, length3d, up, down, ab, ba;
 };
 
+void PrintTo(const SlopeCase& c, std::ostream* os) {
+    *os << "rise" << c.rise << "_len" << c.length3d << "_up" << c.up << "_down" << c.down;
+}
 class EdgeSlopeCost : public ::testing::TestWithParam<SlopeCase> {};
 
 TEST_P(EdgeSlopeCost, DirectionalCosts) {
@@ -73,7 +76,8 @@ TEST_P(EdgeSlopeCost, DirectionalCosts) {
 INSTANTIATE_TEST_SUITE_P(Records, EdgeSlopeCost,
                          ::testing::Values(SlopeCase{10, 100, 0.5, -0.5, 105, 95},
                                            SlopeCase{300, 400, 0.5, -2, 550, 0},
-                                           SlopeCase{0, 50, 3, 3, 50, 50}, SlopeCase{10, 100, 0, 0, 100, 100}));
+                                           SlopeCase{0, 50, 3, 3, 50, 50},
+                                           SlopeCase{10, 100, 0, 0, 100, 100}));
 
 TEST(EdgeRecord, WeightScalesAndInteriorPointsCount) {
     Segment seg({{0, 0, 0}, {3, 0, 4}, {3, 0, 10}}, 0, false);

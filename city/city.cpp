@@ -1,0 +1,206 @@
+#include "city.h"
+
+#include <cpl_conv.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QMutexLocker>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "edge.h"
+#include "evaluation_range.h"
+#include "groups.h"
+#include "node.h"
+#include "pagerank.h"
+#include "settings_store.h"
+
+City::City() : QThread(nullptr), _isEvaluated(kEvaluatedFlagCount, false) {
+    _max_pagerank_steps = scriptInt("max_pagerank_steps", 10000);
+    resetEvaluationFlags();
+    // _spatial_tool is created here once the openness tool is part of the program.
+    // GDAL's data folder next to the program, when there is one; otherwise GDAL keeps its own.
+    if (QDir("gdal-data").exists()) CPLSetConfigOption("GDAL_DATA", "gdal-data");
+    // Never leave a job running into the destruction of what it reads (settings, network, view).
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &City::stopJob, Qt::DirectConnection);
+}
+
+City::~City() {
+    stopJob();
+}
+
+void City::stopJob() {
+    if (!isRunning()) return;
+    requestInterruption();
+    _progress.requestStop();
+    wait();
+}
+
+void City::run() {
+    ++_job_generation;
+    // A stop requested between start() and here must survive the reset of the progress.
+    _progress.reset();
+    if (isInterruptionRequested()) _progress.requestStop();
+    runJob();
+}
+
+void City::runJob() {
+    if (_progress.stopRequested()) return;
+    if (!_isLoaded && !_filename.isEmpty()) {
+        std::printf("City: loading \"%s\" is not available yet\n", qPrintable(_filename));
+        return;
+    }
+    std::printf("City: the evaluation of mode %d is not available yet\n", _eval_mode);
+    evaluationTail();
+}
+
+void City::updateNetworkStats() {
+    _node_count = _cnetwork.activeNodeCount(_eval_2edgenodes);
+    _edge_count = _cnetwork.activeEdgeCount(_eval_2edgenodes);
+}
+
+void City::clearNodeMarks() {
+    for (Node* n : _cnetwork._nodes) {
+        n->_search_root = nullptr;
+        n->_selected = false;
+    }
+}
+
+void City::clearNetwork() {
+    QMutexLocker lock(&_mutex);
+    clearNetworkLocked();
+}
+
+void City::clearNetworkLocked() {
+    // _agents are deleted and emptied here once they exist.
+    _sorted_nodes.clear();
+    _cnetwork.clear();
+    // Every other holder of the freed nodes and edges goes in the same section.
+    _network_pickups.clear();
+    _network_destinations.clear();
+    _trace_destinations.clear();
+    _betweenness_routes.clear();
+    _routes.clear();
+    _map_path.clear();
+    _off_edges.clear();
+    _root_node = nullptr;
+    _target_node = nullptr;
+    for (ElementLayer& layer : _generatrixpoints)
+        for (Element& e : layer.elements) e._nearest = nullptr;
+    // _clusters, _missions and _routing_missions are emptied here once they exist.
+    _hold_peak_bottom = false;
+    _element_layer_id = 0;
+    _gravity_index = 0;
+    _origin_layer_id = -1;
+    _destination_layer_id = -1;
+    _element_weight_id = -1;
+    // _ward_clusters is emptied and _grid deleted here once they exist.
+}
+
+void City::setEdgeTypeWeight(int type, double up, double down, double weight) {
+    // The path cache and the edge costs are read by a running job: callers stop it first.
+    Q_ASSERT(!isRunning() || QThread::currentThread() == this);
+    for (auto& entry : _cnetwork._edges) {
+        Edge* e = entry.second;
+        if (e->_type != type) continue;
+        if (weight <= 1.0) {
+            e->setOn(true);
+            e->computeCosts(up, down, weight, false);
+        } else {
+            e->setOff(false);
+        }
+    }
+    resetEvaluationFlags();
+}
+
+void City::setWaterLevel(double level) {
+    for (Node* n : _cnetwork._nodes) {
+        if (level >= n->_pos.y)
+            n->setOff();
+        else
+            n->setOn(true);
+    }
+    NetworkTool::labelGroups(_cnetwork);
+}
+
+void City::evaluationTail() {
+    double lowest, highest, rawLowest, rawHighest;
+    evaluationRange(_eval_mode, _cnetwork, _eval_2edgenodes, lowest, highest, rawLowest, rawHighest,
+                    _hold_peak_bottom, _bottom, _peak, _gravity_index);
+    // A mode without a range keeps the one stored before.
+    const bool display = modeValueSlot(_eval_mode) >= 0;
+    const bool raw = modeHasRawRange(_eval_mode);
+    if (!_hold_peak_bottom) {
+        if (display) _bottom = lowest, _peak = highest;
+        if (raw) _raw_bottom = rawLowest, _raw_peak = rawHighest;
+    }
+    _status_text = rangeStatusText(_eval_mode, display ? lowest : _bottom, display ? highest : _peak,
+                                   raw ? rawLowest : _raw_bottom, raw ? rawHighest : _raw_peak,
+                                   static_cast<int>(_network_destinations.size()), _status_text.get());
+
+    std::vector<Node*> sorted = _sorted_nodes;
+    std::sort(sorted.begin(), sorted.end(), nodeValueLess);
+    {
+        QMutexLocker lock(&_mutex);
+        _sorted_nodes.swap(sorted);
+    }
+    if (_eval_mode == mode_sphere_to_come) sphereStreetLengths(_network_pickups, _cnetwork);
+}
+
+void City::resetPageRank() {
+    NetworkTool::pageRankReset(_cnetwork);
+    _pagerank_step = 0;
+}
+
+void City::stepPageRank() {
+    NetworkTool::pageRankStep(_cnetwork);
+    _pagerank_step += 1;
+}
+
+void City::resetNodeRoot() {
+    for (Node* n : _cnetwork._nodes) n->_search_root = nullptr;
+    _root_node = nullptr;
+    _target_node = nullptr;
+    QMutexLocker lock(&_mutex);  // the view draws the routes
+    _routes.clear();
+}
+
+void City::resetNodeSelection() {
+    for (Node* n : _cnetwork._nodes) n->_selected = false;
+}
+
+void City::exportNetwork(QString filename, double csize, int edge_color_mode) {
+    (void)csize;
+    (void)edge_color_mode;
+    std::printf("City: export of \"%s\" is not available yet\n", qPrintable(filename));
+}
+
+void City::saveNetwork(QString fileName) {
+    std::printf("City: saving \"%s\" is not available yet\n", qPrintable(fileName));
+}
+
+void City::autoSave(QString note) {
+    std::printf("City: automatic save \"%s\" is not available yet\n", qPrintable(note));
+}
+
+void City::autoSave() {
+    autoSave(QString());
+}
+
+void City::reloadAndEvaluate(QString filepath) {
+    if (isRunning()) {
+        std::printf("City: a job is running; \"%s\" is not loaded\n", qPrintable(filepath));
+        return;
+    }
+    _filename = filepath;
+    _isLoaded = false;
+    start(QThread::InheritPriority);
+}
+
+void City::resetEvaluationFlags() {
+    _spheres_evaluated = false;
+    std::fill(_isEvaluated.begin(), _isEvaluated.end(), false);
+    updateNetworkStats();
+    _map_path.clear();
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <QTime>
+#include <QVector>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "aabox.h"
+#include "creation_order.h"
+#include "element.h"
+#include "eval_mode.h"
+#include "network.h"
+#include "path_cache.h"
+#include "point3d.h"
+#include "progress.h"
+#include "route.h"
+#include "status_text.h"
+
+class SpatialToolBase;
+
+// The model of the whole program and its one worker thread. The user interface writes the public
+// members, chooses the next job with _eval_mode and starts the thread; run() performs one job and
+// returns, which ends the thread.
+//
+// Jobs and locking:
+// - A running job is stopped with stopJob(): it asks the job to stop and waits until it has ended
+//   (never QThread::terminate). Every long function receives _progress and checks its stop request.
+// - _mutex guards what the view draws; the worker holds it only in short sections that publish
+//   results, never during a long computation. Whoever waits for the worker must not hold it.
+// - _status_text has a lock of its own; _progress is atomic.
+// - QThread::finished is queued to the GUI thread and may arrive after the next job has started:
+//   a slot answering it checks isRunning(), and may compare jobGeneration() with the generation it
+//   handled last.
+class City : public QThread {
+    Q_OBJECT
+
+public:
+    City();
+    ~City() override;
+
+    // Asks the running job to stop and waits until it has ended; returns at once when none runs.
+    // Must be called on the GUI thread without holding _mutex.
+    void stopJob();
+    // Number of jobs started so far; a job's run() takes the next number when it begins.
+    std::uint64_t jobGeneration() const { return _job_generation.load(); }
+
+    void updateNetworkStats();
+    void clearNodeMarks();
+    // Frees the network and empties, in one section under _mutex, every holder of its nodes and
+    // edges. Takes _mutex itself; the caller must not hold it.
+    void clearNetwork();
+    // The same for a caller that already holds _mutex (a load that replaces the network).
+    void clearNetworkLocked();
+    // Applies an edge-type weight: weight <= 1 switches the type's edges on and recomputes their costs,
+    // a larger weight (or NaN) switches them off. Empties the path cache, so it must not run while a
+    // job may read it: stop the job first.
+    void setEdgeTypeWeight(int type, double up, double down, double weight);
+    // Switches off every node at or below the level and on (with its edges) every node above it.
+    void setWaterLevel(double level);
+
+    // The final steps of a job: range and display values, the stored range unless held, the status
+    // text, the order of _sorted_nodes, and the sphere street lengths of mode_sphere_to_come.
+    void evaluationTail();
+
+    cNetwork _cnetwork;
+    bool _network_valid = false;
+    std::vector<Node*> _sorted_nodes;
+    std::set<Node*, NodeOrder> _network_pickups;
+    std::set<Node*, NodeOrder> _network_destinations;
+    std::vector<Node*> _trace_destinations;
+    QVector<ElementLayer> _generatrixpoints;
+    int _element_layer_id = 0;
+    int _origin_layer_id = -1;
+    int _destination_layer_id = -1;
+    int _cluster_count = 5;
+    int _element_weight_id = -1;
+    // _ward_clusters and _clusters join here with the clustering steps.
+    std::vector<std::vector<Edge*>> _betweenness_routes;
+    std::vector<Route> _routes;
+    Node* _root_node = nullptr;
+    Node* _target_node = nullptr;
+    gmtl::AABoxd _picture_frame;
+    Point3d _network_center;
+    bool _directedgraph = true;
+    std::int64_t _node_count = 0;
+    std::int64_t _edge_count = 0;
+    // _agents joins here with the agent simulation.
+    PathCache _map_path;
+    SpatialToolBase* _spatial_tool = nullptr;
+    StatusText _status_text;
+    Progress _progress;
+    int _eval_mode = mode_none;
+    int _pagerank_step = 0;
+    int _max_pagerank_steps = 0;
+    std::vector<bool> _isEvaluated;
+    bool _spheres_evaluated = false;
+    int _gravity_index = 0;
+    bool _eval_2edgenodes = false;
+    bool _round_trip = false;
+    int _routing_method = 0;
+    double _sa_initial_temperature = 1000.0;
+    double _sa_final_temperature = 0.01;
+    double _sa_cooling_ratio = 0.99;
+    // _grid (the value grid) joins here with its step.
+    double _unsolved_range = 0.0;
+    double _peak = 1.0;
+    double _bottom = 0.0;
+    double _raw_peak = 1.0;
+    double _raw_bottom = 0.0;
+    bool _hold_peak_bottom = false;
+    double _buffer_dijkstra = 0.0;
+    double _sphere_radius = DBL_MAX;
+    int _hamilton_buffer = 0;
+    int _k_paths = 1;
+    double _path_buffer = 0.0;
+    std::set<Edge*, EdgeOrder> _off_edges;
+    int _closeness_node_count = 1;
+    QString _filename;
+    bool _isLoaded = false;
+    QDateTime _starttime;
+    QTime _starttimetime;
+    int _agent_count = 10;
+    int _agent_interval_ms = 100;
+    double _check_range = 0.0;
+    // _missions and _routing_missions join here with the delivery missions.
+    QMutex _mutex;
+
+signals:
+    void signal_fileLoaded();
+    void singal_network_generated();
+
+public slots:
+    void resetPageRank();
+    void stepPageRank();
+    void resetNodeRoot();
+    void resetNodeSelection();
+    void exportNetwork(QString filename, double csize, int edge_color_mode);
+    void saveNetwork(QString fileName);
+    void autoSave(QString note);
+    void autoSave();
+    void reloadAndEvaluate(QString filepath);
+    void resetEvaluationFlags();
+
+protected:
+    void run() override;
+    // The job itself; the loading and the evaluation dispatch come here.
+    virtual void runJob();
+
+private:
+    std::atomic<std::uint64_t> _job_generation{0};
+};

@@ -1,0 +1,215 @@
+#include "evaluation_range.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+
+#include "edge.h"
+#include "eval_mode.h"
+#include "evaluation_slot.h"
+#include "network.h"
+#include "node.h"
+
+namespace {
+
+bool isDistanceMode(int mode) {
+    return mode == mode_cost_alt || mode == mode_cost;
+}
+
+// A node has a distance when the last search reached it.
+bool isReached(const Node* n) {
+    return n->_distance < DBL_MAX;
+}
+
+double rawValue(int mode, const Node* n) {
+    switch (mode) {
+        case mode_betweenness:
+            return n->_pass_count;
+        case mode_degree:
+            return n->degree();
+        case mode_pagerank:
+            return n->_pr;
+        case mode_minisum_to_come:
+        case mode_minisum_to_go:
+        case mode_minisum_from_o:
+        case mode_minisum_to_d:
+            return n->_sum_distance;
+        default:
+            return n->_max_distance;  // the mini-max modes
+    }
+}
+
+}  // namespace
+
+int modeValueSlot(int mode) {
+    switch (mode) {
+        case mode_betweenness:
+            return eval_betweenness;
+        case mode_degree:
+            return eval_degree;
+        case mode_pagerank:
+            return eval_pagerank;
+        case mode_minisum_to_come:
+            return eval_minisum_to_come;
+        case mode_minisum_to_go:
+            return eval_minisum_to_go;
+        case mode_minimax_to_come:
+            return eval_minimax_to_come;
+        case mode_minimax_to_go:
+            return eval_minimax_to_go;
+        case mode_minisum_from_o:
+            return eval_minisum_to_go;
+        case mode_minisum_to_d:
+            return eval_minisum_to_come;
+        // Both directions of the picked-node mini-max store their result in slot 4.
+        case mode_minimax_to_come_origins:
+            return eval_minimax_to_go;
+        case mode_minimax_to_go_destinations:
+            return eval_minimax_to_go;
+        // mode_gravity joins when the gravity values have a place of their own.
+        default:
+            return -1;
+    }
+}
+
+bool modeHasRawRange(int mode) {
+    return modeValueSlot(mode) >= 0 || isDistanceMode(mode);
+}
+
+void evaluationRange(int mode, const cNetwork& network, bool eval2edgenodes, double& lowest, double& highest,
+                     double& rawLowest, double& rawHighest, bool hold, double bottom, double peak,
+                     int gravityIndex) {
+    (void)gravityIndex;  // the gravity values have no slot yet
+    const bool distanceMode = isDistanceMode(mode);
+    rawHighest = -DBL_MAX;
+    rawLowest = distanceMode ? 0.0 : DBL_MAX;
+    double max = -DBL_MAX;
+    double min = DBL_MAX;
+    highest = max;
+    lowest = min;
+    if (mode == mode_gravity) return;
+
+    const int slot = modeValueSlot(mode);
+    auto counted = [eval2edgenodes](const Node* n) {
+        return n->_active && (eval2edgenodes || n->degree() != 2);
+    };
+
+    for (const Node* n : network._nodes) {
+        if (!n->_active) continue;
+        if (distanceMode) {
+            if (isReached(n) && n->_distance > rawHighest) rawHighest = n->_distance;
+        } else if (slot >= 0 && counted(n)) {
+            const double v = n->_evaluations[slot];
+            if (v > max) max = v;
+            const double raw = rawValue(mode, n);
+            if (raw > rawHighest) rawHighest = raw;
+        }
+    }
+    if (slot >= 0) {
+        for (const Node* n : network._nodes) {
+            if (!counted(n)) continue;
+            const double v = n->_evaluations[slot];
+            if (v < min) min = v;
+            const double raw = rawValue(mode, n);
+            if (raw < rawLowest) rawLowest = raw;
+        }
+    }
+    highest = max;
+    lowest = min;
+
+    double base = distanceMode ? rawHighest : max - min;
+    double subtracted = min;
+    if (hold) {
+        base = peak - bottom;
+        subtracted = bottom;
+    }
+    if (distanceMode) {
+        for (Node* n : network._nodes)
+            if (n->_active && !isReached(n)) n->_value = -1.0;
+    }
+    std::printf("base: %g mmax: %g mmin: %g peak: %g\n", base, max, min, peak);
+    if (base == 0.0) return;
+
+    for (Node* n : network._nodes) {
+        if (!n->_active) continue;
+        if (distanceMode) {
+            if (isReached(n)) n->_value = n->_distance / base;
+        } else if (slot >= 0 && counted(n)) {
+            n->_value = (n->_evaluations[slot] - subtracted) / base;
+        }
+    }
+    for (Node* n : network._nodes)
+        if (n->_value > 1.0) n->_value = 1.0;
+}
+
+bool nodeValueLess(const Node* a, const Node* b) {
+    const bool aNaN = std::isnan(a->_value);
+    const bool bNaN = std::isnan(b->_value);
+    if (aNaN || bNaN) return aNaN && !bNaN;
+    return a->_value < b->_value;
+}
+
+QString rangeStatusText(int mode, double lowest, double highest, double rawLowest, double rawHighest,
+                        int destinationCount, const QString& current) {
+    auto g = [](double v) { return QString::number(v, 'g', 6); };
+    auto four = [&](const char* format, double scale) {
+        return QString(format).arg(g(lowest), g(highest), g(rawLowest / scale), g(rawHighest / scale));
+    };
+    auto five = [&](const char* format, double scale) {
+        return QString(format).arg(g(lowest), g(highest), g(rawLowest / scale), g(rawHighest / scale),
+                                   QString::number(destinationCount));
+    };
+    switch (mode) {
+        case mode_betweenness:
+        case mode_betweenness_single_path:
+        case mode_betweenness_to_destination:
+        case mode_betweenness_to_destination_single:
+            return four("Betweenness Centrality %1 ~ %2 (%3 ~ %4 count(s))", 1.0);
+        case mode_degree:
+            return four("Degree Centrality %1 ~ %2 (%3 ~ %4)", 1.0);
+        case mode_pagerank:
+            return four("Page Rank %1 ~ %2 (%3 ~ %4)", 1.0);
+        case mode_minisum_to_come:
+            return four("Closeness Centrality(to come) %1 ~ %2 (%3 ~ %4 km)", 1000.0);
+        case mode_minisum_to_go:
+            return four("Closeness Centrality(to go) %1 ~ %2 (%3 ~ %4 km)", 1000.0);
+        case mode_minimax_to_come:
+            return four("Mini Max(to come) %1 ~ %2 (%3 ~ %4 m)", 1.0);
+        case mode_minimax_to_go:
+            return four("Mini Max(to go) %1 ~ %2 (%3 ~ %4 m)", 1.0);
+        case mode_sphere_to_come:
+        case mode_spheres_layer_to_come:
+            return "spheres to come";
+        case mode_sphere_to_go:
+        case mode_spheres_layer_to_go:
+            return "spheres to go";
+        case mode_minisum_from_o:
+            return five("Closeness Centrality(to come from %5 node(s) ) %1 ~ %2 (%3 ~ %4 km)", 1000.0);
+        case mode_minisum_to_d:
+            return five("Closeness Centrality(to go to %5 node(s) ) %1 ~ %2 (%3 ~ %4 km)", 1000.0);
+        case mode_minimax_to_come_origins:
+            return five("Mini Max(to come from %5 node(s)) %1 ~ %2 (%3 ~ %4 m)", 1.0);
+        case mode_minimax_to_go_destinations:
+            return five("Mini Max(to go to %5 node(s)) %1 ~ %2 (%3 ~ %4 m)", 1.0);
+        case mode_gravity:
+            return QString("gravity %1 ~ %2").arg(g(lowest), g(highest));
+        default:
+            return current;
+    }
+}
+
+void sphereStreetLengths(const std::set<Node*, NodeOrder>& pickups, const cNetwork& network) {
+    for (Node* p : pickups) p->_weight = 0.0;
+    for (Node* p : pickups) {
+        const double v = p->_value;
+        for (const auto& entry : network._edges) {
+            const Edge* e = entry.second;
+            const bool a = e->_node_a->_value == v;
+            const bool b = e->_node_b->_value == v;
+            if (a && b)
+                p->_weight += e->_length;
+            else if (a || b)
+                p->_weight += 0.5 * e->_length;
+        }
+    }
+}

@@ -1,0 +1,58 @@
+#include "measure_values.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "evaluation_slot.h"
+#include "node.h"
+
+namespace NetworkTool {
+
+double slotValue(const Node* node, int slot) {
+    if (slot < 0 || static_cast<size_t>(slot) >= node->_evaluations.size()) return 0.0;
+    return node->_evaluations[static_cast<size_t>(slot)];
+}
+
+void setSlot(Node* node, int slot, double value) {
+    if (slot < 0) return;
+    const size_t need = std::max(static_cast<size_t>(kEvaluationSlotCount), static_cast<size_t>(slot) + 1);
+    if (node->_evaluations.size() < need) node->_evaluations.resize(need, 0.0);
+    node->_evaluations[static_cast<size_t>(slot)] = value;
+}
+
+bool finiteRange(const std::vector<char>& counted, const std::vector<double>& values, double& lo,
+                 double& hi) {
+    lo = DBL_MAX;
+    hi = -DBL_MAX;
+    bool any = false;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (!counted[i] || !std::isfinite(values[i])) continue;
+        lo = std::min(lo, values[i]);
+        hi = std::max(hi, values[i]);
+        any = true;
+    }
+    return any;
+}
+
+void writeDisplayValues(const std::vector<Node*>& nodes, const std::vector<char>& counted,
+                        const std::vector<double>& values, bool invert) {
+    double lo, hi;
+    const bool any = finiteRange(counted, values, lo, hi);
+    const double range = any ? hi - lo : 0.0;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        double v = 0.0;
+        if (counted[i]) {
+            const double x = values[i];
+            if (std::isfinite(x)) {
+                if (range > 0.0) v = (x - lo) / range;
+                if (invert && range > 0.0) v = 1.0 - v;
+            } else if (x > 0.0) {
+                v = 1.0;
+            }
+        }
+        nodes[i]->_value = v;
+    }
+}
+
+}  // namespace NetworkTool

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <vector>
+
+#include "network.h"
+#include "point3d.h"
+#include "progress.h"
+#include "segment.h"
+
+// Building the street graph from input segments: splitting, snapping of nearly coincident ends and
+// the build itself. A build that is asked to stop returns an empty network.
+namespace NetworkTool {
+
+// Snaps segment ends that lie closer than `tolerance` onto each other and removes segments whose two
+// ends are closer than it. Segments with NaN or infinite coordinates are dropped. Returns the number
+// of snapped ends; with tolerance 0 the list is left as it is and its size is returned.
+int fineSegments(std::vector<Segment>& segments, double tolerance, Progress* progress, bool verbose);
+
+// One node per distinct end point (ends within 1e-6 on each axis are one node), one edge per node
+// pair; among parallel segments the largest type wins.
+cNetwork generateNetwork(std::vector<Segment>& segments, Progress* progress);
+
+// The same for a model in longitude/latitude (x = longitude, -z = latitude), projected from EPSG:4326
+// into the coordinate system `epsg`. Prints why and returns an empty network when the projection
+// cannot be built or a point does not transform. The list is consumed.
+cNetwork generateNetwork(std::vector<Segment> segments, Progress* progress, int epsg);
+
+// Samples the polyline every `step` along its length, keeping its vertices and its last point.
+std::vector<Point3d> resamplePolyline(std::vector<Point3d> points, double step);
+
+// Cuts a segment into pieces of about `pieceLength`; the last piece holds the remainder. Pieces keep
+// the segment's type, one-way flag and drawing direction.
+std::vector<Segment> splitSegment(Segment segment, double pieceLength);
+
+}  // namespace NetworkTool

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "network.h"
+
+// A path through the network handed to the view, the tables, clustering and routing. Holds raw
+// pointers into the network: invalid once the network is cleared.
+class Route {
+public:
+    Route() = default;
+    // A route along a connected edge list. An empty list gives an empty route (no nodes, cost 0).
+    explicit Route(const std::vector<Edge*>& edges);
+    // A route through a node list whose consecutive nodes are adjacent; the edges are looked up in
+    // `edgeMap` (never inserted). An empty list gives an empty route.
+    Route(const std::vector<Node*>& nodes, const EdgeMap& edgeMap);
+
+    // The nodes along `edges` in travel order, and the directional cost in `cost`.
+    static std::vector<Node*> traceNodes(const std::vector<Edge*>& edges, double& cost);
+    // The edges between consecutive nodes (a repeated node is skipped), and their directional cost.
+    // A pair without an edge in `edgeMap` is skipped and reported on standard output.
+    static std::vector<Edge*> traceEdges(const std::vector<Node*>& nodes, const EdgeMap& edgeMap,
+                                         double& cost);
+
+    void checkRepeatedEdges();
+    int repeatedEdgeCount() const;
+
+    bool empty() const { return _nodes.empty(); }
+
+    // By cost; equal costs by the node lists in creation order, a prefix before the longer list.
+    bool operator<(const Route& o) const;
+
+    QString _from;
+    QString _to;
+    Node* _first = nullptr;
+    Node* _last = nullptr;
+    std::vector<Node*> _nodes;
+    std::vector<Edge*> _edges;
+    double _cost = 0.0;
+    double _length = 0.0;
+    bool _repeated = false;
+
+private:
+    void finish();
+};

@@ -1,0 +1,283 @@
+#!/usr/bin/env node
+// Reads a .3dm model with openNURBS (rhino3dm) and streams what Orlaquin uses of it to stdout.
+//
+//   node model3dm.js read <path>
+//
+// Exit codes: 0 done, 1 the file could not be read as a model, 2 the file could not be opened,
+// 3 bad usage or the bridge itself failed. The cause goes to stderr as one line.
+//
+// Stream (little endian; str = u32 byte length + UTF-8 bytes; pt = 3 x f64, model coordinates):
+//   header   "O3DM" u32 version(=1) i32 archiveVersion
+//   layers   u32 count, then per layer: i32 index, str name, u8 visible, i32 renderMaterialIndex
+//   materials u32 count, then per material (table order): str first bitmap texture path
+//   objects  u32 count, then per object in file order:
+//            u8 type, i32 layerIndex, i32 mode, i32 materialSource, i32 materialIndex, geometry:
+//     type 0 curve:   u8 kind, pt start, pt end, u8 isPolyline, u32 n + n pt (polyline points),
+//                     u32 segmentCount, u32 m + m x (pt, pt) (segment starts and ends),
+//                     u32 k + k pt (PointAt(i) for i = 0 .. k - 1)
+//     type 1 text dot: pt, str text
+//     type 2 point:   pt
+//     type 3 mesh:    u32 vertexCount + vertices as pt, u32 faceCount + faces as 4 x i32
+//     type 4 brep:    pt boxMin, pt boxMax
+//     type 5 other:   nothing
+//   trailer  "END!"
+// Nothing is decided here about what counts: the reader applies every rule.
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+
+const STREAM_VERSION = 1;
+const CHUNK = 1 << 20;
+
+const TYPE = {curve: 0, textDot: 1, point: 2, mesh: 3, brep: 4, other: 5};
+const KIND = {nurbs: 0, polyline: 1, polyCurve: 2, line: 3, arc: 4, other: 5};
+
+class Fail extends Error {
+    constructor(message, code) {
+        super(message);
+        this.code = code;
+    }
+}
+
+// Buffered writer: fills fixed chunks and hands each full chunk to stdout; waits for the pipe to
+// drain between objects, so memory stays bounded however large the model is.
+class StreamWriter {
+    constructor(out) {
+        this.out = out;
+        this.blocked = false;
+        this.fresh();
+    }
+    fresh() {
+        this.buf = Buffer.allocUnsafe(CHUNK);
+        this.pos = 0;
+    }
+    flush() {
+        if (this.pos === 0) return;
+        if (!this.out.write(this.buf.subarray(0, this.pos))) this.blocked = true;
+        this.fresh();
+    }
+    need(n) {
+        if (this.pos + n > CHUNK) this.flush();
+    }
+    async drain() {
+        if (!this.blocked) return;
+        await new Promise((resolve) => this.out.once('drain', resolve));
+        this.blocked = false;
+    }
+    u8(v) {
+        this.need(1);
+        this.buf.writeUInt8(v, this.pos);
+        this.pos += 1;
+    }
+    u32(v) {
+        this.need(4);
+        this.buf.writeUInt32LE(v >>> 0, this.pos);
+        this.pos += 4;
+    }
+    i32(v) {
+        this.need(4);
+        this.buf.writeInt32LE(Number.isInteger(v) ? v | 0 : -1, this.pos);
+        this.pos += 4;
+    }
+    f64(v) {
+        this.need(8);
+        this.buf.writeDoubleLE(typeof v === 'number' ? v : NaN, this.pos);
+        this.pos += 8;
+    }
+    pt(p) {
+        this.need(24);
+        const ok = Array.isArray(p) && p.length >= 3;
+        this.buf.writeDoubleLE(ok ? p[0] : NaN, this.pos);
+        this.buf.writeDoubleLE(ok ? p[1] : NaN, this.pos + 8);
+        this.buf.writeDoubleLE(ok ? p[2] : NaN, this.pos + 16);
+        this.pos += 24;
+    }
+    str(s) {
+        const b = Buffer.from(typeof s === 'string' ? s : '', 'utf8');
+        this.u32(b.length);
+        if (b.length > CHUNK) {
+            this.flush();
+            if (!this.out.write(b)) this.blocked = true;
+            return;
+        }
+        this.need(b.length);
+        b.copy(this.buf, this.pos);
+        this.pos += b.length;
+    }
+    raw(s) {
+        this.need(s.length);
+        this.buf.write(s, this.pos, 'latin1');
+        this.pos += s.length;
+    }
+    end() {
+        this.flush();
+        return new Promise((resolve) => this.out.write(Buffer.alloc(0), resolve));
+    }
+}
+
+function release(...objects) {
+    for (const o of objects)
+        if (o && typeof o.delete === 'function') o.delete();
+}
+
+function enumValue(e) {
+    if (e && typeof e === 'object' && 'value' in e) return e.value;
+    return typeof e === 'number' ? e : -1;
+}
+
+function curveKind(rh, c) {
+    if (c instanceof rh.PolylineCurve) return KIND.polyline;
+    if (c instanceof rh.PolyCurve) return KIND.polyCurve;
+    if (c instanceof rh.LineCurve) return KIND.line;
+    if (c instanceof rh.ArcCurve) return KIND.arc;
+    if (c instanceof rh.NurbsCurve) return KIND.nurbs;
+    return KIND.other;
+}
+
+function writeCurve(rh, w, c) {
+    const kind = curveKind(rh, c);
+    w.u8(kind);
+    w.pt(c.pointAtStart);
+    w.pt(c.pointAtEnd);
+
+    let pline = null;
+    if (c.isPolyline()) pline = c.tryGetPolyline();
+    w.u8(pline ? 1 : 0);
+    const n = pline ? pline.count : 0;
+    w.u32(n);
+    for (let i = 0; i < n; i++) w.pt(pline.get(i));
+    release(pline);
+
+    let segments = 0;
+    if (kind === KIND.polyCurve) segments = c.segmentCount;
+    w.u32(segments);
+    w.u32(segments);
+    for (let i = 0; i < segments; i++) {
+        const s = c.segmentCurve(i);
+        w.pt(s ? s.pointAtStart : null);
+        w.pt(s ? s.pointAtEnd : null);
+        release(s);
+    }
+
+    let k = 0;
+    if (kind === KIND.polyline) k = c.pointCount;
+    else if (kind === KIND.polyCurve) k = segments;
+    w.u32(k);
+    for (let i = 0; i < k; i++) w.pt(c.pointAt(i));
+}
+
+function writeMesh(w, m) {
+    const vertices = m.vertices();
+    const faces = m.faces();
+    const nv = vertices.count;
+    w.u32(nv);
+    for (let i = 0; i < nv; i++) w.pt(vertices.point3dAt(i));
+    const nf = faces.count;
+    w.u32(nf);
+    for (let i = 0; i < nf; i++) {
+        const f = faces.get(i);
+        w.need(16);
+        for (let j = 0; j < 4; j++) {
+            w.buf.writeInt32LE(Number.isInteger(f[j]) ? f[j] | 0 : -1, w.pos);
+            w.pos += 4;
+        }
+    }
+    release(vertices, faces);
+}
+
+async function read(file) {
+    let bytes;
+    try {
+        bytes = fs.readFileSync(file);
+    } catch (e) {
+        throw new Fail(`cannot open ${file}: ${e.code || e.message}`, 2);
+    }
+
+    const rhino3dm = require('rhino3dm');
+    const rh = await rhino3dm();
+    const model = rh.File3dm.fromByteArray(new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.length));
+    bytes = null;
+    if (!model) throw new Fail('openNURBS could not read the file as a .3dm model', 1);
+
+    const w = new StreamWriter(process.stdout);
+    w.raw('O3DM');
+    w.u32(STREAM_VERSION);
+    w.i32(model.archiveVersion);
+
+    const layers = model.layers();
+    w.u32(layers.count);
+    for (let i = 0; i < layers.count; i++) {
+        const l = layers.get(i);
+        w.i32(Number.isInteger(l.index) ? l.index : i);
+        w.str(l.name);
+        w.u8(l.visible ? 1 : 0);
+        w.i32(l.renderMaterialIndex);
+        release(l);
+    }
+
+    const materials = model.materials();
+    w.u32(materials.count);
+    for (let i = 0; i < materials.count; i++) {
+        const m = materials.get(i);
+        const t = m ? m.getBitmapTexture() : null;
+        w.str(t ? t.fileName : '');
+        release(t, m);
+    }
+
+    const objects = model.objects();
+    const count = objects.count;
+    w.u32(count);
+    for (let i = 0; i < count; i++) {
+        const o = objects.get(i);
+        const a = o.attributes();
+        const g = o.geometry();
+        let type = TYPE.other;
+        if (g instanceof rh.Curve) type = TYPE.curve;
+        else if (g instanceof rh.TextDot) type = TYPE.textDot;
+        else if (g instanceof rh.Point) type = TYPE.point;
+        else if (g instanceof rh.Mesh) type = TYPE.mesh;
+        else if (g instanceof rh.Brep) type = TYPE.brep;
+        w.u8(type);
+        w.i32(a.layerIndex);
+        w.i32(enumValue(a.mode));
+        w.i32(enumValue(a.materialSource));
+        w.i32(a.materialIndex);
+        if (type === TYPE.curve) {
+            writeCurve(rh, w, g);
+        } else if (type === TYPE.textDot) {
+            w.pt(g.point);
+            w.str(g.text);
+        } else if (type === TYPE.point) {
+            w.pt(g.location);
+        } else if (type === TYPE.mesh) {
+            writeMesh(w, g);
+        } else if (type === TYPE.brep) {
+            const box = g.getBoundingBox(true);
+            w.pt(box.min);
+            w.pt(box.max);
+            release(box);
+        }
+        release(g, a, o);
+        await w.drain();
+    }
+    w.raw('END!');
+    await w.end();
+}
+
+async function main() {
+    const args = process.argv.slice(2);
+    if (args.length !== 2 || args[0] !== 'read') throw new Fail('usage: model3dm.js read <path>', 3);
+    await read(path.resolve(args[1]));
+}
+
+main().then(
+    () => {
+        process.exitCode = 0;
+    },
+    (e) => {
+        const code = e instanceof Fail ? e.code : 1;
+        const message = e instanceof Error ? e.message : String(e);
+        process.stderr.write(`${message.split('\n')[0].slice(0, 500)}\n`);
+        process.exitCode = code;
+    });

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMutexLocker>
+#include <atomic>
+
+#include "city.h"
+
+namespace {
+
+// A City whose job stands in for a long evaluation: it works in steps, publishes under _mutex in a
+// short section after every step, and sets its evaluated flag only when it ran to the end. With
+// steps < 0 it runs until it is stopped.
+class LoopCity : public City {
+public:
+    ~LoopCity() override { stopJob(); }
+
+    std::atomic<bool> started{false};
+    std::atomic<int> done{0};
+    int steps = -1;
+    bool completed = false;
+
+protected:
+    void runJob() override {
+        started = true;
+        completed = false;
+        done = 0;
+        for (int i = 0; steps < 0 || i < steps; ++i) {
+            if (_progress.stopRequested()) return;  // nothing half-done is published
+            QThread::usleep(200);
+            {
+                QMutexLocker lock(&_mutex);
+                ++done;
+            }
+            if (steps > 0) _progress.set(100.0 * (i + 1) / steps);
+        }
+        _isEvaluated[evaluated_degree] = true;
+        completed = true;
+    }
+};
+
+void waitUntil(const std::atomic<bool>& flag) {
+    QElapsedTimer t;
+    t.start();
+    while (!flag && t.elapsed() < 10000) QThread::msleep(1);
+}
+
+bool mutexIsFree(QMutex& m) {
+    if (!m.tryLock()) return false;
+    m.unlock();
+    return true;
+}
+
+TEST(CityJob, StopJobEndsARunningJobAndLeavesNoTrace) {
+    LoopCity city;
+    city.start();
+    waitUntil(city.started);
+    ASSERT_TRUE(city.isRunning());
+    city.stopJob();
+    EXPECT_FALSE(city.isRunning());
+    EXPECT_TRUE(city.isFinished());
+    EXPECT_TRUE(mutexIsFree(city._mutex));
+    EXPECT_FALSE(city.completed);
+    for (bool flag : city._isEvaluated) EXPECT_FALSE(flag);
+}
+
+TEST(CityJob, NextJobRunsNormallyAfterAStop) {
+    LoopCity city;
+    city.start();
+    waitUntil(city.started);
+    city.stopJob();
+    const auto generation = city.jobGeneration();
+
+    city.steps = 20;
+    city.started = false;
+    city.start();
+    ASSERT_TRUE(city.wait(10000));
+    EXPECT_TRUE(city.completed);
+    EXPECT_EQ(city.done, 20);
+    EXPECT_EQ(city._progress.value(), 100.0);
+    EXPECT_TRUE(city._isEvaluated[evaluated_degree]);
+    EXPECT_EQ(city.jobGeneration(), generation + 1);
+}
+
+// A stop that comes before the job's run() has begun must still stop it.
+TEST(CityJob, StopRightAfterStartNeverHangs) {
+    LoopCity city;
+    for (int i = 0; i < 50; ++i) {
+        city.start();
+        city.stopJob();
+        ASSERT_FALSE(city.isRunning()) << i;
+        EXPECT_FALSE(city.completed);
+    }
+}
+
+TEST(CityJob, StopWithoutAJobReturnsAtOnce) {
+    City city;
+    city.stopJob();
+    EXPECT_FALSE(city.isRunning());
+    EXPECT_EQ(city.jobGeneration(), 0u);
+}
+
+// QThread::finished of a stopped job reaches the GUI thread after the next job has started: the slot
+// can tell by isRunning() and the generation.
+TEST(CityJob, StaleFinishedIsRecognised) {
+    LoopCity city;
+    int stale = 0, current = 0;
+    std::uint64_t handled = 0;
+    QObject receiver;
+    QObject::connect(
+        &city, &QThread::finished, &receiver,
+        [&]() {
+            if (city.isRunning() || city.jobGeneration() == handled) {
+                ++stale;
+                return;
+            }
+            handled = city.jobGeneration();
+            ++current;
+        },
+        Qt::QueuedConnection);
+
+    city.start();
+    waitUntil(city.started);
+    city.stopJob();
+    city.started = false;
+    city.start();  // the next job starts before the first finished is delivered
+    waitUntil(city.started);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stale, 1);
+    EXPECT_EQ(current, 0);
+
+    city.stopJob();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(current, 1);
+    EXPECT_EQ(handled, 2u);
+}
+
+// Before the application quits, a running job is stopped and waited for.
+TEST(CityJob, AboutToQuitStopsTheJob) {
+    LoopCity city;
+    city.start();
+    waitUntil(city.started);
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    EXPECT_FALSE(city.isRunning());
+}
+
+TEST(CityJob, DestroyingACityStopsItsJob) {
+    auto* city = new LoopCity;
+    city->start();
+    waitUntil(city->started);
+    delete city;  // must neither hang nor abort with a running thread
+    SUCCEED();
+}
+
+TEST(CityJob, StatusTextIsSafeToReadWhileTheWorkerWrites) {
+    class TextCity : public City {
+    public:
+        ~TextCity() override { stopJob(); }
+
+    protected:
+        void runJob() override {
+            for (int i = 0; !_progress.stopRequested(); ++i) _status_text = QString("step %1").arg(i);
+        }
+    } city;
+    city.start();
+    int reads = 0;
+    for (; reads < 20000; ++reads) {
+        const QString s = city._status_text.get();
+        ASSERT_TRUE(s.isEmpty() || s.startsWith("step ")) << qPrintable(s);
+    }
+    city.stopJob();
+}
+
+}  // namespace
