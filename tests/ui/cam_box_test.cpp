@@ -158,8 +158,9 @@ TEST(CamBox, DefaultViewFlightEndsOnTheDefaultCamera) {
 
 class CamBoxFolderTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { createScriptEngine(); }
     void SetUp() override {
+        destroyScriptEngine();
+        createScriptEngine();
         previous = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
     }

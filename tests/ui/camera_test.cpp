@@ -8,13 +8,29 @@
 #include <QTextStream>
 #include <cmath>
 
+#include "message_sink.h"
 #include "settings_store.h"
 
 namespace {
 
 class CameraFileTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { createScriptEngine(); }
+    // A fresh settings store for every test: camera keys of one test never leak into the next.
+    void SetUp() override {
+        destroyScriptEngine();
+        createScriptEngine();
+        clearRecordedMessages();
+    }
+    void TearDown() override {
+        setScriptTimeout(5000);
+        clearRecordedMessages();
+    }
+
+    static bool recorded(const QString& title, const QString& text) {
+        for (const Message& m : recordedMessages())
+            if (m.title == title && m.text.contains(text)) return true;
+        return false;
+    }
 
     QString path(const QString& name) const { return dir.filePath(name); }
 
@@ -164,11 +180,35 @@ TEST_F(CameraFileTest, LoadAcceptsAnyScriptThatDefinesTheKeys) {
 }
 
 TEST_F(CameraFileTest, LoadOfAMissingFileKeepsTheCamera) {
+    // Keys of an earlier camera file are still in the engine; a missing file must not pick them up.
+    sg::Camera other;
+    other.setOrthoView({1, 2, 3}, {0, 0, 0}, {0, 1, 0}, 77, -1, 1);
+    other.save(path("other.ini"), QString());
+    ASSERT_TRUE(sg::Camera().load(path("other.ini")));
     sg::Camera c = topView();
     EXPECT_FALSE(c.load(path("no_such_camera.ini")));
+    EXPECT_TRUE(recorded("could not open", path("no_such_camera.ini")));
     EXPECT_EQ(c.eye, topView().eye);
     EXPECT_EQ(c.orthoZoom, topView().orthoZoom);
     EXPECT_EQ(c.nearZ, -1e6);
+}
+
+TEST_F(CameraFileTest, AMissingVectorKeyIsReportedAndKeepsItsVector) {
+    sg::Camera c = topView();
+    ASSERT_TRUE(c.load(write("partial.ini", "camLookAt=Array(1, 2, 3);\ncamType=1;\n")));
+    EXPECT_TRUE(recorded("Qt Script", "script syntax error camEye"));
+    EXPECT_EQ(c.eye, topView().eye);
+    EXPECT_EQ(c.lookAt, Point3d(1, 2, 3));
+    EXPECT_EQ(c.lensAngle, 30);  // undefined scalar keys read as NaN and fall back to the defaults
+    EXPECT_EQ(c.orthoZoom, 500);
+}
+
+TEST_F(CameraFileTest, AnEndlessCameraScriptIsInterrupted) {
+    setScriptTimeout(200);
+    sg::Camera c;
+    ASSERT_TRUE(c.load(write("loop.ini", "camEye=Array(4, 5, 6);\nwhile (true) {}\n")));
+    EXPECT_EQ(c.eye, Point3d(4, 5, 6));
+    EXPECT_TRUE(std::isfinite(c.orthoZoom) && std::isfinite(c.lensAngle));
 }
 
 struct OrthoCase {
