@@ -76,6 +76,8 @@ void City::clearNetworkLocked() {
     // _agents are deleted and emptied here once they exist.
     _sorted_nodes.clear();
     _cnetwork.clear();
+    ++_network_generation;
+    networkChanged();
     // Every other holder of the freed nodes and edges goes in the same section.
     _network_pickups.clear();
     _network_destinations.clear();
@@ -122,6 +124,7 @@ void City::setWaterLevel(double level) {
             n->setOn(true);
     }
     NetworkTool::labelGroups(_cnetwork);
+    networkChanged();
 }
 
 void City::evaluationTail() {
@@ -203,4 +206,5 @@ void City::resetEvaluationFlags() {
     std::fill(_isEvaluated.begin(), _isEvaluated.end(), false);
     updateNetworkStats();
     _map_path.clear();
+    networkChanged();
 }

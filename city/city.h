@@ -50,6 +50,14 @@ public:
     void stopJob();
     // Number of jobs started so far; a job's run() takes the next number when it begins.
     std::uint64_t jobGeneration() const { return _job_generation.load(); }
+    // Counts every freeing of the network's nodes (clearNetwork): a holder of Node* taken under an
+    // older count holds freed nodes.
+    std::uint64_t networkGeneration() const { return _network_generation.load(); }
+    // Counts every change of the network's structure, active flags or costs that is announced with
+    // networkChanged() (resetEvaluationFlags and clearNetwork announce theirs), so that views can keep
+    // what they derive from the network between frames.
+    std::uint64_t networkVersion() const { return _network_version.load(); }
+    void networkChanged() { ++_network_version; }
 
     void updateNetworkStats();
     void clearNodeMarks();
@@ -155,4 +163,6 @@ protected:
 
 private:
     std::atomic<std::uint64_t> _job_generation{0};
+    std::atomic<std::uint64_t> _network_generation{0};
+    std::atomic<std::uint64_t> _network_version{0};
 };

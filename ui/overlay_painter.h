@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QTime>
+#include <QVector>
+#include <array>
+#include <vector>
+
+#include "element.h"
+#include "overlay_text.h"
+
+class Node;
+class NodeLabelFlags;
+class QPainter;
+
+// Everything the overlay draws in one frame, gathered by the scene while it holds the City's mutex.
+struct OverlayInput {
+    double w = 0.0;  // window size
+    double h = 0.0;
+    QRectF rect;  // exposed rectangle: anchored labels are drawn only inside it
+    bool blackBackground = false;
+    QFont dataFont;
+    QFont labelFont;
+    QFont messageFont;
+    const QImage* logo = nullptr;
+
+    // Progress line.
+    bool workerRunning = false;
+    QString status;
+    bool isLoaded = true;
+    double progress = 0.0;
+    int evalMode = 0;
+    bool hasGrid = false;
+    double krigingProgress = 1.0;
+    QTime now;
+
+    // Data text.
+    bool showDataText = false;
+    DataTextInput data;
+
+    // Delivery missions: map labels at their node and the timetable rows.
+    bool showRoutingElements = false;
+    std::vector<std::pair<TimetableEntry, QPointF>> missionLabels;
+    std::vector<TimetableEntry> timetable;
+
+    // Connect rubber band: from the cursor to the held node.
+    bool connectActive = false;
+    QPointF cursor;
+    QPointF connectTo;
+
+    // Node labels.
+    int labelMode = 0;
+    bool edgeLabels = false;  // the drawing's edge-label flag
+    bool showNodeInfo = false;
+    bool showEdgeLabels = false;  // the scene's H flag
+    bool eval2edgenodes = false;
+    const std::vector<Node*>* nodes = nullptr;
+    const NodeLabelFlags* flags = nullptr;  // up to date for `nodes`
+
+    // Element labels.
+    bool showElementLabels = true;
+    const QVector<ElementLayer>* layers = nullptr;
+    int originLayer = -1;
+    int destinationLayer = -1;
+    int elementWeightId = -1;
+
+    bool networkValid = true;
+    bool deformed = false;
+    double pixelsPer100 = 0.1;
+
+    QString toast;
+    double toastAlpha = 0.0;
+};
+
+// What the overlay writes back: the rewritten status and the faded toast opacity.
+struct OverlayOutput {
+    QString status;
+    double toastAlpha = 0.0;
+};
+
+// Draws the overlay of one frame, in order: logo, progress line, data text, missions, rubber band,
+// node labels, element labels, invalid-model line, scale bar or drop hint, toast.
+OverlayOutput paintOverlay(QPainter& painter, const OverlayInput& in);

@@ -1,0 +1,256 @@
+#include "overlay_text.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "edge.h"
+#include "eval_mode.h"
+#include "node.h"
+
+namespace {
+
+QString fixed(double v, int decimals) {
+    return QString("%1").arg(v, 0, 'f', decimals);
+}
+
+QString general(double v) {
+    return QString("%1").arg(v);
+}
+
+// A value truncated toward zero, printed as an integer (infinite and NaN values print as such).
+QString truncatedText(double v) {
+    return QString("%1").arg(std::trunc(v), 0, 'f', 0);
+}
+
+QString kilometres(double metres) {
+    return QString("%1 km").arg(std::trunc(metres) / 1000.0, 0, 'f', 2);
+}
+
+}  // namespace
+
+QString rewriteStatus(const QString& status, bool isLoaded, double progress, int evalMode, bool hasGrid,
+                      double krigingProgress) {
+    if (!isLoaded) return QString("file loading. %1%").arg(progress, 0, 'f', 2);
+    if (status.contains("generating")) return QString("generating network.. %1%").arg(progress, 0, 'f', 2);
+    if (status.contains("evaluating")) {
+        if (hasGrid && (evalMode == mode_kriging_contour || evalMode == mode_contour) &&
+            krigingProgress != 1.0)
+            return QString("evaluating.. %1%").arg(krigingProgress * 100.0, 0, 'f', 3);
+        return QString("evaluating.. %1%").arg(progress, 0, 'f', 2);
+    }
+    return status;
+}
+
+int progressAlpha(int secondOfMinute, int millisecond) {
+    const int t = secondOfMinute * 1000 + millisecond;
+    return 200 - (t / 10) % 150;
+}
+
+double routeMinutes(double cost) {
+    return std::ceil(cost / 80.0);
+}
+
+QString edgeTypeRow(const QString& label, int type, const std::map<int, double>& edgeTypes) {
+    if (label.contains("off")) return "\n" + label;
+    const auto it = edgeTypes.find(type);
+    if (it == edgeTypes.end()) return label.isEmpty() ? QString() : "\n" + label;
+    const double weight = it->second;
+    const QString inverse = weight == 0.0 ? QString("inf") : general(1.0 / weight);
+    return "\n" + label.section(':', 0, 0) + QString(":%1").arg(inverse);
+}
+
+QString dataText(const DataTextInput& in) {
+    QString s;
+    s += QString("%1 node(s) \n").arg(in.nodeCount);
+    s += QString("%1 edge(s) \n").arg(in.edgeCount);
+    s += QString("edge length average = %1\n").arg(in.edgeLengthAverage);
+    const int routeCount = int(in.routes.size());
+    if (routeCount > 0) s += QString("%1 path(s)\n").arg(routeCount);
+    for (int i = 0; i < routeCount; ++i) {
+        const RouteSummary& r = in.routes[i];
+        s += i == routeCount - 1 - in.currentPath ? "*" : " ";
+        s += QString("route %1: %2 nodes %3(%4) m %5min\n")
+                 .arg(i + 1)
+                 .arg(r.nodeCount)
+                 .arg(r.cost, 0, 'f', 1)
+                 .arg(r.length, 0, 'f', 1)
+                 .arg(routeMinutes(r.cost));
+    }
+    if (in.hasEditPanel) s += in.upLoadLabel + " / " + in.downLoadLabel + "\n";
+    s += in.statusText;
+    s += QString("path map: %1\n").arg(in.pathMapCount);
+    if (in.evalMode == mode_ward_network) s += QString(" %1\n").arg(in.wardClusterCount);
+    if (in.holdPeakBottom) {
+        QString suffix;
+        double divisor = 1.0;
+        switch (in.evalMode) {
+            case 1:
+            case 2:
+                suffix = " count(s)";
+                break;
+            case 5:
+                suffix = " km";
+                divisor = 1000.0;
+                break;
+            case 7:
+            case 13:
+            case 14:
+            case 15:
+                suffix = " m";
+                break;
+            default:
+                break;
+        }
+        const double lo = in.rawBottom / divisor;
+        const double hi = in.rawPeak / divisor;
+        if (in.evalMode == 13 || in.evalMode == 14 || in.evalMode == 15)
+            s += QString("\npeak hold  %1 ~ %2%3").arg(general(lo), general(hi), suffix);
+        else
+            s += QString("\npeak hold  %1 ~ %2 (%3 ~ %4%5)")
+                     .arg(general(in.bottom), general(in.peak), general(lo), general(hi), suffix);
+    }
+    for (int type = 0; type < in.edgeTypeLabels.size(); ++type)
+        s += edgeTypeRow(in.edgeTypeLabels[type], type, in.edgeTypes);
+    return s;
+}
+
+ScaleBar scaleBar(double p, double width) {
+    const double fifth = width / 5.0;
+    if (100.0 * p < fifth) return {"10 Km", 100.0 * p};
+    if (10.0 * p < fifth) return {"1 Km", 10.0 * p};
+    if (p < fifth) return {"100 m", p};
+    if (p / 10.0 < fifth) return {"10 m", p / 10.0};
+    return {"1 m", p / 100.0};
+}
+
+QString timetableText(const TimetableEntry& m) {
+    QString s;
+    switch (m.kind) {
+        case 0:
+            s = m.name + " " + m.start.toString("hh:mm - ") + m.end.toString("hh:mm") + " " +
+                m.arrival.toString("hh:mm") + " " + m.status;
+            break;
+        case 1:
+            s = m.name + " ";
+            if (m.start.time() == QTime(3, 0, 0, 0))
+                s += "time free";
+            else
+                s += m.start.toString("hh:mm - ") + m.end.toString("hh:mm");
+            s += " " + m.arrival.toString("hh:mm") + " " + m.status;
+            break;
+        case 2:
+            s = "origin";
+            break;
+        default:
+            break;
+    }
+    if (!m.items.isEmpty()) s += " (" + m.items.join(QString()) + ")";
+    return s;
+}
+
+QString missionMapLabel(int kind, const QString& name) {
+    switch (kind) {
+        case 0:
+        case 1:
+            return name;
+        case 2:
+            return "origin";
+        case 3:
+            return "HUB";
+        default:
+            return QString();
+    }
+}
+
+bool showsGroupError(const Node* n, bool edgeLabels, bool workerRunning) {
+    return n->_group != 0 && n->_active && !edgeLabels && !workerRunning;
+}
+
+bool isDeadEnd(const Node* n) {
+    if (n->degree() == 1) {
+        const Edge* first = n->_connections.front();
+        return first->_cost_ab == DBL_MAX || first->_cost_ba == DBL_MAX;
+    }
+    bool allLeavingBlocked = true;
+    bool allEnteringBlocked = true;
+    for (const Edge* e : n->_connections) {
+        if (e->cost(n) != DBL_MAX) allLeavingBlocked = false;
+        if (e->cost(e->other(n)) != DBL_MAX) allEnteringBlocked = false;
+    }
+    return allLeavingBlocked || allEnteringBlocked;
+}
+
+QString groupErrorText(const Node* n) {
+    return QString("error: %1(%2)").arg(n->_id).arg(n->_group);
+}
+
+QString deadEndText(const Node* n) {
+    return QString("unreachable node: %1(%2)").arg(n->_id).arg(n->degree());
+}
+
+bool showsNodeInfo(const Node* n, bool eval2edgenodes) {
+    return n->_active && (eval2edgenodes || n->degree() != 2);
+}
+
+QString nodeInfoText(const Node* n, int evalMode, bool showEdgeLabels, int& lines) {
+    lines = 0;
+    if (showEdgeLabels) {
+        if (evalMode == 13 || evalMode == 14 || evalMode == 47) {
+            QString s = QString("%1[%2]:%3\n").arg(n->_id).arg(n->_group).arg(general(n->_distance));
+            for (const Node* p : n->_parents)
+                s += QString(":%1 (%2)\n").arg(p->_id).arg(general(p->_distance));
+            lines = 1 + int(n->_parents.size());
+            return s;
+        }
+        lines = 2;
+        return QString("%1\n").arg(n->_id) +
+               QString("%1,%2\n").arg(n->_latitude, 0, 'f', 5).arg(n->_longitude, 0, 'f', 5);
+    }
+    switch (evalMode) {
+        case 1:
+        case 2:
+        case 22:
+        case 24:
+        case 38:
+        case 48:
+            return fixed(n->_pass_count, 2);
+        case 3:
+            return QString::number(n->degree());
+        case 4:
+            return general(n->_pr);
+        case 5:
+        case 6:
+        case 26:
+        case 27:
+        case 49:
+        case 50:
+        case 51:
+            return kilometres(n->_sum_distance);
+        case 7:
+        case 8:
+        case 28:
+        case 29:
+            return kilometres(n->_max_distance);
+        case 13:
+        case 14:
+        case 16:
+        case 17:
+            return QString("%1 (%2min)")
+                .arg(general(n->_distance))
+                .arg(n->_distance / 4000.0 * 60.0, 0, 'f', 1);
+        case 19:
+            return truncatedText(n->_weight);
+        case 23:
+            return truncatedText(n->_pass_count);
+        default:
+            if (n->_search_root && n->_parent)
+                return QString("%1 (%2)[%3]").arg(n->_id).arg(n->_search_root->_id).arg(n->_parent->_id);
+            return QString();
+    }
+}
+
+QString elementLabel(const QString& name, const QVector<double>& values, int weightId) {
+    if (weightId >= 0 && weightId < int(values.size()))
+        return name + QString("(%1)").arg(general(values[weightId]));
+    return name;
+}

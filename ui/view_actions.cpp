@@ -1,0 +1,208 @@
+#include "view_actions.h"
+
+#include <QMutexLocker>
+
+#include "city.h"
+#include "connect_tool.h"
+#include "groups.h"
+#include "pick.h"
+#include "selection_mode.h"
+
+const char* const kBusyToast = "busy: wait for the running job";
+
+namespace {
+
+// Resets the evaluation flags on the first change of a drag; later changes recount only.
+void dragChanged(City& city, bool& dragReset) {
+    if (!dragReset) {
+        city.resetEvaluationFlags();
+        dragReset = true;
+    } else {
+        city.updateNetworkStats();
+        city.networkChanged();
+    }
+}
+
+void emptyRoutes(City& city) {
+    QMutexLocker lock(&city._mutex);  // the view draws the routes
+    city._routes.clear();
+}
+
+void start(City& city, ClickResult& r) {
+    city.start(QThread::InheritPriority);
+    r.started = true;
+}
+
+bool hasClickAction(int mode) {
+    return mode != sel_mode_none && mode != sel_mode_node_off && mode != sel_mode_node_on &&
+           mode != sel_mode_no_hover;
+}
+
+}  // namespace
+
+MoveResult mouseMoveAction(City& city, int selMode, double cx, double cy, int hitRange2, bool leftHeld,
+                           bool& dragReset) {
+    MoveResult r;
+    std::vector<Node*>& nodes = city._cnetwork._nodes;
+    switch (selMode) {
+        case sel_mode_node_off:
+        case sel_mode_node_on: {
+            const std::vector<Node*> found = pickNodesInRange(nodes, cx, cy, hitRange2);
+            if (found.empty()) break;
+            r.cursor = selMode == sel_mode_node_off ? Qt::OpenHandCursor : Qt::PointingHandCursor;
+            if (!leftHeld) break;
+            if (city.isRunning()) {
+                r.toast = kBusyToast;
+                break;
+            }
+            bool changed = false;
+            for (Node* n : found) {
+                if (selMode == sel_mode_node_off) {
+                    n->setOff();
+                } else {
+                    n->_active = true;
+                }
+                changed = true;
+            }
+            if (changed) dragChanged(city, dragReset);
+            break;
+        }
+        case sel_mode_disconnect:
+            if (pickEdge(city._cnetwork._edges, cx, cy, hitRange2)) r.cursor = Qt::PointingHandCursor;
+            break;
+        case sel_mode_no_hover:
+            break;
+        default:
+            r.hovered = pickHoverNode(nodes, cx, cy, hitRange2, city._eval_2edgenodes);
+            if (r.hovered) r.cursor = Qt::PointingHandCursor;
+            break;
+    }
+    return r;
+}
+
+ClickResult leftClickAction(City& city, const ClickInput& in, Node*& connectFrom) {
+    ClickResult r;
+    const int mode = in.selMode;
+    if (!hasClickAction(mode)) return r;
+    Node* n = in.hovered;
+    Edge* edge = nullptr;
+    Node* destination = nullptr;
+    if (mode == sel_mode_disconnect) {
+        edge = pickEdge(city._cnetwork._edges, in.cx, in.cy, in.hitRange2);
+        if (!edge) return r;
+        r.handCursor = true;
+    } else if (mode == sel_mode_routing_remove) {
+        destination = pickSetNode(city._network_destinations, in.cx, in.cy, in.hitRange2);
+        if (!destination) return r;
+        r.handCursor = true;
+    } else if (!n) {
+        return r;
+    }
+    // Nothing the worker reads changes under it.
+    if (city.isRunning()) {
+        r.toast = kBusyToast;
+        return r;
+    }
+    r.acted = true;
+    switch (mode) {
+        case sel_mode_root:
+            r.animate = true;
+            city._root_node = n;
+            emptyRoutes(city);
+            start(city, r);
+            break;
+        case sel_mode_trace_route:
+        case sel_mode_trace_route_add:
+            city._target_node = n;
+            if (in.kPaths > 1 || city._path_buffer > 0.0) {
+                city._eval_mode = mode == sel_mode_trace_route_add ? mode_shortestpath_complex_add
+                                                                   : mode_shortestpath_complex;
+            } else {
+                if (mode == sel_mode_trace_route) emptyRoutes(city);
+                city._eval_mode = mode_shortestpath_simple;
+                city._trace_destinations = {n};
+            }
+            start(city, r);
+            break;
+        case sel_mode_shortestpath_furthest:
+            city._network_pickups.clear();
+            city._network_pickups.insert(n);
+            emptyRoutes(city);
+            city._root_node = n;
+            start(city, r);
+            break;
+        case sel_mode_add_origin:
+        case sel_mode_add_origin_2:
+            city._network_pickups.insert(n);
+            break;
+        case sel_mode_mark_within:
+            city._network_pickups.insert(n);
+            // The marking within the range of the evaluation panel's slider (_unsolved_range) joins
+            // here with the sphere measures.
+            break;
+        case sel_mode_disconnect:
+            edge->setOff(true);
+            city.resetEvaluationFlags();
+            NetworkTool::keepMajorGroup(city._cnetwork);
+            city.networkChanged();
+            r.changedNetwork = true;
+            break;
+        case sel_mode_connect: {
+            const ConnectResult c = connectClick(connectFrom, n, city._cnetwork);
+            if (connectChangedNetwork(c)) {
+                city.resetEvaluationFlags();
+                r.changedNetwork = true;
+            }
+            break;
+        }
+        case sel_mode_second_node:
+            city._network_pickups.insert(n);
+            city._target_node = n;
+            emptyRoutes(city);
+            start(city, r);
+            break;
+        case sel_mode_destination_start:
+            city._target_node = n;
+            city._network_destinations.insert(n);
+            emptyRoutes(city);
+            start(city, r);
+            break;
+        case sel_mode_add_destination:
+        case sel_mode_routing_add:
+            city._network_destinations.insert(n);
+            break;
+        case sel_mode_isochrone_root:
+            if (n->_search_root == n) {
+                r.acted = false;
+                break;
+            }
+            city._root_node = n;
+            city._network_pickups.insert(n);
+            city._eval_mode = mode_return_path;
+            start(city, r);
+            break;
+        case sel_mode_spatial_check_origin:
+            city._network_pickups.clear();
+            city._network_pickups.insert(n);
+            city._eval_mode = mode_local_check;
+            start(city, r);
+            break;
+        case sel_mode_routing_base:
+            city._root_node = n;
+            break;
+        case sel_mode_routing_remove: {
+            QMutexLocker lock(&city._mutex);
+            city._network_destinations.erase(destination);
+            break;
+        }
+        case sel_mode_delivery_order:
+            // A new delivery order at the node, shown in the routing settings panel, joins here with
+            // the delivery missions.
+            r.acted = false;
+            break;
+        default:
+            r.acted = false;
+            break;
+    }
+    return r;
+}
