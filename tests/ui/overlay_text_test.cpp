@@ -1,0 +1,244 @@
+// The overlay's texts: progress line, data text, edge-type rows, scale bar, timetable, node labels.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+
+#include "eval_mode.h"
+#include "network/graph_fixture.h"
+#include "overlay_text.h"
+
+namespace {
+
+TEST(OverlayStatusTest, RewritesByStage) {
+    EXPECT_EQ(rewriteStatus("anything", false, 12.345, 0, false, 1.0), "file loading. 12.35%");
+    EXPECT_EQ(rewriteStatus("generating network...", true, 50, 0, false, 1.0), "generating network.. 50.00%");
+    // The rewritten text keeps its key word, so the next frame matches again.
+    EXPECT_EQ(rewriteStatus("generating network.. 50.00%", true, 51, 0, false, 1.0),
+              "generating network.. 51.00%");
+    EXPECT_EQ(rewriteStatus("evaluating network...", true, 7.5, mode_degree, true, 0.25),
+              "evaluating.. 7.50%");
+    EXPECT_EQ(rewriteStatus("evaluating network...", true, 7.5, mode_kriging_contour, true, 0.25),
+              "evaluating.. 25.000%");
+    EXPECT_EQ(rewriteStatus("evaluating network...", true, 7.5, mode_contour, true, 1.0),
+              "evaluating.. 7.50%");
+    EXPECT_EQ(rewriteStatus("evaluating network...", true, 7.5, mode_contour, false, 0.5),
+              "evaluating.. 7.50%");
+    EXPECT_EQ(rewriteStatus("Generating", true, 7.5, 0, false, 1.0), "Generating");  // case-sensitive
+}
+
+TEST(OverlayStatusTest, ProgressAlphaFallsOver1500ms) {
+    EXPECT_EQ(progressAlpha(0, 0), 200);
+    EXPECT_EQ(progressAlpha(1, 499), 51);
+    EXPECT_EQ(progressAlpha(1, 500), 200);
+}
+
+DataTextInput baseData() {
+    DataTextInput in;
+    in.nodeCount = 12;
+    in.edgeCount = 15;
+    in.edgeLengthAverage = 33.5;
+    in.statusText = "status\n";
+    in.pathMapCount = 3;
+    return in;
+}
+
+TEST(OverlayDataTextTest, NoRoutesNoPathLines) {
+    const QString s = dataText(baseData());
+    EXPECT_EQ(s, "12 node(s) \n15 edge(s) \nedge length average = 33.5\nstatus\npath map: 3\n");
+}
+
+TEST(OverlayDataTextTest, RoutesWithMarkAndMinutes) {
+    DataTextInput in = baseData();
+    in.routes = {{5, 81.0, 90.25}, {3, 80.0, 80.0}};
+    in.currentPath = 0;  // counts back from the newest: route 2 is marked
+    const QString s = dataText(in);
+    EXPECT_TRUE(s.contains("2 path(s)\n"));
+    EXPECT_TRUE(s.contains(" route 1: 5 nodes 81.0(90.2) m 2min\n") ||
+                s.contains(" route 1: 5 nodes 81.0(90.3) m 2min\n"));
+    EXPECT_TRUE(s.contains("*route 2: 3 nodes 80.0(80.0) m 1min\n"));
+    in.currentPath = -1;
+    EXPECT_FALSE(dataText(in).contains("*"));
+}
+
+struct PeakCase {
+    int mode;
+    const char* piece;
+};
+
+void PrintTo(const PeakCase& c, std::ostream* os) {
+    *os << "mode" << c.mode;
+}
+
+class OverlayPeakTest : public ::testing::TestWithParam<PeakCase> {};
+
+TEST_P(OverlayPeakTest, UnitsAndDivisors) {
+    DataTextInput in = baseData();
+    in.holdPeakBottom = true;
+    in.evalMode = GetParam().mode;
+    in.bottom = 0.25;
+    in.peak = 0.75;
+    in.rawBottom = 1500;
+    in.rawPeak = 3000;
+    EXPECT_TRUE(dataText(in).endsWith(GetParam().piece)) << qPrintable(dataText(in));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OverlayPeakTest,
+                         ::testing::Values(PeakCase{5, "\npeak hold  0.25 ~ 0.75 (1.5 ~ 3 km)"},
+                                           PeakCase{6, "\npeak hold  0.25 ~ 0.75 (1500 ~ 3000)"},
+                                           PeakCase{7, "\npeak hold  0.25 ~ 0.75 (1500 ~ 3000 m)"},
+                                           PeakCase{8, "\npeak hold  0.25 ~ 0.75 (1500 ~ 3000)"},
+                                           PeakCase{1, "\npeak hold  0.25 ~ 0.75 (1500 ~ 3000 count(s))"},
+                                           PeakCase{14, "\npeak hold  1500 ~ 3000 m"}));
+
+TEST(OverlayDataTextTest, WardClustersAndEditPanelLine) {
+    DataTextInput in = baseData();
+    in.evalMode = mode_ward_network;
+    in.wardClusterCount = 4;
+    in.hasEditPanel = true;
+    in.upLoadLabel = "up: 1";
+    in.downLoadLabel = "down: 2";
+    const QString s = dataText(in);
+    EXPECT_TRUE(s.contains("up: 1 / down: 2\nstatus\npath map: 3\n 4\n"));
+}
+
+TEST(OverlayEdgeTypeTest, RowsLookUpWithoutInserting) {
+    const std::map<int, double> types{{0, 0.5}, {1, 0.0}, {3, 1.0}};
+    EXPECT_EQ(edgeTypeRow("road:off", 0, types), "\nroad:off");
+    EXPECT_EQ(edgeTypeRow("road:0.5", 0, types), "\nroad:2");
+    EXPECT_EQ(edgeTypeRow("rail:0", 1, types), "\nrail:inf");  // weight 0, no division
+    EXPECT_EQ(edgeTypeRow("", 2, types), "");                  // id without a row or weight
+    EXPECT_EQ(edgeTypeRow("path:2", 7, types), "\npath:2");    // no weight: shown as it is
+
+    DataTextInput in = baseData();
+    in.edgeTypes = types;
+    in.edgeTypeLabels = QStringList{"road:0.5", "rail:0", "", "foot:1"};
+    const QString s = dataText(in);
+    EXPECT_TRUE(s.endsWith("path map: 3\n\nroad:2\nrail:inf\nfoot:1"));
+    EXPECT_EQ(in.edgeTypes.size(), 3u);
+}
+
+struct BarCase {
+    double p;
+    const char* label;
+    double length;
+};
+
+void PrintTo(const BarCase& c, std::ostream* os) {
+    *os << "p" << c.p;
+}
+
+class ScaleBarTest : public ::testing::TestWithParam<BarCase> {};
+
+TEST_P(ScaleBarTest, FirstStepShorterThanAFifth) {
+    const ScaleBar bar = scaleBar(GetParam().p, 1000.0);
+    EXPECT_EQ(bar.label, GetParam().label);
+    EXPECT_DOUBLE_EQ(bar.length, GetParam().length);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScaleBarTest,
+                         ::testing::Values(BarCase{30, "100 m", 30}, BarCase{5, "1 Km", 50},
+                                           BarCase{1.5, "10 Km", 150}, BarCase{200, "10 m", 20},
+                                           BarCase{2000, "1 m", 20}, BarCase{2, "1 Km", 20}));
+
+TEST(OverlayTimetableTest, RowsByKind) {
+    const QDate day(2024, 5, 1);
+    TimetableEntry order;
+    order.kind = 1;
+    order.name = "A";
+    order.start = QDateTime(day, QTime(3, 0));
+    order.end = QDateTime(day, QTime(18, 0));
+    order.arrival = QDateTime(day, QTime(10, 5));
+    order.status = "ok";
+    EXPECT_EQ(timetableText(order), "A time free 10:05 ok");
+    order.start = QDateTime(day, QTime(9, 30));
+    order.items = QStringList{"milk", "bread"};
+    EXPECT_EQ(timetableText(order), "A 09:30 - 18:00 10:05 ok (milkbread)");
+    TimetableEntry supplier = order;
+    supplier.kind = 0;
+    supplier.items.clear();
+    supplier.start = QDateTime(day, QTime(3, 0));
+    EXPECT_EQ(timetableText(supplier), "A 03:00 - 18:00 10:05 ok");
+    TimetableEntry origin;
+    origin.kind = 2;
+    EXPECT_EQ(timetableText(origin), "origin");
+    origin.kind = 3;
+    EXPECT_EQ(timetableText(origin), "");
+    EXPECT_EQ(missionMapLabel(3, "x"), "HUB");
+    EXPECT_EQ(missionMapLabel(2, "x"), "origin");
+    EXPECT_EQ(missionMapLabel(0, "x"), "x");
+    EXPECT_EQ(missionMapLabel(4, "x"), "");
+}
+
+// Dead ends:
+//
+//   0 ===> 1 ---- 2      0-1 one-way 0 -> 1; node 0 has one active edge blocked one way
+//                 |
+//   4 (alone)     3      node 4 has no edge; 3 has one two-way edge
+//
+//   5 <=== 6 ===> 7      6 can only be left: nothing enters it
+TEST(OverlayLabelTest, DeadEndAndGroupPredicates) {
+    TestGraph g;
+    g.nodes(8);
+    g.edge(0, 1, 10.0, DBL_MAX);
+    g.edge(1, 2, 10.0);
+    g.edge(2, 3, 10.0);
+    g.edge(6, 5, 10.0, DBL_MAX);
+    g.edge(6, 7, 10.0, DBL_MAX);
+    EXPECT_TRUE(isDeadEnd(g.n[0]));
+    EXPECT_EQ(deadEndText(g.n[0]), "unreachable node: 0(1)");
+    EXPECT_FALSE(isDeadEnd(g.n[1]));
+    EXPECT_FALSE(isDeadEnd(g.n[3]));
+    EXPECT_TRUE(isDeadEnd(g.n[4]));
+    EXPECT_EQ(deadEndText(g.n[4]), "unreachable node: 4(0)");
+    EXPECT_TRUE(isDeadEnd(g.n[6]));
+    EXPECT_TRUE(isDeadEnd(g.n[5]));  // one active edge blocked one way
+
+    g.n[2]->_group = 3;
+    EXPECT_TRUE(showsGroupError(g.n[2], false, false));
+    EXPECT_FALSE(showsGroupError(g.n[2], true, false));
+    EXPECT_FALSE(showsGroupError(g.n[2], false, true));
+    EXPECT_EQ(groupErrorText(g.n[2]), "error: 2(3)");
+    EXPECT_FALSE(showsNodeInfo(g.n[2], false));  // two active edges
+    EXPECT_TRUE(showsNodeInfo(g.n[2], true));
+}
+
+TEST(OverlayLabelTest, NodeInfoTexts) {
+    TestGraph g;
+    g.nodes(3);
+    Node* n = g.n[1];
+    n->_pass_count = 3.456;
+    n->_sum_distance = 12345.9;
+    n->_max_distance = 999.9;
+    n->_distance = 2000;
+    n->_weight = 7.9;
+    n->_pr = 0.125;
+    int lines = -1;
+    EXPECT_EQ(nodeInfoText(n, 1, false, lines), "3.46");
+    EXPECT_EQ(lines, 0);
+    EXPECT_EQ(nodeInfoText(n, 5, false, lines), "12.35 km");
+    EXPECT_EQ(nodeInfoText(n, 7, false, lines), "1.00 km");
+    EXPECT_EQ(nodeInfoText(n, 14, false, lines), "2000 (30.0min)");
+    EXPECT_EQ(nodeInfoText(n, 19, false, lines), "7");
+    EXPECT_EQ(nodeInfoText(n, 23, false, lines), "3");
+    EXPECT_EQ(nodeInfoText(n, 4, false, lines), "0.125");
+    EXPECT_EQ(nodeInfoText(n, 0, false, lines), "");
+    n->_search_root = g.n[0];
+    n->_parent = g.n[2];
+    EXPECT_EQ(nodeInfoText(n, 0, false, lines), "1 (0)[2]");
+    n->_latitude = 35.123456;
+    n->_longitude = 139.5;
+    EXPECT_EQ(nodeInfoText(n, 0, true, lines), "1\n35.12346,139.50000\n");
+    EXPECT_EQ(lines, 2);
+    n->_parents.insert(g.n[0]);
+    g.n[0]->_distance = 5;
+    EXPECT_EQ(nodeInfoText(n, 47, true, lines), "1[0]:2000\n:0 (5)\n");
+    EXPECT_EQ(lines, 2);
+}
+
+TEST(OverlayLabelTest, ElementLabelValueOnlyWhenPresent) {
+    EXPECT_EQ(elementLabel("shop", {1.5, 2.0}, 1), "shop(2)");
+    EXPECT_EQ(elementLabel("shop", {1.5}, 1), "shop");
+    EXPECT_EQ(elementLabel("shop", {1.5}, -1), "shop");
+}
+
+}  // namespace
