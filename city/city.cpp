@@ -45,16 +45,6 @@ void City::run() {
     runJob();
 }
 
-void City::runJob() {
-    if (_progress.stopRequested()) return;
-    if (!_isLoaded && !_filename.isEmpty()) {
-        std::printf("City: loading \"%s\" is not available yet\n", qPrintable(_filename));
-        return;
-    }
-    std::printf("City: the evaluation of mode %d is not available yet\n", _eval_mode);
-    evaluationTail();
-}
-
 void City::updateNetworkStats() {
     _node_count = _cnetwork.activeNodeCount(_eval_2edgenodes);
     _edge_count = _cnetwork.activeEdgeCount(_eval_2edgenodes);

@@ -2,6 +2,7 @@
 #include <QIcon>
 #include <QMainWindow>
 
+#include "beep.h"
 #include "message_box.h"
 #include "settings_store.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon(":/icon"));
     installMessageBoxHandler();
+    setBeepHandler([]() { QApplication::beep(); });
     createScriptEngine();
     evaluateScriptFile("var/setting.ini");
     QMainWindow window;
