@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "point3d.h"
+
+class EXONX_Model;
+
+// The perimeter of a check area and the evaluation points drawn inside it.
+
+// When `path` contains ".3dm", reads that file into a fresh model and returns
+// getPelimeterFromModel(model, layerName); otherwise (or when the read fails) an empty list.
+std::vector<Point3d> getPelimeter(const QString& path, const QString& layerName);
+
+// The points of the polyline and poly curves on the layer `layerName` (letter case ignored) among the
+// objects that count, in object order and scene coordinates. NURBS curves, lines, arcs and other
+// curves give no points.
+std::vector<Point3d> getPelimeterFromModel(const EXONX_Model& model, const QString& layerName);
+
+// Up to `count` points drawn inside the perimeter polygon (x/z plane, even-odd rule), at the mean
+// height of the perimeter points, sorted with pointLessXZY. The draws come from an mt19937 with its
+// default seed, so every call gives the same points. Fewer than three perimeter points, non-finite
+// coordinates or count <= 0 give none; the number of draws is bounded, so a polygon without area
+// gives none rather than drawing for ever.
+std::vector<Point3d> randomPointsInArea(const std::vector<Point3d>& perimeter, int count);
+
+// Strict order of points: x, then z, then y, each ascending.
+bool pointLessXZY(const Point3d& a, const Point3d& b);
+
+// The polygon of the points' (x, z) contains (x, z) under the even-odd rule.
+bool insidePolygonXZ(const std::vector<Point3d>& polygon, double x, double z);

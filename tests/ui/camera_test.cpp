@@ -1,0 +1,331 @@
+#include "camera.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <cmath>
+
+#include "message_sink.h"
+#include "settings_store.h"
+
+namespace {
+
+class CameraFileTest : public ::testing::Test {
+protected:
+    // A fresh settings store for every test: camera keys of one test never leak into the next.
+    void SetUp() override {
+        destroyScriptEngine();
+        createScriptEngine();
+        clearRecordedMessages();
+    }
+    void TearDown() override {
+        setScriptTimeout(5000);
+        clearRecordedMessages();
+    }
+
+    static bool recorded(const QString& title, const QString& text) {
+        for (const Message& m : recordedMessages())
+            if (m.title == title && m.text.contains(text)) return true;
+        return false;
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    QString write(const QString& name, const QString& text) const {
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
+        f.write(text.toUtf8());
+        return path(name);
+    }
+
+    static QString read(const QString& file) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
+        return QString::fromUtf8(f.readAll());
+    }
+
+    // The fitted top view of a network: orthographic, looking down -y, north (-z) up.
+    static sg::Camera topView() {
+        sg::Camera c;
+        c.setOrthoView({10, 100, -20.5}, {10, 0, -20.5}, {0, 0, -2}, 1234.5678, -1e6, 1e6);
+        c.lensAngle = 30;
+        c.aspect = 4.0 / 3.0;
+        return c;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST(Camera, StartsWithEveryFieldZero) {
+    sg::Camera c;
+    EXPECT_EQ(c.eye, Point3d());
+    EXPECT_EQ(c.savedUp, Point3d());
+    EXPECT_EQ(c.lensAngle, 0);
+    EXPECT_EQ(c.orthoZoom, 0);
+    EXPECT_EQ(c.viewportW, 0);
+    EXPECT_EQ(c.camType, 0);
+}
+
+TEST_F(CameraFileTest, SaveWritesTheExactCameraFile) {
+    topView().save(path("camera.ini"), QString());
+    EXPECT_EQ(read(path("camera.ini")),
+              "//!\n"
+              "// cam settings\n"
+              "camEye=Array(10, 100, -20.5);\n"
+              "camLookAt=Array(10, 0, -20.5);\n"
+              "camUp=Array(0, 0, -1);\n"
+              "camLensAngle=30;\n"
+              "camAspect=1.33333;\n"
+              "camFarZ=1e+06;\n"
+              "camNearZ=-1e+06;\n"
+              "orthoZoom=1234.57;\n"
+              "camType=1;\n");
+}
+
+TEST_F(CameraFileTest, SaveAppendsTheExtraTextAsALastLine) {
+    topView().save(path("camera.ini"), "speed=3;");
+    EXPECT_TRUE(read(path("camera.ini")).endsWith("camType=1;\nspeed=3;\n"));
+}
+
+TEST_F(CameraFileTest, SaveToAnImpossiblePathWritesNothing) {
+    topView().save(path("missing/folder/camera.ini"), QString());
+    EXPECT_FALSE(QFile::exists(path("missing/folder/camera.ini")));
+}
+
+TEST_F(CameraFileTest, SaveThenLoadReproducesTheCamera) {
+    sg::Camera saved = topView();
+    saved.save(path("camera.ini"), QString());
+    sg::Camera loaded;
+    ASSERT_TRUE(loaded.load(path("camera.ini")));
+    auto near6 = [](double a, double b) { return std::abs(a - b) <= 1e-5 * std::max(1.0, std::abs(b)); };
+    EXPECT_EQ(loaded.eye, saved.eye);
+    EXPECT_EQ(loaded.lookAt, saved.lookAt);
+    EXPECT_EQ(loaded.up, saved.up);
+    EXPECT_EQ(loaded.savedEye, saved.eye);
+    EXPECT_EQ(loaded.savedUp, saved.up);
+    EXPECT_EQ(loaded.camType, 1);
+    EXPECT_EQ(loaded.lensAngle, 30);
+    EXPECT_TRUE(near6(loaded.aspect, saved.aspect));
+    EXPECT_EQ(loaded.farZ, 1e6);
+    EXPECT_EQ(loaded.nearZ, -1e6);
+    EXPECT_TRUE(near6(loaded.orthoZoom, saved.orthoZoom));
+    // Saving the loaded camera again gives the same text.
+    loaded.save(path("again.ini"), QString());
+    EXPECT_EQ(read(path("again.ini")), read(path("camera.ini")));
+}
+
+TEST_F(CameraFileTest, SaveNeverWritesANonFiniteNumber) {
+    // A broken camera (as a path leg of zero frames used to leave) must still give a file that evaluates.
+    sg::Camera c = topView();
+    c.eye.x = NAN;
+    c.lensAngle = INFINITY;
+    c.orthoZoom = NAN;
+    c.nearZ = -INFINITY;
+    c.save(path("camera.ini"), QString());
+    const QString text = read(path("camera.ini"));
+    EXPECT_FALSE(text.contains("nan", Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_FALSE(text.contains("inf", Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_TRUE(text.contains("camEye=Array(0, 100, -20.5);\n"));
+    EXPECT_TRUE(text.contains("camLensAngle=30;\n"));
+    EXPECT_TRUE(text.contains("camNearZ=-1.17549e-38;\n"));
+    EXPECT_TRUE(text.contains("orthoZoom=500;\n"));
+    sg::Camera loaded;
+    ASSERT_TRUE(loaded.load(path("camera.ini")));
+    EXPECT_EQ(loaded.eye, Point3d(0, 100, -20.5));
+    EXPECT_EQ(loaded.orthoZoom, 500);
+}
+
+TEST_F(CameraFileTest, LoadReplacesMissingAndNonFiniteValuesByTheDefaults) {
+    sg::Camera c;
+    c.eye = {1, 2, 3};
+    c.lookAt = {4, 5, 6};
+    QString file = write("odd.ini",
+                         "camType=1;\n"
+                         "camEye=Array(NaN, 0, 0);\n"  // not finite: eye stays
+                         "camLookAt=[7, 8];\n"         // two numbers: lookAt stays
+                         "camUp=[0, 2, 0];\n"          // normalised
+                         "camLensAngle=NaN;\n"
+                         "camAspect=Infinity;\n"
+                         "camFarZ=-Infinity;\n"
+                         "camNearZ=undefined;\n"
+                         "orthoZoom=null;\n");
+    ASSERT_TRUE(c.load(file));
+    EXPECT_EQ(c.camType, 1);
+    EXPECT_EQ(c.eye, Point3d(1, 2, 3));
+    EXPECT_EQ(c.lookAt, Point3d(4, 5, 6));
+    EXPECT_EQ(c.up, Point3d(0, 1, 0));
+    EXPECT_EQ(c.savedLookAt, Point3d(4, 5, 6));
+    EXPECT_EQ(c.lensAngle, 30);
+    EXPECT_EQ(c.aspect, 2);
+    EXPECT_EQ(c.farZ, 3.4028234663852886e38);
+    EXPECT_EQ(c.nearZ, -1.1754943508222875e-38);
+    EXPECT_EQ(c.orthoZoom, 500);
+}
+
+TEST_F(CameraFileTest, LoadAcceptsAnyScriptThatDefinesTheKeys) {
+    sg::Camera c;
+    QString file = write("computed.ini",
+                         "var h = 50 * 2;\n"
+                         "camEye = [0, h, 0]; camLookAt = [0, 0, 0]; camUp = [0, 0, -1];\n"
+                         "camLensAngle = 45; camAspect = 1.5; camFarZ = 1e4; camNearZ = 1;\n"
+                         "orthoZoom = 250; camType = 0;\n");
+    ASSERT_TRUE(c.load(file));
+    EXPECT_EQ(c.eye, Point3d(0, 100, 0));
+    EXPECT_EQ(c.lensAngle, 45);
+    EXPECT_EQ(c.orthoZoom, 250);
+    EXPECT_EQ(c.camType, 0);
+}
+
+TEST_F(CameraFileTest, LoadOfAMissingFileKeepsTheCamera) {
+    // Keys of an earlier camera file are still in the engine; a missing file must not pick them up.
+    sg::Camera other;
+    other.setOrthoView({1, 2, 3}, {0, 0, 0}, {0, 1, 0}, 77, -1, 1);
+    other.save(path("other.ini"), QString());
+    ASSERT_TRUE(sg::Camera().load(path("other.ini")));
+    sg::Camera c = topView();
+    EXPECT_FALSE(c.load(path("no_such_camera.ini")));
+    EXPECT_TRUE(recorded("could not open", path("no_such_camera.ini")));
+    EXPECT_EQ(c.eye, topView().eye);
+    EXPECT_EQ(c.orthoZoom, topView().orthoZoom);
+    EXPECT_EQ(c.nearZ, -1e6);
+}
+
+TEST_F(CameraFileTest, AMissingVectorKeyIsReportedAndKeepsItsVector) {
+    sg::Camera c = topView();
+    ASSERT_TRUE(c.load(write("partial.ini", "camLookAt=Array(1, 2, 3);\ncamType=1;\n")));
+    EXPECT_TRUE(recorded("Qt Script", "script syntax error camEye"));
+    EXPECT_EQ(c.eye, topView().eye);
+    EXPECT_EQ(c.lookAt, Point3d(1, 2, 3));
+    EXPECT_EQ(c.lensAngle, 30);  // undefined scalar keys read as NaN and fall back to the defaults
+    EXPECT_EQ(c.orthoZoom, 500);
+}
+
+TEST_F(CameraFileTest, AnEndlessCameraScriptIsInterrupted) {
+    setScriptTimeout(200);
+    sg::Camera c;
+    ASSERT_TRUE(c.load(write("loop.ini", "camEye=Array(4, 5, 6);\nwhile (true) {}\n")));
+    EXPECT_EQ(c.eye, Point3d(4, 5, 6));
+    EXPECT_TRUE(std::isfinite(c.orthoZoom) && std::isfinite(c.lensAngle));
+}
+
+struct OrthoCase {
+    int w, h;
+    double zoom;
+    double left, right, bottom, top;
+};
+
+class OrthoProjectionTest : public ::testing::TestWithParam<OrthoCase> {};
+
+TEST_P(OrthoProjectionTest, BoundsFollowTheLargerSide) {
+    const OrthoCase& c = GetParam();
+    sg::Camera cam;
+    cam.setOrthoView({0, 100, 0}, {0, 0, 0}, {0, 0, -1}, c.zoom, -1e6, 1e6);
+    cam.setViewport(0, 0, c.w, c.h, 1.0);
+    sg::Camera::Projection p = cam.projection();
+    EXPECT_EQ(p.kind, sg::Camera::Projection::Orthographic);
+    EXPECT_DOUBLE_EQ(p.left, c.left);
+    EXPECT_DOUBLE_EQ(p.right, c.right);
+    EXPECT_DOUBLE_EQ(p.bottom, c.bottom);
+    EXPECT_DOUBLE_EQ(p.top, c.top);
+    EXPECT_EQ(p.nearZ, -1e6);
+    EXPECT_EQ(p.farZ, 1e6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Viewports, OrthoProjectionTest,
+    ::testing::Values(OrthoCase{800, 600, 500, -500, 500, -375, 375},
+                      OrthoCase{600, 800, 500, -375, 375, -500, 500}, OrthoCase{100, 100, 7, -7, 7, -7, 7},
+                      // an empty viewport counts as one pixel square
+                      OrthoCase{0, 0, 500, -500, 500, -500, 500},
+                      OrthoCase{0, 600, 500, -500.0 / 600, 500.0 / 600, -500, 500},
+                      // a zoom of zero (or below, or NaN) counts as the smallest zoom, 0.1
+                      OrthoCase{800, 600, 0, -0.1, 0.1, -0.075, 0.075},
+                      OrthoCase{800, 600, -3, -0.1, 0.1, -0.075, 0.075},
+                      OrthoCase{800, 600, NAN, -0.1, 0.1, -0.075, 0.075}));
+
+TEST(CameraProjection, PerspectiveWithoutAUsableNearPlaneGetsOneFromTheScene) {
+    // The fitted top view stores near -1e6; P switches it to perspective.
+    sg::Camera cam;
+    cam.setOrthoView({0, 100, 0}, {0, 0, 0}, {0, 0, -1}, 500, -1e6, 1e6);
+    cam.setPerspective();
+    cam.lensAngle = 30;
+    cam.setViewport(0, 0, 800, 600, 800.0 / 600.0);
+    cam.sceneSize = 5000;
+    sg::Camera::Projection p = cam.projection();
+    EXPECT_EQ(p.kind, sg::Camera::Projection::Perspective);
+    EXPECT_GT(p.nearZ, 0);
+    EXPECT_GT(p.farZ, 5100);
+    EXPECT_DOUBLE_EQ(p.fovy, 30);
+    EXPECT_DOUBLE_EQ(p.aspect, 800.0 / 600.0);
+    EXPECT_EQ(cam.nearZ, -1e6);  // the stored fields stay
+    EXPECT_EQ(cam.farZ, 1e6);
+}
+
+TEST(CameraProjection, PerspectiveKeepsValidPlanesAndMendsBrokenLensAndAspect) {
+    sg::Camera cam;
+    cam.eye = {0, 0, 10};
+    cam.nearZ = 1;
+    cam.farZ = 100;
+    cam.lensAngle = 0;
+    cam.aspect = 0;
+    cam.setViewport(0, 0, 400, 200, 0);
+    sg::Camera::Projection p = cam.projection();
+    EXPECT_EQ(p.nearZ, 1);
+    EXPECT_EQ(p.farZ, 100);
+    EXPECT_EQ(p.fovy, 30);
+    EXPECT_EQ(p.aspect, 2);
+}
+
+TEST(CameraProjection, OtherCameraTypesKeepTheIdentity) {
+    sg::Camera cam;
+    cam.camType = 2;
+    EXPECT_EQ(cam.projection().kind, sg::Camera::Projection::Identity);
+}
+
+TEST(CameraMotion, MoveIsInViewCoordinates) {
+    sg::Camera cam;
+    cam.eye = {0, 0, 10};
+    cam.up = {0, 1, 0};
+    cam.move({1, 2, 3});  // right, up, forward (toward the look-at point)
+    EXPECT_NEAR(cam.eye.x, 1, 1e-12);
+    EXPECT_NEAR(cam.eye.y, 2, 1e-12);
+    EXPECT_NEAR(cam.eye.z, 7, 1e-12);
+    EXPECT_NEAR(cam.lookAt.z, -3, 1e-12);
+}
+
+TEST(CameraMotion, OrbitAboutTheLookAtPointAndTurnAboutTheEye) {
+    sg::Camera cam;
+    cam.eye = {0, 0, 10};
+    cam.up = {0, 1, 0};
+    cam.rotateAroundLookAt({0, 1, 0}, 90);  // orbit: eye swings from +z to +x
+    EXPECT_NEAR(cam.eye.x, 10, 1e-5);
+    EXPECT_NEAR(cam.eye.z, 0, 1e-5);
+    EXPECT_EQ(cam.lookAt, Point3d());
+    EXPECT_NEAR(cam.up.y, 1, 1e-12);
+
+    cam.rotateAroundEye({0, 0, 1}, 90);  // tilt: the eye stays and the look-at point swings
+    EXPECT_NEAR(cam.eye.x, 10, 1e-5);
+    EXPECT_NEAR(cam.lookAt.x, 10, 1e-5);
+    EXPECT_NEAR(cam.lookAt.y, -10, 1e-5);
+    EXPECT_NEAR(cam.up.x, -1, 1e-6);
+}
+
+TEST(CameraMotion, SetOrthoViewStoresAndNormalisesTheSavedCopies) {
+    sg::Camera cam;
+    cam.setOrthoView({1, 2, 3}, {4, 5, 6}, {0, 3, 0}, 42, -1, 1);
+    EXPECT_EQ(cam.camType, 1);
+    EXPECT_EQ(cam.up, Point3d(0, 1, 0));
+    EXPECT_EQ(cam.savedUp, Point3d(0, 1, 0));
+    EXPECT_EQ(cam.savedEye, Point3d(1, 2, 3));
+    EXPECT_EQ(cam.savedLookAt, Point3d(4, 5, 6));
+    EXPECT_EQ(cam.orthoZoom, 42);
+    cam.setPerspective();
+    EXPECT_EQ(cam.camType, 0);
+    cam.setOrthographic();
+    EXPECT_EQ(cam.camType, 1);
+}
+
+}  // namespace

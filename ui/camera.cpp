@@ -1,0 +1,215 @@
+#include "camera.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <QSaveFile>
+#include <QTextStream>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "camera_math.h"
+#include "settings_store.h"
+
+namespace sg {
+
+namespace {
+
+// Defaults of the camera keys, used for keys the file leaves null, undefined or non-finite.
+constexpr int kDefaultCamType = 0;
+constexpr double kDefaultLensAngle = 30.0;
+constexpr double kDefaultAspect = 2.0;
+constexpr double kDefaultFarZ = 3.4028234663852886e38;
+constexpr double kDefaultNearZ = -1.1754943508222875e-38;
+constexpr double kDefaultOrthoZoom = 500.0;
+
+// Numbers of a camera file: general notation, six significant digits. A non-finite number would make
+// the file fail to evaluate, so it is written as the fallback instead.
+QString number(double v, double fallback) {
+    return QString::number(std::isfinite(v) ? v : fallback, 'g', 6);
+}
+
+QString vectorLine(const char* key, const Point3d& p) {
+    return QStringLiteral("%1=Array(%2, %3, %4);\n")
+        .arg(QLatin1String(key), number(p.x, 0.0), number(p.y, 0.0), number(p.z, 0.0));
+}
+
+QString scalarLine(const char* key, double v, double fallback) {
+    return QStringLiteral("%1=%2;\n").arg(QLatin1String(key), number(v, fallback));
+}
+
+double finiteNumber(const char* key, double fallback) {
+    double v = scriptNumber(QString::fromLatin1(key), fallback);
+    return std::isfinite(v) ? v : fallback;
+}
+
+void readVector(const char* key, Point3d& target) {
+    std::vector<double> v = scriptNumberArray(QString::fromLatin1(key), false);
+    if (v.size() != 3) return;
+    Point3d p(v[0], v[1], v[2]);
+    if (p.isFinite()) target = p;
+}
+
+}  // namespace
+
+Camera::Camera() = default;
+Camera::Camera(const Camera& other) = default;
+Camera& Camera::operator=(const Camera& other) = default;
+Camera::~Camera() = default;
+
+void Camera::setViewport(int x, int y, int w, int h, double aspect_) {
+    viewportX = x;
+    viewportY = y;
+    viewportW = w;
+    viewportH = h;
+    aspect = aspect_;
+}
+
+void Camera::resize(int w, int h, double aspect_) {
+    viewportW = w;
+    viewportH = h;
+    aspect = aspect_;
+}
+
+void Camera::update() {}
+
+Camera::Projection Camera::projection() const {
+    Projection p;
+    p.viewportX = viewportX;
+    p.viewportY = viewportY;
+    p.viewportW = std::max(0, viewportW);
+    p.viewportH = std::max(0, viewportH);
+    if (camType == 0) {
+        p.kind = Projection::Perspective;
+        p.fovy =
+            std::isfinite(lensAngle) && lensAngle > 0.0 && lensAngle < 180.0 ? lensAngle : kDefaultLensAngle;
+        if (std::isfinite(aspect) && aspect > 0.0)
+            p.aspect = aspect;
+        else
+            p.aspect = p.viewportW > 0 && p.viewportH > 0 ? double(p.viewportW) / p.viewportH : 1.0;
+        ClipPlanes planes = perspectiveClipPlanes(nearZ, farZ, sceneSize, (lookAt - eye).length());
+        p.nearZ = planes.nearZ;
+        p.farZ = planes.farZ;
+    } else if (camType == 1) {
+        p.kind = Projection::Orthographic;
+        // An empty viewport or a zero zoom would divide by zero or give an empty volume.
+        double w = std::max(1, viewportW);
+        double h = std::max(1, viewportH);
+        double zoom = std::isfinite(orthoZoom) && orthoZoom > 0.0 ? orthoZoom : 0.1;
+        double s = zoom / std::max(w, h);
+        p.left = -w * s;
+        p.right = w * s;
+        p.bottom = -h * s;
+        p.top = h * s;
+        p.nearZ = nearZ;
+        p.farZ = farZ;
+        if (!std::isfinite(p.nearZ) || !std::isfinite(p.farZ) || p.nearZ == p.farZ) {
+            p.nearZ = -1e6;
+            p.farZ = 1e6;
+        }
+    }
+    return p;
+}
+
+void Camera::apply() {
+    Projection p = projection();
+    glViewport(p.viewportX, p.viewportY, p.viewportW, p.viewportH);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (p.kind == Projection::Perspective)
+        gluPerspective(p.fovy, p.aspect, p.nearZ, p.farZ);
+    else if (p.kind == Projection::Orthographic)
+        glOrtho(p.left, p.right, p.bottom, p.top, p.nearZ, p.farZ);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(eye.x, eye.y, eye.z, lookAt.x, lookAt.y, lookAt.z, up.x, up.y, up.z);
+}
+
+void Camera::move(Point3d offset) {
+    Point3d d = viewToWorld(lookAt - eye, up, offset, Point3d());
+    eye += d;
+    lookAt += d;
+}
+
+QString Camera::fileText(const QString& extra) const {
+    QString text;
+    text += QStringLiteral("//!\n");
+    text += QStringLiteral("// cam settings\n");
+    text += vectorLine("camEye", eye);
+    text += vectorLine("camLookAt", lookAt);
+    text += vectorLine("camUp", up);
+    text += scalarLine("camLensAngle", lensAngle, kDefaultLensAngle);
+    text += scalarLine("camAspect", aspect, kDefaultAspect);
+    text += scalarLine("camFarZ", farZ, kDefaultFarZ);
+    text += scalarLine("camNearZ", nearZ, kDefaultNearZ);
+    text += scalarLine("orthoZoom", orthoZoom, kDefaultOrthoZoom);
+    text += QStringLiteral("camType=%1;\n").arg(camType);
+    if (!extra.isEmpty()) text += extra + QLatin1Char('\n');
+    return text;
+}
+
+void Camera::save(QString path, QString extra) {
+    // Written to a temporary file and renamed, so a failed write keeps the previous camera file.
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) return;
+    file.write(fileText(extra).toUtf8());
+    file.commit();
+}
+
+bool Camera::load(QString path) {
+    if (!evaluateScriptFile(path)) return false;
+    camType = scriptInt(QStringLiteral("camType"), kDefaultCamType);
+    readVector("camEye", eye);
+    readVector("camLookAt", lookAt);
+    readVector("camUp", up);
+    lensAngle = finiteNumber("camLensAngle", kDefaultLensAngle);
+    aspect = finiteNumber("camAspect", kDefaultAspect);
+    farZ = finiteNumber("camFarZ", kDefaultFarZ);
+    nearZ = finiteNumber("camNearZ", kDefaultNearZ);
+    orthoZoom = finiteNumber("orthoZoom", kDefaultOrthoZoom);
+    up = normalized(up);
+    savedEye = eye;
+    savedLookAt = lookAt;
+    savedUp = normalized(up);
+    return true;
+}
+
+void Camera::rotateAround(Point3d pivot, Point3d axis, double degrees) {
+    eye = rotateVector(axis, degrees, eye - pivot) + pivot;
+    lookAt = rotateVector(axis, degrees, lookAt - pivot) + pivot;
+    up = rotateVector(axis, degrees, up);
+}
+
+void Camera::rotateAroundEye(Point3d axis, double degrees) {
+    rotateAround(eye, axis, degrees);
+}
+
+void Camera::rotateAroundLookAt(Point3d axis, double degrees) {
+    rotateAround(lookAt, axis, degrees);
+}
+
+void Camera::setOrthoView(Point3d eye_, Point3d lookAt_, Point3d up_, double zoom, double nearZ_,
+                          double farZ_) {
+    camType = 1;
+    eye = eye_;
+    lookAt = lookAt_;
+    up = normalized(up_);
+    savedEye = eye;
+    savedLookAt = lookAt;
+    savedUp = up;
+    orthoZoom = zoom;
+    nearZ = nearZ_;
+    farZ = farZ_;
+}
+
+void Camera::setOrthographic() {
+    camType = 1;
+}
+
+void Camera::setPerspective() {
+    camType = 0;
+}
+
+}  // namespace sg
