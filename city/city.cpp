@@ -14,11 +14,12 @@
 #include "node.h"
 #include "pagerank.h"
 #include "settings_store.h"
+#include "spatial_tool_base.h"
 
 City::City() : QThread(nullptr), _isEvaluated(kEvaluatedFlagCount, false) {
     _max_pagerank_steps = scriptInt("max_pagerank_steps", 10000);
     resetEvaluationFlags();
-    // _spatial_tool is created here once the openness tool is part of the program.
+    _spatial_tool = new SpatialToolBase;
     // GDAL's data folder next to the program, when there is one; otherwise GDAL keeps its own.
     if (QDir("gdal-data").exists()) CPLSetConfigOption("GDAL_DATA", "gdal-data");
     // Never leave a job running into the destruction of what it reads (settings, network, view).
@@ -28,6 +29,7 @@ City::City() : QThread(nullptr), _isEvaluated(kEvaluatedFlagCount, false) {
 
 City::~City() {
     stopJob();
+    delete _spatial_tool;
 }
 
 void City::stopJob() {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 
+#include "check_area.h"
 #include "city.h"
 #include "exonx_model.h"
 #include "geo_transform.h"
@@ -25,6 +26,7 @@
 #include "node.h"
 #include "segment.h"
 #include "settings_store.h"
+#include "spatial_tool_base.h"
 
 namespace {
 
@@ -32,6 +34,8 @@ using namespace ModelConventions;
 
 // Target coordinate system of the geographic build.
 constexpr int kGeographicEpsg = 2451;
+// Points drawn in the check area of a model.
+constexpr int kCheckAreaPoints = 5000;
 // Largest distance between a label dot and the node it names.
 constexpr double kLabelDistance = 0.01;
 
@@ -330,10 +334,27 @@ void City::reload(QString filename) {
     // The value grid over the picture frame joins here with its step.
     if (_progress.stopRequested()) return;
 
+    // The openness world over the model's meshes and the points of its check area. A geographic
+    // model's meshes are in longitude/latitude while its streets are projected: every ray would
+    // miss, so such a model gets no world.
+    auto tool = std::make_unique<SpatialToolBase>();
+    if (!geographic) {
+        _status_text = QString("preparing the openness check of %1").arg(name);
+        tool->setup(model);
+        const std::vector<Point3d> perimeter =
+            getPelimeterFromModel(model, QStringLiteral("spatial_check_area"));
+        for (const Point3d& p : randomPointsInArea(perimeter, kCheckAreaPoints))
+            tool->_evpoints.emplace_back(p, 0.0);
+    }
+    if (_progress.stopRequested()) return;
+
     // Replace the City's network in one short section; the old one is freed after it.
     cNetwork old;
+    SpatialToolBase* oldTool = nullptr;
     {
         QMutexLocker lock(&_mutex);
+        oldTool = _spatial_tool;
+        _spatial_tool = tool.release();
         old = std::move(_cnetwork);
         clearNetworkLocked();
         _cnetwork = std::move(load.network);
@@ -352,6 +373,7 @@ void City::reload(QString filename) {
         _isLoaded = true;
     }
     old.clear();
+    delete oldTool;
     _progress.set(100.0);
     if (geographic)
         _status_text =
