@@ -14,11 +14,12 @@
 #include "node.h"
 #include "pagerank.h"
 #include "settings_store.h"
+#include "spatial_tool_base.h"
 
 City::City() : QThread(nullptr), _isEvaluated(kEvaluatedFlagCount, false) {
     _max_pagerank_steps = scriptInt("max_pagerank_steps", 10000);
     resetEvaluationFlags();
-    // _spatial_tool is created here once the openness tool is part of the program.
+    _spatial_tool = new SpatialToolBase;
     // GDAL's data folder next to the program, when there is one; otherwise GDAL keeps its own.
     if (QDir("gdal-data").exists()) CPLSetConfigOption("GDAL_DATA", "gdal-data");
     // Never leave a job running into the destruction of what it reads (settings, network, view).
@@ -28,6 +29,7 @@ City::City() : QThread(nullptr), _isEvaluated(kEvaluatedFlagCount, false) {
 
 City::~City() {
     stopJob();
+    delete _spatial_tool;
 }
 
 void City::stopJob() {
@@ -43,16 +45,6 @@ void City::run() {
     _progress.reset();
     if (isInterruptionRequested()) _progress.requestStop();
     runJob();
-}
-
-void City::runJob() {
-    if (_progress.stopRequested()) return;
-    if (!_isLoaded && !_filename.isEmpty()) {
-        std::printf("City: loading \"%s\" is not available yet\n", qPrintable(_filename));
-        return;
-    }
-    std::printf("City: the evaluation of mode %d is not available yet\n", _eval_mode);
-    evaluationTail();
 }
 
 void City::updateNetworkStats() {

@@ -1,9 +1,11 @@
+#include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
 
 #include "app.h"
 #include "city.h"
 #include "graphics_view.h"
+#include "beep.h"
 #include "message_box.h"
 #include "message_sink.h"
 #include "scene.h"
@@ -21,6 +23,7 @@ int main(int argc, char** argv) {
         installMessageBoxHandler();
         for (const Message& m : early) showMessageBox(m);
     }
+    setBeepHandler([]() { QApplication::beep(); });
     app.createCity();
     Scene* scene = new Scene(app);
     int result = 0;
