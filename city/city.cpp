@@ -14,11 +14,12 @@
 #include "node.h"
 #include "pagerank.h"
 #include "settings_store.h"
+#include "spatial_tool_base.h"
 
 City::City() : QThread(nullptr), _isEvaluated(kEvaluatedFlagCount, false) {
     _max_pagerank_steps = scriptInt("max_pagerank_steps", 10000);
     resetEvaluationFlags();
-    // _spatial_tool is created here once the openness tool is part of the program.
+    _spatial_tool = new SpatialToolBase;
     // GDAL's data folder next to the program, when there is one; otherwise GDAL keeps its own.
     if (QDir("gdal-data").exists()) CPLSetConfigOption("GDAL_DATA", "gdal-data");
     // Never leave a job running into the destruction of what it reads (settings, network, view).
@@ -28,6 +29,7 @@ City::City() : QThread(nullptr), _isEvaluated(kEvaluatedFlagCount, false) {
 
 City::~City() {
     stopJob();
+    delete _spatial_tool;
 }
 
 void City::stopJob() {
@@ -45,16 +47,6 @@ void City::run() {
     runJob();
 }
 
-void City::runJob() {
-    if (_progress.stopRequested()) return;
-    if (!_isLoaded && !_filename.isEmpty()) {
-        std::printf("City: loading \"%s\" is not available yet\n", qPrintable(_filename));
-        return;
-    }
-    std::printf("City: the evaluation of mode %d is not available yet\n", _eval_mode);
-    evaluationTail();
-}
-
 void City::updateNetworkStats() {
     _node_count = _cnetwork.activeNodeCount(_eval_2edgenodes);
     _edge_count = _cnetwork.activeEdgeCount(_eval_2edgenodes);
@@ -65,6 +57,7 @@ void City::clearNodeMarks() {
         n->_search_root = nullptr;
         n->_selected = false;
     }
+    touchDrawing();
 }
 
 void City::clearNetwork() {
@@ -77,7 +70,6 @@ void City::clearNetworkLocked() {
     _sorted_nodes.clear();
     _cnetwork.clear();
     ++_network_generation;
-    networkChanged();
     // Every other holder of the freed nodes and edges goes in the same section.
     _network_pickups.clear();
     _network_destinations.clear();
@@ -98,6 +90,7 @@ void City::clearNetworkLocked() {
     _destination_layer_id = -1;
     _element_weight_id = -1;
     // _ward_clusters is emptied and _grid deleted here once they exist.
+    touchDrawing();
 }
 
 void City::setEdgeTypeWeight(int type, double up, double down, double weight) {
@@ -114,6 +107,7 @@ void City::setEdgeTypeWeight(int type, double up, double down, double weight) {
         }
     }
     resetEvaluationFlags();
+    touchDrawing();
 }
 
 void City::setWaterLevel(double level) {
@@ -124,7 +118,7 @@ void City::setWaterLevel(double level) {
             n->setOn(true);
     }
     NetworkTool::labelGroups(_cnetwork);
-    networkChanged();
+    touchDrawing();
 }
 
 void City::evaluationTail() {
@@ -149,16 +143,19 @@ void City::evaluationTail() {
         _sorted_nodes.swap(sorted);
     }
     if (_eval_mode == mode_sphere_to_come) sphereStreetLengths(_network_pickups, _cnetwork);
+    touchDrawing();
 }
 
 void City::resetPageRank() {
     NetworkTool::pageRankReset(_cnetwork);
     _pagerank_step = 0;
+    touchDrawing();
 }
 
 void City::stepPageRank() {
     NetworkTool::pageRankStep(_cnetwork);
     _pagerank_step += 1;
+    touchDrawing();
 }
 
 void City::resetNodeRoot() {
@@ -167,10 +164,12 @@ void City::resetNodeRoot() {
     _target_node = nullptr;
     QMutexLocker lock(&_mutex);  // the view draws the routes
     _routes.clear();
+    touchDrawing();
 }
 
 void City::resetNodeSelection() {
     for (Node* n : _cnetwork._nodes) n->_selected = false;
+    touchDrawing();
 }
 
 void City::exportNetwork(QString filename, double csize, int edge_color_mode) {
@@ -206,5 +205,5 @@ void City::resetEvaluationFlags() {
     std::fill(_isEvaluated.begin(), _isEvaluated.end(), false);
     updateNetworkStats();
     _map_path.clear();
-    networkChanged();
+    touchDrawing();
 }

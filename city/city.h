@@ -53,11 +53,11 @@ public:
     // Counts every freeing of the network's nodes (clearNetwork): a holder of Node* taken under an
     // older count holds freed nodes.
     std::uint64_t networkGeneration() const { return _network_generation.load(); }
-    // Counts every change of the network's structure, active flags or costs that is announced with
-    // networkChanged() (resetEvaluationFlags and clearNetwork announce theirs), so that views can keep
-    // what they derive from the network between frames.
-    std::uint64_t networkVersion() const { return _network_version.load(); }
-    void networkChanged() { ++_network_version; }
+    // The drawing version: every writer of something the view draws (the network, node values and
+    // positions, routes, picked sets, element layers, the spatial tool's lists) bumps it, after its
+    // write, so that the view compiles its picture again. Any thread may call it.
+    void touchDrawing() { ++_draw_version; }
+    std::uint64_t drawVersion() const { return _draw_version.load(); }
 
     void updateNetworkStats();
     void clearNodeMarks();
@@ -77,6 +77,18 @@ public:
     // text, the order of _sorted_nodes, and the sphere street lengths of mode_sphere_to_come.
     void evaluationTail();
 
+    // Loads a .3dm model into the network and the element layers (the worker calls it when
+    // _isLoaded is false). Everything is read and built in local storage and replaces the current
+    // network in one short section under _mutex; a stopped load, an unreadable model and a name that
+    // is no model change nothing and leave _isLoaded as it was. Takes _mutex itself.
+    void reload(QString filename);
+    // Appends the element to the element layer of that name, or to a new layer at the end.
+    void addAreaElement(QString layerName, Element element);
+
+    // Writes the node values of the current mode as CSV. Refused, with a message, while a job runs
+    // (it would read values that are being written) and for a mode without a table; false then.
+    bool exportNodeValues(QString filename);
+
     cNetwork _cnetwork;
     bool _network_valid = false;
     std::vector<Node*> _sorted_nodes;
@@ -95,6 +107,10 @@ public:
     Node* _root_node = nullptr;
     Node* _target_node = nullptr;
     gmtl::AABoxd _picture_frame;
+    // The checked file of the picture frame's ground picture, empty without one.
+    QString _picture_texture;
+    // The loaded model is in longitude/latitude: its meshes are not projected, so no openness.
+    bool _geographic = false;
     Point3d _network_center;
     bool _directedgraph = true;
     std::int64_t _node_count = 0;
@@ -158,11 +174,37 @@ public slots:
 
 protected:
     void run() override;
-    // The job itself; the loading and the evaluation dispatch come here.
+    // The job itself: the load when nothing is loaded, then the job of _eval_mode.
     virtual void runJob();
 
 private:
+    // The jobs of the dispatch; each returns true when the job has ended and false when it continues
+    // with the standard part.
+    void dispatch(int mode);
+    bool runLocalCheck();
+    void runSpatialCheck();
+    bool runLayerPaths(int mode);
+    bool runSimplePaths();
+    bool runPickedCloseness(int mode);
+    bool runLayerCloseness(int mode);
+    void runFurthest();
+    bool runCost();
+    void runAllPaths();
+    void runStandardPart(int mode);
+    // The end of a job whose functions are not part of the program yet.
+    void notAvailable(int mode);
+    // Publishes routes made by a job: appended to _routes (or replacing them) under _mutex.
+    void publishRoutes(std::vector<Route>& routes, bool replace);
+    void publishSortedNodes();
+    // The timed frame around a long measure.
+    void startTimer();
+    void finishTimer(const QString& measure, const QString& saveNote);
+    // Ends a job for want of an input: the status text says why, nothing changes.
+    void missingInput(const QString& what);
+
     std::atomic<std::uint64_t> _job_generation{0};
     std::atomic<std::uint64_t> _network_generation{0};
-    std::atomic<std::uint64_t> _network_version{0};
+    std::atomic<std::uint64_t> _draw_version{0};
+    // The file of the last completed load: a later name that is no model falls back to it.
+    QString _loaded_filename;
 };

@@ -8,9 +8,9 @@ Node::Node(int id, const Point3d& pos, int tag)
       _pos(pos),
       _radial_pos(pos),
       _id(id),
+      _serial(nextCreationSerial()),
       _tag(tag),
-      _evaluations(kEvaluationSlotCount, 0.0),
-      _serial(nextCreationSerial()) {}
+      _evaluations(kEvaluationSlotCount, 0.0) {}
 
 int Node::degree() const {
     int d = 0;

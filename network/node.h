@@ -30,19 +30,23 @@ public:
     Point3d _draw_pos;
     Point3d _pos;
     Point3d _radial_pos;
+    // The fields every search reads and writes stand together, so that a search over a large
+    // network touches few cache lines per node.
     int _id = 0;
     int _group = 0;
-    int _tag = 0;
     bool _active = true;
-    std::vector<QString> _texts;
+    bool _settled = false;
+    // Creation order; see NodeOrder.
+    const std::uint64_t _serial;
+    double _distance = DBL_MAX;
+    Node* _parent = nullptr;
+    Node* _search_root = nullptr;
     std::vector<Edge*> _connections;
+    std::set<Node*, NodeOrder> _parents;
+    int _tag = 0;
+    std::vector<QString> _texts;
     bool _selected = false;
     std::array<double, 3> _screen_pos{{0.0, 0.0, 0.0}};
-    Node* _parent = nullptr;
-    std::set<Node*, NodeOrder> _parents;
-    Node* _search_root = nullptr;
-    double _distance = DBL_MAX;
-    bool _settled = false;
     double _value = 0.0;
     double _weight = 0.0;
     double _sum_distance = 0.0;
@@ -57,7 +61,4 @@ public:
     double _pr_next = 0.0;
     double _latitude = 0.0;
     double _longitude = 0.0;
-
-    // Creation order; see NodeOrder.
-    const std::uint64_t _serial;
 };

@@ -133,7 +133,7 @@ double dijkstra(Node* source, cNetwork& network, bool reportFurthest, bool radia
         n->_settled = true;
         if (n->_active) {
             n->_search_root = source;
-            n->_parents.clear();
+            if (!n->_parents.empty()) n->_parents.clear();
             n->_settled = false;
             ++activeCount;
         }
@@ -188,7 +188,7 @@ void dijkstraTo(Node* target, cNetwork& network) {
         n->_settled = true;
         if (n->_active && n->_group == group) {
             n->_search_root = target;
-            n->_parents.clear();
+            if (!n->_parents.empty()) n->_parents.clear();
             n->_settled = false;
             any = true;
         }

@@ -8,7 +8,7 @@ class Node;
 
 // The per-node checks of the overlay's node labels (dead end, group error candidate, info candidate),
 // kept between frames. They are computed again only when the network may have changed: another
-// network, another node or edge count, a change the City counts in its network version, another job,
+// network, another node or edge count, a change the City counts in its drawing version, another job,
 // or while a job runs (the worker changes values as it goes).
 class NodeLabelFlags {
 public:
@@ -16,12 +16,12 @@ public:
         const void* firstNode = nullptr;
         std::size_t nodeCount = 0;
         std::size_t edgeCount = 0;
-        std::uint64_t networkVersion = 0;
+        std::uint64_t drawVersion = 0;
         std::uint64_t jobGeneration = 0;
         bool workerRunning = false;
         bool operator==(const Key& o) const {
             return firstNode == o.firstNode && nodeCount == o.nodeCount && edgeCount == o.edgeCount &&
-                   networkVersion == o.networkVersion && jobGeneration == o.jobGeneration &&
+                   drawVersion == o.drawVersion && jobGeneration == o.jobGeneration &&
                    workerRunning == o.workerRunning;
         }
     };

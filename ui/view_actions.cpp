@@ -19,7 +19,7 @@ void dragChanged(City& city, bool& dragReset) {
         dragReset = true;
     } else {
         city.updateNetworkStats();
-        city.networkChanged();
+        city.touchDrawing();
     }
 }
 
@@ -144,7 +144,7 @@ ClickResult leftClickAction(City& city, const ClickInput& in, Node*& connectFrom
             edge->setOff(true);
             city.resetEvaluationFlags();
             NetworkTool::keepMajorGroup(city._cnetwork);
-            city.networkChanged();
+            city.touchDrawing();
             r.changedNetwork = true;
             break;
         case sel_mode_connect: {

@@ -318,13 +318,13 @@ TEST_F(CityActionTest, RouteTracingChoosesTheEvaluation) {
 TEST_F(CityActionTest, DisconnectSwitchesTheEdgeOffAndKeepsTheMajorGroup) {
     Edge* e = city._cnetwork.findEdge(nodes[1], nodes[3]);
     e->_screen_pos = {{200, 150, 0}};
-    const std::uint64_t version = city.networkVersion();
+    const std::uint64_t version = city.drawVersion();
     ClickResult r = click(sel_mode_disconnect, nullptr, 200, 151);
     EXPECT_TRUE(r.changedNetwork);
     EXPECT_FALSE(r.started);
     EXPECT_FALSE(e->_active);
     EXPECT_FALSE(nodes[3]->_active);  // cut off from the major group
-    EXPECT_GT(city.networkVersion(), version);
+    EXPECT_GT(city.drawVersion(), version);
 }
 
 TEST_F(CityActionTest, NodeOffDragResetsTheFlagsOncePerDrag) {
@@ -336,14 +336,14 @@ TEST_F(CityActionTest, NodeOffDragResetsTheFlagsOncePerDrag) {
     EXPECT_TRUE(reset);
     EXPECT_FALSE(city._isEvaluated[0]);
     EXPECT_EQ(city._edge_count, city._cnetwork.activeEdgeCount(false));
-    const std::uint64_t versionAfterFirst = city.networkVersion();
+    const std::uint64_t versionAfterFirst = city.drawVersion();
     // Later moves of the same drag recount but leave the flags alone.
     city._isEvaluated[0] = true;
     mouseMoveAction(city, sel_mode_node_off, 300, 100, 400, true, reset);
     EXPECT_FALSE(nodes[2]->_active);
     EXPECT_TRUE(city._isEvaluated[0]);
     EXPECT_EQ(city._edge_count, city._cnetwork.activeEdgeCount(false));
-    EXPECT_GT(city.networkVersion(), versionAfterFirst);
+    EXPECT_GT(city.drawVersion(), versionAfterFirst);
     // Without the left button nothing is switched; node-on switches the node alone back on.
     mouseMoveAction(city, sel_mode_node_off, 200, 200, 400, false, reset);
     EXPECT_TRUE(nodes[3]->_active);

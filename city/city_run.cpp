@@ -1,0 +1,526 @@
+// The worker's job: the load when nothing is loaded, then the job chosen by _eval_mode.
+//
+// Every job works on the network in place (the measures write their node values only when they ran
+// to the end) and publishes what the view draws (routes, the node order) under _mutex in short
+// sections. A stopped job publishes nothing half-done, sets no evaluated flag, saves nothing and
+// does not beep.
+
+#include <QDateTime>
+#include <QMutexLocker>
+#include <algorithm>
+#include <cfloat>
+#include <cstdio>
+
+#include "beep.h"
+#include "city.h"
+#include "closeness.h"
+#include "csv_export.h"
+#include "degree.h"
+#include "edge.h"
+#include "evaluation_range.h"
+#include "evaluation_slot.h"
+#include "measure_values.h"
+#include "message_sink.h"
+#include "network_tool.h"
+#include "node.h"
+#include "origin_runner.h"
+#include "pagerank.h"
+#include "search.h"
+#include "settings_store.h"
+#include "spatial_tool_base.h"
+
+namespace {
+
+// The search of the element-layer paths, the furthest node and the distances.
+double searchFrom(Node* source, cNetwork& network, bool reportFurthest, bool radial) {
+    return NetworkTool::dijkstra(source, network, reportFurthest, radial, false, 1.0, 0.0001, true, false,
+                                 false, true);
+}
+
+// The display values of every node, put back when a measure is stopped.
+class DisplayValues {
+public:
+    explicit DisplayValues(const cNetwork& network) : _nodes(network._nodes) {
+        _values.reserve(_nodes.size());
+        for (const Node* n : _nodes) _values.push_back(n->_value);
+    }
+    void restore() const {
+        for (std::size_t i = 0; i < _nodes.size(); ++i) _nodes[i]->_value = _values[i];
+    }
+
+private:
+    std::vector<Node*> _nodes;
+    std::vector<double> _values;
+};
+
+// What PageRank writes, put back when it is stopped.
+class PageRankState {
+public:
+    explicit PageRankState(const cNetwork& network) : _nodes(network._nodes) {
+        for (const Node* n : _nodes)
+            _saved.push_back({n->_pr, n->_pr_next, n->_sum_distance, n->_value,
+                              NetworkTool::slotValue(n, eval_pagerank), n->_evaluations.size()});
+    }
+    void restore() const {
+        for (std::size_t i = 0; i < _nodes.size(); ++i) {
+            Node* n = _nodes[i];
+            const Saved& s = _saved[i];
+            n->_pr = s.pr;
+            n->_pr_next = s.prNext;
+            n->_sum_distance = s.sum;
+            n->_value = s.value;
+            if (s.slotCount > static_cast<std::size_t>(eval_pagerank))
+                n->_evaluations[eval_pagerank] = s.slot;
+            else
+                n->_evaluations.resize(s.slotCount);
+        }
+    }
+
+private:
+    struct Saved {
+        double pr, prNext, sum, value, slot;
+        std::size_t slotCount;
+    };
+    std::vector<Node*> _nodes;
+    std::vector<Saved> _saved;
+};
+
+const ElementLayer* layerAt(const QVector<ElementLayer>& layers, int id) {
+    return id >= 0 && id < layers.size() ? &layers[id] : nullptr;
+}
+
+}  // namespace
+
+void City::runJob() {
+    std::printf("City::run()\n");
+    if (_progress.stopRequested()) return;
+    if (!_isLoaded && !_filename.isEmpty()) {
+        reload(_filename);
+        if (!_isLoaded) {
+            // Stopped: the next start loads again. A file that is no model or cannot be read leaves
+            // the network of the last load, which stays usable.
+            if (!_progress.stopRequested() && !_loaded_filename.isEmpty()) {
+                _filename = _loaded_filename;
+                _isLoaded = true;
+            }
+            return;
+        }
+        _loaded_filename = _filename;
+        int nodeCount = 0, edgeCount = 0;
+        const double average = NetworkTool::averageEdgeLength(_cnetwork, nodeCount, edgeCount);
+        std::printf("edges: %zu, average edge length %g\n", _cnetwork._edges.size(), average);
+    }
+    if (_progress.stopRequested()) return;
+    dispatch(_eval_mode);
+}
+
+void City::dispatch(int m) {
+    switch (m) {
+        case mode_local_check:
+            runLocalCheck();
+            return;
+        case mode_spatialcheck:
+            runSpatialCheck();
+            return;
+        case mode_MST:
+        case mode_routing:
+        case mode_routing_missions:
+        case mode_branched_MST:
+        case mode_fullgraph:
+            notAvailable(m);
+            return;
+        case mode_shortestpath_layer_d:
+        case mode_shortestpath_layer_o:
+            runLayerPaths(m);
+            return;
+        case mode_shortestpath_simple:
+            runSimplePaths();
+            return;
+        case mode_shortestpath_layer_o_d:
+            if (runLayerPaths(m)) return;
+            break;
+        case mode_minisum_from_o:
+        case mode_minisum_to_d:
+        case mode_minimax_to_come_origins:
+        case mode_minimax_to_go_destinations:
+            if (runPickedCloseness(m)) return;
+            break;
+        case mode_minisum_layer_o:
+        case mode_minisum_layer_d:
+            runLayerCloseness(m);
+            return;
+        case mode_betweeness_layer_o_d:
+            notAvailable(m);
+            return;
+        case mode_shortestpath_furthest:
+            runFurthest();
+            return;
+        case mode_cost:
+            if (runCost()) return;
+            break;
+        case mode_return_path:
+            notAvailable(m);
+            return;
+        case mode_shortestpath_all:
+            runAllPaths();
+            return;
+        case mode_shortestpath_complex:
+        case mode_shortestpath_complex_add:
+        case mode_unsolved_nodes:
+        case mode_kriging_contour:
+        case mode_contour:
+        case mode_gravity:
+        case mode_parking_capacity:
+        case mode_kmeans_network:
+        case mode_kmeans_euclid:
+        case mode_kmeanspp_network:
+        case mode_ward_network:
+        case mode_ward_euclid:
+        case mode_ward_kmeans:
+            notAvailable(m);
+            return;
+        default:
+            break;
+    }
+    runStandardPart(_eval_mode);
+}
+
+void City::notAvailable(int mode) {
+    _status_text = QString("evaluation mode %1 is not available yet").arg(mode);
+    std::printf("%s\n", qPrintable(_status_text.get()));
+}
+
+void City::missingInput(const QString& what) {
+    _status_text = what;
+    std::printf("%s\n", qPrintable(what));
+}
+
+void City::publishRoutes(std::vector<Route>& routes, bool replace) {
+    QMutexLocker lock(&_mutex);
+    if (replace) _routes.clear();
+    _routes.insert(_routes.end(), std::make_move_iterator(routes.begin()),
+                   std::make_move_iterator(routes.end()));
+    routes.clear();
+}
+
+void City::publishSortedNodes() {
+    std::vector<Node*> sorted = _cnetwork._nodes;
+    std::sort(sorted.begin(), sorted.end(), nodeValueLess);
+    QMutexLocker lock(&_mutex);
+    _sorted_nodes.swap(sorted);
+}
+
+void City::startTimer() {
+    _progress.set(0.0);
+    _starttime = QDateTime::currentDateTime();
+    _starttimetime = QTime::currentTime();
+    std::printf("start %s\n", qPrintable(_starttime.toString("yyyy/MM/dd hh:mm:ss")));
+}
+
+void City::finishTimer(const QString& measure, const QString& saveNote) {
+    qint64 ms = _starttimetime.msecsTo(QTime::currentTime());
+    if (ms < 0) ms += 24 * 3600 * 1000;  // past midnight
+    const qint64 seconds = ms / 1000;
+    std::printf("%lld day(s) %02lld:%02lld %02lld (%lld ms)\n", seconds / 86400, (seconds / 3600) % 24,
+                (seconds / 60) % 60, seconds % 60, static_cast<long long>(ms));
+    std::printf("evaluated %s\n", qPrintable(measure));
+    // Both settings come from the settings snapshot, never from the script engine.
+    if (!saveNote.isEmpty() && scriptBool("auto_save", false)) autoSave(saveNote);
+    if (scriptBool("beep", false)) requestBeep();
+}
+
+bool City::runLocalCheck() {
+    if (!_spatial_tool || _network_pickups.size() != 1)
+        return missingInput("local check: pick exactly one node"), true;
+    Node* node = *_network_pickups.begin();
+    std::printf("local check %d\n", node->_id);
+    _spatial_tool->check(node, _check_range, &_mutex, true);
+    return true;
+}
+
+void City::runSpatialCheck() {
+    if (!_spatial_tool || !_spatial_tool->hasWorld()) {
+        missingInput(_geographic ? "openness check: not available for a geographic model"
+                                 : "openness check: the model has no meshes to check against");
+        return;
+    }
+    _status_text = "openness check";
+    startTimer();
+    // Every edge gets two end values 0 first; the old ones come back when the check is stopped.
+    std::vector<std::pair<Edge*, std::vector<double>>> saved;
+    {
+        QMutexLocker lock(&_mutex);
+        for (auto& entry : _cnetwork._edges) {
+            Edge* e = entry.second;
+            saved.emplace_back(e, e->_end_values);
+            if (e->_end_values.empty()) e->_end_values.assign(2, 0.0);
+            if (e->_end_values.size() == 2) e->_end_values.assign(2, 0.0);
+        }
+    }
+    const std::vector<double> openness = _spatial_tool->checkAll(
+        _cnetwork._nodes, _check_range, &_mutex, &_progress, NetworkTool::measureThreadCount());
+    if (_progress.stopRequested() || openness.size() != _cnetwork._nodes.size()) {
+        QMutexLocker lock(&_mutex);
+        for (auto& entry : saved) entry.first->_end_values.swap(entry.second);
+        return;
+    }
+    double lo = DBL_MAX, hi = -DBL_MAX;
+    for (double v : openness) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    _status_text = QString("openness ratio: %1~%2\n").arg(lo).arg(hi);
+    {
+        // Equal openness everywhere leaves nothing to tell apart: every end value is 0.
+        const double base = hi - lo;
+        QMutexLocker lock(&_mutex);
+        for (auto& entry : _cnetwork._edges)
+            for (double& v : entry.second->_end_values) v = base > 0.0 ? (v - lo) / base : 0.0;
+        _spatial_tool->_hitPoints.clear();
+        _spatial_tool->_rayLines.clear();
+    }
+    const qint64 ms = _starttimetime.msecsTo(QTime::currentTime());
+    std::printf("spatial tool %lld min %lld s %lld ms\n", ms / 60000, (ms / 1000) % 60, ms % 1000);
+    _eval_mode = mode_none;
+}
+
+bool City::runLayerPaths(int mode) {
+    const ElementLayer* origins = layerAt(_generatrixpoints, _origin_layer_id);
+    const ElementLayer* destinations = layerAt(_generatrixpoints, _destination_layer_id);
+    std::vector<Route> routes;
+    _progress.set(0.0);
+
+    auto addPaths = [&](Node* node, const QString& from, const QString& to, double pairs) {
+        for (const std::vector<Edge*>& path : NetworkTool::traceAllPaths(node, _cnetwork)) {
+            if (path.empty()) continue;
+            routes.emplace_back(path);
+            routes.back()._from = from;
+            routes.back()._to = to;
+            _progress.set(100.0 * routes.size() / pairs);
+        }
+    };
+
+    if (mode == mode_shortestpath_layer_d) {
+        if (!_root_node) return missingInput("no root node: pick a root first"), true;
+        if (!destinations) return missingInput("no destination layer"), true;
+        NetworkTool::setDisplayValues(_cnetwork, false);
+        searchFrom(_root_node, _cnetwork, false, false);
+        const double pairs = destinations->elements.size();
+        for (const Element& d : destinations->elements) {
+            if (_progress.stopRequested()) return true;
+            if (d._nearest) addPaths(d._nearest, QString(), d._name, pairs);
+        }
+    } else if (mode == mode_shortestpath_layer_o) {
+        if (!_root_node) return missingInput("no root node: pick a root first"), true;
+        if (!origins) return missingInput("no origin layer"), true;
+        Node* target = _trace_destinations.empty() ? nullptr : _trace_destinations.front();
+        if (!target) return missingInput("no target node: pick a target first"), true;
+        NetworkTool::setDisplayValues(_cnetwork, false);
+        NetworkTool::dijkstraTo(target, _cnetwork);
+        const double pairs = origins->elements.size();
+        for (const Element& o : origins->elements) {
+            if (_progress.stopRequested()) return true;
+            if (o._nearest) addPaths(o._nearest, o._name, QString(), pairs);
+        }
+    } else {
+        if (!origins || !destinations) return missingInput("no origin or destination layer"), true;
+        const double pairs = static_cast<double>(origins->elements.size()) * destinations->elements.size();
+        for (const Element& o : origins->elements) {
+            if (_progress.stopRequested()) return true;
+            if (!o._nearest) continue;
+            searchFrom(o._nearest, _cnetwork, false, false);
+            for (const Element& d : destinations->elements)
+                if (d._nearest && d._nearest != o._nearest) addPaths(d._nearest, o._name, d._name, pairs);
+        }
+    }
+    if (_progress.stopRequested()) return true;
+    publishRoutes(routes, false);
+    // The paths between the layers go on to the final steps; the others end here.
+    return mode != mode_shortestpath_layer_o_d;
+}
+
+bool City::runSimplePaths() {
+    if (!_root_node) return missingInput("no root node: pick a root first"), true;
+    if (!_target_node) return missingInput("no target node: pick a target first"), true;
+    _progress.set(0.0);
+    std::vector<Route> routes;
+    for (const std::vector<Edge*>& path : NetworkTool::traceAllPaths(_target_node, _cnetwork))
+        if (!path.empty()) routes.emplace_back(path);
+    publishRoutes(routes, false);
+    return true;
+}
+
+bool City::runPickedCloseness(int mode) {
+    if (_network_destinations.empty()) return missingInput("no picked nodes: set the nodes first"), true;
+    const int count = static_cast<int>(_network_destinations.size());
+    const bool minisum = mode == mode_minisum_from_o || mode == mode_minisum_to_d;
+    _status_text =
+        QString(minisum ? "estimate minisum from %1 node(s)" : "estimate minimax to %1 node(s)").arg(count);
+    const bool forward = mode == mode_minisum_from_o || mode == mode_minimax_to_come_origins;
+    if (minisum)
+        NetworkTool::Closeness_MiniSum_Centrality(_cnetwork, _network_destinations, _eval_2edgenodes,
+                                                  &_progress, _closeness_node_count, forward);
+    else
+        NetworkTool::MiniMax_Centrality_destinations(_cnetwork, _network_destinations, &_progress,
+                                                     _eval_2edgenodes, forward);
+    if (_progress.stopRequested()) return true;
+    resetNodeRoot();
+    publishSortedNodes();
+    return false;
+}
+
+bool City::runLayerCloseness(int mode) {
+    const bool fromOrigins = mode == mode_minisum_layer_o;
+    const ElementLayer* layer =
+        layerAt(_generatrixpoints, fromOrigins ? _origin_layer_id : _destination_layer_id);
+    if (!layer) return missingInput(fromOrigins ? "no origin layer" : "no destination layer"), true;
+    _status_text = QString("estimate minisum from %1 element(s)").arg(layer->elements.size());
+    NetworkTool::Closeness_MiniSum_Layer(_cnetwork, _element_weight_id, fromOrigins ? layer : nullptr,
+                                         fromOrigins ? nullptr : layer, &_progress);
+    if (_progress.stopRequested()) return true;
+    resetNodeRoot();
+    publishSortedNodes();
+    return true;
+}
+
+void City::runFurthest() {
+    if (!_root_node) return missingInput("no root node: pick a root first");
+    _status_text = "find furthest node";
+    searchFrom(_root_node, _cnetwork, false, true);
+    // The furthest reached node, the first in node order among equals.
+    Node* furthest = nullptr;
+    for (Node* n : _cnetwork._nodes) {
+        if (!(n->_distance > DBL_MIN) || n->_distance == DBL_MAX) continue;
+        if (!furthest || n->_distance > furthest->_distance) furthest = n;
+    }
+    if (!furthest) return missingInput("no node can be reached from the root");
+    _target_node = furthest;
+    std::vector<Edge*> path = NetworkTool::tracePath(furthest, _cnetwork);
+    std::reverse(path.begin(), path.end());
+    std::vector<Route> routes;
+    if (!path.empty()) routes.emplace_back(path);
+    publishRoutes(routes, true);
+    _status_text = QString("node:%1 %2 m").arg(furthest->_id).arg(furthest->_distance, 0, 'f', 2);
+    std::printf("routes: %zu\n", _routes.size());
+    // The grid's radial positions join here with the value grid.
+}
+
+bool City::runCost() {
+    if (!_root_node) return missingInput("no root node: pick a root first"), true;
+    _status_text = "measuring distance";
+    const double furthest = searchFrom(_root_node, _cnetwork, true, true);
+    _status_text = QString("%1 ~ %2 m").arg(0).arg(furthest);
+    // The grid's radial positions join here with the value grid.
+    return false;
+}
+
+void City::runAllPaths() {
+    if (!_root_node) return missingInput("no root node: pick a root first");
+    std::vector<Route> routes;
+    for (Node* n : _cnetwork._nodes) {
+        if (n == _root_node) continue;
+        std::vector<Edge*> path = NetworkTool::tracePath(n, _cnetwork);
+        if (!path.empty()) routes.emplace_back(path);
+    }
+    publishRoutes(routes, true);
+}
+
+void City::runStandardPart(int m) {
+    switch (m) {
+        case mode_sphere_to_come:
+        case mode_sphere_to_go:
+        case mode_spheres_layer_to_come:
+        case mode_spheres_layer_to_go:
+        case mode_betweenness:
+        case mode_betweenness_single_path:
+        case mode_betweenness_to_destination:
+        case mode_betweenness_to_destination_single:
+        case mode_betweenness_to_destinations:
+        case mode_agents:
+            notAvailable(m);
+            return;
+        default:
+            break;
+    }
+    NetworkTool::clearPickFlags(_cnetwork);
+
+    struct Closeness {
+        int mode, flag;
+        bool minisum, toGo;
+    };
+    static const Closeness closeness[] = {
+        {mode_minimax_to_come, evaluated_minimax_to_come, false, false},
+        {mode_minimax_to_go, evaluated_minimax_to_go, false, true},
+        {mode_minisum_to_come, evaluated_minisum_to_come, true, false},
+        {mode_minisum_to_go, evaluated_minisum_to_go, true, true},
+    };
+
+    if (m == mode_degree && !_isEvaluated[evaluated_degree]) {
+        resetNodeRoot();
+        NetworkTool::setDisplayValues(_cnetwork, false);
+        _status_text = "evaluating degree centrality....";
+        NetworkTool::degreeCentrality(_cnetwork);
+        resetNodeRoot();
+        _isEvaluated[evaluated_degree] = true;
+    }
+    for (const Closeness& c : closeness) {
+        if (m != c.mode || _isEvaluated[c.flag]) continue;
+        resetNodeRoot();
+        startTimer();
+        const DisplayValues before(_cnetwork);
+        NetworkTool::setDisplayValues(_cnetwork, false);
+        if (c.minisum) {
+            _status_text = "evaluating closeness centrality....";
+            NetworkTool::MiniSum_Centrality(_cnetwork, &_progress, _eval_2edgenodes, c.toGo);
+        } else {
+            _status_text = "evaluating mini max....";
+            NetworkTool::MiniMax_Centrality(_cnetwork, &_progress, _eval_2edgenodes, c.toGo);
+        }
+        if (_progress.stopRequested()) {
+            before.restore();
+            return;
+        }
+        resetNodeRoot();
+        _isEvaluated[c.flag] = true;
+        finishTimer(c.minisum ? "closeness centrality" : "mini max", "closeness");
+    }
+    if (m == mode_pagerank && !_isEvaluated[evaluated_pagerank]) {
+        resetNodeRoot();
+        startTimer();
+        const PageRankState before(_cnetwork);
+        NetworkTool::setDisplayValues(_cnetwork, false);
+        _status_text = "evaluating Page Rank....";
+        resetNodeRoot();
+        resetPageRank();
+        const int steps = _max_pagerank_steps;
+        while (steps > 0 && _pagerank_step < steps) {
+            if (_progress.stopRequested()) {
+                before.restore();
+                _pagerank_step = 0;
+                return;
+            }
+            stepPageRank();
+            _status_text = QString("evaluating Page Rank..%1 step(s)").arg(_pagerank_step);
+            _progress.set(100.0 * _pagerank_step / steps);
+        }
+        _status_text = QString("evaluating Page Rank..%1 step(s)").arg(_pagerank_step);
+        _isEvaluated[evaluated_pagerank] = true;
+        finishTimer("Page Rank", "pagerank");
+    }
+    if (_progress.stopRequested()) return;
+    evaluationTail();
+}
+
+bool City::exportNodeValues(QString filename) {
+    if (isRunning()) {
+        postMessage(MessageLevel::Warning, "export csv",
+                    "An evaluation is running: export the values when it has ended.");
+        return false;
+    }
+    if (!NetworkTool::csvModeSupported(_eval_mode)) {
+        postMessage(MessageLevel::Warning, "export csv",
+                    QString("The values of evaluation mode %1 cannot be exported.").arg(_eval_mode));
+        return false;
+    }
+    return NetworkTool::csvExport(filename, _cnetwork, _eval_mode);
+}
