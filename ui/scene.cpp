@@ -230,63 +230,7 @@ void Scene::stepAutoslide() {
     // The grid cells' radial positions follow here once the value grid is part of the program.
 }
 
-void Scene::drawForeground(QPainter* painter, const QRectF& rect) {
-    // The overlay proper (data text, labels, toast, scale bar) comes with its own step; this pass
-    // draws the logo, the drop hint of an empty view and the progress of a running job.
-    City* city = _app._city;
-    painter->save();
-    const QColor ink = _opengldraw->_black_background ? Qt::white : Qt::black;
-    painter->setPen(ink);
-    if (!_logo.isNull())
-        painter->drawImage(QPointF(rect.right() - _logo.width() - 10, rect.bottom() - _logo.height() - 10),
-                           _logo);
-    bool empty = true;
-    if (city) {
-        QMutexLocker lock(&city->_mutex);
-        empty = city->_cnetwork._nodes.empty();
-    }
-    painter->setFont(_message_font);
-    if (city && city->isRunning()) {
-        const QString line = QStringLiteral("%1 %2%").arg(_status).arg(int(city->_progress.value()));
-        painter->drawText(QPointF(rect.left() + 20, rect.bottom() - 30), line);
-    } else if (empty) {
-        painter->drawText(rect, Qt::AlignCenter, QStringLiteral("drop a .3dm model here"));
-    }
-    painter->restore();
-}
-
-// ---- input (the key and mouse actions come with their own step) ----
-
-void Scene::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        _camera.save(QStringLiteral("var/camera.ini"), QString());
-        QApplication::closeAllWindows();
-        return;
-    }
-    QGraphicsScene::keyPressEvent(event);
-}
-
-void Scene::keyReleaseEvent(QKeyEvent*) {}
-
-void Scene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
-    QGraphicsScene::mousePressEvent(event);
-}
-
-void Scene::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
-    QGraphicsScene::mouseMoveEvent(event);
-}
-
-void Scene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
-    QGraphicsScene::mouseReleaseEvent(event);
-}
-
-void Scene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
-    QGraphicsScene::mouseDoubleClickEvent(event);
-}
-
-void Scene::wheelEvent(QGraphicsSceneWheelEvent* event) {
-    QGraphicsScene::wheelEvent(event);
-}
+// The overlay is drawn in scene_overlay.cpp, the keys and the mouse are handled in scene_input.cpp.
 
 // ---- City signals ----
 

@@ -13,6 +13,7 @@
 #include "cam_box.h"
 #include "camera.h"
 #include "frame_recorder.h"
+#include "node_label_flags.h"
 
 class App;
 class ControlPanel;
@@ -88,6 +89,18 @@ public:
     QTextEdit* _databoard = nullptr;
     int _defaultview_interpolate = 0;
     RoutingSettingPanel* _routingsettingpanel = nullptr;
+
+    // Input and overlay state kept between events and frames.
+    NodeLabelFlags _label_flags;           // the node-label checks, computed when the network changes
+    std::uint64_t _picked_generation = 0;  // network generation that _hovered and _connect_from belong to
+    bool _drag_reset = false;              // this node-off / node-on drag has reset the evaluation flags
+
+    // Forgets the hovered and held nodes when the City has freed the network they belong to.
+    void dropStalePicks();
+    // Starts the fading message.
+    void showToast(const QString& text);
+    // Renders a fresh frame, asks for a file name and saves the picture; false when nothing was saved.
+    bool saveScreenShot();
 
 public slots:
     void cam_reset();

@@ -1,0 +1,219 @@
+// The scene's keyboard and mouse handlers: picking, the selection modes, camera control, camera
+// files, screen shots and the CSV keys.
+#include <QApplication>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSceneWheelEvent>
+#include <QKeyEvent>
+#include <QMutexLocker>
+
+#include "camera_input.h"
+#include "city.h"
+#include "connect_tool.h"
+#include "control_panel_area.h"
+#include "csv_export.h"
+#include "graphics_view.h"
+#include "key_map.h"
+#include "message_sink.h"
+#include "opengl_draw.h"
+#include "scene.h"
+#include "screen_shot.h"
+#include "settings_store.h"
+#include "view_actions.h"
+
+#include "app.h"
+
+void Scene::dropStalePicks() {
+    City* city = _app._city;
+    if (!city) return;
+    const std::uint64_t generation = city->networkGeneration();
+    if (generation == _picked_generation) return;
+    _hovered = nullptr;
+    _connect_from = nullptr;
+    _picked_generation = generation;
+}
+
+void Scene::showToast(const QString& text) {
+    _toast = text;
+    _toast_alpha = 255.0;
+}
+
+bool Scene::saveScreenShot() {
+    const QImage image = grabRenderedFrame(_opengldraw);
+    const QString name = askSaveFileName("Save Scene", "Image (*.png)", "png");
+    if (name.isEmpty()) return false;
+    return ::saveScreenShot(image, name);
+}
+
+void Scene::keyPressEvent(QKeyEvent* event) {
+    City* city = _app._city;
+    switch (keyAction(event->key(), event->modifiers())) {
+        case KeyAction::CircleSizeDown:
+        case KeyAction::CircleSizeUp:
+        case KeyAction::ToggleBlackBackground:
+        case KeyAction::NextEdgeColor:
+            // These keys step the visual panel's "node circle size" slider (sliderStepDown,
+            // sliderStepUp), toggle its "black background" check box and move its "edge color" combo
+            // box (nextComboIndex); they act once the panel has those controls.
+            break;
+        case KeyAction::DefaultCamera:
+            if (_defaultview_interpolate == 0) {
+                _camera.load("var/camera_default.ini");
+            } else {
+                sg::Camera target;
+                if (!target.load("var/camera_default.ini")) break;
+                _cambox.clear();
+                _cambox.addKeyframe(_camera, 1.0f);
+                _interpolating = true;
+                _cambox.loop = false;
+                _cambox.addKeyframe(target, float(_defaultview_interpolate));
+            }
+            break;
+        case KeyAction::DumpEdgeList:
+            if (!city) break;
+            if (city->isRunning()) {
+                showToast(kBusyToast);
+                break;
+            }
+            NetworkTool::dumpEdgeList(city->_cnetwork);
+            break;
+        case KeyAction::ExportCsv: {
+            if (!city) break;
+            if (city->isRunning()) {
+                showToast(kBusyToast);
+                break;
+            }
+            const QString name = askSaveFileName("export csv", "csv (*.csv)", "csv");
+            if (name.isEmpty()) break;
+            if (!NetworkTool::csvExport(name, city->_cnetwork, city->_eval_mode))
+                postMessage(MessageLevel::Warning, "export csv",
+                            QString("nothing was written to %1: the current evaluation has no table, or the "
+                                    "file cannot be written")
+                                .arg(name));
+            break;
+        }
+        case KeyAction::ScreenShot:
+            saveScreenShot();
+            break;
+        case KeyAction::LoadEdgeWeights:
+        case KeyAction::ResetEdgeWeights:
+            // "var/edge_weight.ini" and the edge-weight reset join here with the scene files.
+            break;
+        case KeyAction::ShowControlPanel:
+            if (_controlpanelarea) _controlpanelarea->show();
+            break;
+        case KeyAction::ToggleEdges:
+            _opengldraw->_show_edges = !_opengldraw->_show_edges;
+            break;
+        case KeyAction::ToggleFrame:
+            if (_view) {
+                _view->setFrameless(!_view->isFrameless());
+                _view->show();
+            }
+            break;
+        case KeyAction::ToggleEdgeLabels:
+            _show_edge_labels = !_show_edge_labels;
+            _opengldraw->_edge_labels = _show_edge_labels;
+            break;
+        case KeyAction::Orthographic:
+            _camera.setOrthographic();
+            break;
+        case KeyAction::Perspective:
+            _camera.setPerspective();
+            break;
+        case KeyAction::ToggleRoutes:
+            _opengldraw->_show_routes = !_opengldraw->_show_routes;
+            break;
+        case KeyAction::ToggleHeatColors:
+            _opengldraw->_heat_colors = !_opengldraw->_heat_colors;
+            break;
+        case KeyAction::ToggleDataText:
+            _show_data_text = !_show_data_text;
+            break;
+        case KeyAction::PointSizeUp:
+            _opengldraw->_point_size += 1;
+            break;
+        case KeyAction::PointSizeDown:
+            _opengldraw->_point_size = pointSizeDown(_opengldraw->_point_size);
+            break;
+        case KeyAction::Escape:
+            dropStalePicks();
+            if (connectEscape(_connect_from)) break;
+            _camera.save("var/camera.ini", QString());
+            QApplication::closeAllWindows();
+            break;
+        case KeyAction::None:
+            break;
+    }
+}
+
+void Scene::keyReleaseEvent(QKeyEvent*) {}
+
+void Scene::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
+    QGraphicsScene::mouseMoveEvent(event);
+    _cursor_pos = event->scenePos();
+    if (event->isAccepted()) return;
+    _hovered = nullptr;
+    Qt::CursorShape cursor = Qt::ArrowCursor;
+    const QPointF pos = event->scenePos();
+    const Qt::MouseButtons buttons = event->buttons();
+    if (City* city = _app._city) {
+        dropStalePicks();
+        if (buttons != Qt::LeftButton) _drag_reset = false;
+        MoveResult r;
+        {
+            // The worker swaps the network under the mutex: never walk a list it is replacing.
+            QMutexLocker lock(&city->_mutex);
+            r = mouseMoveAction(*city, _sel_mode, pos.x(), pos.y(), _hit_range2, buttons == Qt::LeftButton,
+                                _drag_reset);
+        }
+        _hovered = r.hovered;
+        cursor = r.cursor;
+        if (!r.toast.isEmpty()) showToast(r.toast);
+    }
+    if (_view) _view->setCursor(cursor);
+
+    if (buttons == Qt::RightButton) {
+        const QPointF d = pos - event->lastScenePos();
+        dragCamera(_camera, d.x(), d.y(), event->modifiers());
+    }
+    event->accept();
+}
+
+void Scene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+    QGraphicsScene::mousePressEvent(event);
+    _drag_reset = false;
+    City* city = _app._city;
+    if (city && event->buttons() == Qt::LeftButton) {
+        dropStalePicks();
+        ClickInput in;
+        in.selMode = _sel_mode;
+        in.hovered = _hovered;
+        in.cx = event->scenePos().x();
+        in.cy = event->scenePos().y();
+        in.hitRange2 = _hit_range2;
+        // The shortest-path panel's k slider feeds in.kPaths once the panel has it.
+        const ClickResult r = leftClickAction(*city, in, _connect_from);
+        if (r.handCursor && _view) _view->setCursor(Qt::PointingHandCursor);
+        if (r.animate) _opengldraw->_animating = true;
+        if (!r.toast.isEmpty()) showToast(r.toast);
+    }
+    event->accept();
+}
+
+void Scene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
+    QGraphicsScene::mouseReleaseEvent(event);
+    _drag_reset = false;
+    event->accept();
+}
+
+void Scene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
+    QGraphicsScene::mouseDoubleClickEvent(event);
+    event->accept();
+}
+
+void Scene::wheelEvent(QGraphicsSceneWheelEvent* event) {
+    QGraphicsScene::wheelEvent(event);
+    if (event->isAccepted()) return;
+    wheelCamera(_camera, scriptFloat("wheel_scale", 1.0f), event->delta());
+    event->accept();
+}

@@ -1,0 +1,116 @@
+// The scene's foreground pass: the overlay drawn with a QPainter on top of the network picture.
+#include <QDateTime>
+#include <QLabel>
+#include <QMutexLocker>
+#include <QPainter>
+
+#include "app.h"
+#include "city.h"
+#include "control_panel.h"
+#include "edit_panel.h"
+#include "node.h"
+#include "opengl_draw.h"
+#include "overlay_painter.h"
+#include "scene.h"
+
+namespace {
+
+void fillDataText(DataTextInput& d, const Scene& scene, const City& city) {
+    d.nodeCount = int(city._cnetwork._nodes.size());
+    d.edgeCount = int(scene._sorted_edges.size());
+    d.edgeLengthAverage = scene._edge_length_average;
+    for (const Route& r : city._routes) d.routes.push_back({int(r._nodes.size()), r._cost, r._length});
+    d.currentPath = scene._opengldraw->_current_path;
+    if (scene._controlpanel && scene._controlpanel->_editpanel) {
+        const EditPanel* edit = scene._controlpanel->_editpanel;
+        if (edit->_label_slider_0 && edit->_label_slider_1) {
+            d.hasEditPanel = true;
+            d.upLoadLabel = edit->_label_slider_0->text();
+            d.downLoadLabel = edit->_label_slider_1->text();
+        }
+        for (const QLabel* label : edit->_edge_type_labels)
+            d.edgeTypeLabels << (label ? label->text() : QString());
+    }
+    d.statusText = city._status_text.get();
+    d.pathMapCount = int(city._map_path.size());
+    d.evalMode = city._eval_mode;
+    // The number of Ward clusters joins here with the clustering steps.
+    d.holdPeakBottom = city._hold_peak_bottom;
+    d.bottom = city._bottom;
+    d.peak = city._peak;
+    d.rawBottom = city._raw_bottom;
+    d.rawPeak = city._raw_peak;
+    d.edgeTypes = city._cnetwork._edge_types;
+}
+
+}  // namespace
+
+void Scene::drawForeground(QPainter* painter, const QRectF& rect) {
+    City* city = _app._city;
+    if (!city) return;
+    // The worker replaces the network and its lists under the mutex; the whole pass sees one state.
+    QMutexLocker lock(&city->_mutex);
+    dropStalePicks();
+
+    const bool running = city->isRunning();
+    NodeLabelFlags::Key key;
+    key.firstNode = city->_cnetwork._nodes.empty() ? nullptr : city->_cnetwork._nodes.front();
+    key.nodeCount = city->_cnetwork._nodes.size();
+    key.edgeCount = city->_cnetwork._edges.size();
+    key.drawVersion = city->drawVersion();
+    key.jobGeneration = city->jobGeneration();
+    key.workerRunning = running;
+    if (_opengldraw->_label_mode == 0) _label_flags.update(city->_cnetwork._nodes, key);
+
+    OverlayInput in;
+    in.w = rect.width();
+    in.h = rect.height();
+    in.rect = rect;
+    in.blackBackground = _opengldraw->_black_background;
+    in.dataFont = _data_font;
+    in.labelFont = _label_font;
+    in.messageFont = _message_font;
+    in.logo = &_logo;
+    in.workerRunning = running;
+    in.status = _status;
+    in.isLoaded = city->_isLoaded;
+    in.progress = city->_progress.value();
+    in.evalMode = city->_eval_mode;
+    // The value grid and its kriging progress join here with the grid step.
+    in.now = QTime::currentTime();
+    in.showDataText = _show_data_text;
+    if (_show_data_text) fillDataText(in.data, *this, *city);
+    in.data.evalMode = city->_eval_mode;
+    in.showRoutingElements = _opengldraw->_show_routing_elements;
+    // Mission labels and the timetable are filled here once the City holds delivery missions.
+    if (_sel_mode == 8 && _connect_from) {
+        in.connectActive = true;
+        in.cursor = _cursor_pos;
+        in.connectTo = QPointF(_connect_from->_screen_pos[0], _connect_from->_screen_pos[1]);
+    }
+    in.labelMode = _opengldraw->_label_mode;
+    in.edgeLabels = _opengldraw->_edge_labels;
+    in.showNodeInfo = _show_node_info;
+    in.showEdgeLabels = _show_edge_labels;
+    in.eval2edgenodes = city->_eval_2edgenodes;
+    in.nodes = &city->_cnetwork._nodes;
+    in.flags = &_label_flags;
+    in.showElementLabels = _show_element_labels;
+    in.layers = &city->_generatrixpoints;
+    in.originLayer = city->_origin_layer_id;
+    in.destinationLayer = city->_destination_layer_id;
+    in.elementWeightId = city->_element_weight_id;
+    in.networkValid = city->_network_valid;
+    in.deformed = _opengldraw->_deformed;
+    in.pixelsPer100 = _opengldraw->_pixels_per_100;
+    in.toast = _toast;
+    in.toastAlpha = _toast_alpha;
+
+    painter->save();
+    const OverlayOutput out = paintOverlay(*painter, in);
+    painter->restore();
+    _status = out.status;
+    _toast_alpha = out.toastAlpha;
+
+    if (_record_frames) _frame_recorder.saveFrame(_opengldraw->grabFrameBuffer(false));
+}
