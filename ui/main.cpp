@@ -3,9 +3,9 @@
 #include <QIcon>
 
 #include "app.h"
+#include "beep.h"
 #include "city.h"
 #include "graphics_view.h"
-#include "beep.h"
 #include "message_box.h"
 #include "message_sink.h"
 #include "scene.h"

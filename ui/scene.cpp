@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QTextEdit>
 #include <QTimer>
-#include <QTransform>
 #include <algorithm>
 #include <cmath>
 
@@ -282,7 +281,9 @@ void Scene::slot_network_generated() {
 
 void Scene::setMapImage(const QImage& image) {
     if (image.width() == 0) return;
-    _opengldraw->setMapTexture(image.transformed(QTransform::fromScale(1, -1), Qt::FastTransformation));
+    // The drawing widget mirrors the picture for OpenGL, frees the old texture and makes the new one
+    // with its own context current.
+    _opengldraw->setMapTexture(image);
 }
 
 void Scene::slot_adjust_fitview() {

@@ -43,8 +43,8 @@ public:
     bool dropUrls(const QList<QUrl>& urls);
     // Reads a dropped element-attribute table.
     void loadElementAttributes(const QString& path);
-    // Replaces the ground picture with the grid's image, mirrored vertically for OpenGL; an image of
-    // width 0 leaves the current texture.
+    // Replaces the ground picture with the grid's image; an image of width 0 leaves the current
+    // texture.
     void setMapImage(const QImage& image);
     // The text of the data board for the City's current state.
     QString dataBoardText() const;
