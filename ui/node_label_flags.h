@@ -8,8 +8,8 @@ class Node;
 
 // The per-node checks of the overlay's node labels (dead end, group error candidate, info candidate),
 // kept between frames. They are computed again only when the network may have changed: another
-// network, another node or edge count, a change the City counts in its drawing version, another job,
-// or while a job runs (the worker changes values as it goes).
+// network, another node or edge count, a change the City counts in its drawing version (every writer
+// of what the view draws announces it, the worker included), another job, or the start or end of a job.
 class NodeLabelFlags {
 public:
     struct Key {

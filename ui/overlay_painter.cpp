@@ -81,6 +81,7 @@ void drawNodeLabels(QPainter& p, const OverlayInput& in) {
     if (!in.showNodeInfo) return;
     const QFontMetrics fm(in.labelFont);
     const int fh = fm.height();
+    const int ascent = fm.ascent();
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const Node* n = nodes[i];
         const double x = n->_screen_pos[0], y = n->_screen_pos[1];
@@ -94,6 +95,10 @@ void drawNodeLabels(QPainter& p, const OverlayInput& in) {
         if (in.showEdgeLabels) {
             const int tw = fm.horizontalAdvance(text);
             p.drawText(QRect(int(x) - tw / 2, int(y) - fh / 2, tw, lines * fh), Qt::AlignCenter, text);
+        } else if (!text.contains('\n') && fm.horizontalAdvance(text) <= 100) {
+            // One line that needs no wrapping: the same place as the top-left aligned box, without the
+            // cost of laying the box out.
+            p.drawText(QPoint(int(x), int(y) + ascent), text);
         } else {
             p.drawText(QRect(int(x), int(y), 100, 10 * fh), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                        text);

@@ -167,7 +167,11 @@ bool showsGroupError(const Node* n, bool edgeLabels, bool workerRunning) {
 }
 
 bool isDeadEnd(const Node* n) {
-    if (n->degree() == 1) {
+    return isDeadEnd(n, n->degree());
+}
+
+bool isDeadEnd(const Node* n, int degree) {
+    if (degree == 1) {
         const Edge* first = n->_connections.front();
         return first->_cost_ab == DBL_MAX || first->_cost_ba == DBL_MAX;
     }

@@ -88,6 +88,8 @@ bool showsGroupError(const Node* n, bool edgeLabels, bool workerRunning);
 // Dead end: one active edge and the first edge blocked in a direction; or, with another count of active
 // edges, every edge blocked leaving the node, or every edge blocked entering it (so no edge at all).
 bool isDeadEnd(const Node* n);
+// The same with the node's number of active edges already counted.
+bool isDeadEnd(const Node* n, int degree);
 QString groupErrorText(const Node* n);
 QString deadEndText(const Node* n);
 

@@ -132,10 +132,12 @@ TEST(NodeLabelFlagsTest, ComputedOnlyWhenTheNetworkMayHaveChanged) {
     key.drawVersion = 1;  // the City announced a change
     EXPECT_TRUE(flags.update(g.net._nodes, key));
     EXPECT_TRUE(flags.flags(1) & NodeLabelFlags::GroupFlagged);
-    key.workerRunning = true;  // values change while a job runs
+    key.workerRunning = true;  // a job starts
     EXPECT_TRUE(flags.update(g.net._nodes, key));
+    EXPECT_FALSE(flags.update(g.net._nodes, key));
+    key.drawVersion = 2;  // the worker published a change
     EXPECT_TRUE(flags.update(g.net._nodes, key));
-    key.workerRunning = false;
+    key.workerRunning = false;  // and ended
     EXPECT_TRUE(flags.update(g.net._nodes, key));
     EXPECT_FALSE(flags.update(g.net._nodes, key));
 }
