@@ -218,12 +218,19 @@ TEST_F(DrawGlTest, ForceArrowsOfZeroOrNaNMagnitudeAreDrawnOnePixelWide) {
 // the nodes again without compiling.
 TEST_F(DrawGlTest, ListIsCompiledOnlyWhenSomethingDrawnChanged) {
     Node* n = node(50, 150, 0.0);
-    render("idle_0");
+    edge(node(20, 20), node(180, 20));
+    const QImage played = render("idle_0");
     const auto compiles = view->compileCount(), projections = view->projectionCount();
     render("idle_1");
-    render("idle_2");
+    const QImage kept = render("idle_2");
     EXPECT_EQ(view->compileCount(), compiles);
     EXPECT_EQ(view->projectionCount(), projections);
+    // The repeated frame shows the kept picture, which looks like the played list.
+    EXPECT_GE(view->pictureFrameCount(), 1u);
+    for (QPoint p : {QPoint(50, 150), QPoint(100, 20), QPoint(100, 100), QPoint(57, 150)}) {
+        const QColor c = played.pixelColor(p);
+        EXPECT_TRUE(near(kept, p.x(), p.y(), Rgb{c.red(), c.green(), c.blue()}, 3));
+    }
     EXPECT_NEAR(n->_screen_pos[0], 50, 1.0);
     EXPECT_NEAR(n->_screen_pos[1], 150, 1.0);  // counted downward, as the scene does
 
