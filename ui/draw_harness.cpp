@@ -67,7 +67,9 @@ QImage DrawHarness::renderImage() {
     const int w = std::max(1, width()), h = std::max(1, height());
     std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(format().doubleBuffer() ? GL_BACK : GL_FRONT);
+    GLint framebuffer = 0;  // some platforms render windows into a framebuffer object
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    glReadBuffer(framebuffer != 0 ? GL_COLOR_ATTACHMENT0 : format().doubleBuffer() ? GL_BACK : GL_FRONT);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     QImage image(w, h, QImage::Format_RGBA8888);
     for (int y = 0; y < h; ++y)

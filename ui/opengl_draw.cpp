@@ -4,6 +4,9 @@
 
 #include <QImage>
 #include <QMutexLocker>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
 #include <QOpenGLTexture>
 #include <QPainter>
 #include <algorithm>
@@ -135,6 +138,7 @@ OpenglDraw::OpenglDraw(QWidget* parent) : QGLWidget(QGLFormat(QGL::SampleBuffers
 OpenglDraw::~OpenglDraw() {
     makeCurrent();
     if (_network_list != 0 && context() && context()->isValid()) glDeleteLists(_network_list, 1);
+    if (QOpenGLContext::currentContext()) freePicture();
     delete _map_texture;
     _map_texture = nullptr;
 }
@@ -214,10 +218,127 @@ void OpenglDraw::drawNetwork(City* city, QRectF rect, int selMode) {
 void OpenglDraw::callNetworkList(City* city) {
     QMutexLocker lock(&city->_mutex);
     if (_network_list == 0) return;
+    // A frame that repeats the previous one (same list, same camera) is kept as a picture; the
+    // frames after it show the picture instead of playing the list again.
+    GLdouble modelview[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    std::vector<double> key(modelview, modelview + 16);
+    key.insert(key.end(), projection, projection + 16);
+    key.insert(key.end(), viewport, viewport + 4);
+    key.push_back(double(_compile_count));
+    key.push_back(double(_network_list));
+    if (pictureUsable() && viewport[2] > 0 && viewport[3] > 0) {
+        if (_picture && key == _picture_key) {
+            drawPicture();
+            ++_picture_frames;
+            return;
+        }
+        if (key == _last_call_key) {
+            renderPicture(viewport);
+            if (_picture) {
+                _picture_key = key;
+                drawPicture();
+                return;
+            }
+        }
+    }
+    _last_call_key.swap(key);
     glPushMatrix();
     glCallList(_network_list);
     glFlush();
     glPopMatrix();
+}
+
+bool OpenglDraw::pictureUsable() const {
+    if (!QOpenGLContext::currentContext() || !QOpenGLFramebufferObject::hasOpenGLFramebufferObjects())
+        return false;
+    if (glIsEnabled(GL_DEPTH_TEST) || glIsEnabled(GL_STENCIL_TEST)) return false;
+    GLint src = 0, dst = 0, srcA = 0, dstA = 0, eq = 0;
+    glGetIntegerv(GL_BLEND_SRC_RGB, &src);
+    glGetIntegerv(GL_BLEND_DST_RGB, &dst);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &srcA);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &dstA);
+    glGetIntegerv(GL_BLEND_EQUATION_RGB, &eq);
+    return src == GL_SRC_ALPHA && dst == GL_ONE_MINUS_SRC_ALPHA && srcA == GL_SRC_ALPHA &&
+           dstA == GL_ONE_MINUS_SRC_ALPHA && eq == GL_FUNC_ADD;
+}
+
+void OpenglDraw::renderPicture(const GLint* viewport) {
+    const QSize size(viewport[2], viewport[3]);
+    // The frame's own target (not always framebuffer 0); making a framebuffer object may bind it.
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    QOpenGLContext* ctx = QOpenGLContext::currentContext();
+    if (!_picture || _picture->size() != size) {
+        freePicture();
+        QOpenGLFramebufferObjectFormat sampled;
+        sampled.setSamples(std::max(0, format().samples()));
+        sampled.setInternalTextureFormat(GL_RGBA8);
+        _picture_samples = new QOpenGLFramebufferObject(size, sampled);
+        QOpenGLFramebufferObjectFormat plain;
+        plain.setInternalTextureFormat(GL_RGBA8);
+        _picture = new QOpenGLFramebufferObject(size, plain);
+        if (!_picture_samples->isValid() || !_picture->isValid()) freePicture();
+        ctx->functions()->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        if (!_picture) return;
+    }
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_VIEWPORT_BIT);
+    _picture_samples->bind();
+    glViewport(0, 0, size.width(), size.height());
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Colours premultiplied by their alpha, alpha composed "over": the picture laid over the frame
+    // with (1, 1 - alpha) gives what drawing the list directly gives.
+    ctx->functions()->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                          GL_ONE_MINUS_SRC_ALPHA);
+    glPushMatrix();
+    glCallList(_network_list);
+    glPopMatrix();
+    QOpenGLFramebufferObject::blitFramebuffer(_picture, _picture_samples);
+    ctx->functions()->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    glPopAttrib();
+}
+
+void OpenglDraw::drawPicture() {
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBindTexture(GL_TEXTURE_2D, _picture->texture());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0), glVertex2f(-1, -1);
+    glTexCoord2f(1, 0), glVertex2f(1, -1);
+    glTexCoord2f(1, 1), glVertex2f(1, 1);
+    glTexCoord2f(0, 1), glVertex2f(-1, 1);
+    glEnd();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+    glFlush();
+}
+
+void OpenglDraw::freePicture() {
+    delete _picture_samples;
+    delete _picture;
+    _picture_samples = nullptr;
+    _picture = nullptr;
+    _picture_key.clear();
 }
 
 void OpenglDraw::animate(City* city) {

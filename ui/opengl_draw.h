@@ -12,6 +12,7 @@
 
 class City;
 class QImage;
+class QOpenGLFramebufferObject;
 class QOpenGLTexture;
 class QPainter;
 
@@ -70,6 +71,8 @@ public:
     // and the benchmark).
     std::uint64_t compileCount() const { return _compile_count; }
     std::uint64_t projectionCount() const { return _projection_count; }
+    // Number of frames that showed the kept picture instead of playing the list.
+    std::uint64_t pictureFrameCount() const { return _picture_frames; }
     // Forces the next drawNetwork to compile the list again.
     void invalidateNetworkList() { _force_compile = true; }
 
@@ -130,6 +133,13 @@ private:
     // Everything the list depends on besides the City's version: the drawing fields and the sizes
     // and identities of the City's containers.
     std::vector<double> drawingKey(City* city) const;
+    // The kept picture: the list rendered once into a framebuffer (transparent where nothing is
+    // drawn, colours premultiplied) and laid over the frame as one quad while neither the list nor
+    // the camera changes. Only with the usual blending and no depth test, where the result is the same.
+    bool pictureUsable() const;
+    void renderPicture(const GLint* viewport);
+    void drawPicture();
+    void freePicture();
 
     std::uint64_t _compiled_version = ~std::uint64_t(0);
     std::vector<double> _compiled_key;
@@ -138,4 +148,9 @@ private:
     bool _force_compile = true;
     std::uint64_t _compile_count = 0;
     std::uint64_t _projection_count = 0;
+    std::vector<double> _last_call_key;
+    std::vector<double> _picture_key;
+    QOpenGLFramebufferObject* _picture_samples = nullptr;  // multisampled render target
+    QOpenGLFramebufferObject* _picture = nullptr;          // resolved texture
+    std::uint64_t _picture_frames = 0;
 };

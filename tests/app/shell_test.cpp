@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMutexLocker>
 #include <QProcess>
 #include <QScrollArea>
 #include <QStandardPaths>
@@ -27,7 +28,9 @@
 #include "city.h"
 #include "control_panel.h"
 #include "control_panel_area.h"
+#include "edge.h"
 #include "element_layer_panel.h"
+#include "eval_mode.h"
 #include "graphics_view.h"
 #include "message_sink.h"
 #include "opengl_draw.h"
@@ -274,6 +277,42 @@ TEST_F(ShellTest, DropsOfNoModelAndDropsDuringAJobDoNothing) {
         EXPECT_FALSE(s.scene->dropUrls({QUrl::fromLocalFile(sampleModel())}));
     }
     ASSERT_TRUE(waitForJob(s, sampleModel(), 120000));
+}
+
+// finished() of a job reaches the scene queued: the edges switched off during a job are switched on
+// again once, after the latest job, and never while a job runs.
+TEST_F(ShellTest, SwitchedOffEdgesComeBackOnlyAfterTheLatestJob) {
+    Shell& s = shell();
+    City* city = app()._city;
+    if (city->_cnetwork._edges.empty()) {
+        ASSERT_TRUE(s.scene->dropUrls({QUrl::fromLocalFile(sampleModel())}));
+        ASSERT_TRUE(waitForJob(s, sampleModel(), 120000));
+    }
+    Edge* edge = city->_cnetwork._edges.begin()->second;
+    auto switchOff = [&] {
+        QMutexLocker lock(&city->_mutex);
+        edge->setOff(false);
+        city->_off_edges.insert(edge);
+    };
+    switchOff();
+    // A finished() of a job that was already handled: nothing happens.
+    s.scene->slot_city_thread_destroyed();
+    EXPECT_EQ(city->_off_edges.size(), 1u);
+    EXPECT_FALSE(edge->_active);
+
+    // While a job runs: nothing happens either.
+    city->_eval_mode = mode_degree;
+    city->start();
+    s.scene->slot_city_thread_destroyed();
+    s.scene->slot_databorad_update();
+    if (city->isRunning()) {
+        EXPECT_EQ(city->_off_edges.size(), 1u);
+    }
+    // After it, its own finished() switches the edge on again, once.
+    s.scene->_databoard->clear();
+    ASSERT_TRUE(waitForJob(s, sampleModel(), 120000));
+    EXPECT_TRUE(city->_off_edges.empty());
+    EXPECT_TRUE(edge->_active);
 }
 
 // The program itself in a fresh working directory: with its default var/ files, and with none at
