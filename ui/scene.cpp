@@ -328,6 +328,7 @@ void Scene::slot_city_thread_destroyed() {
     // Switched on again: the set no longer describes anything.
     city->_off_edges.clear();
     NetworkTool::labelGroups(city->_cnetwork);
+    city->touchDrawing();
 }
 
 void Scene::slot_databorad_update() {
