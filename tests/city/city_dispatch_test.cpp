@@ -13,9 +13,9 @@ namespace {
 
 struct DispatchCase {
     int mode;
-    bool available;    // its functions are part of the program
-    int flag;          // the evaluated flag it sets, -1 for none
-    bool needsInput;   // without root, target, picked nodes or layers it ends with a status text
+    bool available;   // its functions are part of the program
+    int flag;         // the evaluated flag it sets, -1 for none
+    bool needsInput;  // without root, target, picked nodes or layers it ends with a status text
 };
 
 const DispatchCase kCases[] = {
@@ -154,7 +154,8 @@ TEST_P(Dispatch, RunsOnceWithAndWithoutInputs) {
                 for (const Route& r : city._routes) EXPECT_FALSE(r.empty());
                 break;
             case mode_minisum_from_o:
-                EXPECT_TRUE(status.startsWith("Closeness Centrality(to come from 2 node(s) )")) << qPrintable(status);
+                EXPECT_TRUE(status.startsWith("Closeness Centrality(to come from 2 node(s) )"))
+                    << qPrintable(status);
                 break;
             case mode_minisum_layer_o:
                 EXPECT_EQ(status, "estimate minisum from 2 element(s)");

@@ -28,7 +28,8 @@ namespace {
 const QString kSf = QStringLiteral(ORLAQUIN_DATA_DIR "/sf.3dm");
 
 // Plain Dijkstra over the active nodes and edges, directional costs, DBL_MAX for blocked directions.
-std::vector<double> distancesFrom(const cNetwork& net, const std::map<const Node*, int>& index, Node* source) {
+std::vector<double> distancesFrom(const cNetwork& net, const std::map<const Node*, int>& index,
+                                  Node* source) {
     std::vector<double> dist(net._nodes.size(), DBL_MAX);
     using Item = std::pair<double, int>;
     std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
@@ -79,7 +80,8 @@ TEST_F(EndToEnd, SfLoadsAndEvaluatesAsJobs) {
     ASSERT_TRUE(city._isLoaded);
     EXPECT_EQ(city._eval_mode, mode_degree);
     EXPECT_TRUE(city._isEvaluated[evaluated_degree]);
-    EXPECT_TRUE(city._status_text.get().startsWith("Degree Centrality ")) << qPrintable(city._status_text.get());
+    EXPECT_TRUE(city._status_text.get().startsWith("Degree Centrality "))
+        << qPrintable(city._status_text.get());
 
     // Node and edge counts from the model itself: the curves run from junction to junction, so
     // every distinct end point is a node and every curve an edge.
@@ -125,7 +127,8 @@ TEST_F(EndToEnd, SfLoadsAndEvaluatesAsJobs) {
     for (std::size_t i = 0; i < net._nodes.size(); ++i)
         if (net._nodes[i]->_active && net._nodes[i]->degree() != 2) counted.push_back(static_cast<int>(i));
     ASSERT_GT(counted.size(), 100u);
-    const int probes[] = {counted[0], counted[counted.size() / 3], counted[counted.size() / 2], counted.back()};
+    const int probes[] = {counted[0], counted[counted.size() / 3], counted[counted.size() / 2],
+                          counted.back()};
     std::vector<double> sums(net._nodes.size(), 0.0);
     for (int o : counted) {
         const std::vector<double> d = distancesFrom(net, index, net._nodes[o]);
@@ -136,7 +139,8 @@ TEST_F(EndToEnd, SfLoadsAndEvaluatesAsJobs) {
     for (int t : probes) {
         SCOPED_TRACE(t);
         EXPECT_NEAR(net._nodes[t]->_sum_distance, sums[t], 1e-9 * sums[t]);
-        EXPECT_NEAR(NetworkTool::slotValue(net._nodes[t], eval_minisum_to_come), e / sums[t], 1e-9 * e / sums[t]);
+        EXPECT_NEAR(NetworkTool::slotValue(net._nodes[t], eval_minisum_to_come), e / sums[t],
+                    1e-9 * e / sums[t]);
     }
 
     // PageRank: the set number of steps.
@@ -154,9 +158,10 @@ TEST_F(EndToEnd, SfLoadsAndEvaluatesAsJobs) {
         int slot;
     };
     const Export exports[] = {
-        {mode_degree, "id,connections,degree,", [](const Node* n) { return double(n->degree()); }, eval_degree},
-        {mode_minisum_to_come, "id,sum distance,minisum(to come),", [](const Node* n) { return n->_sum_distance; },
-         eval_minisum_to_come},
+        {mode_degree, "id,connections,degree,", [](const Node* n) { return double(n->degree()); },
+         eval_degree},
+        {mode_minisum_to_come, "id,sum distance,minisum(to come),",
+         [](const Node* n) { return n->_sum_distance; }, eval_minisum_to_come},
         {mode_pagerank, "id,PR,pagerank,", [](const Node* n) { return n->_pr; }, eval_pagerank},
     };
     for (const Export& x : exports) {
