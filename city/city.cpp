@@ -57,6 +57,7 @@ void City::clearNodeMarks() {
         n->_search_root = nullptr;
         n->_selected = false;
     }
+    touchDrawing();
 }
 
 void City::clearNetwork() {
@@ -88,6 +89,7 @@ void City::clearNetworkLocked() {
     _destination_layer_id = -1;
     _element_weight_id = -1;
     // _ward_clusters is emptied and _grid deleted here once they exist.
+    touchDrawing();
 }
 
 void City::setEdgeTypeWeight(int type, double up, double down, double weight) {
@@ -104,6 +106,7 @@ void City::setEdgeTypeWeight(int type, double up, double down, double weight) {
         }
     }
     resetEvaluationFlags();
+    touchDrawing();
 }
 
 void City::setWaterLevel(double level) {
@@ -114,6 +117,7 @@ void City::setWaterLevel(double level) {
             n->setOn(true);
     }
     NetworkTool::labelGroups(_cnetwork);
+    touchDrawing();
 }
 
 void City::evaluationTail() {
@@ -138,16 +142,19 @@ void City::evaluationTail() {
         _sorted_nodes.swap(sorted);
     }
     if (_eval_mode == mode_sphere_to_come) sphereStreetLengths(_network_pickups, _cnetwork);
+    touchDrawing();
 }
 
 void City::resetPageRank() {
     NetworkTool::pageRankReset(_cnetwork);
     _pagerank_step = 0;
+    touchDrawing();
 }
 
 void City::stepPageRank() {
     NetworkTool::pageRankStep(_cnetwork);
     _pagerank_step += 1;
+    touchDrawing();
 }
 
 void City::resetNodeRoot() {
@@ -156,10 +163,12 @@ void City::resetNodeRoot() {
     _target_node = nullptr;
     QMutexLocker lock(&_mutex);  // the view draws the routes
     _routes.clear();
+    touchDrawing();
 }
 
 void City::resetNodeSelection() {
     for (Node* n : _cnetwork._nodes) n->_selected = false;
+    touchDrawing();
 }
 
 void City::exportNetwork(QString filename, double csize, int edge_color_mode) {

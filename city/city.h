@@ -50,6 +50,11 @@ public:
     void stopJob();
     // Number of jobs started so far; a job's run() takes the next number when it begins.
     std::uint64_t jobGeneration() const { return _job_generation.load(); }
+    // The drawing version: every writer of something the view draws (the network, node values and
+    // positions, routes, picked sets, element layers, the spatial tool's lists) bumps it, after its
+    // write, so that the view compiles its picture again. Any thread may call it.
+    void touchDrawing() { ++_draw_version; }
+    std::uint64_t drawVersion() const { return _draw_version.load(); }
 
     void updateNetworkStats();
     void clearNodeMarks();
@@ -195,6 +200,7 @@ private:
     void missingInput(const QString& what);
 
     std::atomic<std::uint64_t> _job_generation{0};
+    std::atomic<std::uint64_t> _draw_version{0};
     // The file of the last completed load: a later name that is no model falls back to it.
     QString _loaded_filename;
 };

@@ -371,6 +371,7 @@ void City::reload(QString filename) {
         _network_valid = valid;
         _directedgraph = directed;
         _isLoaded = true;
+        touchDrawing();
     }
     old.clear();
     delete oldTool;

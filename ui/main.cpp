@@ -1,24 +1,38 @@
 #include <QApplication>
+#include <QGuiApplication>
 #include <QIcon>
-#include <QMainWindow>
 
+#include "app.h"
 #include "beep.h"
+#include "city.h"
+#include "graphics_view.h"
 #include "message_box.h"
-#include "settings_store.h"
+#include "message_sink.h"
+#include "scene.h"
 
 int main(int argc, char** argv) {
     Q_INIT_RESOURCE(resources);
-    QApplication app(argc, argv);
-    app.setWindowIcon(QIcon(":/icon"));
-    installMessageBoxHandler();
+    App app(argc, argv);
+    app.setWindowIcon(QIcon(QStringLiteral(":/icon")));
+    // Without a screen a user could click on, messages are only recorded and logged, so a headless
+    // start never waits on a box. With one, the boxes never block the start either (see
+    // message_box.h); what the settings file said before there was a handler is shown now.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+        const QList<Message> early = recordedMessages();
+        installMessageBoxHandler();
+        for (const Message& m : early) showMessageBox(m);
+    }
     setBeepHandler([]() { QApplication::beep(); });
-    createScriptEngine();
-    evaluateScriptFile("var/setting.ini");
-    QMainWindow window;
-    window.setWindowTitle("Orlaquin");
-    window.resize(1024, 768);
-    window.show();
-    const int result = app.exec();
-    destroyScriptEngine();
+    app.createCity();
+    Scene* scene = new Scene(app);
+    int result = 0;
+    {
+        GraphicsView view(scene, QStringLiteral("Orlaquin"));
+        view.show();
+        result = app.exec();
+        // The job reads the network and the settings: it ends before the view and the App go.
+        app._city->stopJob();
+    }
     return result;
 }

@@ -4,18 +4,27 @@
 
 #include "message_sink.h"
 
+void showMessageBox(const Message& m) {
+    QMessageBox::Icon icon = QMessageBox::Information;
+    switch (m.level) {
+        case MessageLevel::Information:
+            icon = QMessageBox::Information;
+            break;
+        case MessageLevel::Warning:
+            icon = QMessageBox::Warning;
+            break;
+        case MessageLevel::Critical:
+            icon = QMessageBox::Critical;
+            break;
+    }
+    auto* box = new QMessageBox(icon, m.title, m.text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_QuitOnClose, false);
+    box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint);
+    box->setModal(false);
+    box->show();
+}
+
 void installMessageBoxHandler() {
-    setMessageHandler([](const Message& m) {
-        switch (m.level) {
-            case MessageLevel::Information:
-                QMessageBox::information(nullptr, m.title, m.text);
-                break;
-            case MessageLevel::Warning:
-                QMessageBox::warning(nullptr, m.title, m.text);
-                break;
-            case MessageLevel::Critical:
-                QMessageBox::critical(nullptr, m.title, m.text);
-                break;
-        }
-    });
+    setMessageHandler([](const Message& m) { showMessageBox(m); });
 }

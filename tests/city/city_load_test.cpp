@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <cfloat>
 #include <random>
@@ -414,6 +415,47 @@ TEST_F(CityLoad, StopDuringALoadLeavesTheOldNetworkOrTheWholeNewOne) {
         city._mutex.unlock();
     }
     std::printf("stopped %d, completed %d\n", stoppedBefore, completed);
+}
+
+}  // namespace
+
+namespace {
+
+// The model is read, snapped and built, and the openness world made, while the view holds _mutex:
+// only the final swap waits for it.
+TEST_F(CityLoad, LoadReadsAndBuildsWithoutTheMutex) {
+    City city;
+    city._mutex.lock();
+    city.reloadAndEvaluate(LoadingFixtures::get().path("conventions.3dm"));
+    QElapsedTimer t;
+    t.start();
+    while (!city._status_text.get().startsWith("preparing the openness check") && t.elapsed() < 60000)
+        QThread::msleep(1);
+    EXPECT_TRUE(city._status_text.get().startsWith("preparing the openness check"))
+        << qPrintable(city._status_text.get());
+    EXPECT_FALSE(city._isLoaded);
+    EXPECT_TRUE(city._cnetwork._nodes.empty());
+    city._mutex.unlock();
+    ASSERT_TRUE(city.wait(60000));
+    EXPECT_TRUE(city._isLoaded);
+    EXPECT_EQ(city._cnetwork._nodes.size(), 10u);
+}
+
+// A name that is no model, dropped after a completed load, leaves that load in place and usable.
+TEST_F(CityLoad, NameThatIsNoModelKeepsTheLastLoadUsable) {
+    City city;
+    const QString model = LoadingFixtures::get().path("conventions.3dm");
+    ASSERT_TRUE(loadAndWait(city, model));
+    Node* first = city._cnetwork._nodes.front();
+    ASSERT_TRUE(loadAndWait(city, LoadingFixtures::get().path("plan.dwg")));
+    EXPECT_TRUE(city._status_text.get().contains("was not loaded"));
+    EXPECT_TRUE(city._isLoaded);
+    EXPECT_EQ(city._filename, model);
+    EXPECT_EQ(city._cnetwork._nodes.front(), first);
+    EXPECT_TRUE(city._isEvaluated[evaluated_degree]);
+    ASSERT_TRUE(runJob(city, mode_minisum_to_come));
+    EXPECT_TRUE(city._isEvaluated[evaluated_minisum_to_come]);
+    EXPECT_EQ(city._cnetwork._nodes.front(), first);
 }
 
 }  // namespace

@@ -1,0 +1,383 @@
+// The application shell end to end: start-up, dropping models on the view, what a frame shows, and
+// closing while a job runs. Needs an X display with OpenGL (xvfb-run); skipped without one.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGraphicsSceneDragDropEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMutexLocker>
+#include <QProcess>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+#include <cmath>
+
+#include "app.h"
+#include "city.h"
+#include "control_panel.h"
+#include "control_panel_area.h"
+#include "edge.h"
+#include "element_layer_panel.h"
+#include "eval_mode.h"
+#include "graphics_view.h"
+#include "message_sink.h"
+#include "opengl_draw.h"
+#include "routing_setting_panel.h"
+#include "scene.h"
+
+namespace {
+
+App& app() {
+    return *static_cast<App*>(QCoreApplication::instance());
+}
+
+struct Shell {
+    Scene* scene = nullptr;
+    GraphicsView* view = nullptr;
+};
+
+// The program's start-up (main) with the view at a fixed size; made once per process.
+Shell& shell() {
+    static Shell s = [] {
+        Shell made;
+        app().createCity();
+        made.scene = new Scene(app());
+        made.view = new GraphicsView(made.scene, QStringLiteral("Orlaquin"));
+        // Beside the panel window, so that no other window covers the view.
+        made.view->move(700, 0);
+        made.view->resize(880, 660);
+        made.view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(made.view));
+        return made;
+    }();
+    return s;
+}
+
+bool haveDisplay() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+QString sampleModel() {
+    return QStringLiteral(ORLAQUIN_SOURCE_DIR "/examples/sample_town.3dm");
+}
+
+QString sfModel() {
+    return QStringLiteral(ORLAQUIN_DATA_DIR "/sf.3dm");
+}
+
+// Waits until the job has ended and its finished() has reached the scene (the data board names
+// the file).
+bool waitForJob(Shell& s, const QString& path, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    City* city = app()._city;
+    while (clock.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (!city->isRunning() && s.scene->_databoard->toPlainText().contains(path)) return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+// Reaches the buffer-swap switch of the drawing widget.
+struct SwapSwitch : OpenglDraw {
+    static void set(OpenglDraw* gl, bool on) { (gl->*(&SwapSwitch::setAutoBufferSwap))(on); }
+};
+
+// One frame rendered into the back buffer and read back before it is swapped.
+QImage grabFrame(Shell& s) {
+    OpenglDraw* gl = s.scene->_opengldraw;
+    SwapSwitch::set(gl, false);
+    s.view->viewport()->repaint();
+    QImage image = gl->grabFrameBuffer();
+    SwapSwitch::set(gl, true);
+    return image;
+}
+
+struct Probe {
+    int inked = 0;  // pixels clearly different from the white background
+    QRect extent;   // their bounding box
+};
+
+// Pixels that are not background, outside the logo's corner.
+Probe probe(const QImage& image) {
+    Probe p;
+    const int w = image.width(), h = image.height();
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (x > w - 200 && y > h - 90) continue;
+            const QRgb c = image.pixel(x, y);
+            if (qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200) continue;
+            ++p.inked;
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+    }
+    if (x1 >= 0) p.extent = QRect(QPoint(x0, y0), QPoint(x1, y1));
+    return p;
+}
+
+int countMessages(MessageLevel level) {
+    int n = 0;
+    for (const Message& m : recordedMessages())
+        if (m.level == level) ++n;
+    return n;
+}
+
+QString readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    }
+};
+
+TEST_F(ShellTest, StartUpBuildsTheWindowsAndTheEightTabsInOrder) {
+    Shell& s = shell();
+    EXPECT_EQ(s.view->windowTitle(), QStringLiteral("Orlaquin"));
+    EXPECT_EQ(s.scene->_view, s.view);
+    EXPECT_EQ(s.view->viewport(), s.scene->_opengldraw);
+    EXPECT_EQ(s.scene->sceneRect(), QRectF(0, 0, s.view->width(), s.view->height()));
+
+    QTabWidget* tabs = s.scene->_controlpanel->_tab;
+    ASSERT_NE(tabs, nullptr);
+    QStringList titles;
+    for (int i = 0; i < tabs->count(); ++i) titles << tabs->tabText(i);
+    EXPECT_EQ(titles, (QStringList{"visualize", "edit", "element layer(s)", "shortest path",
+                                   "evaluation(total)", "evaluation(specify)", "Routing", "area"}));
+    EXPECT_TRUE(tabs->tabBar()->isMovable());
+
+    EXPECT_TRUE(s.scene->_controlpanelarea->isVisible());
+    EXPECT_EQ(s.scene->_controlpanelarea->windowTitle(), QStringLiteral("Control Panel"));
+    EXPECT_EQ(s.scene->_controlpanelarea->widget(), s.scene->_controlpanel);
+    EXPECT_EQ(s.scene->_databoard->windowTitle(), QStringLiteral("data board"));
+    EXPECT_FALSE(s.scene->_databoard->isVisible());
+    EXPECT_FALSE(s.scene->_routingsettingpanel->isVisible());
+    EXPECT_EQ(s.scene->_routingsettingpanel->size(), QSize(200, 200));
+    EXPECT_EQ(s.scene->_logo.size(), QSize(160, 50));
+    EXPECT_EQ(s.scene->_hit_range2, 10000);
+
+    // The camera files of a fresh working directory: an orthographic top view.
+    EXPECT_EQ(s.scene->_camera.camType, 1);
+    EXPECT_DOUBLE_EQ(s.scene->_camera.orthoZoom, 500.0);
+    EXPECT_EQ(s.scene->_camera_default.camType, 1);
+    // Nothing at start-up asked for a box.
+    EXPECT_EQ(countMessages(MessageLevel::Warning), 0);
+    EXPECT_EQ(countMessages(MessageLevel::Critical), 0);
+
+    QTest::qWait(200);
+    const QImage frame = grabFrame(s);
+    frame.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/shell_empty_view.png"));
+    EXPECT_EQ(frame.size(), s.view->viewport()->size());
+}
+
+void expectModelShown(Shell& s, const QString& path, const QString& screenshot, int timeoutMs) {
+    clearRecordedMessages();
+    ASSERT_TRUE(s.scene->dropUrls({QUrl::fromLocalFile(path)}));
+    EXPECT_EQ(s.scene->_toast, QStringLiteral("load ") + path);
+    EXPECT_TRUE(s.scene->_show_data_text);
+    ASSERT_TRUE(waitForJob(s, path, timeoutMs)) << "the job did not end";
+    City* city = app()._city;
+    ASSERT_GT(city->_cnetwork._nodes.size(), 10u);
+    EXPECT_EQ(s.scene->_sorted_edges.size(), city->_cnetwork._edges.size());
+    EXPECT_GT(s.scene->_edge_length_average, 0.0);
+
+    // The data board lists the network and the measure of the job.
+    const QString board = s.scene->_databoard->toPlainText();
+    EXPECT_TRUE(board.contains(QStringLiteral("nodes\t%1").arg(city->_cnetwork._nodes.size())))
+        << qPrintable(board);
+    EXPECT_TRUE(board.contains(QStringLiteral("measure\t"))) << qPrintable(board);
+
+    // The fitted top view, also written as the default camera.
+    EXPECT_EQ(s.scene->_camera.camType, 1);
+    EXPECT_TRUE(std::isfinite(s.scene->_camera.orthoZoom));
+    EXPECT_GT(s.scene->_camera.orthoZoom, 0.0);
+    const QString saved = readFile(QStringLiteral("var/camera_default.ini"));
+    EXPECT_TRUE(saved.contains(QStringLiteral("camType=1;"))) << qPrintable(saved);
+    EXPECT_TRUE(saved.contains(QStringLiteral("camNearZ=-1e+06;"))) << qPrintable(saved);
+    EXPECT_TRUE(saved.contains(QStringLiteral("camFarZ=1e+06;"))) << qPrintable(saved);
+    EXPECT_FALSE(saved.contains(QStringLiteral("inf"))) << qPrintable(saved);
+
+    // Element-layer combos: one empty item, then the layers.
+    ElementLayerPanel* layers = s.scene->_controlpanel->_elementlayerpanel;
+    EXPECT_EQ(layers->_cbbox_0->count(), city->_generatrixpoints.size() + 1);
+    EXPECT_EQ(layers->_cbbox_1->count(), city->_generatrixpoints.size() + 1);
+    EXPECT_EQ(layers->_cbbox_0->itemText(0), QString());
+
+    // A few frames, then the picture: the network fills much of the window.
+    QTest::qWait(300);
+    const QImage frame = grabFrame(s);
+    frame.save(screenshot);
+    const Probe p = probe(frame);
+    const int pixels = frame.width() * frame.height();
+    EXPECT_GT(p.inked, pixels / 200) << "too few drawn pixels";
+    EXPECT_GT(std::max(double(p.extent.width()) / frame.width(), double(p.extent.height()) / frame.height()),
+              0.3)
+        << "the network does not fill the view";
+    EXPECT_EQ(countMessages(MessageLevel::Critical), 0);
+}
+
+TEST_F(ShellTest, DroppingTheSampleModelShowsItsNetwork) {
+    Shell& s = shell();
+    expectModelShown(s, sampleModel(), QStringLiteral(ORLAQUIN_BINARY_DIR "/shell_sample_town.png"), 120000);
+    // Loading the same model again lists each layer once.
+    expectModelShown(s, sampleModel(), QStringLiteral(ORLAQUIN_BINARY_DIR "/shell_sample_town_again.png"),
+                     120000);
+}
+
+TEST_F(ShellTest, DroppingTheSanFranciscoModelShowsItsNetwork) {
+    if (!QFileInfo::exists(sfModel())) GTEST_SKIP() << "no ../shared/data";
+    expectModelShown(shell(), sfModel(), QStringLiteral(ORLAQUIN_BINARY_DIR "/shell_sf.png"), 300000);
+}
+
+TEST_F(ShellTest, DropsOfNoModelAndDropsDuringAJobDoNothing) {
+    Shell& s = shell();
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("a.3dm.bak"));
+    QDir(dir.path()).mkpath(QStringLiteral("b.3dm"));
+    QFile::copy(sampleModel(), dir.filePath(QStringLiteral("PLAN.DWG")));
+    QFile::copy(sampleModel(), dir.filePath(QStringLiteral("notes.3dm.txt")));
+    City* city = app()._city;
+    for (const char* name : {"a.3dm.bak", "b.3dm", "PLAN.DWG", "notes.3dm.txt", "missing.3dm"}) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        EXPECT_FALSE(s.scene->dropUrls({QUrl::fromLocalFile(path)})) << name;
+        EXPECT_FALSE(city->isRunning()) << name;
+    }
+
+    // The drop handler itself, with a synthesized drop event.
+    QMimeData mime;
+    mime.setUrls(
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("a.3dm.bak"))), QUrl::fromLocalFile(sampleModel())});
+    QGraphicsSceneDragDropEvent drop(QEvent::GraphicsSceneDrop);
+    drop.setMimeData(&mime);
+    QCoreApplication::sendEvent(s.scene, &drop);
+    EXPECT_TRUE(city->isRunning() || s.scene->_toast == QStringLiteral("load ") + sampleModel());
+    // A drop while the job runs is ignored.
+    if (city->isRunning()) {
+        EXPECT_FALSE(s.scene->dropUrls({QUrl::fromLocalFile(sampleModel())}));
+    }
+    ASSERT_TRUE(waitForJob(s, sampleModel(), 120000));
+}
+
+// finished() of a job reaches the scene queued: the edges switched off during a job are switched on
+// again once, after the latest job, and never while a job runs.
+TEST_F(ShellTest, SwitchedOffEdgesComeBackOnlyAfterTheLatestJob) {
+    Shell& s = shell();
+    City* city = app()._city;
+    if (city->_cnetwork._edges.empty()) {
+        ASSERT_TRUE(s.scene->dropUrls({QUrl::fromLocalFile(sampleModel())}));
+        ASSERT_TRUE(waitForJob(s, sampleModel(), 120000));
+    }
+    Edge* edge = city->_cnetwork._edges.begin()->second;
+    auto switchOff = [&] {
+        QMutexLocker lock(&city->_mutex);
+        edge->setOff(false);
+        city->_off_edges.insert(edge);
+    };
+    switchOff();
+    // A finished() of a job that was already handled: nothing happens.
+    s.scene->slot_city_thread_destroyed();
+    EXPECT_EQ(city->_off_edges.size(), 1u);
+    EXPECT_FALSE(edge->_active);
+
+    // While a job runs: nothing happens either.
+    city->_eval_mode = mode_degree;
+    city->start();
+    s.scene->slot_city_thread_destroyed();
+    s.scene->slot_databorad_update();
+    if (city->isRunning()) {
+        EXPECT_EQ(city->_off_edges.size(), 1u);
+    }
+    // After it, its own finished() switches the edge on again, once.
+    s.scene->_databoard->clear();
+    ASSERT_TRUE(waitForJob(s, sampleModel(), 120000));
+    EXPECT_TRUE(city->_off_edges.empty());
+    EXPECT_TRUE(edge->_active);
+}
+
+// The program itself in a fresh working directory: with its default var/ files, and with none at
+// all (the missing camera files and settings are reported without holding up the start).
+class ProgramStartTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ProgramStartTest, OpensTheWindowWithoutWaiting) {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    const QString xwininfo = QStandardPaths::findExecutable(QStringLiteral("xwininfo"));
+    if (xwininfo.isEmpty()) GTEST_SKIP() << "no xwininfo";
+    QTemporaryDir work;
+    if (GetParam()) {
+        QDir().mkpath(work.filePath(QStringLiteral("var")));
+        const QDir defaults(QStringLiteral(ORLAQUIN_SOURCE_DIR "/var"));
+        for (const QString& name : defaults.entryList(QDir::Files))
+            QFile::copy(defaults.filePath(name), work.filePath(QStringLiteral("var/") + name));
+    }
+    QProcess program;
+    program.setWorkingDirectory(work.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(ORLAQUIN_EXECUTABLE), QStringList());
+    ASSERT_TRUE(program.waitForStarted(10000));
+    bool found = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!found && clock.elapsed() < 20000 && program.state() == QProcess::Running) {
+        QProcess list;
+        list.start(xwininfo, {QStringLiteral("-root"), QStringLiteral("-tree")});
+        list.waitForFinished(5000);
+        found = QString::fromUtf8(list.readAllStandardOutput()).contains(QStringLiteral("\"Orlaquin\""));
+        if (!found) QThread::msleep(200);
+    }
+    EXPECT_TRUE(found) << "no window titled Orlaquin";
+    EXPECT_EQ(program.state(), QProcess::Running);
+    program.terminate();
+    if (!program.waitForFinished(5000)) program.kill();
+    program.waitForFinished(5000);
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkingDirectories, ProgramStartTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("WithDefaults") : std::string("Empty");
+                         });
+
+// Runs last: Esc during a job ends the event loop; the job is stopped and waited for before the
+// view goes (as main does), and the App with the script engine goes at the end of the process.
+TEST_F(ShellTest, ZZClosingDuringARunningJobEndsCleanly) {
+    Shell& s = shell();
+    const QString model = QFileInfo::exists(sfModel()) ? sfModel() : sampleModel();
+    ASSERT_TRUE(s.scene->dropUrls({QUrl::fromLocalFile(model)}));
+    City* city = app()._city;
+    EXPECT_TRUE(city->isRunning());
+    QTimer::singleShot(50, [&] {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(s.scene, &esc);
+    });
+    QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });  // never reached when Esc works
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    city->stopJob();
+    EXPECT_FALSE(city->isRunning());
+    delete s.view;
+    s.view = nullptr;
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("var/camera.ini")));
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// The control panel's tabs and the panel members the scene fills after each network generation.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "area_panel.h"
+#include "control_panel.h"
+#include "control_panel_area.h"
+#include "edit_panel.h"
+#include "element_layer_panel.h"
+#include "routing_panel.h"
+#include "routing_setting_panel.h"
+
+namespace {
+
+TEST(ControlPanel, EightTabsInOrderTitledByTheirPanels) {
+    ControlPanel panel(nullptr);
+    panel.setupTabs();
+    ASSERT_NE(panel._tab, nullptr);
+    const QStringList expected{
+        "visualize", "edit", "element layer(s)", "shortest path", "evaluation(total)", "evaluation(specify)",
+        "Routing",   "area"};
+    ASSERT_EQ(panel._tab->count(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(panel._tab->tabText(i), expected[i]);
+        EXPECT_EQ(panel._tab->widget(i)->windowTitle(), expected[i]);
+        EXPECT_EQ(panel._tab->widget(i)->parentWidget()->parentWidget(), panel._tab)
+            << "a page, not a window";
+    }
+    EXPECT_EQ(panel._tab->widget(1), static_cast<QWidget*>(panel._editpanel));
+    EXPECT_EQ(panel._tab->widget(6), static_cast<QWidget*>(panel._routingpanel));
+    EXPECT_EQ(panel._tab->widget(7), static_cast<QWidget*>(panel._areapanel));
+    EXPECT_TRUE(panel._tab->tabBar()->isMovable());
+    EXPECT_EQ(panel.windowTitle(), QStringLiteral("Control Panel"));
+}
+
+TEST(ControlPanelArea, InnerWidgetFollowsTheWidth) {
+    auto* inner = new QWidget;
+    inner->resize(300, 700);
+    ControlPanelArea area(inner);
+    area.setWidget(inner);
+    area.resize(420, 500);
+    area.show();
+    QApplication::processEvents();
+    // The panel takes the window's width (less the vertical scroll bar) and keeps its height.
+    EXPECT_GE(inner->width(), area.viewport()->width());
+    EXPECT_LE(inner->width(), 420);
+    EXPECT_EQ(inner->height(), 700);
+    area.resize(600, 500);
+    QApplication::processEvents();
+    EXPECT_GE(inner->width(), area.viewport()->width());
+    EXPECT_EQ(inner->height(), 700);
+    EXPECT_EQ(area.windowTitle(), QStringLiteral("Control Panel"));
+}
+
+TEST(EditPanel, LoadSlidersAreSetWithoutRunningTheirSlots) {
+    EditPanel panel(nullptr);
+    QSignalSpy up(panel._slider_0, SIGNAL(valueChanged(int)));
+    QSignalSpy down(panel._slider_1, SIGNAL(valueChanged(int)));
+    panel.setLoadSliders(25, -13);
+    EXPECT_EQ(up.count(), 0);
+    EXPECT_EQ(down.count(), 0);
+    EXPECT_EQ(panel._slider_0->value(), 25);
+    EXPECT_EQ(panel._slider_1->value(), -13);
+    EXPECT_EQ(panel._label_slider_0->text(), QStringLiteral("up load: 2.5"));
+    EXPECT_EQ(panel._label_slider_1->text(), QStringLiteral("down load: -1.3"));
+}
+
+TEST(EditPanel, EdgeTypeRowsAreIndexedByTypeAndRebuiltFromRowTwelve) {
+    EditPanel panel(nullptr);
+    panel.clearEdgeTypeRows();
+    EXPECT_EQ(panel._next_row, 12);
+    panel.addEdgeTypeRow(0, 1.0);
+    panel.addEdgeTypeRow(3, 0.5);
+    panel.addEdgeTypeRow(4, 1.25);
+    ASSERT_EQ(panel._edge_type_labels.size(), 5u);  // types 1 and 2 hold unshown empty labels
+    EXPECT_EQ(panel._edge_type_labels[0]->text(), QStringLiteral("edge_0: 1"));
+    EXPECT_EQ(panel._edge_type_labels[1]->text(), QString());
+    EXPECT_EQ(panel._edge_type_labels[3]->text(), QStringLiteral("edge_3: 2"));
+    EXPECT_EQ(panel._edge_type_labels[4]->text(), QStringLiteral("edge_4: off"));
+    ASSERT_EQ(panel._edge_type_sliders.size(), 3u);
+    EXPECT_EQ(panel._edge_type_sliders[0]->value(), 5);
+    EXPECT_EQ(panel._edge_type_sliders[1]->value(), 10);
+    EXPECT_EQ(panel._edge_type_sliders[2]->value(), 4);
+    EXPECT_EQ(panel._edge_type_colorbars.size(), 3u);
+    EXPECT_EQ(panel._next_row, 18);
+    panel.clearEdgeTypeRows();
+    EXPECT_TRUE(panel._edge_type_labels.empty());
+    EXPECT_TRUE(panel._edge_type_sliders.empty());
+    EXPECT_TRUE(panel._edge_type_colorbars.empty());
+    EXPECT_EQ(panel._next_row, 12);
+}
+
+TEST(ElementLayerPanel, RefreshAndTwoListingsLeaveOneEmptyItemAndEachLayerOnce) {
+    ElementLayerPanel panel(nullptr, nullptr);
+    QSignalSpy changed(panel._cbbox_0, SIGNAL(currentIndexChanged(int)));
+    for (int load = 0; load < 2; ++load) {
+        panel.refresh();
+        for (QComboBox* c : {panel._cbbox_0, panel._cbbox_1, panel._cbbox_2}) {
+            EXPECT_EQ(c->count(), 1);
+            EXPECT_EQ(c->itemText(0), QString());
+        }
+        panel.setLayerNames({"shops", "schools"});
+        for (QComboBox* c : {panel._cbbox_0, panel._cbbox_1}) {
+            ASSERT_EQ(c->count(), 3);
+            EXPECT_EQ(c->itemText(0), QString());
+            EXPECT_EQ(c->itemText(1), QStringLiteral("shops"));
+            EXPECT_EQ(c->itemText(2), QStringLiteral("schools"));
+        }
+        EXPECT_EQ(panel._cbbox_2->count(), 1);
+    }
+    EXPECT_EQ(changed.count(), 0) << "no slot runs while the lists change";
+}
+
+TEST(RoutingSettingPanel, ItemsAreListedInEveryItemComboAndClearedToOneEmptyItem) {
+    RoutingSettingPanel panel(nullptr);
+    EXPECT_EQ(panel.windowTitle(), QStringLiteral("Reciever Setting"));
+    ASSERT_EQ(panel._cbbox_0->count(), 18);
+    EXPECT_EQ(panel._cbbox_0->itemText(0), QStringLiteral("free"));
+    EXPECT_EQ(panel._cbbox_0->itemText(1), QStringLiteral("10:30"));
+    EXPECT_EQ(panel._cbbox_0->itemText(17), QStringLiteral("18:30"));
+    ASSERT_EQ(panel._item_combos.size(), 9u);
+    panel.clearItems();
+    panel.addItem(QStringLiteral("bread"), nullptr);
+    panel.addItem(QString(), nullptr);
+    for (QComboBox* c : panel._item_combos) {
+        ASSERT_EQ(c->count(), 2);
+        EXPECT_EQ(c->itemText(1), QStringLiteral("bread"));
+    }
+    panel.clearItems();
+    for (QComboBox* c : panel._item_combos) EXPECT_EQ(c->count(), 1);
+    EXPECT_TRUE(panel._item_suppliers.empty());
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// Which dropped files the view takes: by the suffix of the file name, regular files only.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <string>
+
+#include "dropped_file.h"
+
+namespace {
+
+struct DropCase {
+    const char* name;
+    bool folder;  // made as a folder instead of a file
+    DroppedFileKind kind;
+};
+
+class DroppedFileTest : public ::testing::TestWithParam<DropCase> {};
+
+TEST_P(DroppedFileTest, ClassifiesBySuffixOfRegularFiles) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const DropCase c = GetParam();
+    const QString path = dir.filePath(QString::fromUtf8(c.name));
+    if (c.folder) {
+        ASSERT_TRUE(QDir().mkpath(path));
+    } else {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(classifyDroppedFile(path), c.kind) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DroppedFileTest,
+    ::testing::Values(DropCase{"town.3dm", false, DroppedFileKind::Model},
+                      DropCase{"saved.ntwk2", false, DroppedFileKind::Model},
+                      DropCase{"20240101_10_00_00_closeness.ntwk", false, DroppedFileKind::Model},
+                      DropCase{"attributes.csv", false, DroppedFileKind::ElementAttributes},
+                      DropCase{"plan.dwg", false, DroppedFileKind::None},
+                      DropCase{"PLAN.DWG", false, DroppedFileKind::None},
+                      DropCase{"TOWN.3DM", false, DroppedFileKind::None},
+                      DropCase{"a.3dm.bak", false, DroppedFileKind::None},
+                      DropCase{"notes.csv.txt", false, DroppedFileKind::None},
+                      DropCase{"a.3dm.bak", true, DroppedFileKind::None},
+                      DropCase{"folder.3dm", true, DroppedFileKind::None},
+                      DropCase{"tables.csv", true, DroppedFileKind::None},
+                      DropCase{"straße.3dm", false, DroppedFileKind::Model}),
+    [](const ::testing::TestParamInfo<DropCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(DroppedFile, MissingFilesAndEmptyPathsAreNothing) {
+    EXPECT_EQ(classifyDroppedFile(QString()), DroppedFileKind::None);
+    EXPECT_EQ(classifyDroppedFile(QStringLiteral("/no/such/folder/town.3dm")), DroppedFileKind::None);
+}
+
+TEST(DroppedFile, TheFirstTakenUrlWinsWhateverItsKind) {
+    QTemporaryDir dir;
+    auto make = [&](const char* name) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return QUrl::fromLocalFile(f.fileName());
+    };
+    const QUrl text = make("readme.txt");
+    const QUrl csv = make("attributes.csv");
+    const QUrl model = make("town.3dm");
+    // A text file, a .csv file and a .3dm file, in that order: only the .csv file is taken.
+    const DroppedFile first = firstDroppedFile({text, csv, model});
+    EXPECT_EQ(first.kind, DroppedFileKind::ElementAttributes);
+    EXPECT_EQ(first.path, csv.toLocalFile());
+    EXPECT_EQ(firstDroppedFile({model, csv}).kind, DroppedFileKind::Model);
+    // Remote URLs and lists without a taken file give nothing.
+    EXPECT_EQ(firstDroppedFile({QUrl(QStringLiteral("https://example.org/town.3dm")), text}).kind,
+              DroppedFileKind::None);
+    EXPECT_EQ(firstDroppedFile({}).kind, DroppedFileKind::None);
+}
+
+}  // namespace

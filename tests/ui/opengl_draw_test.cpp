@@ -1,0 +1,303 @@
+// The network drawing rendered in a real OpenGL context (run under xvfb-run; the suites carry the
+// label gl). A 200 x 200 window shows the world square x, z in [0, 200] from above, one world unit
+// per pixel: pixel (x, z) shows world point (x, 0, z). Screenshots go to the artifacts folder.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QTest>
+#include <cfloat>
+#include <cmath>
+#include <memory>
+
+#include "city.h"
+#include "draw_harness.h"
+#include "edge.h"
+#include "heat_color.h"
+#include "node.h"
+#include "route.h"
+
+#include <QOpenGLTexture>
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+// Colour c with alpha a blended over white, as 0..255 channels.
+Rgb overWhite(double r, double g, double b, double a) {
+    auto ch = [a](double c) { return static_cast<int>(std::lround((c * a + (1.0 - a)) * 255.0)); };
+    return {ch(r), ch(g), ch(b)};
+}
+
+::testing::AssertionResult near(const QImage& img, int x, int y, Rgb want, int tol = 4) {
+    const QColor c = img.pixelColor(x, y);
+    if (std::abs(c.red() - want.r) <= tol && std::abs(c.green() - want.g) <= tol &&
+        std::abs(c.blue() - want.b) <= tol)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "pixel (" << x << ", " << y << ") is (" << c.red() << ", " << c.green() << ", " << c.blue()
+           << "), expected (" << want.r << ", " << want.g << ", " << want.b << ")";
+}
+
+bool white(const QImage& img, int x, int y) {
+    return img.pixelColor(x, y) == QColor(255, 255, 255);
+}
+
+class DrawGlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        view = std::make_unique<DrawHarness>(&city);
+        view->setFrame(gmtl::AABoxd(Point3d(0, -1, 0), Point3d(200, 1, 200)));
+        view->_circle_scale = 10.0;
+        view->_size_max_circle = 1.0;
+        view->resize(200, 200);
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view.get()) || !view->isValid())
+            GTEST_SKIP() << "no OpenGL window (run under xvfb-run)";
+    }
+    void TearDown() override { view.reset(); }
+
+    Node* node(double x, double z, double value = 0.0) {
+        Node* n = new Node(static_cast<int>(city._cnetwork._nodes.size()), Point3d(x, 0, z), 0);
+        n->_draw_pos = n->_pos;
+        n->_value = value;
+        city._cnetwork._nodes.push_back(n);
+        city._sorted_nodes.push_back(n);
+        std::stable_sort(city._sorted_nodes.begin(), city._sorted_nodes.end(),
+                         [](const Node* a, const Node* b) { return a->_value < b->_value; });
+        return n;
+    }
+    Edge* edge(Node* a, Node* b) {
+        Edge* e = city._cnetwork.addEdge(a, b, false, 0, 0.0, 0.0);
+        e->setPoints({});
+        e->_length = e->_cost_ab = e->_cost_ba = distance3d(a->_pos, b->_pos);
+        return e;
+    }
+    QImage render(const QString& name) {
+        QImage img = view->renderImage();
+        QDir().mkpath(ORLAQUIN_ARTIFACTS_DIR);
+        img.save(QString(ORLAQUIN_ARTIFACTS_DIR) + "/" + name + ".png");
+        return img;
+    }
+
+    City city;
+    std::unique_ptr<DrawHarness> view;
+};
+
+struct RampCase {
+    const char* name;
+    double value;
+    bool fixedSize;
+};
+
+class NodeRampGlTest : public DrawGlTest, public ::testing::WithParamInterface<RampCase> {};
+
+// One node at (100, 100); its disc has radius 10 (fixed) or (value + 0.3) x 10.
+TEST_P(NodeRampGlTest, DiscCentreHasTheRampColourAtTheNodeAlpha) {
+    const RampCase& c = GetParam();
+    node(100, 100, c.value);
+    view->_fixed_circle_size = c.fixedSize;
+    const QImage img = render(QString("node_ramp_") + c.name);
+    double r = 0, g = 0, b = 0;
+    if (c.value >= 0) heatColorF(c.value, r, g, b);  // negative values: black
+    EXPECT_TRUE(near(img, 100, 100, overWhite(r, g, b, 0.5)));
+    EXPECT_TRUE(white(img, 100, 100 + 15));  // outside every disc of these sizes
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, NodeRampGlTest,
+                         ::testing::Values(RampCase{"Zero", 0.0, false}, RampCase{"Half", 0.5, false},
+                                           RampCase{"One", 1.0, true}, RampCase{"Quarter", 0.25, false},
+                                           RampCase{"MarkedNegative", -0.3, false},
+                                           RampCase{"NegativeFixed", -0.8, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The rank rule in the picture: top 1 shows only the highest of three nodes.
+//   (50, 100) 0.2     (100, 100) 0.9     (150, 100) 0.5
+TEST_F(DrawGlTest, TopOneShowsOnlyTheHighestNode) {
+    node(50, 100, 0.2), node(100, 100, 0.9), node(150, 100, 0.5);
+    view->_top_n = 1;
+    const QImage img = render("top_one");
+    EXPECT_TRUE(white(img, 50, 100));
+    EXPECT_FALSE(white(img, 100, 100));
+    EXPECT_TRUE(white(img, 150, 100));
+}
+
+//  a (20, 100) <------------------------- b (180, 100)    travel a -> b blocked
+// The head sits at a: two strokes of length 10 at +-30 degrees from the direction back along the edge.
+TEST_F(DrawGlTest, OneWayEdgeGetsTwoStrokeHeadAtTheAllowedEnd) {
+    Node* a = node(20, 100);
+    Node* b = node(180, 100);
+    edge(a, b)->_cost_ab = DBL_MAX;
+    view->_node_alpha = 0.0;  // discs invisible
+    view->_edge_width = 1;
+    const QImage img = render("one_way_arrow");
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+    for (int side : {1, -1}) {
+        const int x = static_cast<int>(std::lround(20 + 8 * c)),
+                  z = static_cast<int>(std::lround(100 + side * 8 * s));
+        EXPECT_FALSE(white(img, x, z)) << "stroke " << side;
+        const int bx = static_cast<int>(std::lround(180 - 8 * c));
+        EXPECT_TRUE(white(img, bx, z)) << "no head at b, side " << side;
+    }
+    EXPECT_TRUE(near(img, 100, 100, overWhite(0, 0, 0, 0.6), 8));  // the edge itself, ink at 0.6
+}
+
+//   n0 (20, 50) --- n1 (100, 50) --- n2 (180, 50)
+//   route 0: n0 -> n1 -> n2        route 1: n1 -> n2
+// With two routes the alpha is 0.7 / 2 + 0.3 = 0.65; the shared edge n1-n2 is covered twice.
+TEST_F(DrawGlTest, TwoRoutesAreDrawnWithAlphaPointSixFive) {
+    Node* n0 = node(20, 50);
+    Node* n1 = node(100, 50);
+    Node* n2 = node(180, 50);
+    Edge* e01 = edge(n0, n1);
+    Edge* e12 = edge(n1, n2);
+    view->_node_alpha = 0.0;
+    view->_show_edges = false;
+    city._routes.push_back(Route(std::vector<Edge*>{e01, e12}));
+    city._routes.push_back(Route(std::vector<Edge*>{e12}));
+    QImage img = render("two_routes");
+    EXPECT_TRUE(near(img, 60, 50, overWhite(1, 0, 0, 0.65)));
+    const double once = 1.0 - 0.65;
+    EXPECT_TRUE(near(img, 140, 50,
+                     Rgb{255, int(std::lround(once * once * 255)), int(std::lround(once * once * 255))}));
+    EXPECT_TRUE(white(img, 60, 60));  // width 6: three pixels either side
+
+    city._routes.pop_back();  // one route: alpha 0.6
+    img = render("one_route");
+    EXPECT_TRUE(near(img, 140, 50, overWhite(1, 0, 0, 0.6)));
+}
+
+//   a (20, 100) ---- b (180, 100)
+TEST_F(DrawGlTest, ShowEdgesOffHidesEdgesAndRecompiles) {
+    edge(node(20, 100), node(180, 100));
+    view->_node_alpha = 0.0;
+    QImage img = render("edge_shown");
+    EXPECT_FALSE(white(img, 100, 100));
+    const auto compiles = view->compileCount();
+    view->_show_edges = false;
+    img = render("edge_hidden");
+    EXPECT_TRUE(white(img, 100, 100));
+    EXPECT_EQ(view->compileCount(), compiles + 1);
+}
+
+// Edge types and groups past the palette wrap around; negative ids take the base colour.
+//   type 600 at z = 50 (palette 83), type -4 at z = 150 (ink)
+TEST_F(DrawGlTest, EdgeTypesBeyondThePaletteWrapAndNegativeOnesTakeTheBaseColour) {
+    ASSERT_EQ(view->_palette.size(), 517u);
+    Edge* wrapped = edge(node(20, 50), node(180, 50));
+    wrapped->_type = 600;
+    Edge* negative = edge(node(20, 150), node(180, 150));
+    negative->_type = -4;
+    view->_node_alpha = 0.0;
+    const QImage img = render("edge_types");
+    const auto& p = view->_palette[83];
+    EXPECT_TRUE(near(img, 100, 50, overWhite(p[0], p[1], p[2], 0.6), 8));
+    EXPECT_TRUE(near(img, 100, 150, overWhite(0, 0, 0, 0.6), 8));
+}
+
+// Force arrows of magnitude 0 and NaN still have a width of at least 1.
+//   n (50, 100) --force--> (150, 100)
+TEST_F(DrawGlTest, ForceArrowsOfZeroOrNaNMagnitudeAreDrawnOnePixelWide) {
+    for (double magnitude : {0.0, double(NAN)}) {
+        city._cnetwork.clear();
+        city._sorted_nodes.clear();
+        Node* n = node(50, 100);
+        n->_forces.push_back(GravityForce{100, 0, 0, magnitude});
+        view->_node_alpha = 0.0;
+        view->_flow_factor = 1.0;
+        city.touchDrawing();
+        const QImage img = render(QString("force_%1").arg(std::isnan(magnitude) ? "nan" : "zero"));
+        EXPECT_FALSE(white(img, 140, 100)) << magnitude;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+}
+
+// Idle frames replay the list; a bumped drawing version compiles it again; a moved camera projects
+// the nodes again without compiling.
+TEST_F(DrawGlTest, ListIsCompiledOnlyWhenSomethingDrawnChanged) {
+    Node* n = node(50, 150, 0.0);
+    edge(node(20, 20), node(180, 20));
+    const QImage played = render("idle_0");
+    const auto compiles = view->compileCount(), projections = view->projectionCount();
+    render("idle_1");
+    const QImage kept = render("idle_2");
+    EXPECT_EQ(view->compileCount(), compiles);
+    EXPECT_EQ(view->projectionCount(), projections);
+    // The repeated frame shows the kept picture, which looks like the played list.
+    EXPECT_GE(view->pictureFrameCount(), 1u);
+    for (QPoint p : {QPoint(50, 150), QPoint(100, 20), QPoint(100, 100), QPoint(57, 150)}) {
+        const QColor c = played.pixelColor(p);
+        EXPECT_TRUE(near(kept, p.x(), p.y(), Rgb{c.red(), c.green(), c.blue()}, 3));
+    }
+    EXPECT_NEAR(n->_screen_pos[0], 50, 1.0);
+    EXPECT_NEAR(n->_screen_pos[1], 150, 1.0);  // counted downward, as the scene does
+
+    n->_value = 1.0;  // a writer changes a value and bumps the version
+    city.touchDrawing();
+    QImage img = render("after_value_change");
+    EXPECT_EQ(view->compileCount(), compiles + 1);
+    EXPECT_TRUE(near(img, 50, 150, overWhite(1, 0, 0, 0.5)));
+
+    view->setFrame(gmtl::AABoxd(Point3d(0, -1, 0), Point3d(100, 1, 100)));  // zoom in on the corner
+    render("zoomed");
+    EXPECT_EQ(view->compileCount(), compiles + 1);
+    EXPECT_EQ(view->projectionCount(), projections + 2);
+    EXPECT_NEAR(n->_screen_pos[0], 100, 1.0);
+    EXPECT_NEAR(n->_screen_pos[1], 300, 1.0);
+}
+
+// Element positions are projected for their labels even while the markers are hidden.
+TEST_F(DrawGlTest, ElementScreenPositionsFollowTheCameraWhileMarkersAreHidden) {
+    node(10, 10);
+    ElementLayer layer;
+    layer.elements.push_back(Element(Point3d(120, 0, 40), "shop"));
+    city._generatrixpoints.push_back(layer);
+    city._origin_layer_id = 0;
+    view->_show_elements = false;
+    render("elements_hidden");
+    const Element& el = city._generatrixpoints[0].elements[0];
+    EXPECT_NEAR(el._screen_pos[0], 120, 1.0);
+    EXPECT_NEAR(el._screen_pos[1], 40, 1.0);
+}
+
+// The deformed view moves nodes toward their radial positions by the deform speed per frame and
+// snaps them when all are within 1.
+TEST_F(DrawGlTest, DeformedViewAnimatesAndSnaps) {
+    Node* n = node(0, 0);
+    n->_radial_pos = Point3d(100, 0, 0);
+    view->_deform_speed = 0.5;
+    view->toggleDeformedView();
+    render("deform_1");
+    EXPECT_DOUBLE_EQ(n->_draw_pos.x, 50.0);
+    for (int i = 0; i < 10 && view->_animating; ++i) render("deform_n");
+    EXPECT_FALSE(view->_animating);
+    EXPECT_EQ(n->_draw_pos, n->_radial_pos);
+}
+
+TEST_F(DrawGlTest, ModelLightsBeyondTheImplementationLimitAreLeftOut) {
+    view->makeCurrent();
+    GLint maxLights = 0;
+    glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
+    view->_use_model_lights = true;
+    view->_lights.assign(static_cast<size_t>(maxLights) + 12, ModelLight());
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    view->drawModel();
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT0 + maxLights - 1));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glPopAttrib();
+}
+
+TEST_F(DrawGlTest, MapTextureIsReplaced) {
+    QImage picture(8, 8, QImage::Format_RGBA8888);
+    picture.fill(Qt::green);
+    view->setMapTexture(picture);
+    ASSERT_NE(view->_map_texture, nullptr);
+    EXPECT_TRUE(view->_map_texture->isCreated());
+    view->setMapTexture(QImage());
+    EXPECT_EQ(view->_map_texture, nullptr);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#include "control_panel.h"
+
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "area_panel.h"
+#include "edit_panel.h"
+#include "element_layer_panel.h"
+#include "evaluation_panel.h"
+#include "evaluation_panel2.h"
+#include "routing_panel.h"
+#include "shortest_path_panel.h"
+#include "visual_panel.h"
+
+ControlPanel::ControlPanel(Scene* root) : QWidget(nullptr, Qt::WindowStaysOnTopHint), _root(root) {
+    setWindowTitle(QStringLiteral("Control Panel"));
+    QSizePolicy policy = sizePolicy();
+    policy.setVerticalPolicy(QSizePolicy::Preferred);
+    setSizePolicy(policy);
+}
+
+void ControlPanel::setupTabs() {
+    QSizePolicy policy = sizePolicy();
+    policy.setVerticalPolicy(QSizePolicy::Expanding);
+    setSizePolicy(policy);
+    auto* layout = new QVBoxLayout(this);
+    _tab = new QTabWidget(this);
+    _tab->setMovable(true);
+    layout->addWidget(_tab, 0);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    _visualpanel = new VisualPanel(_root);
+    _editpanel = new EditPanel(_root);
+    _elementlayerpanel = new ElementLayerPanel(_root, this);
+    _shortestpathpanel = new ShortesetPathPanel(_root);
+    _evaluationpanel = new EvaluationPanel(_root);
+    _evaluationpanel2 = new EvaluationPanel2(_root);
+    _routingpanel = new RoutingPanel(_root);
+    _areapanel = new AreaPanel(_root);
+    // addTab re-parents each panel into the tab widget, so it shows as a page, not as a window.
+    for (QWidget* panel :
+         std::initializer_list<QWidget*>{_visualpanel, _editpanel, _elementlayerpanel, _shortestpathpanel,
+                                         _evaluationpanel, _evaluationpanel2, _routingpanel, _areapanel})
+        _tab->addTab(panel, panel->windowTitle());
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+class AreaPanel;
+class EditPanel;
+class ElementLayerPanel;
+class EvaluationPanel;
+class EvaluationPanel2;
+class QTabWidget;
+class RoutingPanel;
+class Scene;
+class ShortesetPathPanel;
+class VisualPanel;
+
+// The tabs of every control panel, shown inside the ControlPanelArea window. The tabs can be
+// dragged into another order.
+class ControlPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ControlPanel(Scene* root);
+
+    // Builds the eight panels and adds each as a tab titled with its window title, in this order:
+    // "visualize", "edit", "element layer(s)", "shortest path", "evaluation(total)",
+    // "evaluation(specify)", "Routing", "area".
+    void setupTabs();
+
+    Scene* _root;
+    QTabWidget* _tab = nullptr;
+    VisualPanel* _visualpanel = nullptr;
+    EditPanel* _editpanel = nullptr;
+    ElementLayerPanel* _elementlayerpanel = nullptr;
+    ShortesetPathPanel* _shortestpathpanel = nullptr;
+    EvaluationPanel* _evaluationpanel = nullptr;
+    EvaluationPanel2* _evaluationpanel2 = nullptr;
+    AreaPanel* _areapanel = nullptr;
+    QWidget* _unused_panel_0 = nullptr;
+    QWidget* _unused_panel_1 = nullptr;
+    RoutingPanel* _routingpanel = nullptr;
+};

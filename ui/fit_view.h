@@ -1,0 +1,24 @@
+#pragma once
+
+#include "aabox.h"
+#include "point3d.h"
+
+// The orthographic top view that shows a whole network: looking down the y axis at the network's
+// centre, with a zoom fitted to the picture-frame box and the window's size.
+struct FitView {
+    Point3d eye;
+    Point3d lookAt;
+    Point3d up;
+    double zoom = 0.0;
+};
+
+// The zoom used when nothing can be measured (a one-node network, a box that is not finite).
+constexpr double kFitViewFallbackZoom = 500.0;
+// The smallest zoom the view accepts (the wheel's lower bound).
+constexpr double kFitViewMinimumZoom = 0.1;
+
+// zoom = the larger of (x extent / viewport width) and (z extent / viewport height), times 1000.
+// Always finite and positive: an empty viewport (before the first paint) counts as one pixel, a
+// centre that is not finite as the origin, and a box without extent gives the fallback zoom.
+FitView fitTopView(const Point3d& center, const gmtl::AABoxd& frame, int viewportX, int viewportY,
+                   int viewportW, int viewportH);

@@ -1,0 +1,921 @@
+#include "opengl_draw.h"
+
+#include <GL/glu.h>
+
+#include <QImage>
+#include <QMutexLocker>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+#include <QOpenGLTexture>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "city.h"
+#include "draw_rules.h"
+#include "edge.h"
+#include "heat_color.h"
+#include "node.h"
+#include "settings_store.h"
+
+#if __has_include("spatial_tool_base.h")
+#include "spatial_tool_base.h"
+#define ORLAQUIN_HAS_SPATIAL_TOOL 1
+#endif
+
+namespace {
+
+constexpr float kTwoPiF = 6.2831854820251465f;  // 2 pi in single precision
+constexpr float kPointThreeF = 0.30000001192092896f;
+constexpr float kOnePointOneF = 1.100000023841858f;
+
+// Selection modes of the scene that change what is projected.
+constexpr int kSelModeDisconnect = 7;
+constexpr int kSelModeNoHover = 11;
+
+inline void vertex(const Point3d& p) {
+    glVertex3d(p.x, p.y, p.z);
+}
+
+inline void colour(double r, double g, double b, double a) {
+    glColor4d(r, g, b, a);
+}
+
+inline void colour(const std::array<float, 4>& c, double alpha) {
+    glColor4f(c[0], c[1], c[2], static_cast<float>(alpha));
+}
+
+inline double pointerKey(const void* p) {
+    return static_cast<double>(reinterpret_cast<std::uintptr_t>(p));
+}
+
+// x-z offset of vertex j of an n-gon of radius r, in single precision as the circle routines use.
+inline void ringOffset(int j, int n, float r, float& ox, float& oz) {
+    const float angle = static_cast<float>(j) * kTwoPiF / static_cast<float>(n);
+    ox = std::cos(angle) * r;
+    oz = std::sin(angle) * r;
+}
+
+// One head stroke: v turned by `degrees` about the world y axis (as glRotatef(degrees, 0, 1, 0)).
+inline Point3d turnedAboutY(const Point3d& v, double degrees) {
+    const double a = degrees * M_PI / 180.0;
+    const double c = std::cos(a), s = std::sin(a);
+    return {v.x * c + v.z * s, v.y, -v.x * s + v.z * c};
+}
+
+// The strip of an edge: its first node, the interior points unless left out, its second node.
+void edgeStrip(const Edge* e, bool interior, std::vector<Point3d>& out) {
+    out.clear();
+    out.push_back(e->_node_a->_draw_pos);
+    if (interior) out.insert(out.end(), e->_points.begin(), e->_points.end());
+    out.push_back(e->_node_b->_draw_pos);
+}
+
+// Projection of world points to window coordinates with the matrices read once (gluProject's maths).
+struct Projector {
+    double m[16];  // projection x model-view, column-major
+    GLint viewport[4];
+    QRectF rect;
+
+    Projector(const GLdouble* modelview, const GLdouble* projection, const GLint* vp, QRectF r) : rect(r) {
+        for (int c = 0; c < 4; ++c)
+            for (int row = 0; row < 4; ++row) {
+                double s = 0.0;
+                for (int k = 0; k < 4; ++k) s += projection[k * 4 + row] * modelview[c * 4 + k];
+                m[c * 4 + row] = s;
+            }
+        std::copy(vp, vp + 4, viewport);
+    }
+    // Window (x, y, depth) of p; false when it cannot be projected (w = 0).
+    bool window(const Point3d& p, double& wx, double& wy, double& wz) const {
+        const double x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
+        const double y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
+        const double z = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+        const double w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
+        if (w == 0.0) return false;
+        wx = viewport[0] + viewport[2] * (x / w * 0.5 + 0.5);
+        wy = viewport[1] + viewport[3] * (y / w * 0.5 + 0.5);
+        wz = z / w * 0.5 + 0.5;
+        return true;
+    }
+    // The scene's screen position: window x + rect.x, rect.y + rect.height - window y, depth.
+    void screen(const Point3d& p, std::array<double, 3>& out) const {
+        double wx, wy, wz;
+        if (!window(p, wx, wy, wz)) return;
+        out = {{wx + rect.x(), rect.y() + rect.height() - wy, wz}};
+    }
+};
+
+}  // namespace
+
+OpenglDraw::OpenglDraw(QWidget* parent) : QGLWidget(QGLFormat(QGL::SampleBuffers), parent, nullptr) {
+    makeCurrent();
+    _circle_scale = scriptNumber("circle_scale", 1.0);
+    _size_max_circle = scriptNumber("size_max_circle", 3.0);
+    _deform_speed = scriptNumber("deform_speed", 0.1);
+    _opac_map = scriptNumber("opac_map", 0.7);
+    _black_background = scriptBool("black_background", false);
+
+    static const float fixed[17][3] = {
+        {0.0f, 0.0f, 0.5f}, {128, 194, 65}, {241, 90, 34},  {0, 178, 229},   {255, 212, 0},   {243, 113, 109},
+        {221, 30, 118},     {202, 62, 150}, {0, 115, 188},  {125, 184, 66},  {238, 134, 161}, {237, 28, 36},
+        {0, 182, 160},      {0, 163, 93},   {248, 152, 29}, {188, 190, 192}, {147, 149, 152}};
+    _palette.reserve(517);
+    for (int i = 0; i < 17; ++i) {
+        const float d = i == 0 ? 1.0f : 255.0f;
+        _palette.push_back({{fixed[i][0] / d, fixed[i][1] / d, fixed[i][2] / d, 1.0f}});
+    }
+    for (int i = 0; i < 500; ++i) {
+        const int r = std::rand(), g = std::rand(), b = std::rand();
+        _palette.push_back({{static_cast<float>(r % 10) / 10.0f, static_cast<float>(g % 10) / 10.0f,
+                             static_cast<float>(b % 10) / 10.0f, 1.0f}});
+    }
+}
+
+OpenglDraw::~OpenglDraw() {
+    makeCurrent();
+    if (_network_list != 0 && context() && context()->isValid()) glDeleteLists(_network_list, 1);
+    if (QOpenGLContext::currentContext()) freePicture();
+    delete _map_texture;
+    _map_texture = nullptr;
+}
+
+void OpenglDraw::toggleDeformedView() {
+    _animating = true;
+    _deformed = !_deformed;
+}
+
+void OpenglDraw::setMapTexture(const QImage& image) {
+    makeCurrent();
+    delete _map_texture;
+    _map_texture = nullptr;
+    if (!image.isNull()) _map_texture = new QOpenGLTexture(image.mirrored());
+    _force_compile = true;
+}
+
+void OpenglDraw::paintNetwork(QPainter* painter, City* city, QRectF rect, int selMode) {
+    painter->beginNativePainting();
+    glPushAttrib(0xFFFFF);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    drawNetwork(city, rect, selMode);
+    callNetworkList(city);
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+    painter->endNativePainting();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The per-frame pass
+
+void OpenglDraw::drawNetwork(City* city, QRectF rect, int selMode) {
+    QMutexLocker lock(&city->_mutex);
+    const bool moving = _animating;
+    if (moving) animate(city);
+
+    glScaled(1.0, _y_scale, 1.0);
+
+    GLdouble modelview[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const Projector proj(modelview, projection, viewport, rect);
+    double x0, y0, z0, x1, y1, z1;
+    if (proj.window({0, 0, 0}, x0, y0, z0) && proj.window({100, 0, 0}, x1, y1, z1))
+        _pixels_per_100 = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0) + (z1 - z0) * (z1 - z0));
+
+    // The list is compiled again when anything it draws may have changed.
+    const std::uint64_t version = city->drawVersion();
+    std::vector<double> key = drawingKey(city);
+    const bool recompile = _force_compile || moving || version != _compiled_version || key != _compiled_key;
+
+    // Nodes, edges and elements are projected again when the camera or the positions changed.
+    std::vector<double> camera(modelview, modelview + 16);
+    camera.insert(camera.end(), projection, projection + 16);
+    camera.insert(camera.end(), viewport, viewport + 4);
+    camera.insert(camera.end(),
+                  {rect.x(), rect.y(), rect.width(), rect.height(), double(selMode == kSelModeNoHover),
+                   double(_edge_labels || selMode == kSelModeDisconnect)});
+    if (recompile || camera != _projected_key) {
+        project(city, rect, selMode);
+        _projected_key.swap(camera);
+    }
+    (void)proj;
+
+    if (recompile) {
+        compile(city);
+        _compiled_version = version;
+        _compiled_key.swap(key);
+        _force_compile = false;
+    }
+}
+
+void OpenglDraw::callNetworkList(City* city) {
+    QMutexLocker lock(&city->_mutex);
+    if (_network_list == 0) return;
+    // A frame that repeats the previous one (same list, same camera) is kept as a picture; the
+    // frames after it show the picture instead of playing the list again.
+    GLdouble modelview[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    std::vector<double> key(modelview, modelview + 16);
+    key.insert(key.end(), projection, projection + 16);
+    key.insert(key.end(), viewport, viewport + 4);
+    key.push_back(double(_compile_count));
+    key.push_back(double(_network_list));
+    if (pictureUsable() && viewport[2] > 0 && viewport[3] > 0) {
+        if (_picture && key == _picture_key) {
+            drawPicture();
+            ++_picture_frames;
+            return;
+        }
+        if (key == _last_call_key) {
+            renderPicture(viewport);
+            if (_picture) {
+                _picture_key = key;
+                drawPicture();
+                return;
+            }
+        }
+    }
+    _last_call_key.swap(key);
+    glPushMatrix();
+    glCallList(_network_list);
+    glFlush();
+    glPopMatrix();
+}
+
+bool OpenglDraw::pictureUsable() const {
+    if (!QOpenGLContext::currentContext() || !QOpenGLFramebufferObject::hasOpenGLFramebufferObjects())
+        return false;
+    if (glIsEnabled(GL_DEPTH_TEST) || glIsEnabled(GL_STENCIL_TEST)) return false;
+    GLint src = 0, dst = 0, srcA = 0, dstA = 0, eq = 0;
+    glGetIntegerv(GL_BLEND_SRC_RGB, &src);
+    glGetIntegerv(GL_BLEND_DST_RGB, &dst);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &srcA);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &dstA);
+    glGetIntegerv(GL_BLEND_EQUATION_RGB, &eq);
+    return src == GL_SRC_ALPHA && dst == GL_ONE_MINUS_SRC_ALPHA && srcA == GL_SRC_ALPHA &&
+           dstA == GL_ONE_MINUS_SRC_ALPHA && eq == GL_FUNC_ADD;
+}
+
+void OpenglDraw::renderPicture(const GLint* viewport) {
+    const QSize size(viewport[2], viewport[3]);
+    // The frame's own target (not always framebuffer 0); making a framebuffer object may bind it.
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    QOpenGLContext* ctx = QOpenGLContext::currentContext();
+    if (!_picture || _picture->size() != size) {
+        freePicture();
+        QOpenGLFramebufferObjectFormat sampled;
+        sampled.setSamples(std::max(0, format().samples()));
+        sampled.setInternalTextureFormat(GL_RGBA8);
+        _picture_samples = new QOpenGLFramebufferObject(size, sampled);
+        QOpenGLFramebufferObjectFormat plain;
+        plain.setInternalTextureFormat(GL_RGBA8);
+        _picture = new QOpenGLFramebufferObject(size, plain);
+        if (!_picture_samples->isValid() || !_picture->isValid()) freePicture();
+        ctx->functions()->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        if (!_picture) return;
+    }
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_VIEWPORT_BIT);
+    _picture_samples->bind();
+    glViewport(0, 0, size.width(), size.height());
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Colours premultiplied by their alpha, alpha composed "over": the picture laid over the frame
+    // with (1, 1 - alpha) gives what drawing the list directly gives.
+    ctx->functions()->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                          GL_ONE_MINUS_SRC_ALPHA);
+    glPushMatrix();
+    glCallList(_network_list);
+    glPopMatrix();
+    QOpenGLFramebufferObject::blitFramebuffer(_picture, _picture_samples);
+    ctx->functions()->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    glPopAttrib();
+}
+
+void OpenglDraw::drawPicture() {
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBindTexture(GL_TEXTURE_2D, _picture->texture());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0), glVertex2f(-1, -1);
+    glTexCoord2f(1, 0), glVertex2f(1, -1);
+    glTexCoord2f(1, 1), glVertex2f(1, 1);
+    glTexCoord2f(0, 1), glVertex2f(-1, 1);
+    glEnd();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+    glFlush();
+}
+
+void OpenglDraw::freePicture() {
+    delete _picture_samples;
+    delete _picture;
+    _picture_samples = nullptr;
+    _picture = nullptr;
+    _picture_key.clear();
+}
+
+void OpenglDraw::animate(City* city) {
+    double largest = 0.0;
+    for (Node* n : city->_cnetwork._nodes) {
+        const Point3d& target = _deformed ? n->_radial_pos : n->_pos;
+        const Point3d d = target - n->_draw_pos;
+        largest = std::max({largest, std::abs(d.x), std::abs(d.y), std::abs(d.z)});
+        n->_draw_pos += d * _deform_speed;
+    }
+    // The value grid's cells move the same way once the grid is part of the City.
+    if (largest < 1.0 && !city->isRunning()) {
+        for (Node* n : city->_cnetwork._nodes) n->_draw_pos = _deformed ? n->_radial_pos : n->_pos;
+        _animating = false;
+    }
+}
+
+void OpenglDraw::project(City* city, QRectF rect, int selMode) {
+    GLdouble modelview[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const Projector proj(modelview, projection, viewport, rect);
+    ++_projection_count;
+
+    if (selMode != kSelModeNoHover)
+        for (Node* n : city->_sorted_nodes) proj.screen(n->_draw_pos, n->_screen_pos);
+    if (_edge_labels || selMode == kSelModeDisconnect)
+        for (auto& entry : city->_cnetwork._edges) {
+            Edge* e = entry.second;
+            proj.screen((e->_node_a->_draw_pos + e->_node_b->_draw_pos) * 0.5, e->_screen_pos);
+        }
+    // Element labels read these whether or not the markers are shown.
+    for (int id : {city->_origin_layer_id, city->_destination_layer_id}) {
+        if (id < 0 || id >= city->_generatrixpoints.size()) continue;
+        for (Element& el : city->_generatrixpoints[id].elements) proj.screen(el._pos, el._screen_pos);
+    }
+}
+
+std::vector<double> OpenglDraw::drawingKey(City* city) const {
+    std::vector<double> k = {
+        double(_deformed), double(_show_grid_surface), double(_show_kriging_surface), double(_show_routes),
+        double(_heat_colors), double(_point_size), double(_show_obstacles), double(_show_elements),
+        double(_show_emphasis), double(_fixed_circle_size), double(_nodes_as_dots), double(_edge_color_mode),
+        double(_show_edge_section), double(_grid_3d), double(_show_edges), _circle_scale, _size_max_circle,
+        _node_alpha, _opac_map, _grid_alpha, _edge_alpha, _flow_factor, _value_filter, double(_edge_labels),
+        double(_animating), double(_black_background), double(_top_n), double(_palette.size()),
+        pointerKey(_palette.data()), pointerKey(_map_texture), double(_edge_width),
+        double(_show_routing_elements),
+        // The City's containers: a writer that forgets the version still changes one of these.
+        pointerKey(city), double(city->_cnetwork._nodes.size()), pointerKey(city->_cnetwork._nodes.data()),
+        double(city->_cnetwork._edges.size()), double(city->_sorted_nodes.size()),
+        pointerKey(city->_sorted_nodes.data()), double(city->_routes.size()),
+        double(city->_betweenness_routes.size()), pointerKey(city->_root_node),
+        pointerKey(city->_target_node), double(city->_network_pickups.size()),
+        double(city->_network_destinations.size()), double(city->_trace_destinations.size()),
+        double(city->_generatrixpoints.size()), double(city->_origin_layer_id),
+        double(city->_destination_layer_id), double(city->_eval_mode), double(city->_eval_2edgenodes),
+        pointerKey(city->_spatial_tool)};
+    for (const Route& r : city->_routes) k.push_back(double(r._edges.size()));
+    for (int id : {city->_origin_layer_id, city->_destination_layer_id})
+        if (id >= 0 && id < city->_generatrixpoints.size())
+            k.push_back(double(city->_generatrixpoints[id].elements.size()));
+    return k;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The display list
+
+void OpenglDraw::compile(City* city) {
+    ++_compile_count;
+    const double ink = _black_background ? 1.0 : 0.0;
+    if (_network_list != 0) glDeleteLists(_network_list, 1);
+    _network_list = glGenLists(1);
+    glNewList(_network_list, GL_COMPILE);
+    glPushMatrix();
+    glEnable(GL_BLEND);
+
+    compileSpatialTool(city, ink);
+    // The ground texture and the value grid's outline join with the value grid.
+    compileNodes(city, ink);
+    if (_show_edges) compileEdges(city, ink);
+    if (_show_routes) compileRoutes(city);
+    // The contours and grid surfaces join with the value grid.
+    if (_flow_factor > 0.0) compileForces(city);
+    if (_show_emphasis) compilePicks(city);
+    if (_show_elements) compileElements(city);
+    // Delivery orders and suppliers (_show_routing_elements) join with the delivery missions.
+    glPointSize(1.0f);
+    compileIsochrones(city, ink);
+    // The clusters (modes 31 to 36) and the agents (mode 38) join with their steps.
+
+    glPopMatrix();
+    glEndList();
+}
+
+void OpenglDraw::compileSpatialTool(City* city, double ink) {
+#ifdef ORLAQUIN_HAS_SPATIAL_TOOL
+    const SpatialToolBase* tool = city->_spatial_tool;
+    if (!tool) return;
+    if (_show_obstacles) {
+        glBegin(GL_TRIANGLES);
+        colour(ink, ink, ink + 0.1, 0.3);
+        for (const Triangle& t : tool->_faces)
+            for (const Point3d& p : t._points) vertex(p);
+        glEnd();
+    }
+    glBegin(GL_LINES);
+    colour(ink, ink, ink, _node_alpha);
+    for (const std::vector<Point3d>& line : tool->_rayLines)
+        for (size_t i = 0; i + 1 < line.size(); i += 2) {
+            vertex(line[i]);
+            vertex(line[i + 1]);
+        }
+    glEnd();
+    glPointSize(3.0f);
+    glBegin(GL_POINTS);
+    colour(0, 0, 0, 0.4);
+    for (const Point3d& p : tool->_hitPoints) vertex(p);
+    glEnd();
+    glPointSize(static_cast<float>(_point_size));
+    glBegin(GL_POINTS);
+    for (const EvPoint& ev : tool->_evpoints) {
+        double r, g, b;
+        heatColorF(ev._value, r, g, b);
+        colour(r, g, b, _node_alpha);
+        vertex(ev._pos);
+    }
+    glEnd();
+    glPointSize(1.0f);
+#else
+    (void)city;
+    (void)ink;
+#endif
+}
+
+void OpenglDraw::compileNodes(City* city, double ink) {
+    glPointSize(static_cast<float>(_point_size));
+    const std::vector<Node*>& sorted = city->_sorted_nodes;
+    const int count = static_cast<int>(sorted.size());
+    // Every disc goes into one batch of triangles (a fan of the 12-gon), every dot into one batch of
+    // points: the same picture as one polygon per node, played far faster.
+    glBegin(_nodes_as_dots ? GL_POINTS : GL_TRIANGLES);
+    float ox[12], oz[12];
+    for (int i = 0; i < count; ++i) {
+        const Node* n = sorted[i];
+        if (!n->_active || (!city->_eval_2edgenodes && n->degree() == 2)) continue;
+        const double t = n->_value;
+        if (!nodeDrawnByRank(i, count, _top_n, nodeShownByFilter(t, _value_filter))) continue;
+        if (_heat_colors) {
+            double r, g, b;
+            nodeRampColour(t, r, g, b);
+            colour(r, g, b, _node_alpha);
+        } else {
+            colour(ink, ink, ink, t);
+        }
+        if (_nodes_as_dots) {
+            vertex(n->_draw_pos);
+            continue;
+        }
+        const float k = static_cast<float>(
+            static_cast<float>(nodeDiscRadius(t, _circle_scale, _fixed_circle_size)) * _size_max_circle);
+        for (int j = 0; j < 12; ++j) ringOffset(j, 12, k, ox[j], oz[j]);
+        const float cx = float(n->_draw_pos.x), cy = float(n->_draw_pos.y), cz = float(n->_draw_pos.z);
+        for (int j = 1; j + 1 < 12; ++j) {
+            glVertex3f(cx + ox[0], cy, cz + oz[0]);
+            glVertex3f(cx + ox[j], cy, cz + oz[j]);
+            glVertex3f(cx + ox[j + 1], cy, cz + oz[j + 1]);
+        }
+    }
+    glEnd();
+    // Rings around the first node of a connect.
+    const float ring =
+        static_cast<float>(static_cast<float>(_circle_scale * kOnePointOneF) * _size_max_circle);
+    for (const Node* n : sorted) {
+        if (!n->_selected) continue;
+        glLineWidth(3.0f);
+        colour(0, 0, 1, 0.6);
+        drawCircle(n->_draw_pos, ring, 12, 0, 0, 1, false);
+        glLineWidth(1.0f);
+    }
+}
+
+void OpenglDraw::compileEdges(City* city, double ink) {
+    glDisable(GL_LINE_SMOOTH);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    glLineStipple(1, 0xCCCC);
+    glLineWidth(static_cast<float>(_edge_width));
+    const bool interior = !_animating && !_deformed;
+    std::vector<Point3d> strip;
+
+    // Base colour and the colours of the two ends in the current colour mode.
+    auto colours = [&](const Edge* e, std::array<double, 4>& c1, std::array<double, 4>& c2) {
+        int idx = -1;
+        if (e->_type != 0)
+            idx = paletteIndex(e->_type, _palette.size());
+        else if (_edge_labels)
+            idx = paletteIndex(e->_node_a->_group, _palette.size());
+        if (idx >= 0) {
+            const auto& p = _palette[idx];
+            c1 = {{p[0], p[1], p[2], _edge_alpha}};
+        } else if (!e->_active) {
+            c1 = {{0.7, 0.7, 0.7, 0.2}};
+        } else if (e->_manual) {
+            c1 = {{1, 0, 0, 0.7}};
+        } else {
+            c1 = {{ink, ink, ink, _edge_alpha}};
+        }
+        double r, g, b;
+        switch (_edge_color_mode) {
+            case 1:
+                nodeRampColour(e->_node_a->_value, r, g, b);
+                c1 = {{r, g, b, _edge_alpha}};
+                nodeRampColour(e->_node_b->_value, r, g, b);
+                c2 = {{r, g, b, _edge_alpha}};
+                return;
+            case 2:
+                heatColorF(edgeSlope(*e), r, g, b);
+                c1 = c2 = {{r, g, b, _edge_alpha}};
+                return;
+            case 3:
+                if (!e->_end_values.empty()) {
+                    heatColorF(e->_end_values[0], r, g, b);
+                    c1 = {{r, g, b, _edge_alpha}};
+                }
+                c2 = c1;
+                if (e->_end_values.size() >= 2) {
+                    heatColorF(e->_end_values[1], r, g, b);
+                    c2 = {{r, g, b, _edge_alpha}};
+                }
+                return;
+            default:
+                c2 = c1;
+        }
+    };
+    // The one-way head: at the node toward which travel is allowed.
+    auto arrow = [&](const Edge* e, bool& has, Point3d& from, Point3d& to) {
+        has = true;
+        if (e->_cost_ab >= kBlockedCost) {
+            from = interior && !e->_points.empty() ? e->_points.front() : e->_node_b->_draw_pos;
+            to = e->_node_a->_draw_pos;
+        } else if (e->_cost_ba >= kBlockedCost) {
+            from = interior && !e->_points.empty() ? e->_points.back() : e->_node_a->_draw_pos;
+            to = e->_node_b->_draw_pos;
+        } else {
+            has = false;
+        }
+    };
+
+    if (!_show_edge_section) {
+        // Runs of edges with the same stipple state share one batch of lines; an inactive (stippled)
+        // edge keeps its own strip, so that the dash pattern runs along it.
+        bool inRun = false, runStippled = false;
+        for (auto& entry : city->_cnetwork._edges) {
+            const Edge* e = entry.second;
+            const bool stippled = !e->_active;
+            if (!inRun || stippled != runStippled) {
+                if (inRun && !runStippled) glEnd();
+                if (stippled)
+                    glEnable(GL_LINE_STIPPLE);
+                else
+                    glDisable(GL_LINE_STIPPLE);
+                if (!stippled) glBegin(GL_LINES);
+                inRun = true;
+                runStippled = stippled;
+            }
+            std::array<double, 4> c1, c2;
+            colours(e, c1, c2);
+            edgeStrip(e, interior, strip);
+            const size_t last = strip.size() - 1;
+            if (stippled) {
+                glBegin(GL_LINE_STRIP);
+                colour(c1[0], c1[1], c1[2], c1[3]);
+                for (size_t i = 0; i < last; ++i) vertex(strip[i]);
+                colour(c2[0], c2[1], c2[2], c2[3]);
+                vertex(strip[last]);
+                glEnd();
+            } else {
+                // The strip as separate lines; c2 arrives at the last vertex as in the strip.
+                colour(c1[0], c1[1], c1[2], c1[3]);
+                for (size_t i = 0; i < last; ++i) {
+                    vertex(strip[i]);
+                    if (i + 1 == last) colour(c2[0], c2[1], c2[2], c2[3]);
+                    vertex(strip[i + 1]);
+                }
+            }
+            bool has;
+            Point3d from, to;
+            arrow(e, has, from, to);
+            if (has) {
+                colour(c2[0], c2[1], c2[2], c2[3]);
+                const Point3d v = normalized(from - to) * 10.0;
+                if (stippled) glBegin(GL_LINES);
+                for (double angle : {30.0, -30.0}) {
+                    vertex(to);
+                    vertex(to + turnedAboutY(v, angle));
+                }
+                if (stippled) glEnd();
+            }
+        }
+        if (inRun && !runStippled) glEnd();
+        glDisable(GL_LINE_STIPPLE);
+        return;
+    }
+
+    // With sections every edge is drawn on its own, as the section changes width and stipple.
+    for (auto& entry : city->_cnetwork._edges) {
+        const Edge* e = entry.second;
+        std::array<double, 4> c1, c2;
+        colours(e, c1, c2);
+        glLineWidth(static_cast<float>(_edge_width));
+        if (e->_active)
+            glDisable(GL_LINE_STIPPLE);
+        else
+            glEnable(GL_LINE_STIPPLE);
+        edgeStrip(e, interior, strip);
+        glBegin(GL_LINE_STRIP);
+        colour(c1[0], c1[1], c1[2], c1[3]);
+        for (size_t i = 0; i + 1 < strip.size(); ++i) vertex(strip[i]);
+        colour(c2[0], c2[1], c2[2], c2[3]);
+        vertex(strip.back());
+        glEnd();
+        if (e->_type == 0) {
+            double base = strip.front().y;
+            for (const Point3d& p : strip) base = std::min(base, p.y);
+            if (strip.size() >= 2 && !(strip.back().y > strip.front().y))
+                std::reverse(strip.begin(), strip.end());
+            colour(0, 0, 0, 0.6);
+            glLineWidth(2.0f);
+            glEnable(GL_LINE_STIPPLE);
+            glBegin(GL_LINE_STRIP);
+            for (const Point3d& p : strip) glVertex3d(p.x, base, p.z);
+            glEnd();
+            glDisable(GL_LINE_STIPPLE);
+            colour(c2[0], c2[1], c2[2], 0.4);
+            for (size_t i = 0; i + 1 < strip.size(); ++i) {
+                const Point3d& p = strip[i];
+                const Point3d& q = strip[i + 1];
+                glBegin(GL_POLYGON);
+                vertex(p);
+                vertex(q);
+                glVertex3d(q.x, base, q.z);
+                glVertex3d(p.x, base, p.z);
+                glEnd();
+            }
+            glEnable(GL_LINE_STIPPLE);
+            colour(0, 0, 0, 0.6);
+            glBegin(GL_LINES);
+            for (const Node* n : {e->_node_a, e->_node_b}) {
+                vertex(n->_draw_pos);
+                glVertex3d(n->_draw_pos.x, base, n->_draw_pos.z);
+            }
+            glEnd();
+            glDisable(GL_LINE_STIPPLE);
+        }
+        bool has;
+        Point3d from, to;
+        arrow(e, has, from, to);
+        if (has) drawArrowHead(from, to, 10.0, true, nullptr, nullptr);
+    }
+    glDisable(GL_LINE_STIPPLE);
+}
+
+void OpenglDraw::compileRoutes(City* city) {
+    glLineWidth(6.0f);
+    const size_t n = city->_routes.size();
+    const double alpha = n < 2 ? 0.6 : 0.7 / double(n) + 0.3;
+    const bool interior = !_animating && !_deformed;
+    const bool missions = city->_eval_mode == mode_routing_missions;
+    std::vector<Point3d> strip;
+    auto edge = [&](const Edge* e, double lift) {
+        edgeStrip(e, interior, strip);
+        for (size_t i = 0; i + 1 < strip.size(); ++i) {
+            glVertex3d(strip[i].x, strip[i].y + lift, strip[i].z);
+            glVertex3d(strip[i + 1].x, strip[i + 1].y + lift, strip[i + 1].z);
+        }
+    };
+    glBegin(GL_LINES);
+    colour(1, 0, 0, alpha);
+    int k = 0;
+    for (auto it = city->_routes.rbegin(); it != city->_routes.rend(); ++it, ++k) {
+        const std::vector<Edge*>& edges = it->_edges;
+        for (size_t i = 0; i < edges.size(); ++i) {
+            if (missions) {
+                double r, g, b;
+                heatColorF(1.0 - double(i) / double(edges.size()), r, g, b);
+                colour(r, g, b, alpha);
+            }
+            edge(edges[i], 10.0 * k);
+        }
+    }
+    for (const std::vector<Edge*>& edges : city->_betweenness_routes) {
+        for (const Edge* e : edges) edge(e, 10.0 * k);
+        ++k;
+    }
+    glEnd();
+    const float ring =
+        static_cast<float>(static_cast<float>(_circle_scale * kOnePointOneF) * _size_max_circle);
+    if (city->_root_node) {
+        glLineWidth(4.0f);
+        colour(1, 0, 0, 0.6);
+        drawCircle(city->_root_node->_draw_pos, ring, 12, 0, 0, 1, false);
+    }
+    if (city->_target_node) {
+        glLineWidth(4.0f);
+        colour(0, 0, 1, 0.6);
+        drawCircle(city->_target_node->_draw_pos, ring, 12, 0, 0, 1, false);
+    }
+    glLineWidth(1.0f);
+}
+
+void OpenglDraw::compileForces(City* city) {
+    const float start[4] = {0, 0, 0, 0};
+    for (const Node* n : city->_cnetwork._nodes)
+        for (const GravityForce& f : n->_forces) {
+            const Point3d to = n->_draw_pos + Point3d(f.x, f.y, f.z);
+            if (!to.isFinite()) continue;  // no direction to draw
+            double r, g, b;
+            heatColorF(f.force, r, g, b);
+            const float end[4] = {float(r), float(g), float(b), float(_flow_factor)};
+            glLineWidth(forceLineWidth(f.force));
+            drawArrow(n->_draw_pos, to, 0.20000000298023224f, start, end);
+        }
+    glLineWidth(1.0f);
+}
+
+void OpenglDraw::compilePicks(City* city) {
+    glLineWidth(2.0f);
+    const float r = static_cast<float>(static_cast<float>(_circle_scale * 1.5) * _size_max_circle);
+    for (const Node* n : city->_network_pickups) {
+        colour(1, 0, 0, 1);
+        drawCircle(n->_draw_pos, r, 12, 0, 0, 1, false);
+    }
+    for (const Node* n : city->_network_destinations) {
+        colour(0, 0, 1, 1);
+        drawCircle(n->_draw_pos, r, 12, 0, 0, 1, false);
+    }
+    for (const Node* n : city->_trace_destinations) {
+        colour(1, 0, 0, 1);
+        drawCircle(n->_draw_pos, r, 12, 0, 0, 1, false);
+    }
+}
+
+void OpenglDraw::compileElements(City* city) {
+    const float radius = static_cast<float>(
+        static_cast<float>(_fixed_circle_size ? _circle_scale : _circle_scale * kPointThreeF) *
+        _size_max_circle);
+    const int ids[2] = {city->_origin_layer_id, city->_destination_layer_id};
+    for (int layer = 0; layer < 2; ++layer) {
+        const int id = ids[layer];
+        if (id < 0 || id >= city->_generatrixpoints.size()) continue;
+        const double red = layer == 0 ? 1.0 : 0.0;
+        // The list plays under the picture's vertical scale: positions go in as they are.
+        for (const Element& el : city->_generatrixpoints[id].elements) {
+            colour(red, 0, 1.0 - red, _node_alpha);
+            drawCircle(el._pos, radius, 12, 0, 0, 1, false);
+            glBegin(GL_LINES);
+            vertex(el._pos);
+            vertex(el._source_pos);
+            glEnd();
+            glPointSize(3.0f);
+            glBegin(GL_POINTS);
+            colour(red, 0, 1.0 - red, _node_alpha);
+            vertex(el._pos);
+            glEnd();
+        }
+    }
+}
+
+void OpenglDraw::compileIsochrones(City* city, double ink) {
+    if (!_deformed || !city->_root_node) return;
+    glLineWidth(1.0f);
+    colour(ink, ink, ink, 0.6);
+    for (int i = 0; i < 12; ++i)
+        drawCircle(city->_root_node->_draw_pos, static_cast<float>(i * 333.33333333333337), 120, 0, 0, 1,
+                   false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Model display
+
+void OpenglDraw::drawModel() {
+    drawModelList(_model_list);
+}
+
+void OpenglDraw::drawModelList(GLuint list) {
+    makeCurrent();
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+    glEnable(GL_COLOR_MATERIAL);
+    glDisable(GL_CULL_FACE);
+    glClearDepth(0);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_DITHER);
+    glEnable(GL_TEXTURE_2D);
+
+    auto setLight = [](GLenum which, const ModelLight& l) {
+        glLightfv(which, GL_POSITION, l.position.data());
+        glLightfv(which, GL_AMBIENT, l.ambient.data());
+        glLightfv(which, GL_DIFFUSE, l.diffuse.data());
+        glLightfv(which, GL_SPECULAR, l.specular.data());
+        glEnable(which);
+    };
+    if (_use_model_lights) {
+        if (_lights.empty()) {
+            setLight(GL_LIGHT0, ModelLight());
+        } else {
+            GLint maxLights = 0;
+            glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
+            const size_t count = std::min(_lights.size(), static_cast<size_t>(std::max(maxLights, 0)));
+            for (size_t i = 0; i < count; ++i) setLight(GL_LIGHT0 + static_cast<GLenum>(i), _lights[i]);
+        }
+    } else {
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        setLight(GL_LIGHT0, ModelLight{{{0.0f, 40000.0f, 40000.0f, 0.0f}},
+                                       {{0.0f, 0.0f, 0.0f, 1.0f}},
+                                       {{1.0f, 1.0f, 1.0f, 1.0f}},
+                                       {{1.0f, 1.0f, 1.0f, 1.0f}}});
+        glPopMatrix();
+    }
+    glPushMatrix();
+    if (list != 0) glCallList(list);
+    glFlush();
+    glPopMatrix();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Primitives
+
+void OpenglDraw::drawCircle(Point3d centre, float r, int n, int a, int b, int c, bool filled) {
+    // The translation is applied to the vertices (in single precision, as glTranslatef would), so
+    // that a list of many circles holds no matrix changes.
+    const float cx = float(centre.x), cy = float(centre.y), cz = float(centre.z);
+    glBegin(filled ? GL_POLYGON : GL_LINE_LOOP);
+    for (int i = 0; i < n; ++i) {
+        const float angle = static_cast<float>(i) * kTwoPiF / static_cast<float>(n);
+        const float s = std::sin(angle) * r, co = std::cos(angle) * r;
+        if (a == 1)
+            glVertex3f(cx + s, cy, cz + co);
+        else if (b == 1)
+            glVertex3f(cx + co, cy + s, cz);
+        else if (c == 1)
+            glVertex3f(cx + co, cy, cz + s);
+    }
+    glEnd();
+}
+
+void OpenglDraw::drawArrow(Point3d a, Point3d b, float scale, const float* colourA, const float* colourB) {
+    glBegin(GL_LINES);
+    if (colourA) glColor4fv(colourA);
+    vertex(a);
+    if (colourB) glColor4fv(colourB);
+    vertex(b);
+    const Point3d v = (a - b) * static_cast<double>(scale);
+    for (double angle : {30.0, -30.0}) {
+        vertex(b);
+        vertex(b + turnedAboutY(v, angle));
+    }
+    glEnd();
+}
+
+void OpenglDraw::drawArrowHead(Point3d a, Point3d b, double length, bool headOnly, const float* colourA,
+                               const float* colourB) {
+    glBegin(GL_LINES);
+    if (!headOnly) {
+        if (colourA) glColor4fv(colourA);
+        vertex(a);
+        if (colourB) glColor4fv(colourB);
+        vertex(b);
+    }
+    const Point3d v = normalized(a - b) * length;
+    for (double angle : {30.0, -30.0}) {
+        vertex(b);
+        vertex(b + turnedAboutY(v, angle));
+    }
+    glEnd();
+}

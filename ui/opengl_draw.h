@@ -1,0 +1,156 @@
+#pragma once
+
+#include <GL/gl.h>
+
+#include <QGLWidget>
+#include <QRectF>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "point3d.h"
+
+class City;
+class QImage;
+class QOpenGLFramebufferObject;
+class QOpenGLTexture;
+class QPainter;
+
+// A light of the model display: a directional light (w = 0) or a point light (w = 1) with its
+// colours. The default is a white directional light shining along the view direction.
+struct ModelLight {
+    std::array<float, 4> position{{0.0f, 0.0f, 1.0f, 0.0f}};
+    std::array<float, 4> ambient{{0.0f, 0.0f, 0.0f, 1.0f}};
+    std::array<float, 4> diffuse{{1.0f, 1.0f, 1.0f, 1.0f}};
+    std::array<float, 4> specular{{1.0f, 1.0f, 1.0f, 1.0f}};
+};
+
+// The OpenGL widget of the view and the painter of the street network.
+//
+// Once per frame the owner (the scene's background pass) calls drawNetwork, which animates the node
+// positions, projects nodes, edges and elements to window coordinates for picking and labels, and
+// brings the display list of the picture up to date; callNetworkList then plays the list. The public
+// fields are the drawing settings, written directly by the panels and keys.
+//
+// The list is compiled again only when something it draws has changed: the City's drawing version
+// (City::_draw_version, bumped by every writer of what is drawn), a cheap fingerprint of the City's
+// containers, the drawing fields below, or a running animation. Nodes, edges and elements are
+// projected again only when the camera, the viewport or the positions changed. Everything runs on
+// the GUI thread with this widget's context current.
+//
+// The scene wraps its calls in glPushAttrib / glPopAttrib and, when it paints with a QPainter, in
+// QPainter::beginNativePainting / endNativePainting (paintNetwork does both).
+class OpenglDraw : public QGLWidget {
+public:
+    explicit OpenglDraw(QWidget* parent = nullptr);
+    ~OpenglDraw() override;
+
+    // The per-frame pass: animation, projection, and the display list brought up to date. Holds the
+    // City's _mutex throughout. selMode is the scene's selection mode: 11 (no hover) skips the node
+    // projection, 7 (disconnect) projects the edge midpoints.
+    void drawNetwork(City* city, QRectF rect, int selMode);
+    // Plays the network list (holding the City's _mutex).
+    void callNetworkList(City* city);
+    void drawModel();
+    void drawModelList(GLuint list);
+    void toggleDeformedView();
+    // The whole network pass for a scene painting with `painter` on this widget: native painting,
+    // attributes pushed and popped, drawNetwork and callNetworkList.
+    void paintNetwork(QPainter* painter, City* city, QRectF rect, int selMode);
+
+    // Replaces the ground picture: the previous texture is freed; the new one is made with this
+    // widget's context current. A null image leaves no texture.
+    void setMapTexture(const QImage& image);
+
+    void drawCircle(Point3d centre, float r, int n, int a, int b, int c, bool filled);
+    void drawArrow(Point3d a, Point3d b, float scale, const float* colourA, const float* colourB);
+    void drawArrowHead(Point3d a, Point3d b, double length, bool headOnly, const float* colourA,
+                       const float* colourB);
+
+    // Number of times the network list has been compiled, and the node projections done (for tests
+    // and the benchmark).
+    std::uint64_t compileCount() const { return _compile_count; }
+    std::uint64_t projectionCount() const { return _projection_count; }
+    // Number of frames that showed the kept picture instead of playing the list.
+    std::uint64_t pictureFrameCount() const { return _picture_frames; }
+    // Forces the next drawNetwork to compile the list again.
+    void invalidateNetworkList() { _force_compile = true; }
+
+    bool _deformed = false;
+    int _label_mode = 0;
+    bool _show_grid_surface = false;
+    bool _show_kriging_surface = false;
+    bool _show_routes = true;
+    bool _heat_colors = true;
+    int _point_size = 1;
+    bool _show_high_speed = true;
+    bool _show_obstacles = true;
+    bool _show_elements = true;
+    bool _show_emphasis = true;
+    bool _fixed_circle_size = false;
+    bool _nodes_as_dots = false;
+    int _edge_color_mode = 0;
+    bool _show_edge_section = false;
+    bool _grid_3d = false;
+    bool _show_edges = true;
+    double _circle_scale = 1.0;
+    double _size_max_circle = 3.0;
+    double _deform_speed = 0.1;
+    double _node_alpha = 0.5;
+    double _opac_map = 0.7;
+    double _grid_alpha = 0.0;
+    double _edge_alpha = 0.6;
+    double _flow_factor = 0.6;
+    double _pixels_per_100 = 0.1;
+    double _value_filter = 1.0;
+    bool _edge_labels = false;
+    bool _animating = false;
+    bool _black_background = false;
+    int _top_n = 0;
+    std::vector<std::array<float, 4>> _palette;
+    double _y_scale = 1.0;
+    QOpenGLTexture* _map_texture = nullptr;
+    int _edge_width = 2;
+    bool _show_routing_elements = false;
+    int _current_path = -1;
+    GLuint _network_list = 0;
+    GLuint _model_list = 0;
+    bool _use_model_lights = false;
+    std::vector<ModelLight> _lights;
+
+private:
+    void animate(City* city);
+    void project(City* city, QRectF rect, int selMode);
+    void compile(City* city);
+    void compileSpatialTool(City* city, double ink);
+    void compileNodes(City* city, double ink);
+    void compileEdges(City* city, double ink);
+    void compileRoutes(City* city);
+    void compileForces(City* city);
+    void compilePicks(City* city);
+    void compileElements(City* city);
+    void compileIsochrones(City* city, double ink);
+    // Everything the list depends on besides the City's version: the drawing fields and the sizes
+    // and identities of the City's containers.
+    std::vector<double> drawingKey(City* city) const;
+    // The kept picture: the list rendered once into a framebuffer (transparent where nothing is
+    // drawn, colours premultiplied) and laid over the frame as one quad while neither the list nor
+    // the camera changes. Only with the usual blending and no depth test, where the result is the same.
+    bool pictureUsable() const;
+    void renderPicture(const GLint* viewport);
+    void drawPicture();
+    void freePicture();
+
+    std::uint64_t _compiled_version = ~std::uint64_t(0);
+    std::vector<double> _compiled_key;
+    std::vector<double> _projected_key;
+    std::uint64_t _projected_version = ~std::uint64_t(0);
+    bool _force_compile = true;
+    std::uint64_t _compile_count = 0;
+    std::uint64_t _projection_count = 0;
+    std::vector<double> _last_call_key;
+    std::vector<double> _picture_key;
+    QOpenGLFramebufferObject* _picture_samples = nullptr;  // multisampled render target
+    QOpenGLFramebufferObject* _picture = nullptr;          // resolved texture
+    std::uint64_t _picture_frames = 0;
+};

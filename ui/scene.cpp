@@ -1,0 +1,410 @@
+#include "scene.h"
+
+#include <GL/gl.h>
+
+#include <QApplication>
+#include <QGraphicsSceneDragDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QTextEdit>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "app.h"
+#include "city.h"
+#include "control_panel.h"
+#include "control_panel_area.h"
+#include "dropped_file.h"
+#include "edge_list_order.h"
+#include "edit_panel.h"
+#include "element_layer_panel.h"
+#include "fit_view.h"
+#include "graphics_view.h"
+#include "groups.h"
+#include "opengl_draw.h"
+#include "routing_setting_panel.h"
+#include "search.h"
+#include "settings_store.h"
+
+namespace {
+
+// Networks larger than this open with their edges hidden (the E key shows them).
+constexpr std::size_t kMaxNodesWithEdges = 100000;
+
+QFont helvetica(int pointSize) {
+    return QFont(QStringLiteral("Helvetica"), pointSize, -1);
+}
+
+}  // namespace
+
+Scene::Scene(App& app) : QGraphicsScene(nullptr), _app(app) {
+    _opengldraw = new OpenglDraw(nullptr);
+
+    _data_font = helvetica(11);
+    _label_font = helvetica(8);
+    _message_font = helvetica(20);
+    _large_font = helvetica(30);
+    _small_font = helvetica(6);
+    _label_font_size = 8;
+
+    _repaint_timer = new QTimer(this);
+    _repaint_timer->setInterval(30);
+    connect(_repaint_timer, SIGNAL(timeout()), this, SLOT(update()));
+    _repaint_timer->start();
+
+    _camera.load(QStringLiteral("var/camera.ini"));
+    _camera_default.load(QStringLiteral("var/camera_default.ini"));
+
+    _cam_reset_timer = new QTimer(this);
+    _cam_reset_timer->setInterval(60000);
+    _cam_reset_timer->setSingleShot(true);
+    connect(_cam_reset_timer, SIGNAL(timeout()), this, SLOT(cam_reset()));
+
+    _show_texture = scriptBool(QStringLiteral("show_texture"), false);
+    _sel_mode = 0;
+    _show_edge_labels = false;
+
+    // The City emits from its worker thread: these arrive queued on the GUI thread. The network slot
+    // runs before the fit view for the same signal.
+    City* city = _app._city;
+    if (city) {
+        connect(city, SIGNAL(signal_fileLoaded()), this, SLOT(slot_fileLoaeded()));
+        connect(city, SIGNAL(singal_network_generated()), this, SLOT(slot_network_generated()));
+        connect(city, SIGNAL(singal_network_generated()), this, SLOT(slot_adjust_fitview()));
+        connect(city, SIGNAL(finished()), this, SLOT(slot_databorad_update()));
+        connect(city, SIGNAL(finished()), this, SLOT(slot_city_thread_destroyed()));
+    }
+
+    _connect_from = nullptr;
+    _hit_range2 = int(std::pow(float(scriptInt(QStringLiteral("hit_range"), 100)), 2.0f));
+    _show_node_info = scriptBool(QStringLiteral("show_node_info"), false);
+    _show_element_labels = true;
+    _record_frames = false;
+    _autoslide = false;
+
+    _controlpanel = new ControlPanel(this);
+    _controlpanel->setupTabs();
+
+    _controlpanelarea = new ControlPanelArea(_controlpanel);
+    _controlpanelarea->setWidget(_controlpanel);
+    _controlpanelarea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _controlpanelarea->resize(_controlpanel->width(), 930);
+    _controlpanelarea->setMinimumWidth(_controlpanel->width());
+    _controlpanelarea->move(10, 10);
+    // Closing the main window ends the program, even while the panel window is open.
+    _controlpanelarea->setAttribute(Qt::WA_QuitOnClose, false);
+    _controlpanelarea->show();
+
+    _databoard = new QTextEdit(_controlpanel);
+    _databoard->setWindowFlags(Qt::Tool);
+    _databoard->setWindowTitle(QStringLiteral("data board"));
+    _databoard->move(_controlpanelarea->x() + _controlpanelarea->width() + 50, 50);
+    _databoard->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+    _logo = QImage(QStringLiteral(":logo_pemrok"));
+
+    _routingsettingpanel = new RoutingSettingPanel(this);
+    _routingsettingpanel->resize(200, 200);
+    _routingsettingpanel->setAttribute(Qt::WA_QuitOnClose, false);
+    _routingsettingpanel->hide();
+
+    _interpolating = false;
+    _defaultview_interpolate = scriptInt(QStringLiteral("defaultview_interpolate"), 0);
+}
+
+Scene::~Scene() {
+    // In the program the scene lives until the process ends; a test that deletes it also closes
+    // the windows the scene made. The drawing widget belongs to the view (its viewport).
+    delete _routingsettingpanel;
+    delete _controlpanelarea;
+}
+
+// ---- dropping files ----
+
+void Scene::acceptDrag(QGraphicsSceneDragDropEvent* event) {
+    event->accept();
+}
+
+void Scene::dragEnterEvent(QGraphicsSceneDragDropEvent* event) {
+    acceptDrag(event);
+}
+
+void Scene::dragMoveEvent(QGraphicsSceneDragDropEvent* event) {
+    acceptDrag(event);
+}
+
+void Scene::dragLeaveEvent(QGraphicsSceneDragDropEvent* event) {
+    acceptDrag(event);
+}
+
+void Scene::dropEvent(QGraphicsSceneDragDropEvent* event) {
+    const QMimeData* mime = event->mimeData();
+    if (mime && mime->hasUrls()) dropUrls(mime->urls());
+    event->accept();
+}
+
+bool Scene::dropUrls(const QList<QUrl>& urls) {
+    City* city = _app._city;
+    if (!city || city->isRunning()) return false;
+    const DroppedFile file = firstDroppedFile(urls);
+    if (file.kind == DroppedFileKind::None) return false;
+
+    _show_texture = false;
+    _show_data_text = true;
+    _opengldraw->_label_mode = 0;
+    _toast = QStringLiteral("load ") + file.path;
+    _toast_alpha = 255.0;
+    if (file.kind == DroppedFileKind::ElementAttributes) {
+        loadElementAttributes(file.path);
+        return true;
+    }
+    // The worker replaces the network: nothing here may keep pointing into the old one.
+    _hovered = nullptr;
+    _connect_from = nullptr;
+    _sorted_edges.clear();
+    city->reloadAndEvaluate(file.path);
+    _controlpanel->_elementlayerpanel->refresh();
+    return true;
+}
+
+void Scene::loadElementAttributes(const QString& path) {
+    // Element-attribute tables are read by the scene files step; until then the drop only says so.
+    _toast = QStringLiteral("element attributes cannot be read yet: ") + path;
+}
+
+// ---- frames ----
+
+void Scene::drawBackground(QPainter* painter, const QRectF& rect) {
+    _label_font.setPointSize(_label_font_size);
+    if (_autoslide) stepAutoslide();
+    City* city = _app._city;
+
+    painter->beginNativePainting();
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const float clear = _opengldraw->_black_background ? 0.0f : 1.0f;
+    glClearColor(clear, clear, clear, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    const double aspect = rect.height() > 0 ? rect.width() / rect.height() : 1.0;
+    _camera.setViewport(0, 0, int(rect.width()), int(rect.height()), aspect);
+    if (_interpolating) {
+        Point3d eye = _camera.eye;
+        Point3d lookAt = _camera.lookAt;
+        Point3d up = _camera.up;
+        float zoom = float(_camera.orthoZoom);
+        _interpolating = _cambox.step(eye, lookAt, zoom, up);
+        _camera.setOrthoView(eye, lookAt, up, zoom, _camera.nearZ, _camera.farZ);
+    }
+    _camera.apply();
+
+    if (_show_texture) {
+        glPushAttrib(0xFFFFF);
+        _opengldraw->drawModel();
+        glPopAttrib();
+    }
+    if (city) {
+        glPushAttrib(0xFFFFF);
+        _opengldraw->drawNetwork(city, rect, _sel_mode);
+        _opengldraw->callNetworkList(city);
+        glPopAttrib();
+    }
+    painter->endNativePainting();
+}
+
+void Scene::stepAutoslide() {
+    City* city = _app._city;
+    if (!city || city->isRunning() || _opengldraw->_animating) return;
+    if (city->_routes.empty() || !city->_root_node) return;
+    const Route& route = city->_routes.front();
+    if (_autoslide_step < 0 || _autoslide_step >= int(route._edges.size())) return;
+    Node* next = route._edges[_autoslide_step]->other(city->_root_node);
+    if (!next) return;
+    city->_root_node = next;
+    NetworkTool::dijkstra(next, city->_cnetwork, true, true, false, 1.0, 0.0001, true, false, false, true);
+    _opengldraw->_animating = true;
+    ++_autoslide_step;
+    // The grid cells' radial positions follow here once the value grid is part of the program.
+}
+
+void Scene::drawForeground(QPainter* painter, const QRectF& rect) {
+    // The overlay proper (data text, labels, toast, scale bar) comes with its own step; this pass
+    // draws the logo, the drop hint of an empty view and the progress of a running job.
+    City* city = _app._city;
+    painter->save();
+    const QColor ink = _opengldraw->_black_background ? Qt::white : Qt::black;
+    painter->setPen(ink);
+    if (!_logo.isNull())
+        painter->drawImage(QPointF(rect.right() - _logo.width() - 10, rect.bottom() - _logo.height() - 10),
+                           _logo);
+    bool empty = true;
+    if (city) {
+        QMutexLocker lock(&city->_mutex);
+        empty = city->_cnetwork._nodes.empty();
+    }
+    painter->setFont(_message_font);
+    if (city && city->isRunning()) {
+        const QString line = QStringLiteral("%1 %2%").arg(_status).arg(int(city->_progress.value()));
+        painter->drawText(QPointF(rect.left() + 20, rect.bottom() - 30), line);
+    } else if (empty) {
+        painter->drawText(rect, Qt::AlignCenter, QStringLiteral("drop a .3dm model here"));
+    }
+    painter->restore();
+}
+
+// ---- input (the key and mouse actions come with their own step) ----
+
+void Scene::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        _camera.save(QStringLiteral("var/camera.ini"), QString());
+        QApplication::closeAllWindows();
+        return;
+    }
+    QGraphicsScene::keyPressEvent(event);
+}
+
+void Scene::keyReleaseEvent(QKeyEvent*) {}
+
+void Scene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+    QGraphicsScene::mousePressEvent(event);
+}
+
+void Scene::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
+    QGraphicsScene::mouseMoveEvent(event);
+}
+
+void Scene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
+    QGraphicsScene::mouseReleaseEvent(event);
+}
+
+void Scene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
+    QGraphicsScene::mouseDoubleClickEvent(event);
+}
+
+void Scene::wheelEvent(QGraphicsSceneWheelEvent* event) {
+    QGraphicsScene::wheelEvent(event);
+}
+
+// ---- City signals ----
+
+void Scene::cam_reset() {
+    _opengldraw->_deformed = false;
+}
+
+void Scene::slot_fileLoaeded() {
+    _status = QStringLiteral("generating network...");
+}
+
+void Scene::slot_network_generated() {
+    _status = QStringLiteral("evaluating network...");
+    City* city = _app._city;
+    if (!city) return;
+    // The old network is gone: no hover or connect node may point into it.
+    _hovered = nullptr;
+    _connect_from = nullptr;
+
+    // The worker may already evaluate the new network; its structure stays as it is while the
+    // section below copies what the panels list.
+    QMutexLocker lock(&city->_mutex);
+    QStringList layers;
+    for (const ElementLayer& layer : city->_generatrixpoints) layers << layer.name;
+    _controlpanel->_elementlayerpanel->setLayerNames(layers);
+
+    if (city->_cnetwork._nodes.size() > kMaxNodesWithEdges) _opengldraw->_show_edges = false;
+
+    // Set without running the sliders' slots: those re-cost edges and restart the job.
+    EditPanel* edit = _controlpanel->_editpanel;
+    edit->clearEdgeTypeRows();
+    edit->setLoadSliders(int(city->_cnetwork._up_load * 10), int(city->_cnetwork._down_load * 10));
+    for (const auto& type : city->_cnetwork._edge_types) edit->addEdgeTypeRow(type.first, type.second);
+
+    _sorted_edges.clear();
+    _sorted_edges.reserve(city->_cnetwork._edges.size());
+    double total = 0.0;
+    for (const auto& entry : city->_cnetwork._edges) {
+        _sorted_edges.push_back(entry.second);
+        total += entry.second->_length;
+    }
+    _edge_length_average = _sorted_edges.empty() ? 0.0 : total / double(_sorted_edges.size());
+    std::sort(_sorted_edges.begin(), _sorted_edges.end(), compareEdgesForList);
+
+    // The ground picture of the value grid and the delivery items of the supplier missions are
+    // listed here once the grid and the missions are part of the City.
+    if (_routingsettingpanel) _routingsettingpanel->clearItems();
+}
+
+void Scene::setMapImage(const QImage& image) {
+    if (image.width() == 0) return;
+    // The drawing widget mirrors the picture for OpenGL, frees the old texture and makes the new one
+    // with its own context current.
+    _opengldraw->setMapTexture(image);
+}
+
+void Scene::slot_adjust_fitview() {
+    City* city = _app._city;
+    if (!city) return;
+    Point3d center;
+    gmtl::AABoxd frame;
+    {
+        QMutexLocker lock(&city->_mutex);
+        center = city->_network_center;
+        frame = city->_picture_frame;
+    }
+    int x = _camera.viewportX, y = _camera.viewportY, w = _camera.viewportW, h = _camera.viewportH;
+    // Before the first frame the camera has no viewport yet: the window's size stands in for it.
+    if ((w - x <= 0 || h - y <= 0) && _view) {
+        x = 0;
+        y = 0;
+        w = _view->viewport()->width();
+        h = _view->viewport()->height();
+    }
+    const FitView fit = fitTopView(center, frame, x, y, w, h);
+    _opengldraw->_size_max_circle = fit.zoom / 500.0;
+    _camera.setOrthoView(fit.eye, fit.lookAt, fit.up, fit.zoom, -1000000.0, 1000000.0);
+    _camera.save(QStringLiteral("var/camera_default.ini"), QString());
+}
+
+bool Scene::takeFinishedJob(std::uint64_t& handledGeneration) const {
+    City* city = _app._city;
+    if (!city || city->isRunning()) return false;
+    const std::uint64_t generation = city->jobGeneration();
+    if (generation == handledGeneration) return false;
+    handledGeneration = generation;
+    return true;
+}
+
+void Scene::slot_city_thread_destroyed() {
+    if (!takeFinishedJob(_relabel_generation)) return;
+    City* city = _app._city;
+    QMutexLocker lock(&city->_mutex);
+    if (city->_off_edges.empty()) return;
+    for (Edge* edge : city->_off_edges) edge->setOn(true);
+    // Switched on again: the set no longer describes anything.
+    city->_off_edges.clear();
+    NetworkTool::labelGroups(city->_cnetwork);
+}
+
+void Scene::slot_databorad_update() {
+    if (!takeFinishedJob(_databoard_generation)) return;
+    if (_databoard) _databoard->setPlainText(dataBoardText());
+}
+
+QString Scene::dataBoardText() const {
+    City* city = _app._city;
+    if (!city) return QString();
+    QMutexLocker lock(&city->_mutex);
+    QString text;
+    text += QStringLiteral("file\t%1\n").arg(city->_filename);
+    text += QStringLiteral("nodes\t%1\n").arg(city->_cnetwork._nodes.size());
+    text += QStringLiteral("edges\t%1\n").arg(city->_cnetwork._edges.size());
+    text += QStringLiteral("active nodes\t%1\n").arg(city->_node_count);
+    text += QStringLiteral("active edges\t%1\n").arg(city->_edge_count);
+    text += QStringLiteral("element layers\t%1\n").arg(city->_generatrixpoints.size());
+    text += QStringLiteral("evaluation mode\t%1\n").arg(city->_eval_mode);
+    text += QStringLiteral("measure\t%1\n").arg(city->_status_text.get());
+    text += QStringLiteral("peak\t%1\n").arg(city->_raw_peak);
+    text += QStringLiteral("bottom\t%1\n").arg(city->_raw_bottom);
+    return text;
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QFont>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QUrl>
+#include <cstdint>
+#include <vector>
+
+#include "cam_box.h"
+#include "camera.h"
+#include "frame_recorder.h"
+
+class App;
+class ControlPanel;
+class ControlPanelArea;
+class Edge;
+class GraphicsView;
+class Node;
+class OpenglDraw;
+class QTextEdit;
+class QTimer;
+class RoutingSettingPanel;
+
+// The graphics scene of the main window and the hub of the user interface: it holds the cameras and
+// the drawing widget, answers the City's signals, accepts dropped files and renders every frame in
+// two passes (drawBackground: the network; drawForeground: the overlay). Scene coordinates are
+// window pixels. Everything here runs on the GUI thread.
+class Scene : public QGraphicsScene {
+    Q_OBJECT
+
+public:
+    explicit Scene(App& app);
+    ~Scene() override;
+
+    // What a drop does, for the URLs of a drop in their order: the first local regular file with a
+    // model suffix (.3dm, .ntwk2, .ntwk) is loaded and evaluated, or the first .csv file is read as
+    // element attributes; nothing happens while the worker runs. True when a file was taken.
+    bool dropUrls(const QList<QUrl>& urls);
+    // Reads a dropped element-attribute table.
+    void loadElementAttributes(const QString& path);
+    // Replaces the ground picture with the grid's image; an image of width 0 leaves the current
+    // texture.
+    void setMapImage(const QImage& image);
+    // The text of the data board for the City's current state.
+    QString dataBoardText() const;
+
+    GraphicsView* _view = nullptr;
+    App& _app;
+    OpenglDraw* _opengldraw = nullptr;
+    sg::Camera _camera;
+    sg::Camera _camera_default;
+    CamBox _cambox;
+    bool _interpolating = false;
+    ControlPanel* _controlpanel = nullptr;
+    ControlPanelArea* _controlpanelarea = nullptr;
+    QFont _data_font;
+    QFont _label_font;
+    QFont _message_font;
+    QFont _large_font;
+    QFont _small_font;
+    QTimer* _repaint_timer = nullptr;
+    bool _show_texture = false;
+    bool _show_data_text = false;
+    bool _show_node_info = false;
+    bool _show_element_labels = true;
+    int _label_font_size = 8;
+    Node* _connect_from = nullptr;
+    Node* _hovered = nullptr;
+    QPointF _cursor_pos;
+    int _autoslide_step = 0;
+    QTimer* _cam_reset_timer = nullptr;
+    int _sel_mode = 0;
+    bool _show_edge_labels = false;
+    QString _toast;
+    QString _status;
+    double _toast_alpha = 0.0;
+    int _hit_range2 = 0;
+    bool _record_frames = false;
+    FrameRecorder _frame_recorder;
+    bool _autoslide = false;
+    double _edge_length_average = 0.0;
+    std::vector<Edge*> _sorted_edges;
+    QImage _logo;
+    QTextEdit* _databoard = nullptr;
+    int _defaultview_interpolate = 0;
+    RoutingSettingPanel* _routingsettingpanel = nullptr;
+
+public slots:
+    void cam_reset();
+    void slot_fileLoaeded();
+    void slot_adjust_fitview();
+    void slot_network_generated();
+    void slot_databorad_update();
+    void slot_city_thread_destroyed();
+
+protected:
+    void dragEnterEvent(QGraphicsSceneDragDropEvent* event) override;
+    void dragMoveEvent(QGraphicsSceneDragDropEvent* event) override;
+    void dragLeaveEvent(QGraphicsSceneDragDropEvent* event) override;
+    void dropEvent(QGraphicsSceneDragDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+    void wheelEvent(QGraphicsSceneWheelEvent* event) override;
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
+
+private:
+    void acceptDrag(QGraphicsSceneDragDropEvent* event);
+    // True once per finished job, and only while the worker is idle: a stopped job's finished()
+    // may be delivered after the next job has started, or twice for one idle period.
+    bool takeFinishedJob(std::uint64_t& handledGeneration) const;
+    void stepAutoslide();
+
+    std::uint64_t _databoard_generation = 0;
+    std::uint64_t _relabel_generation = 0;
+};
