@@ -151,11 +151,17 @@ void City::reload(QString filename) {
     const QStringList areaLayers = scriptStringList("area_analyze", false);
     const int maxPagerankSteps = scriptInt("max_pagerank_steps", 1000);
 
+    // A stopped load leaves everything as it was, and says so.
+    auto stopped = [&]() {
+        if (!_progress.stopRequested()) return false;
+        _status_text = QString("loading %1 was stopped").arg(name);
+        return true;
+    };
     _progress.set(0.0);
     _status_text = QString("reading %1").arg(name);
     EXONX_Model model;
     model.read(filename);
-    if (_progress.stopRequested()) return;
+    if (stopped()) return;
     if (model._file_path.isEmpty()) {
         // The reader has printed why; the current network stays.
         _status_text = QString("%1 was not loaded: the model could not be read").arg(name);
@@ -177,7 +183,7 @@ void City::reload(QString filename) {
     // The objects in the model's order.
     std::size_t walked = 0;
     for (const ModelObject& o : model._objects) {
-        if ((++walked & 4095) == 0 && _progress.stopRequested()) return;
+        if ((++walked & 4095) == 0 && stopped()) return;
         const ModelLayer* layer = model.layerFromIndex(o.layerIndex);
         if (!layer || !layer->visible) continue;
         const QString& n = layer->name;
@@ -257,13 +263,13 @@ void City::reload(QString filename) {
         _status_text = QString("snapping %1 segment(s)").arg(load.segments.size());
         NetworkTool::fineSegments(load.segments, tolerance, &_progress, false);
     }
-    if (_progress.stopRequested()) return;
+    if (stopped()) return;
     _progress.set(0.0);
     _status_text = QString("building the network of %1").arg(name);
     load.network = geographic
                        ? NetworkTool::generateNetwork(std::move(load.segments), &_progress, kGeographicEpsg)
                        : NetworkTool::generateNetwork(load.segments, &_progress);
-    if (_progress.stopRequested()) return;
+    if (stopped()) return;
     for (int type : load.edgeTypes) load.network._edge_types[type] = 1.0;
     const std::vector<Node*>& nodes = load.network._nodes;
 
@@ -279,7 +285,7 @@ void City::reload(QString filename) {
             node->_texts.push_back(dotFields(dot.text).value(0));
         }
     }
-    if (_progress.stopRequested()) return;
+    if (stopped()) return;
 
     // Element layers: area points (made during the walk), parking, cluster; each element at its
     // nearest node. Then the "element_" groups.
@@ -292,7 +298,7 @@ void City::reload(QString filename) {
                 e._source_pos = n->_pos;
             }
         }
-        if (_progress.stopRequested()) return;
+        if (stopped()) return;
     }
     for (const auto& group : load.elementGroups) {
         ElementLayer layer;
@@ -303,7 +309,7 @@ void City::reload(QString filename) {
             layer.elements.append(e);
         }
         load.layers.append(layer);
-        if (_progress.stopRequested()) return;
+        if (stopped()) return;
     }
     if (!nodes.empty() && nodes.front()->_layer_values.size() != static_cast<std::size_t>(load.layers.size()))
         for (Node* n : nodes) n->_layer_values.insert(n->_layer_values.end(), load.layers.size(), 0.0);
@@ -332,7 +338,7 @@ void City::reload(QString filename) {
         NetworkTool::boundingBox(load.network, load.centre, scratch);
     const bool valid = NetworkTool::isAllConnectedNetwork(load.network);
     // The value grid over the picture frame joins here with its step.
-    if (_progress.stopRequested()) return;
+    if (stopped()) return;
 
     // The openness world over the model's meshes and the points of its check area. A geographic
     // model's meshes are in longitude/latitude while its streets are projected: every ray would
@@ -346,7 +352,7 @@ void City::reload(QString filename) {
         for (const Point3d& p : randomPointsInArea(perimeter, kCheckAreaPoints))
             tool->_evpoints.emplace_back(p, 0.0);
     }
-    if (_progress.stopRequested()) return;
+    if (stopped()) return;
 
     // Replace the City's network in one short section; the old one is freed after it.
     cNetwork old;
@@ -371,6 +377,7 @@ void City::reload(QString filename) {
         _network_valid = valid;
         _directedgraph = directed;
         _isLoaded = true;
+        touchDrawing();
     }
     old.clear();
     delete oldTool;

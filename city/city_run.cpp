@@ -112,6 +112,8 @@ void City::runJob() {
     }
     if (_progress.stopRequested()) return;
     dispatch(_eval_mode);
+    // Whatever the job wrote in place (node values, search state, end values) is drawn anew.
+    touchDrawing();
 }
 
 void City::dispatch(int m) {
@@ -208,6 +210,7 @@ void City::publishSortedNodes() {
     std::sort(sorted.begin(), sorted.end(), nodeValueLess);
     QMutexLocker lock(&_mutex);
     _sorted_nodes.swap(sorted);
+    touchDrawing();
 }
 
 void City::startTimer() {
@@ -235,6 +238,7 @@ bool City::runLocalCheck() {
     Node* node = *_network_pickups.begin();
     std::printf("local check %d\n", node->_id);
     _spatial_tool->check(node, _check_range, &_mutex, true);
+    touchDrawing();
     return true;
 }
 
@@ -262,6 +266,7 @@ void City::runSpatialCheck() {
     if (_progress.stopRequested() || openness.size() != _cnetwork._nodes.size()) {
         QMutexLocker lock(&_mutex);
         for (auto& entry : saved) entry.first->_end_values.swap(entry.second);
+        touchDrawing();
         return;
     }
     double lo = DBL_MAX, hi = -DBL_MAX;
@@ -278,6 +283,7 @@ void City::runSpatialCheck() {
             for (double& v : entry.second->_end_values) v = base > 0.0 ? (v - lo) / base : 0.0;
         _spatial_tool->_hitPoints.clear();
         _spatial_tool->_rayLines.clear();
+        touchDrawing();
     }
     const qint64 ms = _starttimetime.msecsTo(QTime::currentTime());
     std::printf("spatial tool %lld min %lld s %lld ms\n", ms / 60000, (ms / 1000) % 60, ms % 1000);

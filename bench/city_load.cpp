@@ -1,0 +1,108 @@
+// The City's main road on the real models: from the file to the evaluated degree, and all-pairs
+// mini-sum closeness as a City job with one thread and with every core.
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+#include "city.h"
+#include "origin_runner.h"
+#include "settings_store.h"
+
+namespace {
+
+const char* const kModels[] = {"piedmont.3dm", "peninsula.3dm", "sf.3dm"};
+
+QString modelPath(const char* name) {
+    return QStringLiteral(ORLAQUIN_DATA_DIR "/") + name;
+}
+
+// Loading prints a good deal; the figures are easier to read without it.
+void quiet(bool on) {
+    static int saved = -1;
+    std::fflush(stdout);
+    if (on && saved < 0) {
+        saved = dup(1);
+        if (!std::freopen("/dev/null", "w", stdout)) return;
+    } else if (!on && saved >= 0) {
+        dup2(saved, 1);
+        close(saved);
+        saved = -1;
+    }
+}
+
+void BM_LoadToDegree(benchmark::State& state) {
+    const QString path = modelPath(kModels[state.range(0)]);
+    state.SetLabel(kModels[state.range(0)]);
+    if (!QFile::exists(path)) {
+        state.SkipWithError("model not found");
+        return;
+    }
+    std::size_t nodes = 0;
+    for (auto _ : state) {
+        City city;
+        quiet(true);
+        city.reloadAndEvaluate(path);
+        city.wait();
+        quiet(false);
+        if (!city._isEvaluated[evaluated_degree]) state.SkipWithError("not evaluated");
+        nodes = city._cnetwork._nodes.size();
+    }
+    state.counters["nodes"] = static_cast<double>(nodes);
+}
+BENCHMARK(BM_LoadToDegree)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_PeninsulaMiniSumJob(benchmark::State& state) {
+    const QString path = modelPath("peninsula.3dm");
+    if (!QFile::exists(path)) {
+        state.SkipWithError("model not found");
+        return;
+    }
+    City city;
+    quiet(true);
+    city.reloadAndEvaluate(path);
+    city.wait();
+    quiet(false);
+    NetworkTool::setMeasureThreadCount(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        city._isEvaluated[evaluated_minisum_to_come] = false;
+        city._eval_mode = mode_minisum_to_come;
+        quiet(true);
+        city.start();
+        city.wait();
+        quiet(false);
+        if (!city._isEvaluated[evaluated_minisum_to_come]) state.SkipWithError("not evaluated");
+    }
+    NetworkTool::setMeasureThreadCount(0);
+    state.counters["nodes"] = static_cast<double>(city._cnetwork._nodes.size());
+    state.SetLabel(state.range(0) == 0 ? "all cores" : "1 thread");
+}
+BENCHMARK(BM_PeninsulaMiniSumJob)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    createScriptEngine();
+    QTemporaryDir dir;
+    const QString settings = dir.filePath("setting.ini");
+    QFile f(settings);
+    if (f.open(QIODevice::WriteOnly)) f.write("finesegments = 0.01; max_pagerank_steps = 1000;");
+    f.close();
+    evaluateScriptFile(settings);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    destroyScriptEngine();
+    return 0;
+}

@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "beep.h"
+#include "edge.h"
+#include "model_fixtures.h"
+#include "node.h"
+#include "settings_test_util.h"
+#include "spatial_tool_base.h"
+
+namespace {
+
+struct DispatchCase {
+    int mode;
+    bool available;   // its functions are part of the program
+    int flag;         // the evaluated flag it sets, -1 for none
+    bool needsInput;  // without root, target, picked nodes or layers it ends with a status text
+};
+
+const DispatchCase kCases[] = {
+    {mode_none, true, -1, false},
+    {mode_betweenness, false, -1, false},
+    {mode_betweenness_single_path, false, -1, false},
+    {mode_degree, true, evaluated_degree, false},
+    {mode_pagerank, true, evaluated_pagerank, false},
+    {mode_minisum_to_come, true, evaluated_minisum_to_come, false},
+    {mode_minisum_to_go, true, evaluated_minisum_to_go, false},
+    {mode_minimax_to_come, true, evaluated_minimax_to_come, false},
+    {mode_minimax_to_go, true, evaluated_minimax_to_go, false},
+    {mode_sphere_to_come, false, -1, false},
+    {mode_sphere_to_go, false, -1, false},
+    {mode_spheres_layer_to_come, false, -1, false},
+    {mode_spheres_layer_to_go, false, -1, false},
+    {mode_cost_alt, true, -1, false},
+    {mode_cost, true, -1, true},
+    {mode_shortestpath_complex, false, -1, false},
+    {mode_shortestpath_complex_add, false, -1, false},
+    {mode_unsolved_nodes, false, -1, false},
+    {mode_parking_capacity, false, -1, false},
+    {mode_kriging_contour, false, -1, false},
+    {mode_contour, false, -1, false},
+    {mode_betweenness_to_destination, false, -1, false},
+    {mode_betweenness_to_destination_single, false, -1, false},
+    {mode_betweenness_to_destinations, false, -1, false},
+    {mode_shortestpath_furthest, true, -1, true},
+    {mode_minisum_from_o, true, -1, true},
+    {mode_minisum_to_d, true, -1, true},
+    {mode_minimax_to_come_origins, true, -1, true},
+    {mode_minimax_to_go_destinations, true, -1, true},
+    {mode_gravity, false, -1, false},
+    {mode_kmeans_network, false, -1, false},
+    {mode_kmeans_euclid, false, -1, false},
+    {mode_kmeanspp_network, false, -1, false},
+    {mode_ward_network, false, -1, false},
+    {mode_ward_euclid, false, -1, false},
+    {mode_ward_kmeans, false, -1, false},
+    {mode_return_path, false, -1, false},
+    {mode_agents, false, -1, false},
+    {mode_spatialcheck, true, -1, false},
+    {mode_local_check, true, -1, true},
+    {mode_MST, false, -1, false},
+    {mode_branched_MST, false, -1, false},
+    {mode_fullgraph, false, -1, false},
+    {mode_shortestpath_layer_o_d, true, -1, true},
+    {mode_shortestpath_layer_o, true, -1, true},
+    {mode_shortestpath_layer_d, true, -1, true},
+    {mode_shortestpath_simple, true, -1, true},
+    {mode_betweeness_layer_o_d, false, -1, false},
+    {mode_minisum_layer_o_d, true, -1, false},
+    {mode_minisum_layer_o, true, -1, true},
+    {mode_minisum_layer_d, true, -1, true},
+    {mode_routing, false, -1, false},
+    {mode_routing_missions, false, -1, false},
+    {mode_simulation, true, -1, false},
+    {mode_shortestpath_all, true, -1, true},
+    {mode_all_evaluations, true, -1, false},
+};
+
+Node* nodeAt(const cNetwork& net, double x, double y) {
+    for (Node* n : net._nodes)
+        if (distance3d(n->_pos, {x, 0.0, -y}) < 1e-6) return n;
+    return nullptr;
+}
+
+class Dispatch : public ::testing::TestWithParam<std::tuple<DispatchCase, bool>> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(LoadingFixtures::get().ok());
+        ASSERT_TRUE(fx.evaluate("finesegments = 0.01; max_pagerank_steps = 20;"));
+        city.reload(LoadingFixtures::get().path("conventions.3dm"));
+        ASSERT_EQ(city._cnetwork._nodes.size(), 10u);
+        ASSERT_EQ(city._generatrixpoints.size(), 3);  // parking, cluster, shops
+    }
+    SettingsFixture fx;
+    City city;
+};
+
+// Every mode runs once on the conventions model, without and with a root, a target, picked nodes
+// and element layers: no crash, the right final mode, the right flags, and a status text for what
+// is missing or not available yet.
+TEST_P(Dispatch, RunsOnceWithAndWithoutInputs) {
+    const DispatchCase c = std::get<0>(GetParam());
+    const bool inputs = std::get<1>(GetParam());
+    Node* a = nodeAt(city._cnetwork, 0, 0);
+    Node* b = nodeAt(city._cnetwork, 100, 0);
+    Node* cc = nodeAt(city._cnetwork, 100, 100);
+    Node* e = nodeAt(city._cnetwork, 200, 0);
+    ASSERT_TRUE(a && b && cc && e);
+    if (inputs) {
+        city._root_node = a;
+        ASSERT_TRUE(runJob(city, mode_cost));  // a search from the root for the path displays
+        city._root_node = a;
+        city._target_node = e;
+        city._network_pickups = {b};
+        city._network_destinations = {b, cc};
+        city._trace_destinations = {e};
+        city._origin_layer_id = 2;       // shops
+        city._destination_layer_id = 0;  // parking
+    }
+    city._status_text = "before";
+    ASSERT_TRUE(runJob(city, c.mode));
+    EXPECT_FALSE(city.isRunning());
+    EXPECT_TRUE(city._mutex.tryLock());
+    city._mutex.unlock();
+
+    const QString status = city._status_text.get();
+    EXPECT_EQ(city._eval_mode, c.mode == mode_spatialcheck ? mode_none : c.mode);
+    for (int f = 0; f < kEvaluatedFlagCount; ++f)
+        EXPECT_EQ(city._isEvaluated[f], f == c.flag && c.available) << "flag " << f;
+    if (!c.available) {
+        EXPECT_TRUE(status.contains("not available yet")) << qPrintable(status);
+    } else {
+        EXPECT_FALSE(status.contains("not available yet")) << qPrintable(status);
+    }
+    if (c.available && c.needsInput && !inputs) {
+        EXPECT_NE(status, "before");
+        EXPECT_TRUE(city._routes.empty());
+    }
+    if (inputs && c.available) {
+        switch (c.mode) {
+            case mode_shortestpath_all:
+                EXPECT_EQ(city._routes.size(), 9u);
+                break;
+            case mode_shortestpath_furthest:
+                EXPECT_TRUE(status.startsWith("node:")) << qPrintable(status);
+                EXPECT_EQ(city._routes.size(), 1u);
+                EXPECT_NE(city._target_node, nullptr);
+                break;
+            case mode_shortestpath_simple:
+            case mode_shortestpath_layer_d:
+            case mode_shortestpath_layer_o_d:
+                EXPECT_FALSE(city._routes.empty());
+                for (const Route& r : city._routes) EXPECT_FALSE(r.empty());
+                break;
+            case mode_minisum_from_o:
+                EXPECT_TRUE(status.startsWith("Closeness Centrality(to come from 2 node(s) )"))
+                    << qPrintable(status);
+                break;
+            case mode_minisum_layer_o:
+                EXPECT_EQ(status, "estimate minisum from 2 element(s)");
+                break;
+            case mode_cost:
+                EXPECT_TRUE(status.startsWith("0 ~ ")) << qPrintable(status);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Dispatch, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
+                         [](const auto& info) {
+                             return "mode" + std::to_string(std::get<0>(info.param).mode) +
+                                    (std::get<1>(info.param) ? "_inputs" : "_bare");
+                         });
+
+// A hand-made network in a City:
+//
+//   a ---- b          c ---- d      two groups; a search from a reaches only b
+//
+void twoGroups(City& city, Node*& a, Node*& b, Node*& c, Node*& d) {
+    cNetwork& net = city._cnetwork;
+    a = new Node(0, {0, 0, 0}, 0);
+    b = new Node(1, {10, 0, 0}, 0);
+    c = new Node(2, {1000, 0, 0}, 0);
+    d = new Node(3, {1030, 0, 0}, 0);
+    net._nodes = {a, b, c, d};
+    net.addEdge(a, b, false, 0, 0, 0);
+    net.addEdge(c, d, false, 0, 0, 0);
+    net._edge_types = {{0, 1.0}};
+    city._sorted_nodes = net._nodes;
+}
+
+// The furthest node is the furthest reached one; unreached nodes make no route.
+TEST(DispatchFaults, FurthestAndAllPathsSkipUnreachedNodes) {
+    SettingsFixture fx;
+    City city;
+    Node *a, *b, *c, *d;
+    twoGroups(city, a, b, c, d);
+    city._root_node = a;
+    ASSERT_TRUE(runJob(city, mode_shortestpath_furthest));
+    EXPECT_EQ(city._target_node, b);
+    EXPECT_EQ(city._status_text.get(), "node:1 10.00 m");
+    ASSERT_EQ(city._routes.size(), 1u);
+
+    city._root_node = a;
+    ASSERT_TRUE(runJob(city, mode_shortestpath_all));
+    ASSERT_EQ(city._routes.size(), 1u);
+    EXPECT_EQ(city._routes[0]._last, b);
+
+    // A target in the other group: no path, no empty route.
+    city._root_node = a;
+    city._target_node = d;
+    ASSERT_TRUE(runJob(city, mode_shortestpath_simple));
+    EXPECT_TRUE(city._routes.empty() || !city._routes.back().empty());
+    for (const Route& r : city._routes) EXPECT_FALSE(r.empty());
+}
+
+// Equal openness everywhere: every end value 0, not 0/0.
+TEST(DispatchFaults, EqualOpennessGivesZeroEndValues) {
+    SettingsFixture fx;
+    City city;
+    Node *a, *b, *c, *d;
+    twoGroups(city, a, b, c, d);
+    // One triangle far below the ground: no ray reaches it, every node is fully open.
+    city._spatial_tool->initPhysics({Triangle({0, -1000, 0}, {10, -1000, 0}, {0, -1000, 10})});
+    ASSERT_TRUE(city._spatial_tool->hasWorld());
+    ASSERT_TRUE(runJob(city, mode_spatialcheck));
+    EXPECT_EQ(city._eval_mode, mode_none);
+    for (auto& entry : city._cnetwork._edges) {
+        ASSERT_EQ(entry.second->_end_values.size(), 2u);
+        for (double v : entry.second->_end_values) EXPECT_EQ(v, 0.0);
+    }
+    EXPECT_EQ(city._status_text.get(), "openness ratio: 1~1\n");
+}
+
+// The timed frame reads "beep" from the settings and asks the GUI thread; a stopped job does not.
+TEST(DispatchFaults, BeepIsAskedOfTheGuiThreadOnlyAfterAFinishedJob) {
+    SettingsFixture fx;
+    ASSERT_TRUE(fx.evaluate("beep = true; auto_save = true;"));
+    int beeps = 0;
+    setBeepHandler([&]() { ++beeps; });
+    City city;
+    Node *a, *b, *c, *d;
+    twoGroups(city, a, b, c, d);
+    const int before = beepRequestCount();
+    ASSERT_TRUE(runJob(city, mode_minisum_to_come));
+    EXPECT_TRUE(city._isEvaluated[evaluated_minisum_to_come]);
+    EXPECT_EQ(beepRequestCount(), before + 1);
+    EXPECT_EQ(beeps, 0) << "not on the worker";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(beeps, 1);
+    // Degree is not timed: no beep.
+    ASSERT_TRUE(runJob(city, mode_degree));
+    EXPECT_EQ(beepRequestCount(), before + 1);
+    setBeepHandler(nullptr);
+}
+
+TEST(DispatchFaults, ExportOfAModeWithoutATableIsRefused) {
+    SettingsFixture fx;
+    City city;
+    Node *a, *b, *c, *d;
+    twoGroups(city, a, b, c, d);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("keep.csv");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("keep me");
+    f.close();
+    city._eval_mode = mode_sphere_to_come;
+    clearRecordedMessages();
+    EXPECT_FALSE(city.exportNodeValues(path));
+    EXPECT_EQ(recordedMessages().size(), 1);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "keep me");
+}
+
+}  // namespace

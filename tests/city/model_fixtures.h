@@ -1,0 +1,60 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "city.h"
+
+// The loader's .3dm models written by tests/fixtures/generate_models.js ("loading"), generated once
+// per test program, with the ground picture of conventions.3dm beside them.
+class LoadingFixtures {
+public:
+    static LoadingFixtures& get() {
+        static LoadingFixtures f;
+        return f;
+    }
+    QString path(const QString& name) const { return _dir.filePath(name); }
+    QString dir() const { return _dir.path(); }
+    bool ok() const { return _ok; }
+    // A copy of a model under another name (folders created as needed).
+    QString copy(const QString& model, const QString& newName) const {
+        const QString target = _dir.filePath("copies/" + newName);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::remove(target);
+        QFile::copy(path(model), target);
+        return target;
+    }
+
+private:
+    LoadingFixtures() {
+        QProcess p;
+        p.start(QStandardPaths::findExecutable("node"),
+                {QStringLiteral(ORLAQUIN_FIXTURES_DIR "/generate_models.js"), "loading", _dir.path()});
+        _ok = p.waitForFinished(120000) && p.exitCode() == 0 && QFile::exists(path("conventions.3dm"));
+        if (!_ok) ADD_FAILURE() << "fixture generator failed: " << p.readAllStandardError().constData();
+        QImage ground(8, 4, QImage::Format_RGB32);
+        ground.fill(Qt::darkGreen);
+        ground.save(path("ground.png"));
+    }
+    QTemporaryDir _dir;
+    bool _ok = false;
+};
+
+// Runs one job of the City and waits for its end.
+inline bool runJob(City& city, int mode) {
+    city._eval_mode = mode;
+    city.start();
+    return city.wait(120000);
+}
+
+inline bool loadAndWait(City& city, const QString& path) {
+    city.reloadAndEvaluate(path);
+    return city.wait(120000);
+}
