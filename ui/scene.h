@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QString>
 #include <QUrl>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -109,6 +110,9 @@ public slots:
     void slot_network_generated();
     void slot_databorad_update();
     void slot_city_thread_destroyed();
+
+    // The latest job whose finished() both slots have handled (0 before the first).
+    std::uint64_t handledJobGeneration() const { return std::min(_databoard_generation, _relabel_generation); }
 
 protected:
     void dragEnterEvent(QGraphicsSceneDragDropEvent* event) override;

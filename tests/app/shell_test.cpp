@@ -85,7 +85,12 @@ bool waitForJob(Shell& s, const QString& path, int timeoutMs) {
     City* city = app()._city;
     while (clock.elapsed() < timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (!city->isRunning() && s.scene->_databoard->toPlainText().contains(path)) return true;
+        // The job of the drop has ended and its finished() has been handled by the scene: a board
+        // that names the file is not enough, since the previous load of the same file wrote it too.
+        if (!city->isRunning() && city->jobGeneration() > 0 &&
+            s.scene->handledJobGeneration() == city->jobGeneration() &&
+            s.scene->_databoard->toPlainText().contains(path))
+            return true;
         QThread::msleep(10);
     }
     return false;

@@ -52,7 +52,11 @@ bool waitForJob(View& v, const QString& path, int timeoutMs) {
     City* city = app()._city;
     while (clock.elapsed() < timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (!city->isRunning() && v.scene->_databoard->toPlainText().contains(path)) return true;
+        // Ended, and its finished() handled by the scene (an earlier load may have named the file).
+        if (!city->isRunning() && city->jobGeneration() > 0 &&
+            v.scene->handledJobGeneration() == city->jobGeneration() &&
+            v.scene->_databoard->toPlainText().contains(path))
+            return true;
         QThread::msleep(10);
     }
     return false;
