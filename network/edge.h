@@ -13,7 +13,8 @@ class Segment;
 
 // A street-graph edge between two nodes, owned by its cNetwork. DBL_MAX as a directional cost means
 // that direction is blocked.
-class Edge {
+// Aligned to a cache line, so that the ends, flags and costs a search reads share one.
+class alignas(64) Edge {
 public:
     Edge(Node* a, Node* b, bool manual, int type, const Segment& segment, double up, double down);
     Edge(const Edge&) = delete;

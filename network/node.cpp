@@ -4,11 +4,11 @@
 #include "evaluation_slot.h"
 
 Node::Node(int id, const Point3d& pos, int tag)
-    : _draw_pos(pos),
+    : _serial(nextCreationSerial()),
+      _id(id),
+      _draw_pos(pos),
       _pos(pos),
       _radial_pos(pos),
-      _id(id),
-      _serial(nextCreationSerial()),
       _tag(tag),
       _evaluations(kEvaluationSlotCount, 0.0) {}
 

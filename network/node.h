@@ -14,7 +14,8 @@
 class Edge;
 
 // A street-graph node, owned by its cNetwork.
-class Node {
+// Aligned to a cache line, so that the search fields at its start share one.
+class alignas(64) Node {
 public:
     Node(int id, const Point3d& pos, int tag);
     Node(const Node&) = delete;
@@ -27,22 +28,22 @@ public:
     // With cascade, every incident edge that is off and whose other end is on goes on; then the node.
     void setOn(bool cascade);
 
-    Point3d _draw_pos;
-    Point3d _pos;
-    Point3d _radial_pos;
-    // The fields every search reads and writes stand together, so that a search over a large
-    // network touches few cache lines per node.
-    int _id = 0;
-    int _group = 0;
-    bool _active = true;
-    bool _settled = false;
-    // Creation order; see NodeOrder.
-    const std::uint64_t _serial;
+    // The fields every search reads and writes come first and fill one cache line, so that a
+    // search over a large network touches as little memory per node as it can.
+    std::vector<Edge*> _connections;
     double _distance = DBL_MAX;
     Node* _parent = nullptr;
     Node* _search_root = nullptr;
-    std::vector<Edge*> _connections;
+    // Creation order; see NodeOrder.
+    const std::uint64_t _serial;
+    bool _active = true;
+    bool _settled = false;
+    int _id = 0;
     std::set<Node*, NodeOrder> _parents;
+    int _group = 0;
+    Point3d _draw_pos;
+    Point3d _pos;
+    Point3d _radial_pos;
     int _tag = 0;
     std::vector<QString> _texts;
     bool _selected = false;
