@@ -58,6 +58,8 @@ void runSearch(Node* source, Mode mode, int group, Scratch& s) {
         i->_settled = true;
         s.order.push_back(i);
         const double di = i->_distance;
+        // The edges of a node lie apart in memory: ask for all of them before reading the first.
+        for (Edge* e : i->_connections) __builtin_prefetch(e);
         for (Edge* e : i->_connections) {
             if (!e->_active) continue;
             Node* k = e->other(i);
@@ -75,6 +77,8 @@ void runSearch(Node* source, Mode mode, int group, Scratch& s) {
             if (l < k->_distance) {
                 k->_distance = l;
                 k->_parent = i;
+                // Its edge list is read when it is settled.
+                __builtin_prefetch(k->_connections.data());
                 s.heap.push_back({l, k->_serial, k});
                 std::push_heap(s.heap.begin(), s.heap.end(), after);
             }
