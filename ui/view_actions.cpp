@@ -88,11 +88,18 @@ ClickResult leftClickAction(City& city, const ClickInput& in, Node*& connectFrom
     Edge* edge = nullptr;
     Node* destination = nullptr;
     if (mode == sel_mode_disconnect) {
-        edge = pickEdge(city._cnetwork._edges, in.cx, in.cy, in.hitRange2);
+        {
+            // A running load replaces the edges under the mutex: never walk a map it is freeing.
+            QMutexLocker lock(&city._mutex);
+            edge = pickEdge(city._cnetwork._edges, in.cx, in.cy, in.hitRange2);
+        }
         if (!edge) return r;
         r.handCursor = true;
     } else if (mode == sel_mode_routing_remove) {
-        destination = pickSetNode(city._network_destinations, in.cx, in.cy, in.hitRange2);
+        {
+            QMutexLocker lock(&city._mutex);
+            destination = pickSetNode(city._network_destinations, in.cx, in.cy, in.hitRange2);
+        }
         if (!destination) return r;
         r.handCursor = true;
     } else if (!n) {

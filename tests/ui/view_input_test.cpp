@@ -1,6 +1,9 @@
 // Picking, the key table, camera mouse control, the connect tool and the click and drag actions.
 #include <gtest/gtest.h>
 
+#include <QMutexLocker>
+#include <QThread>
+#include <atomic>
 #include <cfloat>
 
 #include "camera.h"
@@ -391,6 +394,49 @@ TEST(CityBusyTest, NetworkAndPickingClicksAreIgnoredWhileAJobRuns) {
     EXPECT_TRUE(a->_active);
     city.release = true;
     city.wait();
+}
+
+// A City whose job holds the mutex for a while and then frees the network, as a load that
+// replaces it does.
+class ReplacingCity : public City {
+public:
+    std::atomic<bool> locked{false};
+
+protected:
+    void runJob() override {
+        QMutexLocker lock(&_mutex);
+        locked = true;
+        QThread::msleep(300);
+        clearNetworkLocked();
+    }
+};
+
+TEST(CityBusyTest, PicksAtTheClickWaitForTheWorkersLockedSection) {
+    //   0 ---- 1     edge midpoint and destination 1 at the click
+    for (int mode : {sel_mode_disconnect, sel_mode_routing_remove}) {
+        ReplacingCity city;
+        Node* a = new Node(0, Point3d(), 0);
+        Node* b = new Node(1, Point3d(), 0);
+        city._cnetwork._nodes = {a, b};
+        Edge* e = city._cnetwork.addEdge(a, b, false, 0, 0.0, 0.0);
+        e->_screen_pos = {{100, 100, 0}};
+        place(a, 500, 500);
+        place(b, 100, 100);
+        city._network_destinations.insert(b);
+        city.start();
+        while (!city.locked.load()) QThread::msleep(1);
+        ClickInput in;
+        in.selMode = mode;
+        in.cx = 100;
+        in.cy = 100;
+        in.hitRange2 = 400;
+        Node* held = nullptr;
+        // The pick waits until the network is replaced: it finds nothing of the freed one.
+        const ClickResult r = leftClickAction(city, in, held);
+        EXPECT_FALSE(r.handCursor) << mode;
+        EXPECT_FALSE(r.acted) << mode;
+        city.wait();
+    }
 }
 
 }  // namespace
