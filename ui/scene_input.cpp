@@ -137,7 +137,10 @@ void Scene::keyPressEvent(QKeyEvent* event) {
             break;
         case KeyAction::Escape:
             dropStalePicks();
-            if (connectEscape(_connect_from)) break;
+            if (connectEscape(_connect_from)) {
+                if (city) city->touchDrawing();  // the held node's ring goes
+                break;
+            }
             _camera.save("var/camera.ini", QString());
             QApplication::closeAllWindows();
             break;

@@ -156,6 +156,8 @@ ClickResult leftClickAction(City& city, const ClickInput& in, Node*& connectFrom
             break;
         case sel_mode_connect: {
             const ConnectResult c = connectClick(connectFrom, n, city._cnetwork);
+            // The held node's ring is part of the drawn picture.
+            if (c != ConnectResult::Ignored) city.touchDrawing();
             if (connectChangedNetwork(c)) {
                 city.resetEvaluationFlags();
                 r.changedNetwork = true;

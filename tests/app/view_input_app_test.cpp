@@ -187,15 +187,19 @@ TEST_F(ViewInputGlTest, ConnectTwoNodesAndEscTwice) {
     ASSERT_NE(b, nullptr);
 
     moveTo(v, screenOf(a));
+    const std::uint64_t beforeHold = city->drawVersion();
     click(v, screenOf(a));
     EXPECT_EQ(v.scene->_connect_from, a);
     EXPECT_TRUE(a->_selected);
-    frames();  // the rubber band is drawn from the cursor to the held node
+    EXPECT_GT(city->drawVersion(), beforeHold);  // the held node's ring is drawn
+    frames();                                    // the rubber band is drawn from the cursor to the held node
 
     // First Esc releases the held node and keeps the program running.
+    const std::uint64_t beforeEsc = city->drawVersion();
     key(v, Qt::Key_Escape);
     EXPECT_EQ(v.scene->_connect_from, nullptr);
     EXPECT_FALSE(a->_selected);
+    EXPECT_GT(city->drawVersion(), beforeEsc);  // and its ring goes
     EXPECT_TRUE(v.view->isVisible());
 
     moveTo(v, screenOf(a));

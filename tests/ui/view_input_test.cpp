@@ -330,6 +330,18 @@ TEST_F(CityActionTest, DisconnectSwitchesTheEdgeOffAndKeepsTheMajorGroup) {
     EXPECT_GT(city.drawVersion(), version);
 }
 
+TEST_F(CityActionTest, ConnectClicksRedrawTheHeldNodesRing) {
+    // Holding and releasing a node change only its mark, which the drawing shows as a ring.
+    std::uint64_t version = city.drawVersion();
+    click(sel_mode_connect, nodes[0]);
+    EXPECT_EQ(connectFrom, nodes[0]);
+    EXPECT_GT(city.drawVersion(), version);
+    version = city.drawVersion();
+    click(sel_mode_connect, nodes[0]);
+    EXPECT_EQ(connectFrom, nullptr);
+    EXPECT_GT(city.drawVersion(), version);
+}
+
 TEST_F(CityActionTest, NodeOffDragResetsTheFlagsOncePerDrag) {
     bool reset = false;
     city._isEvaluated[0] = true;
