@@ -54,7 +54,10 @@ QString EditPanel::downLoadLabelText(int value) {
 
 void EditPanel::addEdgeTypeRow(int type, double weight) {
     auto* label = new QLabel(edgeTypeLabelText(type, weight), this);
-    while (int(_edge_type_labels.size()) < type) _edge_type_labels.push_back(new QLabel(this));
+    // The id comes from a layer name ("edge_2000000000"): padding up to a huge id would make
+    // billions of labels. Past kMaxPaddedEdgeType the row is appended unpadded, as a negative id is.
+    if (type <= kMaxPaddedEdgeType)
+        while (int(_edge_type_labels.size()) < type) _edge_type_labels.push_back(new QLabel(this));
     _edge_type_labels.push_back(label);
 
     auto* bar = new QFrame(this);

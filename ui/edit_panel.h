@@ -28,6 +28,9 @@ public:
     // Sets both load sliders (factor x 10) without running their slots, and updates their labels.
     void setLoadSliders(int up, int down);
 
+    // Highest type id whose label is placed at its own index by padding with empty labels.
+    static constexpr int kMaxPaddedEdgeType = 1023;
+
     static QString edgeTypeLabelText(int type, double weight);
     static QString upLoadLabelText(int value);
     static QString downLoadLabelText(int value);

@@ -97,6 +97,17 @@ TEST(EditPanel, EdgeTypeRowsAreIndexedByTypeAndRebuiltFromRowTwelve) {
     EXPECT_EQ(panel._next_row, 12);
 }
 
+TEST(EditPanel, AHugeEdgeTypeIdFromALayerNameMakesNoPaddingLabels) {
+    // A model layer "edge_100000" (or "edge_2000000000") names the type id.
+    EditPanel panel(nullptr);
+    panel.clearEdgeTypeRows();
+    panel.addEdgeTypeRow(0, 1.0);
+    panel.addEdgeTypeRow(100000, 1.0);
+    ASSERT_EQ(panel._edge_type_labels.size(), 2u);
+    EXPECT_EQ(panel._edge_type_labels[1]->text(), QStringLiteral("edge_100000: 1"));
+    EXPECT_EQ(panel._edge_type_sliders.size(), 2u);
+}
+
 TEST(ElementLayerPanel, RefreshAndTwoListingsLeaveOneEmptyItemAndEachLayerOnce) {
     ElementLayerPanel panel(nullptr, nullptr);
     QSignalSpy changed(panel._cbbox_0, SIGNAL(currentIndexChanged(int)));
