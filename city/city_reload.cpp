@@ -160,7 +160,7 @@ void City::reload(QString filename) {
     _progress.set(0.0);
     _status_text = QString("reading %1").arg(name);
     EXONX_Model model;
-    model.read(filename);
+    model.read(filename, &_progress);
     if (stopped()) return;
     if (model._file_path.isEmpty()) {
         // The reader has printed why; the current network stays.
@@ -349,7 +349,7 @@ void City::reload(QString filename) {
         tool->setup(model);
         const std::vector<Point3d> perimeter =
             getPelimeterFromModel(model, QStringLiteral("spatial_check_area"));
-        for (const Point3d& p : randomPointsInArea(perimeter, kCheckAreaPoints))
+        for (const Point3d& p : randomPointsInArea(perimeter, kCheckAreaPoints, &_progress))
             tool->_evpoints.emplace_back(p, 0.0);
     }
     if (stopped()) return;

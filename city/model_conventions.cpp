@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <algorithm>
 
 #include "exonx_model.h"
 
@@ -98,7 +99,10 @@ QString groundPictureFile(const QString& modelPath, const QString& texturePath, 
         if (message) *message = "the picture frame has no texture";
         return QString();
     }
-    const QString name = QFileInfo(texturePath).fileName();
+    // Models made on Windows name the texture with backslashes: the name follows the last separator
+    // of either kind.
+    const QString name =
+        texturePath.mid(std::max(texturePath.lastIndexOf('/'), texturePath.lastIndexOf('\\')) + 1);
     QStringList candidates;
     if (!name.isEmpty()) candidates << QFileInfo(modelPath).absoluteDir().filePath(name);
     candidates << texturePath;

@@ -52,7 +52,8 @@ void addToLayer(QVector<ElementLayer>& layers, const QString& layerName, const E
 // Largest width or height of a ground picture, in pixels.
 constexpr int kMaxPictureSide = 16384;
 
-// The ground picture's file: the file of that name in the model's folder when there is one, else the
+// The ground picture's file: the file of that name ("/" or "\\" separating the folders of the
+// texture's path) in the model's folder when there is one, else the
 // path as the model gives it. Only a regular file is accepted. Returns an empty string, with the
 // reason in `message`, when neither is one.
 QString groundPictureFile(const QString& modelPath, const QString& texturePath, QString* message);

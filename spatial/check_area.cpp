@@ -6,11 +6,14 @@
 #include <random>
 
 #include "exonx_model.h"
+#include "progress.h"
 
 namespace {
 
 // Drawn (x, z) pairs allowed per wanted point before the drawing gives up.
 constexpr std::int64_t kPairsPerPoint = 200;
+// Drawn pairs between two looks at the stop request.
+constexpr std::int64_t kPairsPerStopCheck = 256;
 
 }  // namespace
 
@@ -57,7 +60,8 @@ bool insidePolygonXZ(const std::vector<Point3d>& polygon, double x, double z) {
     return inside;
 }
 
-std::vector<Point3d> randomPointsInArea(const std::vector<Point3d>& perimeter, int count) {
+std::vector<Point3d> randomPointsInArea(const std::vector<Point3d>& perimeter, int count,
+                                        const Progress* progress) {
     std::vector<Point3d> points;
     if (count <= 0 || perimeter.size() < 3) return points;
 
@@ -90,7 +94,9 @@ std::vector<Point3d> randomPointsInArea(const std::vector<Point3d>& perimeter, i
     };
 
     points.reserve(static_cast<size_t>(count));
+    std::int64_t pairs = 0;
     while (points.size() < static_cast<size_t>(count)) {
+        if (pairs++ % kPairsPerStopCheck == 0 && stopRequested(progress)) return {};
         double x = 0.0, z = 0.0;
         if (!draw(xlo, xhi, x) || !draw(zlo, zhi, z)) break;
         if (insidePolygonXZ(perimeter, x, z)) points.emplace_back(x, height, z);

@@ -6,6 +6,7 @@
 #include "point3d.h"
 
 class EXONX_Model;
+class Progress;
 
 // The perimeter of a check area and the evaluation points drawn inside it.
 
@@ -22,8 +23,10 @@ std::vector<Point3d> getPelimeterFromModel(const EXONX_Model& model, const QStri
 // height of the perimeter points, sorted with pointLessXZY. The draws come from an mt19937 with its
 // default seed, so every call gives the same points. Fewer than three perimeter points, non-finite
 // coordinates or count <= 0 give none; the number of draws is bounded, so a polygon without area
-// gives none rather than drawing for ever.
-std::vector<Point3d> randomPointsInArea(const std::vector<Point3d>& perimeter, int count);
+// gives none rather than drawing for ever. Stopped through `progress` (each drawn pair tests every
+// perimeter edge, which takes long on a perimeter of very many points), it returns none.
+std::vector<Point3d> randomPointsInArea(const std::vector<Point3d>& perimeter, int count,
+                                        const Progress* progress = nullptr);
 
 // Strict order of points: x, then z, then y, each ascending.
 bool pointLessXZY(const Point3d& a, const Point3d& b);

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "model3dm_stream.h"
+#include "progress.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ QString causeLine(const QByteArray& err) {
 
 // Runs the bridge on `path`. Returns 0 with the stream in `out`, 2 when the script could not open
 // the file, and 1 for every other failure, with the cause in `cause`.
-int runBridge(const QString& path, QByteArray& out, QString& cause) {
+int runBridge(const QString& path, QByteArray& out, QString& cause, const Progress* progress) {
     const QString dir = EXONX_Model::bridgeDir();
     const QString script = dir + "/" + kScriptName;
     if (!QFileInfo(script).isFile()) {
@@ -71,9 +72,11 @@ int runBridge(const QString& path, QByteArray& out, QString& cause) {
     };
     QDeadlineTimer deadline(g_read_timeout_ms.load());
     while (proc.state() != QProcess::NotRunning) {
-        if (deadline.hasExpired() || out.size() > kMaxStreamBytes) {
+        const bool stop = stopRequested(progress);
+        if (stop || deadline.hasExpired() || out.size() > kMaxStreamBytes) {
             cause =
-                deadline.hasExpired()
+                stop ? QString("the read was stopped")
+                : deadline.hasExpired()
                     ? QString("the reader took longer than %1 s and was stopped")
                           .arg(g_read_timeout_ms / 1000.0)
                     : QString("the reader wrote more than %1 MiB and was stopped").arg(kMaxStreamBytes >> 20);
@@ -117,7 +120,7 @@ void EXONX_Model::setReadTimeoutMs(int ms) {
     g_read_timeout_ms.store(std::max(1, ms));
 }
 
-void EXONX_Model::read(QString path) {
+void EXONX_Model::read(QString path, const Progress* progress) {
     clear();
     _log.clear();
     auto say = [this](const QString& line) {
@@ -139,7 +142,7 @@ void EXONX_Model::read(QString path) {
 
     QByteArray stream;
     QString cause;
-    int result = runBridge(QFileInfo(path).absoluteFilePath(), stream, cause);
+    int result = runBridge(QFileInfo(path).absoluteFilePath(), stream, cause, progress);
     if (result == 0 &&
         !decodeModel3dmStream(stream.constData(), static_cast<size_t>(stream.size()), *this, cause))
         result = 1;

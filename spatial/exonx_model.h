@@ -7,6 +7,8 @@
 
 #include "point3d.h"
 
+class Progress;
+
 // What a .3dm model holds, as far as this program uses it. Every point is in the model's own
 // coordinates (z up); toScene() gives the scene point (x, z, -y).
 //
@@ -78,8 +80,9 @@ public:
     // _folder; on any failure prints why and leaves the model empty (no layers, no objects).
     // The file is read by a Node.js process running the bridge script found in the folder named by
     // the environment variable ORLAQUIN_MODEL3DM, or else in the one fixed at build time. A read
-    // that takes longer than readTimeoutMs() is stopped and fails.
-    void read(QString path);
+    // that takes longer than readTimeoutMs(), or is asked to stop through `progress`, is ended and
+    // fails.
+    void read(QString path, const Progress* progress = nullptr);
     // Empties the model; _file_path, _folder and _log stay.
     void clear();
 

@@ -330,6 +330,8 @@ TEST(GroundPicture, ModelFolderFirstRegularFilesOnly) {
     ASSERT_TRUE(img.save(dir.filePath("model/g.png")));
     EXPECT_EQ(groundPictureFile(model, dir.filePath("elsewhere/g.png"), &message),
               dir.filePath("model/g.png"));
+    // A path written on Windows: the name after the last backslash is looked for in the model's folder.
+    EXPECT_EQ(groundPictureFile(model, "C:\\Users\\me\\maps\\g.png", &message), dir.filePath("model/g.png"));
     // A folder of that name is no picture.
     QDir(dir.path()).mkpath("model/d.png");
     EXPECT_TRUE(groundPictureFile(model, "/nowhere/d.png", &message).isEmpty());

@@ -11,6 +11,7 @@
 
 #include "exonx_model.h"
 #include "model3dm_stream.h"
+#include "progress.h"
 
 namespace {
 
@@ -411,6 +412,30 @@ TEST(ModelReader, ReadsAFileWhosePathIsNotAscii) {
     EXPECT_EQ(model._log, "Successfully read\n");
     EXPECT_EQ(model._objects.size(), 19u);
     EXPECT_EQ(model._file_path, path);
+}
+
+// A stop request ends a read that would otherwise wait for the reader's time limit (a reader busy
+// with a huge or hostile file): the model is left empty and the log says it was stopped.
+TEST(ModelReader, StopRequestEndsTheRead) {
+    QTemporaryDir dir;
+    const QString bridge = dir.filePath("bridge");
+    QDir().mkpath(bridge + "/node_modules/rhino3dm");
+    ASSERT_TRUE(writeFile(bridge + "/node_modules/rhino3dm/package.json", "{}"));
+    ASSERT_TRUE(writeFile(bridge + "/model3dm.js", "setInterval(() => {}, 1000);\n"));
+    const QString path = dir.filePath("town.3dm");
+    ASSERT_TRUE(writeFile(path, "any bytes"));
+    EnvGuard env("ORLAQUIN_MODEL3DM", bridge.toLocal8Bit());
+    EXONX_Model::setReadTimeoutMs(30000);
+    Progress progress;
+    progress.requestStop();
+    EXONX_Model model;
+    model.read(path, &progress);
+    EXONX_Model::setReadTimeoutMs(120000);
+    EXPECT_TRUE(model._log.startsWith("SErrors during reading\n")) << qPrintable(model._log);
+    EXPECT_TRUE(model._log.contains("stopped")) << qPrintable(model._log);
+    EXPECT_FALSE(model._log.contains("longer than")) << qPrintable(model._log);
+    EXPECT_TRUE(model._file_path.isEmpty());
+    EXPECT_TRUE(model._objects.empty());
 }
 
 // The real street model with buildings of the data folder.

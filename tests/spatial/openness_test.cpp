@@ -527,6 +527,16 @@ TEST(RandomPoints, HeightIsTheMeanOfASlopedPerimeter) {
     for (const Point3d& p : randomPointsInArea(square, 50)) EXPECT_EQ(p.y, 2.0);
 }
 
+// Each drawn pair is tested against every perimeter edge: on a perimeter of very many points the
+// drawing takes long, and a stop request ends it with no points.
+TEST(RandomPoints, StopRequestEndsTheDrawing) {
+    const std::vector<Point3d> square = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
+    Progress progress;
+    EXPECT_EQ(randomPointsInArea(square, 50, &progress).size(), 50u);
+    progress.requestStop();
+    EXPECT_TRUE(randomPointsInArea(square, 50, &progress).empty());
+}
+
 struct DegenerateCase {
     const char* name;
     std::vector<Point3d> perimeter;
