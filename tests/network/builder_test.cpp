@@ -311,6 +311,14 @@ TEST(Resample, KeepsVerticesAndTheLastPoint) {
     EXPECT_EQ(resamplePolyline({{0, 0, 0}, {1, 0, 0}}, -1).size(), 2u);
 }
 
+TEST(Resample, CoincidentPointsGiveTheLastPoint) {
+    // No piece has a length, so no sample is taken: the result is the last point alone.
+    const std::vector<Point3d> r = resamplePolyline({{3, 1, 2}, {3, 1, 2}}, 10);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0], Point3d(3, 1, 2));
+    EXPECT_EQ(resamplePolyline({{3, 1, 2}, {3, 1, 2}, {3, 1, 2}}, 1).size(), 1u);
+}
+
 struct SplitCase {
     double pieceLength;
     std::vector<double> cuts;  // x of every piece boundary
