@@ -275,7 +275,8 @@ std::vector<Point3d> resamplePolyline(std::vector<Point3d> points, double step) 
             next += step;
         }
     }
-    if (out.back() != points.back()) out.push_back(points.back());
+    // Coincident (or NaN) points give no sample at all.
+    if (out.empty() || out.back() != points.back()) out.push_back(points.back());
     return out;
 }
 

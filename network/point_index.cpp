@@ -1,6 +1,7 @@
 #include "point_index.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 // Larger than the 1e-6 merge tolerance, so a query looks into one cell per axis most of the time.
@@ -9,11 +10,20 @@ constexpr double kMergeTolerance = 1e-6;
 }  // namespace
 
 std::int64_t gridCell(double v, double cellSize) {
-    constexpr double kLimit = 4.0e18;  // below 2^62
-    double c = std::floor(v / cellSize);
-    if (!(c > -kLimit)) return -static_cast<std::int64_t>(kLimit);  // also NaN
-    if (c > kLimit) return static_cast<std::int64_t>(kLimit);
-    return static_cast<std::int64_t>(c);
+    constexpr double kLimit = 4611686018427387904.0;  // 2^62
+    const double c = std::floor(v / cellSize);
+    if (std::isnan(c)) return 0;
+    const double a = std::fabs(c);
+    if (a < kLimit) return static_cast<std::int64_t>(c);
+    // Beyond 2^62 cells neighbouring doubles lie cells apart: number the doubles themselves (their bit
+    // patterns are consecutive), so that distinct points keep distinct cells instead of all sharing
+    // one, and the cells between two nearby points stay few. The numbers stay below 2^63 (infinity
+    // included) and continue the order of the plain cell numbers.
+    std::uint64_t bits, base;
+    std::memcpy(&bits, &a, sizeof bits);
+    std::memcpy(&base, &kLimit, sizeof base);
+    const std::int64_t rank = static_cast<std::int64_t>(kLimit) + static_cast<std::int64_t>(bits - base);
+    return c < 0.0 ? -rank : rank;
 }
 
 std::size_t PointIndex::CellHash::operator()(const Cell& c) const {

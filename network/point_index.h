@@ -38,6 +38,6 @@ private:
     std::unordered_map<Cell, std::int32_t, CellHash> _heads;  // latest entry of each cell
 };
 
-// The grid cell of coordinate v for cells of the given size, clamped so that huge coordinates share
-// the outermost cell instead of overflowing.
+// The grid cell of coordinate v for cells of the given size; non-decreasing in v. Beyond 2^62 cells the
+// numbers count doubles instead of cells, so that huge coordinates neither overflow nor share one cell.
 std::int64_t gridCell(double v, double cellSize);

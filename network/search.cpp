@@ -144,6 +144,10 @@ double dijkstra(Node* source, cNetwork& network, bool reportFurthest, bool radia
     }
     source->_distance = 0.0;
     source->_parent = source;
+    // Also a switched-off source (it may still have an active edge) is this search's root: tie parents
+    // of an earlier search left on it would lead a path walk back into this search's tie parents.
+    source->_search_root = source;
+    if (!source->_parents.empty()) source->_parents.clear();
     if (activeCount == 0) return 0.0;
 
     Scratch& s = scratch();
@@ -199,6 +203,8 @@ void dijkstraTo(Node* target, cNetwork& network) {
     }
     target->_distance = 0.0;
     target->_parent = target;
+    target->_search_root = target;
+    if (!target->_parents.empty()) target->_parents.clear();
     if (!any) return;
     runSearch(target, Mode::Toward, group, scratch());
 }

@@ -9,6 +9,7 @@
 
 #include "groups.h"
 #include "network_builder.h"
+#include "point_index.h"
 
 using namespace NetworkTool;
 
@@ -118,6 +119,49 @@ TEST(FineSegments, EmptyListAndHugeCoordinates) {
     EXPECT_EQ(s.size(), 4u);
     cNetwork net = generateNetwork(s, nullptr);
     EXPECT_EQ(net._nodes.size(), 6u);
+}
+
+// The hash grids that merge and snap ends give distinct points distinct cells at every magnitude. When
+// huge coordinates (or a tiny snapping tolerance) all shared one cell, every query scanned every point
+// and the build became quadratic: 20,000 segments at 1e18 took 40 seconds instead of milliseconds.
+struct CellCase {
+    double v;
+    double cellSize;
+};
+void PrintTo(const CellCase& c, std::ostream* os) {
+    *os << c.v << " in cells of " << c.cellSize;
+}
+class GridCell : public ::testing::TestWithParam<CellCase> {};
+
+TEST_P(GridCell, DistantPointsApartAndNearbyPointsInFewCells) {
+    const double v = GetParam().v, size = GetParam().cellSize;
+    // A point beyond the next cell (or the next double, where doubles lie further apart than a cell).
+    const double step = std::max(2.0 * size, 4.0 * (std::nextafter(std::fabs(v), INFINITY) - std::fabs(v)));
+    for (double far : {v + step, v - step}) {
+        if (!std::isfinite(far)) continue;
+        EXPECT_NE(gridCell(far, size), gridCell(v, size)) << far;
+        EXPECT_EQ(gridCell(far, size) > gridCell(v, size), far > v) << far;
+    }
+    // A query reaching half a cell either side looks into a few cells only.
+    const std::int64_t lo = gridCell(v - size / 2, size), mid = gridCell(v, size),
+                       hi = gridCell(v + size / 2, size);
+    EXPECT_LE(lo, mid);
+    EXPECT_LE(mid, hi);
+    EXPECT_LE(hi - lo, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builder, GridCell,
+                         ::testing::Values(CellCase{0.0, 1e-5}, CellCase{-12.5, 1e-5}, CellCase{5e6, 1e-5},
+                                           CellCase{1e14, 1e-5}, CellCase{-1e14, 1e-5}, CellCase{1e18, 0.02},
+                                           CellCase{-1e18, 0.02}, CellCase{5e6, 2e-13}, CellCase{1e300, 1e-5},
+                                           CellCase{-1e300, 0.02}, CellCase{DBL_MAX, 2e-13}));
+
+TEST(GridCell, InfinityAndNaNStayInOrderWithoutOverflow) {
+    EXPECT_GT(gridCell(INFINITY, 1.0), gridCell(DBL_MAX, 1.0));
+    EXPECT_LT(gridCell(-INFINITY, 1.0), gridCell(-DBL_MAX, 1.0));
+    EXPECT_LT(gridCell(INFINITY, 1e-5), std::numeric_limits<std::int64_t>::max());
+    EXPECT_GT(gridCell(-INFINITY, 1e-5), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(gridCell(NAN, 1e-5), gridCell(std::nan(""), 1e-5));
 }
 
 TEST(FineSegments, StopLeavesTheListUntouched) {
@@ -309,6 +353,14 @@ TEST(Resample, KeepsVerticesAndTheLastPoint) {
     for (size_t i = 0; i < r.size(); ++i) EXPECT_NEAR(distance3d(r[i], expected[i]), 0, 1e-12) << i;
     EXPECT_EQ(resamplePolyline({{0, 0, 0}, {1, 0, 0}}, 0).size(), 2u);  // no endless loop
     EXPECT_EQ(resamplePolyline({{0, 0, 0}, {1, 0, 0}}, -1).size(), 2u);
+}
+
+TEST(Resample, CoincidentPointsGiveTheLastPoint) {
+    // No piece has a length, so no sample is taken: the result is the last point alone.
+    const std::vector<Point3d> r = resamplePolyline({{3, 1, 2}, {3, 1, 2}}, 10);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0], Point3d(3, 1, 2));
+    EXPECT_EQ(resamplePolyline({{3, 1, 2}, {3, 1, 2}, {3, 1, 2}}, 1).size(), 1u);
 }
 
 struct SplitCase {

@@ -369,3 +369,33 @@ TEST(Search, EqualCostPathsAreCappedOnALargeGrid) {
         EXPECT_EQ(p.size(), static_cast<size_t>(2 * w - 1));
     }
 }
+
+//  0 --1-- 1
+//  |       |
+//  1       1
+//  |       |
+//  2 --1-- 3
+// Node 0 gets tie parents {1, 2} in a search from 3, is then switched off, and its edge to 1 is
+// switched on again by hand (the view's "connect nodes" on an existing edge does that). A search from
+// the switched-off node must not leave it the stale root and tie parents of the earlier search: a
+// walk through them runs back into this search's tie parents without end.
+TEST(Search, SwitchedOffSourceKeepsNoTieParentsOfAnEarlierSearch) {
+    TestGraph g;
+    g.nodes(4);
+    Edge* e01 = g.edge(0, 1, 1);
+    g.edge(0, 2, 1);
+    g.edge(1, 3, 1);
+    g.edge(2, 3, 1);
+    search(g.n[3], g.net, true);
+    ASSERT_EQ(g.n[0]->_parents.size(), 2u);
+    g.n[0]->setOff();
+    e01->setOn(false);
+    search(g.n[0], g.net, true);
+    EXPECT_EQ(g.n[1]->_distance, 1.0);
+    ASSERT_EQ(g.n[0]->_search_root, g.n[0]);
+    ASSERT_TRUE(g.n[0]->_parents.empty());
+    EXPECT_TRUE(traceAllNodePaths(g.n[0]).empty());
+    const auto paths = traceAllNodePaths(g.n[1]);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0], (std::vector<Node*>{g.n[0], g.n[1]}));
+}
