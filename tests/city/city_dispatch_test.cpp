@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMutexLocker>
+#include <functional>
 
 #include "beep.h"
 #include "edge.h"
@@ -275,5 +278,61 @@ TEST(DispatchFaults, ExportOfAModeWithoutATableIsRefused) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "keep me");
 }
+
+// What the view reads (root, target, the stored range, the loaded state) changes only under _mutex:
+// while the GUI thread holds it, a job that would change it cannot get on. The window is bounded;
+// an unguarded write shows up in it at once.
+struct PublishCase {
+    const char* name;
+    int mode;
+    std::function<void(City&, Node* a)> prepare;
+    std::function<bool(const City&, Node* a)> changed;
+};
+
+const PublishCase kPublishCases[] = {
+    {"RootClearedByDegree", mode_degree, [](City& c, Node* a) { c._root_node = a; },
+     [](const City& c, Node* a) { return c._root_node != a; }},
+    {"TargetFoundByFurthest", mode_shortestpath_furthest, [](City& c, Node* a) { c._root_node = a; },
+     [](const City& c, Node*) { return c._target_node != nullptr; }},
+    {"RangeStoredByTheFinalSteps", mode_degree,
+     [](City& c, Node*) {
+         c._isEvaluated[evaluated_degree] = true;
+         c._peak = 5.0;
+     },
+     [](const City& c, Node*) { return c._peak != 5.0; }},
+};
+
+void PrintTo(const PublishCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PublishUnderMutex : public ::testing::TestWithParam<PublishCase> {};
+
+TEST_P(PublishUnderMutex, WorkerWaitsWhileTheViewHoldsTheMutex) {
+    const PublishCase& pc = GetParam();
+    SettingsFixture fx;
+    City city;
+    Node *a, *b, *c, *d;
+    twoGroups(city, a, b, c, d);
+    pc.prepare(city, a);
+    city._eval_mode = pc.mode;
+    {
+        QMutexLocker lock(&city._mutex);
+        city.start();
+        QElapsedTimer t;
+        t.start();
+        bool changed = false;
+        while (!changed && t.elapsed() < 300) {
+            changed = pc.changed(city, a);
+            QThread::msleep(1);
+        }
+        EXPECT_FALSE(changed) << "written while the view held the mutex";
+    }
+    ASSERT_TRUE(city.wait(120000));
+    EXPECT_TRUE(pc.changed(city, a));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, PublishUnderMutex, ::testing::ValuesIn(kPublishCases),
+                         [](const ::testing::TestParamInfo<PublishCase>& info) { return info.param.name; });
 
 }  // namespace
