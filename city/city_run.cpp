@@ -429,6 +429,7 @@ void City::runAllPaths() {
     if (!_root_node) return missingInput("no root node: pick a root first");
     std::vector<Route> routes;
     for (Node* n : _cnetwork._nodes) {
+        if (_progress.stopRequested()) return;  // nothing half-done is published
         if (n == _root_node) continue;
         std::vector<Edge*> path = NetworkTool::tracePath(n, _cnetwork);
         if (!path.empty()) routes.emplace_back(path);

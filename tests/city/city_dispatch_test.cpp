@@ -335,4 +335,44 @@ TEST_P(PublishUnderMutex, WorkerWaitsWhileTheViewHoldsTheMutex) {
 INSTANTIATE_TEST_SUITE_P(Jobs, PublishUnderMutex, ::testing::ValuesIn(kPublishCases),
                          [](const ::testing::TestParamInfo<PublishCase>& info) { return info.param.name; });
 
+// The paths to every node of a large grid: a stop ends the loop and publishes no route.
+//
+//   r - o - o - ... - o      side x side nodes, 10 m apart; r is the root
+//   |   |   |         |
+//   o - o - o - ... - o
+//   ...
+TEST(DispatchFaults, StoppedAllPathsPublishesNothing) {
+    SettingsFixture fx;
+    City city;
+    cNetwork& net = city._cnetwork;
+    const int side = 150;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            net._nodes.push_back(new Node(y * side + x, {10.0 * x, 0, -10.0 * y}, 0));
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            if (x + 1 < side)
+                net.addEdge(net._nodes[y * side + x], net._nodes[y * side + x + 1], false, 0, 0, 0);
+            if (y + 1 < side)
+                net.addEdge(net._nodes[y * side + x], net._nodes[(y + 1) * side + x], false, 0, 0, 0);
+        }
+    net._edge_types = {{0, 1.0}};
+    city._sorted_nodes = net._nodes;
+    city._root_node = net._nodes.front();
+    ASSERT_TRUE(runJob(city, mode_cost));
+
+    city._routes.clear();
+    const std::uint64_t generation = city.jobGeneration();
+    city._eval_mode = mode_shortestpath_all;
+    city.start();
+    while (city.jobGeneration() == generation) QThread::usleep(100);
+    QThread::msleep(20);  // well into the loop over the nodes
+    city.stopJob();
+    EXPECT_TRUE(city._routes.empty()) << city._routes.size() << " route(s) published by a stopped job";
+
+    // Not stopped, it makes a path to every other node.
+    ASSERT_TRUE(runJob(city, mode_shortestpath_all));
+    EXPECT_EQ(city._routes.size(), net._nodes.size() - 1);
+}
+
 }  // namespace
