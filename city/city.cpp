@@ -163,8 +163,9 @@ void City::stepPageRank() {
 }
 
 void City::resetNodeRoot() {
+    // The view draws the root, the target and the routes, and labels nodes with their search root.
+    QMutexLocker lock(&_mutex);
     for (Node* n : _cnetwork._nodes) n->_search_root = nullptr;
-    QMutexLocker lock(&_mutex);  // the view draws the root, the target and the routes
     _root_node = nullptr;
     _target_node = nullptr;
     _routes.clear();

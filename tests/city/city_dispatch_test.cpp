@@ -292,6 +292,8 @@ struct PublishCase {
 const PublishCase kPublishCases[] = {
     {"RootClearedByDegree", mode_degree, [](City& c, Node* a) { c._root_node = a; },
      [](const City& c, Node* a) { return c._root_node != a; }},
+    {"SearchRootClearedByDegree", mode_degree, [](City&, Node* a) { a->_search_root = a; },
+     [](const City&, Node* a) { return a->_search_root != a; }},
     {"TargetFoundByFurthest", mode_shortestpath_furthest, [](City& c, Node* a) { c._root_node = a; },
      [](const City& c, Node*) { return c._target_node != nullptr; }},
     {"RangeStoredByTheFinalSteps", mode_degree,
