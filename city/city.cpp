@@ -123,14 +123,18 @@ void City::setWaterLevel(double level) {
 
 void City::evaluationTail() {
     double lowest, highest, rawLowest, rawHighest;
-    evaluationRange(_eval_mode, _cnetwork, _eval_2edgenodes, lowest, highest, rawLowest, rawHighest,
-                    _hold_peak_bottom, _bottom, _peak, _gravity_index);
     // A mode without a range keeps the one stored before.
     const bool display = modeValueSlot(_eval_mode) >= 0;
     const bool raw = modeHasRawRange(_eval_mode);
-    if (!_hold_peak_bottom) {
-        if (display) _bottom = lowest, _peak = highest;
-        if (raw) _raw_bottom = rawLowest, _raw_peak = rawHighest;
+    {
+        // The view draws the display values and shows the stored range: both change in one section.
+        QMutexLocker lock(&_mutex);
+        evaluationRange(_eval_mode, _cnetwork, _eval_2edgenodes, lowest, highest, rawLowest, rawHighest,
+                        _hold_peak_bottom, _bottom, _peak, _gravity_index);
+        if (!_hold_peak_bottom) {
+            if (display) _bottom = lowest, _peak = highest;
+            if (raw) _raw_bottom = rawLowest, _raw_peak = rawHighest;
+        }
     }
     _status_text = rangeStatusText(_eval_mode, display ? lowest : _bottom, display ? highest : _peak,
                                    raw ? rawLowest : _raw_bottom, raw ? rawHighest : _raw_peak,
@@ -159,10 +163,11 @@ void City::stepPageRank() {
 }
 
 void City::resetNodeRoot() {
+    // The view draws the root, the target and the routes, and labels nodes with their search root.
+    QMutexLocker lock(&_mutex);
     for (Node* n : _cnetwork._nodes) n->_search_root = nullptr;
     _root_node = nullptr;
     _target_node = nullptr;
-    QMutexLocker lock(&_mutex);  // the view draws the routes
     _routes.clear();
     touchDrawing();
 }

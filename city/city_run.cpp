@@ -100,6 +100,7 @@ void City::runJob() {
             // Stopped: the next start loads again. A file that is no model or cannot be read leaves
             // the network of the last load, which stays usable.
             if (!_progress.stopRequested() && !_loaded_filename.isEmpty()) {
+                QMutexLocker lock(&_mutex);  // the view shows both
                 _filename = _loaded_filename;
                 _isLoaded = true;
             }
@@ -287,6 +288,7 @@ void City::runSpatialCheck() {
     }
     const qint64 ms = _starttimetime.msecsTo(QTime::currentTime());
     std::printf("spatial tool %lld min %lld s %lld ms\n", ms / 60000, (ms / 1000) % 60, ms % 1000);
+    QMutexLocker lock(&_mutex);  // the view shows the mode
     _eval_mode = mode_none;
 }
 
@@ -400,7 +402,10 @@ void City::runFurthest() {
         if (!furthest || n->_distance > furthest->_distance) furthest = n;
     }
     if (!furthest) return missingInput("no node can be reached from the root");
-    _target_node = furthest;
+    {
+        QMutexLocker lock(&_mutex);  // the view draws the target
+        _target_node = furthest;
+    }
     std::vector<Edge*> path = NetworkTool::tracePath(furthest, _cnetwork);
     std::reverse(path.begin(), path.end());
     std::vector<Route> routes;
@@ -424,6 +429,7 @@ void City::runAllPaths() {
     if (!_root_node) return missingInput("no root node: pick a root first");
     std::vector<Route> routes;
     for (Node* n : _cnetwork._nodes) {
+        if (_progress.stopRequested()) return;  // nothing half-done is published
         if (n == _root_node) continue;
         std::vector<Edge*> path = NetworkTool::tracePath(n, _cnetwork);
         if (!path.empty()) routes.emplace_back(path);

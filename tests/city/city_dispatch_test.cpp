@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMutexLocker>
+#include <functional>
 
 #include "beep.h"
 #include "edge.h"
@@ -274,6 +277,104 @@ TEST(DispatchFaults, ExportOfAModeWithoutATableIsRefused) {
     EXPECT_EQ(recordedMessages().size(), 1);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "keep me");
+}
+
+// What the view reads (root, target, the stored range, the loaded state) changes only under _mutex:
+// while the GUI thread holds it, a job that would change it cannot get on. The window is bounded;
+// an unguarded write shows up in it at once.
+struct PublishCase {
+    const char* name;
+    int mode;
+    std::function<void(City&, Node* a)> prepare;
+    std::function<bool(const City&, Node* a)> changed;
+};
+
+const PublishCase kPublishCases[] = {
+    {"RootClearedByDegree", mode_degree, [](City& c, Node* a) { c._root_node = a; },
+     [](const City& c, Node* a) { return c._root_node != a; }},
+    {"SearchRootClearedByDegree", mode_degree, [](City&, Node* a) { a->_search_root = a; },
+     [](const City&, Node* a) { return a->_search_root != a; }},
+    {"TargetFoundByFurthest", mode_shortestpath_furthest, [](City& c, Node* a) { c._root_node = a; },
+     [](const City& c, Node*) { return c._target_node != nullptr; }},
+    {"RangeStoredByTheFinalSteps", mode_degree,
+     [](City& c, Node*) {
+         c._isEvaluated[evaluated_degree] = true;
+         c._peak = 5.0;
+     },
+     [](const City& c, Node*) { return c._peak != 5.0; }},
+};
+
+void PrintTo(const PublishCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PublishUnderMutex : public ::testing::TestWithParam<PublishCase> {};
+
+TEST_P(PublishUnderMutex, WorkerWaitsWhileTheViewHoldsTheMutex) {
+    const PublishCase& pc = GetParam();
+    SettingsFixture fx;
+    City city;
+    Node *a, *b, *c, *d;
+    twoGroups(city, a, b, c, d);
+    pc.prepare(city, a);
+    city._eval_mode = pc.mode;
+    {
+        QMutexLocker lock(&city._mutex);
+        city.start();
+        QElapsedTimer t;
+        t.start();
+        bool changed = false;
+        while (!changed && t.elapsed() < 300) {
+            changed = pc.changed(city, a);
+            QThread::msleep(1);
+        }
+        EXPECT_FALSE(changed) << "written while the view held the mutex";
+    }
+    ASSERT_TRUE(city.wait(120000));
+    EXPECT_TRUE(pc.changed(city, a));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, PublishUnderMutex, ::testing::ValuesIn(kPublishCases),
+                         [](const ::testing::TestParamInfo<PublishCase>& info) { return info.param.name; });
+
+// The paths to every node of a large grid: a stop ends the loop and publishes no route.
+//
+//   r - o - o - ... - o      side x side nodes, 10 m apart; r is the root
+//   |   |   |         |
+//   o - o - o - ... - o
+//   ...
+TEST(DispatchFaults, StoppedAllPathsPublishesNothing) {
+    SettingsFixture fx;
+    City city;
+    cNetwork& net = city._cnetwork;
+    const int side = 150;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            net._nodes.push_back(new Node(y * side + x, {10.0 * x, 0, -10.0 * y}, 0));
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            if (x + 1 < side)
+                net.addEdge(net._nodes[y * side + x], net._nodes[y * side + x + 1], false, 0, 0, 0);
+            if (y + 1 < side)
+                net.addEdge(net._nodes[y * side + x], net._nodes[(y + 1) * side + x], false, 0, 0, 0);
+        }
+    net._edge_types = {{0, 1.0}};
+    city._sorted_nodes = net._nodes;
+    city._root_node = net._nodes.front();
+    ASSERT_TRUE(runJob(city, mode_cost));
+
+    city._routes.clear();
+    const std::uint64_t generation = city.jobGeneration();
+    city._eval_mode = mode_shortestpath_all;
+    city.start();
+    while (city.jobGeneration() == generation) QThread::usleep(100);
+    QThread::msleep(20);  // well into the loop over the nodes
+    city.stopJob();
+    EXPECT_TRUE(city._routes.empty()) << city._routes.size() << " route(s) published by a stopped job";
+
+    // Not stopped, it makes a path to every other node.
+    ASSERT_TRUE(runJob(city, mode_shortestpath_all));
+    EXPECT_EQ(city._routes.size(), net._nodes.size() - 1);
 }
 
 }  // namespace
