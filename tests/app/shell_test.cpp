@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <cmath>
 
+#include "app/app_test_util.h"
 #include "app.h"
 #include "city.h"
 #include "control_panel.h"
@@ -39,9 +40,6 @@
 
 namespace {
 
-App& app() {
-    return *static_cast<App*>(QCoreApplication::instance());
-}
 
 struct Shell {
     Scene* scene = nullptr;
@@ -69,31 +67,9 @@ bool haveDisplay() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-QString sampleModel() {
-    return QStringLiteral(ORLAQUIN_SOURCE_DIR "/examples/sample_town.3dm");
-}
 
 QString sfModel() {
     return QStringLiteral(ORLAQUIN_DATA_DIR "/sf.3dm");
-}
-
-// Waits until the job has ended and its finished() has reached the scene (the data board names
-// the file).
-bool waitForJob(Shell& s, const QString& path, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    City* city = app()._city;
-    while (clock.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        // The job of the drop has ended and its finished() has been handled by the scene: a board
-        // that names the file is not enough, since the previous load of the same file wrote it too.
-        if (!city->isRunning() && city->jobGeneration() > 0 &&
-            s.scene->handledJobGeneration() == city->jobGeneration() &&
-            s.scene->_databoard->toPlainText().contains(path))
-            return true;
-        QThread::msleep(10);
-    }
-    return false;
 }
 
 // Reaches the buffer-swap switch of the drawing widget.
@@ -201,7 +177,7 @@ void expectModelShown(Shell& s, const QString& path, const QString& screenshot, 
     ASSERT_TRUE(s.scene->dropUrls({QUrl::fromLocalFile(path)}));
     EXPECT_EQ(s.scene->_toast, QStringLiteral("load ") + path);
     EXPECT_TRUE(s.scene->_show_data_text);
-    ASSERT_TRUE(waitForJob(s, path, timeoutMs)) << "the job did not end";
+    ASSERT_TRUE(waitForJob(s.scene, path, timeoutMs)) << "the job did not end";
     City* city = app()._city;
     ASSERT_GT(city->_cnetwork._nodes.size(), 10u);
     EXPECT_EQ(s.scene->_sorted_edges.size(), city->_cnetwork._edges.size());
@@ -281,7 +257,7 @@ TEST_F(ShellTest, DropsOfNoModelAndDropsDuringAJobDoNothing) {
     if (city->isRunning()) {
         EXPECT_FALSE(s.scene->dropUrls({QUrl::fromLocalFile(sampleModel())}));
     }
-    ASSERT_TRUE(waitForJob(s, sampleModel(), 120000));
+    ASSERT_TRUE(waitForJob(s.scene, sampleModel(), 120000));
 }
 
 // finished() of a job reaches the scene queued: the edges switched off during a job are switched on
@@ -291,7 +267,7 @@ TEST_F(ShellTest, SwitchedOffEdgesComeBackOnlyAfterTheLatestJob) {
     City* city = app()._city;
     if (city->_cnetwork._edges.empty()) {
         ASSERT_TRUE(s.scene->dropUrls({QUrl::fromLocalFile(sampleModel())}));
-        ASSERT_TRUE(waitForJob(s, sampleModel(), 120000));
+        ASSERT_TRUE(waitForJob(s.scene, sampleModel(), 120000));
     }
     Edge* edge = city->_cnetwork._edges.begin()->second;
     auto switchOff = [&] {
@@ -315,7 +291,7 @@ TEST_F(ShellTest, SwitchedOffEdgesComeBackOnlyAfterTheLatestJob) {
     }
     // After it, its own finished() switches the edge on again, once.
     s.scene->_databoard->clear();
-    ASSERT_TRUE(waitForJob(s, sampleModel(), 120000));
+    ASSERT_TRUE(waitForJob(s.scene, sampleModel(), 120000));
     EXPECT_TRUE(city->_off_edges.empty());
     EXPECT_TRUE(edge->_active);
 }

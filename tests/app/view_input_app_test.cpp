@@ -22,6 +22,7 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "app/app_test_util.h"
 #include "app.h"
 #include "city.h"
 #include "graphics_view.h"
@@ -33,34 +34,12 @@
 
 namespace {
 
-App& app() {
-    return *static_cast<App*>(QCoreApplication::instance());
-}
 
 struct View {
     Scene* scene = nullptr;
     GraphicsView* view = nullptr;
 };
 
-QString sampleModel() {
-    return QStringLiteral(ORLAQUIN_SOURCE_DIR "/examples/sample_town.3dm");
-}
-
-bool waitForJob(View& v, const QString& path, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    City* city = app()._city;
-    while (clock.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        // Ended, and its finished() handled by the scene (an earlier load may have named the file).
-        if (!city->isRunning() && city->jobGeneration() > 0 &&
-            v.scene->handledJobGeneration() == city->jobGeneration() &&
-            v.scene->_databoard->toPlainText().contains(path))
-            return true;
-        QThread::msleep(10);
-    }
-    return false;
-}
 
 // The view with the sample model loaded; made once per process.
 View& view() {
@@ -74,7 +53,7 @@ View& view() {
         made.view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(made.view));
         made.scene->dropUrls({QUrl::fromLocalFile(sampleModel())});
-        EXPECT_TRUE(waitForJob(made, sampleModel(), 120000));
+        EXPECT_TRUE(waitForJob(made.scene, sampleModel(), 120000));
         QTest::qWait(200);  // a few frames project the nodes
         return made;
     }();
