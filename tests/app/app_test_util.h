@@ -6,17 +6,21 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTextEdit>
 #include <QString>
+#include <QTextEdit>
 #include <QThread>
 
 #include "app.h"
 #include "city.h"
 #include "scene.h"
 
-inline App& app() { return *static_cast<App*>(QCoreApplication::instance()); }
+inline App& app() {
+    return *static_cast<App*>(QCoreApplication::instance());
+}
 
-inline QString sampleModel() { return QStringLiteral(ORLAQUIN_SOURCE_DIR "/examples/sample_town.3dm"); }
+inline QString sampleModel() {
+    return QStringLiteral(ORLAQUIN_SOURCE_DIR "/examples/sample_town.3dm");
+}
 
 // Waits until the job has ended and the scene has handled its finished(): a data board that names
 // the file is not enough, since an earlier load of the same file wrote it too.
