@@ -102,7 +102,9 @@ void writeRow(QTextStream& out, const Node* n, int mode) {
 
 }  // namespace
 
-bool csvModeSupported(int mode) { return headerOf(mode) != nullptr; }
+bool csvModeSupported(int mode) {
+    return headerOf(mode) != nullptr;
+}
 
 bool csvExport(QString filename, cNetwork& network, int mode) {
     std::printf("void NetworkTool::csvExport(QString filename, cNetwork& network)\n");

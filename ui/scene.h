@@ -112,7 +112,9 @@ public slots:
     void slot_city_thread_destroyed();
 
     // The latest job whose finished() both slots have handled (0 before the first).
-    std::uint64_t handledJobGeneration() const { return std::min(_databoard_generation, _relabel_generation); }
+    std::uint64_t handledJobGeneration() const {
+        return std::min(_databoard_generation, _relabel_generation);
+    }
 
 protected:
     void dragEnterEvent(QGraphicsSceneDragDropEvent* event) override;

@@ -24,8 +24,8 @@
 #include <QTimer>
 #include <cmath>
 
-#include "app/app_test_util.h"
 #include "app.h"
+#include "app/app_test_util.h"
 #include "city.h"
 #include "control_panel.h"
 #include "control_panel_area.h"
@@ -39,7 +39,6 @@
 #include "scene.h"
 
 namespace {
-
 
 struct Shell {
     Scene* scene = nullptr;
@@ -66,7 +65,6 @@ Shell& shell() {
 bool haveDisplay() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
-
 
 QString sfModel() {
     return QStringLiteral(ORLAQUIN_DATA_DIR "/sf.3dm");

@@ -22,8 +22,8 @@
 #include <QWheelEvent>
 #include <cmath>
 
-#include "app/app_test_util.h"
 #include "app.h"
+#include "app/app_test_util.h"
 #include "city.h"
 #include "graphics_view.h"
 #include "opengl_draw.h"
@@ -34,12 +34,10 @@
 
 namespace {
 
-
 struct View {
     Scene* scene = nullptr;
     GraphicsView* view = nullptr;
 };
-
 
 // The view with the sample model loaded; made once per process.
 View& view() {
