@@ -57,8 +57,10 @@ void BM_LoadToDegree(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadToDegree)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-void BM_PeninsulaMiniSumJob(benchmark::State& state) {
-    const QString path = modelPath("peninsula.3dm");
+// All-pairs mini-sum closeness as a City job on each model; the second argument is the thread count
+// (0: one per core).
+void BM_MiniSumJob(benchmark::State& state) {
+    const QString path = modelPath(kModels[state.range(0)]);
     if (!QFile::exists(path)) {
         state.SkipWithError("model not found");
         return;
@@ -68,7 +70,7 @@ void BM_PeninsulaMiniSumJob(benchmark::State& state) {
     city.reloadAndEvaluate(path);
     city.wait();
     quiet(false);
-    NetworkTool::setMeasureThreadCount(static_cast<int>(state.range(0)));
+    NetworkTool::setMeasureThreadCount(static_cast<int>(state.range(1)));
     for (auto _ : state) {
         city._isEvaluated[evaluated_minisum_to_come] = false;
         city._eval_mode = mode_minisum_to_come;
@@ -80,11 +82,13 @@ void BM_PeninsulaMiniSumJob(benchmark::State& state) {
     }
     NetworkTool::setMeasureThreadCount(0);
     state.counters["nodes"] = static_cast<double>(city._cnetwork._nodes.size());
-    state.SetLabel(state.range(0) == 0 ? "all cores" : "1 thread");
+    state.SetLabel(QString("%1, %2")
+                       .arg(kModels[state.range(0)])
+                       .arg(state.range(1) == 0 ? "all cores" : "1 thread")
+                       .toStdString());
 }
-BENCHMARK(BM_PeninsulaMiniSumJob)
-    ->Arg(1)
-    ->Arg(0)
+BENCHMARK(BM_MiniSumJob)
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
