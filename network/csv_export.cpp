@@ -70,11 +70,9 @@ void writeRow(QTextStream& out, const Node* n, int mode) {
         case 5:
             out << n->_sum_distance << "," << slot(n, eval_minisum_to_come) << ",";
             break;
-        case 26:
-            // Closeness between picked nodes stores its result in the "to go" slot.
-            out << n->_sum_distance << "," << slot(n, eval_minisum_to_go) << ",";
-            break;
         case 6:
+        case 26:
+            // Closeness between picked nodes (26) stores its result in the "to go" slot too.
             out << n->_sum_distance << "," << slot(n, eval_minisum_to_go) << ",";
             break;
         case 7:
