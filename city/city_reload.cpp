@@ -274,12 +274,15 @@ void City::reload(QString filename) {
     const std::vector<Node*>& nodes = load.network._nodes;
 
     // Node labels.
+    // Every dot is compared with every node: a stop is looked for at each dot.
     for (const Dot& dot : load.stations) {
+        if (stopped()) return;
         if (dot.height < 0.0) continue;
         if (Node* node = labelledNode(nodes, dot.pos, dot.height == 0.0))
             node->_texts.push_back(dotFields(dot.text).value(0));
     }
     for (const Dot& dot : load.crossNames) {
+        if (stopped()) return;
         if (Node* node = labelledNode(nodes, dot.pos, false)) {
             if (node->_texts.empty()) node->_texts.push_back(QString());
             node->_texts.push_back(dotFields(dot.text).value(0));
@@ -293,6 +296,7 @@ void City::reload(QString filename) {
     if (!load.clusters.empty()) load.layers.append(dotLayer("cluster", load.clusters, nodes, false));
     for (ElementLayer& layer : load.layers) {
         for (Element& e : layer.elements) {
+            if (stopped()) return;
             if (Node* n = nearestNode(nodes, e._pos, false)) {
                 e._nearest = n;
                 e._source_pos = n->_pos;
@@ -304,6 +308,7 @@ void City::reload(QString filename) {
         ElementLayer layer;
         layer.name = group.first;
         for (const Dot& dot : group.second) {
+            if (stopped()) return;
             Element e(dot.pos, dot.text);
             e.attachToNearestNode(nodes);
             layer.elements.append(e);
