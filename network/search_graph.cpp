@@ -40,11 +40,8 @@ int SearchGraph::indexOf(const Node* node) const {
 
 SearchWorkspace::SearchWorkspace(int size)
     : _distance(static_cast<size_t>(size), DBL_MAX),
-      _parent(static_cast<size_t>(size), -1),
       _stamp(static_cast<size_t>(size), 0),
-      _done(static_cast<size_t>(size), 0) {
-    _order.reserve(static_cast<size_t>(size));
-}
+      _done(static_cast<size_t>(size), 0) {}
 
 void SearchWorkspace::run(const SearchGraph& g, int source, bool toward) {
     if (++_current == 0) {
@@ -53,7 +50,6 @@ void SearchWorkspace::run(const SearchGraph& g, int source, bool toward) {
         _current = 1;
     }
     _heap.clear();
-    _order.clear();
     if (source < 0 || source >= g.size()) return;
     // Smaller distance first, then lower node number: the settle order is fixed.
     auto after = [](const Entry& a, const Entry& b) {
@@ -63,7 +59,6 @@ void SearchWorkspace::run(const SearchGraph& g, int source, bool toward) {
     const std::vector<double>& cost = toward ? g._cost_in : g._cost_out;
     _stamp[source] = _current;
     _distance[source] = 0.0;
-    _parent[source] = source;
     _heap.push_back({0.0, source});
     while (!_heap.empty()) {
         std::pop_heap(_heap.begin(), _heap.end(), after);
@@ -72,7 +67,6 @@ void SearchWorkspace::run(const SearchGraph& g, int source, bool toward) {
         const int i = top.node;
         if (_done[i] == _current || top.distance != _distance[i]) continue;
         _done[i] = _current;
-        _order.push_back(i);
         const double di = top.distance;
         const int end = g._first[i + 1];
         for (int a = g._first[i]; a < end; ++a) {
@@ -86,7 +80,6 @@ void SearchWorkspace::run(const SearchGraph& g, int source, bool toward) {
                 if (!(l < DBL_MAX)) continue;
                 _stamp[k] = _current;
                 _distance[k] = l;
-                _parent[k] = i;
                 _heap.push_back({l, k});
                 std::push_heap(_heap.begin(), _heap.end(), after);
             }

@@ -33,8 +33,8 @@ private:
     std::unordered_map<const Node*, int> _index;
 };
 
-// Per-thread state of one search on a SearchGraph: distances and predecessors indexed by node,
-// valid for the nodes reached by the last run (a stamp avoids clearing the arrays between runs).
+// Per-thread state of one search on a SearchGraph: distances indexed by node, valid for the nodes
+// reached by the last run (a stamp avoids clearing the arrays between runs).
 class SearchWorkspace {
 public:
     explicit SearchWorkspace(int size);
@@ -45,9 +45,6 @@ public:
 
     bool reached(int v) const { return _stamp[v] == _current; }
     double distance(int v) const { return reached(v) ? _distance[v] : DBL_MAX; }
-    int parent(int v) const { return reached(v) ? _parent[v] : -1; }
-    // Reached nodes in the order they were settled (the source first).
-    const std::vector<int>& order() const { return _order; }
 
 private:
     struct Entry {
@@ -55,10 +52,8 @@ private:
         int node;
     };
     std::vector<double> _distance;
-    std::vector<int> _parent;
     std::vector<std::uint32_t> _stamp;
     std::vector<std::uint32_t> _done;
     std::uint32_t _current = 0;
     std::vector<Entry> _heap;
-    std::vector<int> _order;
 };
