@@ -1,11 +1,12 @@
 #include "route.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 
-Route::Route(const std::vector<Edge*>& edges) {
+Route::Route(const std::vector<Edge*>& edges, Node* start) {
     if (edges.empty()) return;
-    _nodes = traceNodes(edges, _cost);
+    _nodes = traceNodes(edges, _cost, start);
     _edges = edges;
     finish();
 }
@@ -27,17 +28,21 @@ void Route::finish() {
     checkRepeatedEdges();
 }
 
-std::vector<Node*> Route::traceNodes(const std::vector<Edge*>& edges, double& cost) {
+std::vector<Node*> Route::traceNodes(const std::vector<Edge*>& edges, double& cost, Node* start) {
     cost = 0.0;
     std::vector<Node*> nodes;
     if (edges.empty()) return nodes;
-    if (edges.size() == 1) {
-        cost = edges[0]->_cost_ab;
-        return {edges[0]->_node_a, edges[0]->_node_b};
-    }
     const Edge* e0 = edges[0];
-    const Edge* e1 = edges[1];
-    Node* start = (e0->_node_b == e1->_node_a || e0->_node_b == e1->_node_b) ? e0->_node_a : e0->_node_b;
+    if (start != e0->_node_a && start != e0->_node_b) {
+        if (edges.size() == 1) {
+            // The direction a search can have taken: a blocked direction is never travelled.
+            const bool onlyBackward = e0->_cost_ab >= DBL_MAX && e0->_cost_ba < DBL_MAX;
+            start = onlyBackward ? e0->_node_b : e0->_node_a;
+        } else {
+            const Edge* e1 = edges[1];
+            start = (e0->_node_b == e1->_node_a || e0->_node_b == e1->_node_b) ? e0->_node_a : e0->_node_b;
+        }
+    }
     nodes.reserve(edges.size() + 1);
     nodes.push_back(start);
     Node* current = start;

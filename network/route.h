@@ -10,14 +10,20 @@
 class Route {
 public:
     Route() = default;
-    // A route along a connected edge list. An empty list gives an empty route (no nodes, cost 0).
-    explicit Route(const std::vector<Edge*>& edges);
+    // A route along a connected edge list, starting at `start` when it is an end of the first edge.
+    // Without a start, a list of several edges starts at the end of the first edge that the second
+    // does not touch, and a single edge is crossed in a direction that can be travelled (from
+    // _node_a unless only the other direction is open). An empty list gives an empty route (no nodes,
+    // cost 0).
+    explicit Route(const std::vector<Edge*>& edges, Node* start = nullptr);
     // A route through a node list whose consecutive nodes are adjacent; the edges are looked up in
     // `edgeMap` (never inserted). An empty list gives an empty route.
     Route(const std::vector<Node*>& nodes, const EdgeMap& edgeMap);
 
-    // The nodes along `edges` in travel order, and the directional cost in `cost`.
-    static std::vector<Node*> traceNodes(const std::vector<Edge*>& edges, double& cost);
+    // The nodes along `edges` in travel order from `start` (see the constructor), and the directional
+    // cost in `cost`.
+    static std::vector<Node*> traceNodes(const std::vector<Edge*>& edges, double& cost,
+                                         Node* start = nullptr);
     // The edges between consecutive nodes (a repeated node is skipped), and their directional cost.
     // A pair without an edge in `edgeMap` is skipped and reported on standard output.
     static std::vector<Edge*> traceEdges(const std::vector<Node*>& nodes, const EdgeMap& edgeMap,

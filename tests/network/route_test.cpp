@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <set>
 
 #include "graph_fixture.h"
@@ -30,6 +31,22 @@ TEST_F(RouteChain, OneEdgeRunsFromItsFirstEnd) {
     EXPECT_EQ(r._first, g.n[1]);
     EXPECT_EQ(r._last, g.n[2]);
     EXPECT_FALSE(r._repeated);
+}
+
+// A single edge has no second edge to tell its direction: it is crossed the way it can be travelled,
+// or from the start it is given.
+TEST_F(RouteChain, OneEdgeRunsTheWayItCanBeTravelled) {
+    Edge* oneWay = g.edge(0, 2, DBL_MAX, 7, 30);  // only 2 -> 0
+    const Route r(std::vector<Edge*>{oneWay});
+    EXPECT_EQ(r._nodes, (std::vector<Node*>{g.n[2], g.n[0]}));
+    EXPECT_EQ(r._cost, 7.0);
+    EXPECT_EQ(r._first, g.n[2]);
+    EXPECT_EQ(r._last, g.n[0]);
+    const Route back(std::vector<Edge*>{ab}, g.n[1]);
+    EXPECT_EQ(back._nodes, (std::vector<Node*>{g.n[1], g.n[0]}));
+    EXPECT_EQ(back._cost, 4.0);
+    const Route two(std::vector<Edge*>{ab, bc}, g.n[0]);
+    EXPECT_EQ(two._cost, 3.0 + 5.0);
 }
 
 TEST_F(RouteChain, EdgesGivenBackwardsStartAtTheFarEnd) {
