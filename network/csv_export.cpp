@@ -31,9 +31,9 @@ const char* headerOf(int mode) {
         case 4:
             return "id,PR,pagerank,\n";
         case 5:
-        case 26:
             return "id,sum distance,minisum(to come),\n";
         case 6:
+        case 26:
             return "id,sum distance,minisum(to go),\n";
         case 7:
             return "id,furthest distance,minimax(to come),\n";
@@ -72,7 +72,7 @@ void writeRow(QTextStream& out, const Node* n, int mode) {
             break;
         case 6:
         case 26:
-            // Closeness between picked nodes (26) stores its result in the "to go" slot too.
+            // Closeness from picked nodes (26) keeps its result in the "to go" slot.
             out << n->_sum_distance << "," << slot(n, eval_minisum_to_go) << ",";
             break;
         case 7:

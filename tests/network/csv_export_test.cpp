@@ -52,7 +52,9 @@ TEST_F(Chain, PickedClosenessExportsItsOwnSlot) {
     net._nodes[1]->_evaluations[2] = 0.75;
     net._nodes[1]->_sum_distance = 12;
     ASSERT_TRUE(NetworkTool::csvExport(path("p.csv"), net, 26));
-    EXPECT_EQ(readAll(path("p.csv")).split('\n')[2], "1,12,0.75,");
+    const QStringList lines = readAll(path("p.csv")).split('\n');
+    EXPECT_EQ(lines[0], "id,sum distance,minisum(to go),");
+    EXPECT_EQ(lines[2], "1,12,0.75,");
 }
 
 TEST_F(Chain, AllMeasuresTableKeepsColumnOrder) {
