@@ -32,11 +32,7 @@ void degreeCentrality(cNetwork& network) {
 void mixEvaluations(cNetwork& network, bool includeDegree2) {
     const std::vector<double>& weights = network._evaluation_weights;
     const size_t nodes = network._nodes.size();
-    std::vector<char> counted(nodes, 0);
-    for (size_t i = 0; i < nodes; ++i) {
-        const Node* n = network._nodes[i];
-        counted[i] = n->_active && (includeDegree2 || n->degree() != 2);
-    }
+    const std::vector<char> counted = countedNodes(network._nodes, includeDegree2);
     if (weights.empty()) {
         for (Node* n : network._nodes) n->_value = 0.0;
         return;

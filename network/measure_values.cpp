@@ -9,6 +9,16 @@
 
 namespace NetworkTool {
 
+bool isCounted(const Node* node, bool includeDegree2) {
+    return node->_active && (includeDegree2 || node->degree() != 2);
+}
+
+std::vector<char> countedNodes(const std::vector<Node*>& nodes, bool includeDegree2) {
+    std::vector<char> counted(nodes.size(), 0);
+    for (size_t i = 0; i < nodes.size(); ++i) counted[i] = isCounted(nodes[i], includeDegree2) ? 1 : 0;
+    return counted;
+}
+
 double slotValue(const Node* node, int slot) {
     if (slot < 0 || static_cast<size_t>(slot) >= node->_evaluations.size()) return 0.0;
     return node->_evaluations[static_cast<size_t>(slot)];

@@ -4,8 +4,14 @@
 
 class Node;
 
-// Helpers shared by the node measures: evaluation slots and display values.
+// Helpers shared by the node measures: counted nodes, evaluation slots and display values.
 namespace NetworkTool {
+
+// A node counts in the node measures and their ranges when it is active and its active degree is not
+// 2 (a pass-through point of a street), or when includeDegree2 is set.
+bool isCounted(const Node* node, bool includeDegree2);
+// isCounted for each of `nodes`, 1 or 0.
+std::vector<char> countedNodes(const std::vector<Node*>& nodes, bool includeDegree2);
 
 // The value of `slot`, or 0 when the node holds fewer slots.
 double slotValue(const Node* node, int slot);

@@ -5,6 +5,7 @@
 
 #include "edge.h"
 #include "eval_mode.h"
+#include "measure_values.h"
 #include "node.h"
 
 namespace {
@@ -193,7 +194,7 @@ QString deadEndText(const Node* n) {
 }
 
 bool showsNodeInfo(const Node* n, bool eval2edgenodes) {
-    return n->_active && (eval2edgenodes || n->degree() != 2);
+    return NetworkTool::isCounted(n, eval2edgenodes);
 }
 
 QString nodeInfoText(const Node* n, int evalMode, bool showEdgeLabels, int& lines) {
