@@ -7,6 +7,7 @@
 #include "edge.h"
 #include "eval_mode.h"
 #include "evaluation_slot.h"
+#include "measure_values.h"
 #include "network.h"
 #include "node.h"
 
@@ -19,6 +20,31 @@ bool isDistanceMode(int mode) {
 // A node has a distance when the last search reached it.
 bool isReached(const Node* n) {
     return n->_distance < DBL_MAX;
+}
+
+bool isClosenessMode(int mode) {
+    switch (mode) {
+        case mode_minisum_to_come:
+        case mode_minisum_to_go:
+        case mode_minimax_to_come:
+        case mode_minimax_to_go:
+        case mode_minisum_from_o:
+        case mode_minisum_to_d:
+        case mode_minimax_to_come_origins:
+        case mode_minimax_to_go_destinations:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether a counted node's raw value belongs in the raw range. The closeness measures leave a node
+// that could travel with none of its partners at closeness 0 without a distance (a sum of 0, a largest
+// distance of minus the largest double), and a node without any partner without a value (NaN).
+bool hasRawValue(int mode, double slotValue, double raw) {
+    if (!isClosenessMode(mode)) return true;
+    if (std::isnan(slotValue) || !std::isfinite(raw) || raw == -DBL_MAX || raw == DBL_MAX) return false;
+    return !(slotValue == 0.0 && raw == 0.0);
 }
 
 double rawValue(int mode, const Node* n) {
@@ -66,7 +92,7 @@ int modeValueSlot(int mode) {
             return eval_minimax_to_go;
         case mode_minimax_to_go_destinations:
             return eval_minimax_to_go;
-        // mode_gravity joins when the gravity values have a place of their own.
+        // mode_gravity has no slot: its values are left as they are.
         default:
             return -1;
     }
@@ -79,7 +105,7 @@ bool modeHasRawRange(int mode) {
 void evaluationRange(int mode, const cNetwork& network, bool eval2edgenodes, double& lowest, double& highest,
                      double& rawLowest, double& rawHighest, bool hold, double bottom, double peak,
                      int gravityIndex) {
-    (void)gravityIndex;  // the gravity values have no slot yet
+    (void)gravityIndex;  // the gravity values have no slot
     const bool distanceMode = isDistanceMode(mode);
     rawHighest = -DBL_MAX;
     rawLowest = distanceMode ? 0.0 : DBL_MAX;
@@ -90,9 +116,7 @@ void evaluationRange(int mode, const cNetwork& network, bool eval2edgenodes, dou
     if (mode == mode_gravity) return;
 
     const int slot = modeValueSlot(mode);
-    auto counted = [eval2edgenodes](const Node* n) {
-        return n->_active && (eval2edgenodes || n->degree() != 2);
-    };
+    auto counted = [eval2edgenodes](const Node* n) { return NetworkTool::isCounted(n, eval2edgenodes); };
 
     for (const Node* n : network._nodes) {
         if (!n->_active) continue;
@@ -102,7 +126,7 @@ void evaluationRange(int mode, const cNetwork& network, bool eval2edgenodes, dou
             const double v = n->_evaluations[slot];
             if (v > max) max = v;
             const double raw = rawValue(mode, n);
-            if (raw > rawHighest) rawHighest = raw;
+            if (hasRawValue(mode, v, raw) && raw > rawHighest) rawHighest = raw;
         }
     }
     if (slot >= 0) {
@@ -111,8 +135,13 @@ void evaluationRange(int mode, const cNetwork& network, bool eval2edgenodes, dou
             const double v = n->_evaluations[slot];
             if (v < min) min = v;
             const double raw = rawValue(mode, n);
-            if (raw < rawLowest) rawLowest = raw;
+            if (hasRawValue(mode, v, raw) && raw < rawLowest) rawLowest = raw;
         }
+    }
+    // A closeness measure where no node has a value or a distance shows an empty range.
+    if (isClosenessMode(mode)) {
+        if (max < min) max = min = 0.0;
+        if (rawHighest < rawLowest) rawHighest = rawLowest = 0.0;
     }
     highest = max;
     lowest = min;
@@ -127,6 +156,11 @@ void evaluationRange(int mode, const cNetwork& network, bool eval2edgenodes, dou
         for (Node* n : network._nodes)
             if (n->_active && !isReached(n)) n->_value = -1.0;
     }
+    // A counted node without a closeness value is drawn as such.
+    if (isClosenessMode(mode)) {
+        for (Node* n : network._nodes)
+            if (counted(n) && std::isnan(n->_evaluations[slot])) n->_value = -1.0;
+    }
     std::printf("base: %g mmax: %g mmin: %g peak: %g\n", base, max, min, peak);
     if (base == 0.0) return;
 
@@ -135,7 +169,8 @@ void evaluationRange(int mode, const cNetwork& network, bool eval2edgenodes, dou
         if (distanceMode) {
             if (isReached(n)) n->_value = n->_distance / base;
         } else if (slot >= 0 && counted(n)) {
-            n->_value = (n->_evaluations[slot] - subtracted) / base;
+            const double v = n->_evaluations[slot];
+            if (!(isClosenessMode(mode) && std::isnan(v))) n->_value = (v - subtracted) / base;
         }
     }
     for (Node* n : network._nodes)

@@ -21,7 +21,10 @@ bool modeHasRawRange(int mode);
 // values. With hold, the values are placed in [bottom, peak] instead of the computed range. A mode
 // without a slot leaves lowest/highest at (largest double, minus the largest double) and only caps
 // the values at 1. Modes 13 and 14 take the raw range over reached nodes and give every unreached
-// active node -1 (no value). The gravity mode leaves every value as it is.
+// active node -1 (no value). The closeness modes (5-8, 26-29) leave out of the raw range the nodes that
+// could travel with none of their partners (closeness 0, no distance), and leave out of both ranges,
+// with display value -1, the nodes without any partner (closeness NaN); when nothing remains, the
+// range is 0 ~ 0. The gravity mode leaves every value as it is.
 void evaluationRange(int mode, const cNetwork& network, bool eval2edgenodes, double& lowest, double& highest,
                      double& rawLowest, double& rawHighest, bool hold, double bottom, double peak,
                      int gravityIndex);

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "element.h"
 #include "evaluation_slot.h"
@@ -18,11 +19,7 @@
 namespace NetworkTool {
 namespace {
 
-std::vector<char> countedNodes(const SearchGraph& g, bool includeDegree2) {
-    std::vector<char> counted(static_cast<size_t>(g.size()), 0);
-    for (int i = 0; i < g.size(); ++i) counted[i] = g._active[i] && (includeDegree2 || g._degree[i] != 2);
-    return counted;
-}
+const double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
 std::vector<int> indicesOf(const std::vector<char>& flags) {
     std::vector<int> out;
@@ -31,174 +28,204 @@ std::vector<int> indicesOf(const std::vector<char>& flags) {
     return out;
 }
 
-// The given nodes that belong to the network, in creation order, each once.
+// The given nodes that are active nodes of the network, in creation order, each once.
 std::vector<int> originIndices(const SearchGraph& g, std::vector<Node*> nodes) {
     std::sort(nodes.begin(), nodes.end(), NodeOrder());
     nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
     std::vector<int> out;
     for (Node* n : nodes) {
         const int i = g.indexOf(n);
-        if (i >= 0) out.push_back(i);
+        if (i >= 0 && g._active[static_cast<size_t>(i)]) out.push_back(i);
     }
     return out;
 }
 
-void reportSkipped(const char* measure, long long skipped) {
-    if (skipped > 0)
-        std::printf("%s: %lld pair(s) cannot be travelled and were left out\n", measure, skipped);
+// Which pairs a closeness measure gathers, and how.
+struct PairRule {
+    std::vector<int> seeds;                        // one search per seed
+    const std::vector<int>* targets = nullptr;     // each seed's partners; null: every active node
+    const std::vector<double>* weights = nullptr;  // one per seed; null: 1
+    bool toward = false;                           // distances toward the seed instead of from it
+    bool atSeed = false;                           // gathered into the seed's entry, not the partner's
+    bool seedIsPartner = false;                    // the seed counts as its own partner (at distance 0)
+    Combine combine = Combine::Sum;
+    int power = 1;  // each distance raised to this power; a zero distance is left out below 1
+};
+
+// Per node, what the pairs gathered: the summed or largest (weighted) distance, and the number of
+// partners that could be travelled.
+struct Reach {
+    std::vector<double> distance;
+    std::vector<double> partners;
+    long long untravelled = 0;  // pairs whose partner cannot be travelled
+};
+
+// Runs one search per seed and gathers every pair of `rule` into `reach`; false when stopped.
+bool gatherPairs(const SearchGraph& g, const PairRule& rule, Progress* progress, Reach& reach) {
+    const int n = g.size();
+    const bool sum = rule.combine == Combine::Sum;
+    const double none = sum ? 0.0 : -DBL_MAX;
+    reach.distance.assign(static_cast<size_t>(n), none);
+    reach.partners.assign(static_cast<size_t>(n), 0.0);
+    std::atomic<long long> untravelled{0};
+    const bool finished = runOrigins(
+        g, static_cast<int>(rule.seeds.size()), progress,
+        {{&reach.distance, none, rule.combine}, {&reach.partners, 0.0, Combine::Sum}},
+        [&](SearchWorkspace& ws, int k, double* const* partial) {
+            const int s = rule.seeds[static_cast<size_t>(k)];
+            const double w = rule.weights ? (*rule.weights)[static_cast<size_t>(k)] : 1.0;
+            ws.run(g, s, rule.toward);
+            double* distance = partial[0];
+            double* partners = partial[1];
+            double seedDistance = none, seedPartners = 0.0;
+            long long lost = 0;
+            auto pair = [&](int t) {
+                if (t == s && !rule.seedIsPartner) return;
+                if (!ws.reached(t)) {
+                    ++lost;
+                    return;
+                }
+                double d = ws.distance(t);
+                if (rule.power != 1) {
+                    // pow(0, power) is 1 or infinite for a power below 1.
+                    if (rule.power < 1 && d == 0.0) return;
+                    d = std::pow(d, rule.power);
+                }
+                d *= w;
+                if (rule.atSeed) {
+                    seedDistance = sum ? seedDistance + d : std::max(seedDistance, d);
+                    seedPartners += 1.0;
+                } else {
+                    distance[t] = sum ? distance[t] + d : std::max(distance[t], d);
+                    partners[t] += 1.0;
+                }
+            };
+            if (rule.targets) {
+                for (int t : *rule.targets) pair(t);
+            } else {
+                for (int t = 0; t < n; ++t)
+                    if (g._active[static_cast<size_t>(t)]) pair(t);
+            }
+            if (rule.atSeed) {
+                distance[s] = sum ? distance[s] + seedDistance : std::max(distance[s], seedDistance);
+                partners[s] += seedPartners;
+            }
+            untravelled += lost;
+        });
+    reach.untravelled = untravelled.load();
+    return finished;
 }
 
-void printRange(const char* title, const std::vector<char>& counted, const std::vector<double>& acc,
-                const std::vector<double>& slot) {
+// The closeness of every counted node: (e / d) x (r / p)^2 with d the gathered distance, r the
+// partners that could be travelled and p the possible partners (`possible`). On a network where every
+// pair can be travelled this is e / d. A node with possible partners of which none could be travelled
+// gets 0, a node without any possible partner no value (NaN). A node whose travelled partners all lie
+// at no cost (zero-cost edges) takes the top of the others' values, or e x (r / p)^2 when there is
+// none.
+std::vector<double> closenessValues(double e, const Reach& reach, const std::vector<char>& counted,
+                                    const std::vector<double>& possible) {
+    const size_t n = counted.size();
+    std::vector<double> values(n, 0.0);
+    std::vector<size_t> atNoCost;
+    double top = -DBL_MAX;
+    for (size_t i = 0; i < n; ++i) {
+        if (!counted[i]) continue;
+        if (!(possible[i] > 0.0)) {
+            values[i] = kNoValue;
+            continue;
+        }
+        const double r = reach.partners[i];
+        if (!(r > 0.0)) continue;
+        const double share = r / possible[i];
+        const double v = e / reach.distance[i] * (share * share);
+        if (!(reach.distance[i] > 0.0) || !std::isfinite(v)) {
+            atNoCost.push_back(i);
+            continue;
+        }
+        values[i] = v;
+        top = std::max(top, v);
+    }
+    for (size_t i : atNoCost) {
+        const double share = reach.partners[i] / possible[i];
+        values[i] = top > -DBL_MAX ? top : e * (share * share);
+    }
+    return values;
+}
+
+// Display values over the counted nodes; a node without a value is drawn as such (negative).
+void writeClosenessDisplay(const std::vector<Node*>& nodes, const std::vector<char>& counted,
+                           const std::vector<double>& values) {
+    writeDisplayValues(nodes, counted, values);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (counted[i] && std::isnan(values[i])) nodes[i]->_value = -1.0;
+}
+
+void reportUntravelled(const char* measure, long long pairs) {
+    if (pairs > 0) std::printf("%s: %lld pair(s) cannot be travelled\n", measure, pairs);
+}
+
+// Prints the range of the gathered distances (also in km) and of the values, over the counted nodes
+// that have both.
+void printRange(const char* title, const std::vector<char>& counted, const Reach& reach,
+                const std::vector<double>& values) {
+    std::vector<char> travelled(counted.size(), 0);
+    for (size_t i = 0; i < counted.size(); ++i) travelled[i] = counted[i] && reach.partners[i] > 0.0;
     double alo = 0, ahi = 0, slo = 0, shi = 0;
-    finiteRange(counted, acc, alo, ahi);
-    finiteRange(counted, slot, slo, shi);
+    if (!finiteRange(travelled, reach.distance, alo, ahi)) alo = ahi = 0.0;
+    if (!finiteRange(counted, values, slo, shi)) slo = shi = 0.0;
     std::printf("%s %g ~ %g (%g ~ %g km) %g ~ %g\n", title, alo, ahi, alo / 1000.0, ahi / 1000.0, slo, shi);
 }
 
-// e / accumulated distance, 0 for a node without any reachable partner.
-double closenessOf(double e, double accumulated, double partners) {
-    return partners > 0.0 ? e / accumulated : 0.0;
+// Mini-sum or mini-max over all counted pairs.
+void allPairs(cNetwork& network, Progress* progress, bool includeDegree2, bool toGo, bool minimax) {
+    setProgress(progress, 0.0);
+    const double e = network.activeEdgeCount(true);
+    const SearchGraph g(network);
+    const size_t n = static_cast<size_t>(g.size());
+    const std::vector<char> counted = countedNodes(g._nodes, includeDegree2);
+    const std::vector<int> origins = indicesOf(counted);
+
+    PairRule rule;
+    rule.seeds = origins;
+    rule.targets = &origins;
+    rule.atSeed = toGo;
+    rule.combine = minimax ? Combine::Max : Combine::Sum;
+    Reach reach;
+    if (!gatherPairs(g, rule, progress, reach)) return;
+
+    const std::vector<double> possible(n, static_cast<double>(origins.size()) - 1.0);
+    const std::vector<double> values = closenessValues(e, reach, counted, possible);
+    const int slot = minimax ? (toGo ? eval_minimax_to_go : eval_minimax_to_come)
+                             : (toGo ? eval_minisum_to_go : eval_minisum_to_come);
+    for (size_t i = 0; i < n; ++i) {
+        Node* node = g._nodes[i];
+        if (minimax)
+            node->_max_distance = counted[i] ? reach.distance[i] : -DBL_MAX;
+        else
+            node->_sum_distance = counted[i] ? reach.distance[i] : 0.0;
+        if (counted[i]) setSlot(node, slot, values[i]);
+    }
+    writeClosenessDisplay(g._nodes, counted, values);
+    reportUntravelled(minimax ? "minimax" : "closeness", reach.untravelled);
+    printRange(minimax ? "minimax range" : "closeness range", counted, reach, values);
+    setProgress(progress, 100.0);
+}
+
+// The possible partners of each node among the picked nodes: all of them, the node itself excepted.
+std::vector<double> pickedPartners(size_t n, const std::vector<int>& picks) {
+    std::vector<double> possible(n, static_cast<double>(picks.size()));
+    for (int p : picks) possible[static_cast<size_t>(p)] -= 1.0;
+    return possible;
 }
 
 }  // namespace
 
 void MiniSum_Centrality(cNetwork& network, Progress* progress, bool includeDegree2, bool toGo) {
-    setProgress(progress, 0.0);
-    const double e = network.activeEdgeCount(true);
-    const SearchGraph g(network);
-    const size_t n = static_cast<size_t>(g.size());
-    const std::vector<char> counted = countedNodes(g, includeDegree2);
-    const std::vector<int> origins = indicesOf(counted);
-    std::atomic<long long> skipped{0};
-
-    // Per node: summed distance and number of reachable partners.
-    std::vector<double> sum(n, 0.0), partners(n, 0.0);
-    bool finished;
-    if (toGo) {
-        std::vector<double> none;
-        finished = runOrigins(
-            g, static_cast<int>(origins.size()), progress, 0.0, Combine::Sum,
-            [&](SearchWorkspace& ws, int k, double*) {
-                const int o = origins[k];
-                ws.run(g, o, false);
-                double s = 0.0, c = 0.0;
-                for (int t : origins) {
-                    if (t == o || !ws.reached(t)) continue;
-                    s += ws.distance(t);
-                    c += 1.0;
-                }
-                sum[o] = s;
-                partners[o] = c;
-                skipped += static_cast<long long>(origins.size()) - 1 - static_cast<long long>(c);
-            },
-            none);
-    } else {
-        std::vector<double> total(2 * n, 0.0);
-        finished = runOrigins(
-            g, static_cast<int>(origins.size()), progress, 0.0, Combine::Sum,
-            [&](SearchWorkspace& ws, int k, double* partial) {
-                const int o = origins[k];
-                ws.run(g, o, false);
-                long long missed = 0;
-                for (int t : origins) {
-                    if (t == o) continue;
-                    if (!ws.reached(t)) {
-                        ++missed;
-                        continue;
-                    }
-                    partial[t] += ws.distance(t);
-                    partial[n + t] += 1.0;
-                }
-                skipped += missed;
-            },
-            total);
-        std::copy(total.begin(), total.begin() + static_cast<long>(n), sum.begin());
-        std::copy(total.begin() + static_cast<long>(n), total.end(), partners.begin());
-    }
-    if (!finished) return;
-
-    const int slot = toGo ? eval_minisum_to_go : eval_minisum_to_come;
-    std::vector<double> values(n, 0.0);
-    for (size_t i = 0; i < n; ++i) {
-        Node* node = g._nodes[i];
-        node->_sum_distance = counted[i] ? sum[i] : 0.0;
-        if (!counted[i]) continue;
-        values[i] = closenessOf(e, sum[i], partners[i]);
-        setSlot(node, slot, values[i]);
-    }
-    writeDisplayValues(g._nodes, counted, values);
-    reportSkipped("closeness", skipped.load());
-    printRange("closeness range", counted, sum, values);
-    setProgress(progress, 100.0);
+    allPairs(network, progress, includeDegree2, toGo, false);
 }
 
 void MiniMax_Centrality(cNetwork& network, Progress* progress, bool includeDegree2, bool toGo) {
-    setProgress(progress, 0.0);
-    const double e = network.activeEdgeCount(true);
-    const SearchGraph g(network);
-    const size_t n = static_cast<size_t>(g.size());
-    const std::vector<char> counted = countedNodes(g, includeDegree2);
-    const std::vector<int> origins = indicesOf(counted);
-    std::atomic<long long> skipped{0};
-
-    std::vector<double> furthest(n, -DBL_MAX);
-    bool finished;
-    if (toGo) {
-        std::vector<double> none;
-        finished = runOrigins(
-            g, static_cast<int>(origins.size()), progress, -DBL_MAX, Combine::Max,
-            [&](SearchWorkspace& ws, int k, double*) {
-                const int o = origins[k];
-                ws.run(g, o, false);
-                double m = -DBL_MAX;
-                long long missed = 0;
-                for (int t : origins) {
-                    if (t == o) continue;
-                    if (!ws.reached(t)) {
-                        ++missed;
-                        continue;
-                    }
-                    m = std::max(m, ws.distance(t));
-                }
-                furthest[o] = m;
-                skipped += missed;
-            },
-            none);
-    } else {
-        finished = runOrigins(
-            g, static_cast<int>(origins.size()), progress, -DBL_MAX, Combine::Max,
-            [&](SearchWorkspace& ws, int k, double* partial) {
-                const int o = origins[k];
-                ws.run(g, o, false);
-                long long missed = 0;
-                for (int t : origins) {
-                    if (t == o) continue;
-                    if (!ws.reached(t)) {
-                        ++missed;
-                        continue;
-                    }
-                    partial[t] = std::max(partial[t], ws.distance(t));
-                }
-                skipped += missed;
-            },
-            furthest);
-    }
-    if (!finished) return;
-
-    const int slot = toGo ? eval_minimax_to_go : eval_minimax_to_come;
-    std::vector<double> values(n, 0.0);
-    for (size_t i = 0; i < n; ++i) {
-        Node* node = g._nodes[i];
-        node->_max_distance = counted[i] ? furthest[i] : -DBL_MAX;
-        if (!counted[i]) continue;
-        values[i] = furthest[i] > -DBL_MAX ? e / furthest[i] : 0.0;
-        setSlot(node, slot, values[i]);
-    }
-    writeDisplayValues(g._nodes, counted, values);
-    reportSkipped("minimax", skipped.load());
-    printRange("minimax range", counted, furthest, values);
-    setProgress(progress, 100.0);
+    allPairs(network, progress, includeDegree2, toGo, true);
 }
 
 void MiniMax_Centrality_destinations(cNetwork& network, const std::vector<Node*>& nodes, Progress* progress,
@@ -207,40 +234,24 @@ void MiniMax_Centrality_destinations(cNetwork& network, const std::vector<Node*>
     const double e = network.activeEdgeCount(true);
     const SearchGraph g(network);
     const size_t n = static_cast<size_t>(g.size());
-    const std::vector<char> counted = countedNodes(g, includeDegree2);
-    const std::vector<int> origins = originIndices(g, nodes);
-    std::atomic<long long> skipped{0};
+    const std::vector<char> counted = countedNodes(g._nodes, includeDegree2);
 
-    std::vector<double> furthest(n, -DBL_MAX);
-    const bool finished = runOrigins(
-        g, static_cast<int>(origins.size()), progress, -DBL_MAX, Combine::Max,
-        [&](SearchWorkspace& ws, int k, double* partial) {
-            ws.run(g, origins[k], !forward);
-            long long missed = 0;
-            for (size_t t = 0; t < n; ++t) {
-                if (!g._active[t]) continue;
-                if (!ws.reached(static_cast<int>(t))) {
-                    ++missed;
-                    continue;
-                }
-                partial[t] = std::max(partial[t], ws.distance(static_cast<int>(t)));
-            }
-            skipped += missed;
-        },
-        furthest);
-    if (!finished) return;
+    PairRule rule;
+    rule.seeds = originIndices(g, nodes);
+    rule.toward = !forward;
+    rule.combine = Combine::Max;
+    Reach reach;
+    if (!gatherPairs(g, rule, progress, reach)) return;
 
-    std::vector<double> values(n, 0.0);
+    const std::vector<double> values = closenessValues(e, reach, counted, pickedPartners(n, rule.seeds));
     for (size_t i = 0; i < n; ++i) {
         Node* node = g._nodes[i];
-        node->_max_distance = furthest[i];
-        if (!counted[i]) continue;
-        values[i] = furthest[i] > -DBL_MAX ? e / furthest[i] : 0.0;
-        setSlot(node, eval_minimax_to_go, values[i]);
+        node->_max_distance = reach.distance[i];
+        if (counted[i]) setSlot(node, eval_minimax_to_go, values[i]);
     }
-    writeDisplayValues(g._nodes, counted, values);
-    reportSkipped("minimax", skipped.load());
-    printRange("minimax range", counted, furthest, values);
+    writeClosenessDisplay(g._nodes, counted, values);
+    reportUntravelled("minimax", reach.untravelled);
+    printRange("minimax range", counted, reach, values);
     setProgress(progress, 100.0);
 }
 
@@ -261,41 +272,23 @@ void Closeness_MiniSum_Centrality(cNetwork& network, const std::vector<Node*>& o
 
     const SearchGraph g(network);
     const size_t n = static_cast<size_t>(g.size());
-    const std::vector<char> counted = countedNodes(g, includeDegree2);
-    const std::vector<int> origins = originIndices(g, originNodes);
-    std::atomic<long long> skipped{0};
+    const std::vector<char> counted = countedNodes(g._nodes, includeDegree2);
 
-    std::vector<double> total(2 * n, 0.0);
-    const bool finished = runOrigins(
-        g, static_cast<int>(origins.size()), progress, 0.0, Combine::Sum,
-        [&](SearchWorkspace& ws, int k, double* partial) {
-            const int s = origins[k];
-            ws.run(g, s, !forward);
-            long long missed = 0;
-            for (size_t t = 0; t < n; ++t) {
-                if (!g._active[t] || static_cast<int>(t) == s) continue;
-                if (!ws.reached(static_cast<int>(t))) {
-                    ++missed;
-                    continue;
-                }
-                const double d = ws.distance(static_cast<int>(t));
-                // pow(0, power) is 1 or infinite for a power that is not positive.
-                if (power <= 0 && d == 0.0) continue;
-                partial[t] += std::pow(d, power);
-                partial[n + t] += 1.0;
-            }
-            skipped += missed;
-        },
-        total);
-    if (!finished) return;
+    PairRule rule;
+    rule.seeds = originIndices(g, originNodes);
+    rule.toward = !forward;
+    rule.power = power;
+    Reach reach;
+    if (!gatherPairs(g, rule, progress, reach)) return;
 
+    const std::vector<double> values = closenessValues(e, reach, counted, pickedPartners(n, rule.seeds));
     const int slot = forward ? eval_minisum_to_go : eval_minisum_to_come;
     for (size_t i = 0; i < n; ++i) {
         Node* node = g._nodes[i];
-        node->_sum_distance = total[i];
-        if (counted[i]) setSlot(node, slot, closenessOf(e, total[i], total[n + i]));
+        node->_sum_distance = reach.distance[i];
+        if (counted[i]) setSlot(node, slot, values[i]);
     }
-    reportSkipped("closeness", skipped.load());
+    reportUntravelled("closeness", reach.untravelled);
     setProgress(progress, 100.0);
 }
 
@@ -314,9 +307,13 @@ void Closeness_MiniSum_Layer(cNetwork& network, int weightIndex, const ElementLa
         if (weightIndex < 0 || weightIndex >= el._values.size()) return 1.0;
         return el._values[weightIndex];
     };
-    // The elements of a layer that are attached to a node of this network: (node, weight).
+    // The nodes of the elements of a layer that are attached to this network, and their weights.
+    struct Attached {
+        std::vector<int> nodes;
+        std::vector<double> weights;
+    };
     auto attached = [&](const ElementLayer* layer) {
-        std::vector<std::pair<int, double>> out;
+        Attached out;
         if (!layer) return out;
         long long loose = 0;
         for (const Element& el : layer->elements) {
@@ -325,62 +322,36 @@ void Closeness_MiniSum_Layer(cNetwork& network, int weightIndex, const ElementLa
                 ++loose;
                 continue;
             }
-            out.emplace_back(i, weightOf(el));
+            out.nodes.push_back(i);
+            out.weights.push_back(weightOf(el));
         }
         if (loose > 0)
             std::printf("closeness: %lld element(s) without a nearest node were left out\n", loose);
         return out;
     };
-    const auto from = attached(origins);
-    const auto to = attached(destinations);
+    const Attached from = attached(origins);
+    const Attached to = attached(destinations);
     const bool backward = !origins && destinations;
-    const auto& seeds = backward ? to : from;
-    std::atomic<long long> skipped{0};
 
-    // Per node: weighted sum and number of contributions.
-    std::vector<double> total(2 * n, 0.0);
-    const bool finished = runOrigins(
-        g, static_cast<int>(seeds.size()), progress, 0.0, Combine::Sum,
-        [&](SearchWorkspace& ws, int k, double* partial) {
-            const int s = seeds[k].first;
-            const double w = seeds[k].second;
-            ws.run(g, s, backward);
-            long long missed = 0;
-            if (origins && destinations) {
-                for (const auto& d : to) {
-                    if (!ws.reached(d.first)) {
-                        ++missed;
-                        continue;
-                    }
-                    partial[d.first] += w * ws.distance(d.first);
-                    partial[n + d.first] += 1.0;
-                }
-            } else {
-                for (size_t t = 0; t < n; ++t) {
-                    if (!ws.reached(static_cast<int>(t))) {
-                        if (g._active[t]) ++missed;
-                        continue;
-                    }
-                    partial[t] += w * ws.distance(static_cast<int>(t));
-                    partial[n + t] += 1.0;
-                }
-            }
-            skipped += missed;
-        },
-        total);
-    if (!finished) return;
+    PairRule rule;
+    rule.seeds = backward ? to.nodes : from.nodes;
+    rule.weights = backward ? &to.weights : &from.weights;
+    rule.targets = origins && destinations ? &to.nodes : nullptr;
+    rule.toward = backward;
+    rule.seedIsPartner = true;
+    Reach reach;
+    if (!gatherPairs(g, rule, progress, reach)) return;
 
     std::vector<char> valued(n, 0);
-    std::vector<double> sums(total.begin(), total.begin() + static_cast<long>(n));
     for (size_t i = 0; i < n; ++i) {
-        g._nodes[i]->_sum_distance = sums[i];
-        valued[i] = total[n + i] > 0.0;
+        g._nodes[i]->_sum_distance = reach.distance[i];
+        valued[i] = reach.partners[i] > 0.0;
     }
-    writeDisplayValues(g._nodes, valued, sums, true);
-    reportSkipped("closeness", skipped.load());
+    writeDisplayValues(g._nodes, valued, reach.distance, true);
+    reportUntravelled("closeness", reach.untravelled);
     // The search state and radial layout of the last origin stay in the nodes for the view.
-    if (origins && destinations && !from.empty())
-        dijkstra(g._nodes[static_cast<size_t>(from.back().first)], network, false, true, false, 1.0, 0.0001,
+    if (origins && !from.nodes.empty())
+        dijkstra(g._nodes[static_cast<size_t>(from.nodes.back())], network, false, true, false, 1.0, 0.0001,
                  true, false, false, true);
     setProgress(progress, 100.0);
 }

@@ -29,12 +29,12 @@ int measureThreadCount() {
     return hw > 0 ? static_cast<int>(hw) : 1;
 }
 
-bool runOrigins(const SearchGraph& graph, int count, Progress* progress, double init, Combine combine,
-                const std::function<void(SearchWorkspace&, int, double*)>& body, std::vector<double>& total) {
+bool runOrigins(const SearchGraph& graph, int count, Progress* progress,
+                const std::vector<OriginTotal>& totals,
+                const std::function<void(SearchWorkspace&, int, double* const*)>& body) {
     if (count <= 0) return !stopRequested(progress);
     const int blocks = (count + kBlock - 1) / kBlock;
     const int threads = std::max(1, std::min(measureThreadCount(), blocks));
-    const size_t width = total.size();
 
     std::atomic<int> nextBlock{0};
     std::atomic<int> done{0};
@@ -45,22 +45,28 @@ bool runOrigins(const SearchGraph& graph, int count, Progress* progress, double 
 
     auto worker = [&]() {
         SearchWorkspace ws(graph.size());
-        std::vector<double> partial(width);
+        std::vector<std::vector<double>> partials(totals.size());
+        std::vector<double*> heads(totals.size());
+        for (size_t j = 0; j < totals.size(); ++j) {
+            partials[j].resize(totals[j].values->size());
+            heads[j] = partials[j].data();
+        }
         for (;;) {
             const int b = nextBlock.fetch_add(1);
             if (b >= blocks || stopped.load()) break;
-            std::fill(partial.begin(), partial.end(), init);
+            for (size_t j = 0; j < totals.size(); ++j)
+                std::fill(partials[j].begin(), partials[j].end(), totals[j].init);
             const int end = std::min(count, (b + 1) * kBlock);
             for (int k = b * kBlock; k < end; ++k) {
                 if (stopRequested(progress)) {
                     stopped.store(true);
                     break;
                 }
-                body(ws, k, partial.data());
+                body(ws, k, heads.data());
                 const int d = done.fetch_add(1) + 1;
                 setProgress(progress, 100.0 * d / count);
             }
-            if (width == 0) {
+            if (totals.empty()) {
                 if (stopped.load()) break;
                 continue;
             }
@@ -70,10 +76,14 @@ bool runOrigins(const SearchGraph& graph, int count, Progress* progress, double 
                 merged.notify_all();
                 break;
             }
-            if (combine == Combine::Sum) {
-                for (size_t v = 0; v < width; ++v) total[v] += partial[v];
-            } else {
-                for (size_t v = 0; v < width; ++v) total[v] = std::max(total[v], partial[v]);
+            for (size_t j = 0; j < totals.size(); ++j) {
+                std::vector<double>& total = *totals[j].values;
+                const std::vector<double>& partial = partials[j];
+                if (totals[j].combine == Combine::Sum) {
+                    for (size_t v = 0; v < total.size(); ++v) total[v] += partial[v];
+                } else {
+                    for (size_t v = 0; v < total.size(); ++v) total[v] = std::max(total[v], partial[v]);
+                }
             }
             ++mergedBlocks;
             merged.notify_all();

@@ -16,14 +16,22 @@ int measureThreadCount();
 // How the partial results of blocks of origins are combined into the total.
 enum class Combine { Sum, Max };
 
-// Runs body(workspace, k, partial) for every origin k in [0, count) on the measure threads, each
-// thread with its own SearchWorkspace. The origins are cut into blocks of a fixed size; each block
-// gets a partial array (total.size() values, starting at `init`) that is combined into `total` in
-// block order, so the result does not depend on the number of threads. The body may also write
-// per-origin results to storage of its own (one slot per origin). Progress is written after every
-// origin as the share of origins done. Returns false, leaving `total` half-combined, when a stop was
-// requested.
-bool runOrigins(const SearchGraph& graph, int count, Progress* progress, double init, Combine combine,
-                const std::function<void(SearchWorkspace&, int, double*)>& body, std::vector<double>& total);
+// A result array that the blocks of origins fold into: each block works on a partial array of the
+// same size, starting at `init`, that is folded into `values` by `combine`.
+struct OriginTotal {
+    std::vector<double>* values;
+    double init;
+    Combine combine;
+};
+
+// Runs body(workspace, k, partials) for every origin k in [0, count) on the measure threads, each
+// thread with its own SearchWorkspace; partials[j] is the block's partial array of totals[j]. The
+// origins are cut into blocks of a fixed size whose partial arrays are folded into the totals in block
+// order, so the result does not depend on the number of threads. Progress is written after every
+// origin as the share of origins done. Returns false, leaving the totals half-combined, when a stop
+// was requested.
+bool runOrigins(const SearchGraph& graph, int count, Progress* progress,
+                const std::vector<OriginTotal>& totals,
+                const std::function<void(SearchWorkspace&, int, double* const*)>& body);
 
 }  // namespace NetworkTool

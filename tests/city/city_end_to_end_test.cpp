@@ -129,17 +129,21 @@ TEST_F(EndToEnd, SfLoadsAndEvaluatesAsJobs) {
     ASSERT_GT(counted.size(), 100u);
     const int probes[] = {counted[0], counted[counted.size() / 3], counted[counted.size() / 2],
                           counted.back()};
-    std::vector<double> sums(net._nodes.size(), 0.0);
+    // The sum runs over the partners that can reach the node; their share of all others, squared,
+    // scales e / sum.
+    std::vector<double> sums(net._nodes.size(), 0.0), partners(net._nodes.size(), 0.0);
     for (int o : counted) {
         const std::vector<double> d = distancesFrom(net, index, net._nodes[o]);
         for (int t : probes)
-            if (t != o && d[t] != DBL_MAX) sums[t] += d[t];
+            if (t != o && d[t] != DBL_MAX) sums[t] += d[t], partners[t] += 1.0;
     }
     const double e = net.activeEdgeCount(true);
     for (int t : probes) {
         SCOPED_TRACE(t);
+        ASSERT_GT(partners[t], 0.0);
+        const double share = partners[t] / (counted.size() - 1.0);
         EXPECT_NEAR(net._nodes[t]->_sum_distance, sums[t], 1e-9 * sums[t]);
-        EXPECT_NEAR(NetworkTool::slotValue(net._nodes[t], eval_minisum_to_come), e / sums[t],
+        EXPECT_NEAR(NetworkTool::slotValue(net._nodes[t], eval_minisum_to_come), e / sums[t] * share * share,
                     1e-9 * e / sums[t]);
     }
 
@@ -187,6 +191,66 @@ TEST_F(EndToEnd, SfLoadsAndEvaluatesAsJobs) {
             const double s = NetworkTool::slotValue(n, x.slot);
             EXPECT_NEAR(f[2].toDouble(), s, 1e-5 * std::max(1.0, std::fabs(s)));
             EXPECT_TRUE(f[3].isEmpty());
+        }
+    }
+}
+
+// sf.3dm falls into many groups (most of two nodes) and, through its one-way streets, into many more
+// pieces that can be travelled both ways. The closeness of the main group spreads over the scale
+// instead of being pressed to its bottom by a two-node fragment, and the status shows the range of the
+// nodes that have a distance: a one-way dead end that reaches nobody adds nothing to it.
+TEST_F(EndToEnd, SfClosenessSpreadsOverTheMainGroup) {
+    City city;
+    ASSERT_TRUE(loadAndWait(city, kSf));
+    ASSERT_TRUE(city._isLoaded);
+    const cNetwork& net = city._cnetwork;
+    std::map<int, int> groupSizes;
+    for (const Node* n : net._nodes)
+        if (NetworkTool::isCounted(n, false)) ++groupSizes[n->_group];
+    ASSERT_GT(groupSizes.size(), 5u);
+    const int mainGroup = std::max_element(groupSizes.begin(), groupSizes.end(), [](auto& a, auto& b) {
+                              return a.second < b.second;
+                          })->first;
+    auto g = [](double v) { return QString::number(v, 'g', 6); };
+
+    struct Case {
+        int mode, slot;
+        bool sums;
+        const char* format;
+        double scale;
+    };
+    const Case cases[] = {
+        {mode_minisum_to_come, eval_minisum_to_come, true,
+         "Closeness Centrality(to come) %1 ~ %2 (%3 ~ %4 km)", 1000.0},
+        {mode_minimax_to_go, eval_minimax_to_go, false, "Mini Max(to go) %1 ~ %2 (%3 ~ %4 m)", 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        ASSERT_TRUE(runJob(city, c.mode));
+        double lo = DBL_MAX, hi = -DBL_MAX, rawLo = DBL_MAX, rawHi = -DBL_MAX;
+        int mainCounted = 0, mainLow = 0, withoutPartner = 0;
+        for (const Node* n : net._nodes) {
+            if (!NetworkTool::isCounted(n, false)) continue;
+            const double v = NetworkTool::slotValue(n, c.slot);
+            ASSERT_TRUE(std::isfinite(v));
+            lo = std::min(lo, v), hi = std::max(hi, v);
+            const double raw = c.sums ? n->_sum_distance : n->_max_distance;
+            if (v > 0.0) {
+                rawLo = std::min(rawLo, raw), rawHi = std::max(rawHi, raw);
+            } else {
+                ++withoutPartner;
+            }
+            if (n->_group == mainGroup) {
+                ++mainCounted;
+                if (n->_value < 0.01) ++mainLow;
+            }
+        }
+        EXPECT_LT(mainLow, mainCounted / 10) << mainLow << " of " << mainCounted;
+        const QString status = city._status_text.get();
+        EXPECT_EQ(status, QString(c.format).arg(g(lo), g(hi), g(rawLo / c.scale), g(rawHi / c.scale)));
+        EXPECT_FALSE(status.contains("e+308")) << qPrintable(status);
+        if (!c.sums) {
+            EXPECT_GT(withoutPartner, 0);  // a dead end that reaches nobody
         }
     }
 }

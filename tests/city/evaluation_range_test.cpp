@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "city.h"
+#include "closeness.h"
 #include "edge.h"
 #include "evaluation_range.h"
 #include "evaluation_slot.h"
@@ -153,6 +154,80 @@ TEST(EvaluationRange, MiniMaxOfPickedNodesReadsSlotFour) {
         EXPECT_EQ(s.city._status_text.get(),
                   QString("Mini Max(%1 3 node(s)) 0 ~ 1 (120 ~ 650 m)").arg(direction));
     }
+}
+
+// I can be entered from E but not left: to go, it reaches nobody. It keeps closeness 0 and adds no
+// distance to the range (no sum of 0, no largest distance of minus the largest double).
+TEST(EvaluationRange, ClosenessOfANodeThatReachesNobodyAddsNoDistance) {
+    for (int mode : {mode_minisum_to_go, mode_minimax_to_go}) {
+        SCOPED_TRACE(mode);
+        StarCity s;
+        cNetwork& net = s.city._cnetwork;
+        Edge* ei = net.findEdge(s.E, s.I);
+        (ei->_node_a == s.I ? ei->_cost_ab : ei->_cost_ba) = DBL_MAX;
+        const bool minimax = mode == mode_minimax_to_go;
+        if (minimax)
+            NetworkTool::MiniMax_Centrality(net, nullptr, false, true);
+        else
+            NetworkTool::MiniSum_Centrality(net, nullptr, false, true);
+        const int slot = minimax ? eval_minimax_to_go : eval_minisum_to_go;
+        EXPECT_EQ(s.I->_evaluations[slot], 0.0);
+        double rawLo = DBL_MAX, rawHi = -DBL_MAX;
+        for (Node* n : {s.A, s.B, s.C, s.D, s.F, s.G}) {
+            const double raw = minimax ? n->_max_distance : n->_sum_distance;
+            EXPECT_GT(raw, 0.0);
+            rawLo = std::min(rawLo, raw), rawHi = std::max(rawHi, raw);
+        }
+        s.city._eval_mode = mode;
+        s.city.evaluationTail();
+        EXPECT_EQ(s.city._raw_bottom, rawLo);
+        EXPECT_EQ(s.city._raw_peak, rawHi);
+        EXPECT_EQ(s.city._bottom, 0.0);
+        EXPECT_EQ(s.I->_value, 0.0);
+        EXPECT_FALSE(s.city._status_text.get().contains("e+308")) << qPrintable(s.city._status_text.get());
+    }
+}
+
+// Without any partner (the only picked node) a node has no value: drawn black, out of every range.
+TEST(EvaluationRange, ThePickedNodeWithoutPartnerHasNoValue) {
+    for (int mode : {mode_minisum_from_o, mode_minisum_to_d, mode_minimax_to_come_origins,
+                     mode_minimax_to_go_destinations}) {
+        SCOPED_TRACE(mode);
+        StarCity s;
+        cNetwork& net = s.city._cnetwork;
+        for (Node* n : net._nodes) n->_group = 0;
+        const bool forward = mode == mode_minisum_from_o || mode == mode_minimax_to_come_origins;
+        const std::vector<Node*> picks{s.C};
+        if (mode == mode_minisum_from_o || mode == mode_minisum_to_d)
+            NetworkTool::Closeness_MiniSum_Centrality(net, picks, false, nullptr, 1, forward);
+        else
+            NetworkTool::MiniMax_Centrality_destinations(net, picks, nullptr, false, forward);
+        s.city._network_destinations = {s.C};
+        s.city._eval_mode = mode;
+        s.city.evaluationTail();
+        EXPECT_EQ(s.C->_value, -1.0);
+        for (Node* n : {s.A, s.B, s.D, s.F, s.G, s.I}) {
+            EXPECT_GE(n->_value, 0.0);
+            EXPECT_LE(n->_value, 1.0);
+        }
+        const QString status = s.city._status_text.get();
+        EXPECT_TRUE(status.contains(" 1 node(s)")) << qPrintable(status);
+        EXPECT_FALSE(status.contains("nan")) << qPrintable(status);
+        EXPECT_GT(s.city._raw_bottom, 0.0);
+    }
+}
+
+// Where no counted node has a closeness or a distance, the range is empty rather than the largest
+// double.
+TEST(EvaluationRange, ClosenessWithoutAnyDistanceShowsAnEmptyRange) {
+    StarCity s;
+    for (Node* n : s.city._cnetwork._nodes) {
+        n->_evaluations[eval_minimax_to_go] = 0.0;
+        n->_max_distance = -DBL_MAX;
+    }
+    s.city._eval_mode = mode_minimax_to_go;
+    s.city.evaluationTail();
+    EXPECT_EQ(s.city._status_text.get(), "Mini Max(to go) 0 ~ 0 (0 ~ 0 m)");
 }
 
 TEST(EvaluationRange, DistanceModeDividesByTheFurthestReachedNode) {
