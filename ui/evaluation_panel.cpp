@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <QStringList>
 #include <algorithm>
+#include <limits>
 
 #include "app.h"
 #include "city.h"
@@ -17,6 +18,7 @@
 #include "element_layer_panel.h"
 #include "eval_mode.h"
 #include "evaluation_range.h"
+#include "evaluation_slot.h"
 #include "panel_layout.h"
 #include "scene.h"
 #include "selection_mode.h"
@@ -25,6 +27,7 @@
 namespace {
 
 constexpr int kRows = 8;
+constexpr int kNoWeight = std::numeric_limits<int>::min();
 // The mode each row's button starts.
 constexpr int kRowModes[kRows] = {
     mode_degree,        mode_minisum_to_come, mode_minisum_to_go,           mode_minimax_to_come,
@@ -32,7 +35,8 @@ constexpr int kRowModes[kRows] = {
 
 }  // namespace
 
-EvaluationPanel::EvaluationPanel(Scene* root) : QWidget(nullptr), _root(root), _pending_weights(kRows, -1) {
+EvaluationPanel::EvaluationPanel(Scene* root)
+    : QWidget(nullptr), _root(root), _pending_weights(kRows, kNoWeight) {
     QGridLayout* layout = setupPanel(this, QStringLiteral("evaluation(total)"));
     using K = PanelWidgetKind;
     // Buttons at row i, column 1; "Page Rank", "Betweenness(single path)", the labels and the
@@ -111,14 +115,17 @@ void EvaluationPanel::setMixWeight(QString slotName, int val) {
 void EvaluationPanel::applyMix() {
     City* c = city();
     if (!c || c->isRunning()) return;
-    if (std::all_of(_pending_weights.begin(), _pending_weights.end(), [](int v) { return v < 0; })) return;
+    if (std::all_of(_pending_weights.begin(), _pending_weights.end(), [](int v) { return v == kNoWeight; }))
+        return;
     {
         QMutexLocker lock(&c->_mutex);
         std::vector<double>& weights = c->_cnetwork._evaluation_weights;
+        // An emptied network has no weights left: every slot starts again at 0.
+        if (weights.size() < size_t(kEvaluationSlotCount)) weights.resize(kEvaluationSlotCount, 0.0);
         for (int i = 0; i < kRows; ++i) {
-            if (_pending_weights[i] < 0) continue;
-            if (size_t(i) < weights.size()) weights[i] = _pending_weights[i] / 100.0;
-            _pending_weights[i] = -1;
+            if (_pending_weights[i] == kNoWeight) continue;
+            weights[i] = _pending_weights[i] / 100.0;
+            _pending_weights[i] = kNoWeight;
         }
         NetworkTool::mixEvaluations(c->_cnetwork, c->_eval_2edgenodes);
         std::sort(c->_sorted_nodes.begin(), c->_sorted_nodes.end(), nodeValueLess);

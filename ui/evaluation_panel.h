@@ -56,6 +56,6 @@ private:
     // Writes the pending weights and mixes again, when the worker is idle.
     void applyMix();
 
-    // Per slot the weight (x 100) still to be written, -1 for none.
+    // Per slot the weight (x 100) still to be written, or the smallest int for none.
     std::vector<int> _pending_weights;
 };
