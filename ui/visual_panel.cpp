@@ -296,6 +296,9 @@ void VisualPanel::slot_button_2() {
 
 void VisualPanel::slot_button_3() {
     if (_root && _root->_databoard) {
+        // The current state, unless a job is writing it (its end fills the board again).
+        City* c = city();
+        if (c && !c->isRunning()) _root->_databoard->setPlainText(_root->dataBoardText());
         _root->_databoard->show();
         _root->_databoard->raise();
     }

@@ -435,8 +435,10 @@ TEST_F(PanelTest, ACancelledScreenShotSavesNothingAndTheDataBoardOpens) {
     press(visual->_button_2);
     EXPECT_TRUE(answered);
     scene->_databoard->hide();
+    scene->_databoard->clear();
     press(visual->_button_3);
     EXPECT_TRUE(scene->_databoard->isVisible());
+    EXPECT_TRUE(scene->_databoard->toPlainText().contains(QStringLiteral("nodes\t3"))) << "what it has";
     scene->_databoard->hide();
 }
 
