@@ -41,9 +41,9 @@ const char* signalOf(PanelWidgetKind kind) {
     return nullptr;
 }
 
-QWidget* makeWidget(const PanelWidgetSpec& spec, QWidget* parent) {
-    const QString text = QString::fromUtf8(spec.text);
-    switch (spec.kind) {
+QWidget* makeWidget(const PanelWidgetEntry& entry, QWidget* parent) {
+    const QString text = QString::fromUtf8(entry.text);
+    switch (entry.kind) {
         case PanelWidgetKind::Label:
             return new QLabel(text, parent);
         case PanelWidgetKind::Button:
@@ -53,7 +53,7 @@ QWidget* makeWidget(const PanelWidgetSpec& spec, QWidget* parent) {
         case PanelWidgetKind::Slider: {
             auto* slider = new QSlider(Qt::Horizontal, parent);
             slider->setTickPosition(QSlider::TicksBelow);
-            slider->setRange(spec.minimum, spec.maximum);
+            slider->setRange(entry.minimum, entry.maximum);
             return slider;
         }
         case PanelWidgetKind::Combo: {
@@ -63,7 +63,7 @@ QWidget* makeWidget(const PanelWidgetSpec& spec, QWidget* parent) {
         }
         case PanelWidgetKind::Spin: {
             auto* spin = new QSpinBox(parent);
-            spin->setRange(spec.minimum, spec.maximum);
+            spin->setRange(entry.minimum, entry.maximum);
             return spin;
         }
         case PanelWidgetKind::LineEdit:
@@ -73,25 +73,25 @@ QWidget* makeWidget(const PanelWidgetSpec& spec, QWidget* parent) {
 }
 
 // The value a widget shows before its initial state is set.
-void setPreset(QWidget* widget, const PanelWidgetSpec& spec) {
-    if (spec.preset == PanelWidgetSpec::kNoPreset) return;
-    if (auto* slider = qobject_cast<QSlider*>(widget)) slider->setValue(spec.preset);
-    if (auto* spin = qobject_cast<QSpinBox*>(widget)) spin->setValue(spec.preset);
+void setPreset(QWidget* widget, const PanelWidgetEntry& entry) {
+    if (entry.preset == PanelWidgetEntry::kNoPreset) return;
+    if (auto* slider = qobject_cast<QSlider*>(widget)) slider->setValue(entry.preset);
+    if (auto* spin = qobject_cast<QSpinBox*>(widget)) spin->setValue(entry.preset);
 }
 
-void setInitial(QWidget* widget, const PanelWidgetSpec& spec) {
-    switch (spec.kind) {
+void setInitial(QWidget* widget, const PanelWidgetEntry& entry) {
+    switch (entry.kind) {
         case PanelWidgetKind::Check:
-            static_cast<QCheckBox*>(widget)->setChecked(spec.initial != 0);
+            static_cast<QCheckBox*>(widget)->setChecked(entry.initial != 0);
             break;
         case PanelWidgetKind::Slider:
-            static_cast<QSlider*>(widget)->setValue(spec.initial);
+            static_cast<QSlider*>(widget)->setValue(entry.initial);
             break;
         case PanelWidgetKind::Spin:
-            static_cast<QSpinBox*>(widget)->setValue(spec.initial);
+            static_cast<QSpinBox*>(widget)->setValue(entry.initial);
             break;
         case PanelWidgetKind::Combo:
-            static_cast<QComboBox*>(widget)->setCurrentIndex(spec.initial);
+            static_cast<QComboBox*>(widget)->setCurrentIndex(entry.initial);
             break;
         case PanelWidgetKind::Label:
         case PanelWidgetKind::Button:
@@ -145,34 +145,34 @@ bool panelConnectFailuresFatal() {
     return g_connect_failures_fatal;
 }
 
-int buildPanel(QWidget* panel, QGridLayout* layout, std::initializer_list<PanelWidgetSpec> table,
+int buildPanel(QWidget* panel, QGridLayout* layout, std::initializer_list<PanelWidgetEntry> table,
                const std::function<void()>& bind) {
     std::vector<QWidget*> widgets;
     widgets.reserve(table.size());
-    for (const PanelWidgetSpec& spec : table) {
-        QWidget* widget = makeWidget(spec, panel);
-        widget->setObjectName(QString::fromLatin1(spec.member));
-        if (spec.row >= 0)
-            layout->addWidget(widget, spec.row, spec.column, 1, spec.span);
+    for (const PanelWidgetEntry& entry : table) {
+        QWidget* widget = makeWidget(entry, panel);
+        widget->setObjectName(QString::fromLatin1(entry.member));
+        if (entry.row >= 0)
+            layout->addWidget(widget, entry.row, entry.column, 1, entry.span);
         else
             widget->hide();
-        setPreset(widget, spec);
-        if (!spec.slotAtStart) setInitial(widget, spec);
+        setPreset(widget, entry);
+        if (!entry.slotAtStart) setInitial(widget, entry);
         widgets.push_back(widget);
     }
     // Every member is set before the first slot can run.
     if (bind) bind();
     int failures = 0;
-    const PanelWidgetSpec* spec = table.begin();
+    const PanelWidgetEntry* entry = table.begin();
     for (QWidget* widget : widgets) {
-        const char* signal = signalOf(spec->kind);
-        if (spec->slot && signal && !panelConnect(widget, signal, panel, spec->slot)) ++failures;
-        ++spec;
+        const char* signal = signalOf(entry->kind);
+        if (entry->slot && signal && !panelConnect(widget, signal, panel, entry->slot)) ++failures;
+        ++entry;
     }
-    spec = table.begin();
+    entry = table.begin();
     for (QWidget* widget : widgets) {
-        if (spec->slotAtStart) setInitial(widget, *spec);
-        ++spec;
+        if (entry->slotAtStart) setInitial(widget, *entry);
+        ++entry;
     }
     return failures;
 }

@@ -33,7 +33,7 @@ enum class PanelWidgetKind { Label, Button, Check, Slider, Combo, Spin, LineEdit
 // - slotAtStart: false sets the initial state before connecting, so no slot runs; true connects
 //   first and then sets it, so the slot runs when the state differs from `preset`, the value set
 //   before connecting (for sliders and spin boxes; by default the range minimum).
-struct PanelWidgetSpec {
+struct PanelWidgetEntry {
     PanelWidgetKind kind;
     const char* member;
     const char* text = "";
@@ -55,7 +55,7 @@ struct PanelWidgetSpec {
 // panelWidget), connects each widget to its slot with the string form of QObject::connect (signal
 // code 2, slot code 1, direct connection), and sets the states whose slots run at construction, in
 // table order. Every connection is checked (panelConnect). Returns the number of failed connections.
-int buildPanel(QWidget* panel, QGridLayout* layout, std::initializer_list<PanelWidgetSpec> table,
+int buildPanel(QWidget* panel, QGridLayout* layout, std::initializer_list<PanelWidgetEntry> table,
                const std::function<void()>& bind);
 
 // A checked string connection: the signal and slot signatures without their code prefix. A failure
