@@ -39,6 +39,12 @@ void City::stopJob() {
     wait();
 }
 
+void City::requestJob(int mode) {
+    stopJob();
+    _eval_mode = mode;
+    start(QThread::InheritPriority);
+}
+
 void City::run() {
     ++_job_generation;
     // A stop requested between start() and here must survive the reset of the progress.

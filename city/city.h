@@ -48,6 +48,10 @@ public:
     // Asks the running job to stop and waits until it has ended; returns at once when none runs.
     // Must be called on the GUI thread without holding _mutex.
     void stopJob();
+    // Starts the job of `mode`: a running job is stopped first (it sees no change of mode while it
+    // runs), then _eval_mode := mode and the worker starts. Must be called on the GUI thread without
+    // holding _mutex.
+    void requestJob(int mode);
     // Number of jobs started so far; a job's run() takes the next number when it begins.
     std::uint64_t jobGeneration() const { return _job_generation.load(); }
     // Counts every freeing of the network's nodes (clearNetwork): a holder of Node* taken under an

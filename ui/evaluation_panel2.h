@@ -2,10 +2,16 @@
 
 #include <QWidget>
 
+class City;
+class QLabel;
+class QSlider;
 class Scene;
 
-// The "evaluation(specify)" tab: measures from chosen origins and destinations.
-// Its controls come with its own step; until then the tab holds a note.
+// The "evaluation(specify)" tab: measures from picked nodes (the buttons set what a click in the view
+// picks and which job it starts) or from the origin and destination element layers.
+//
+// Built hidden: the closeness label and slider (the number of nodes of the mini-sum closeness of the
+// picked nodes) and the unsolved-range slider with its two range labels.
 class EvaluationPanel2 : public QWidget {
     Q_OBJECT
 
@@ -13,4 +19,37 @@ public:
     explicit EvaluationPanel2(Scene* root);
 
     Scene* _root;
+    QLabel* _label_slider_0 = nullptr;  // unsolved range
+    QLabel* _label_slider_1 = nullptr;  // second range label
+    QSlider* _slider_0 = nullptr;       // unsolved range, x 10 m
+    QLabel* _label_slider_2 = nullptr;  // closeness
+    QSlider* _slider_2 = nullptr;       // closeness node count
+
+public slots:
+    void slot_button_0();
+    void slot_slider_0(int val);
+    void slot_button_1();
+    void slot_button_2() {}
+    void slot_slider_1(int val);
+    void slot_slider_2(int val);
+    void slot_button_3();
+    void slot_button_4();
+    void slot_button_5();
+    void slot_button_6();
+    void slot_button_7();
+    void slot_button_8() {}
+    void slot_button_9();
+    void slot_button_10();
+    void slot_button_11();
+    void slot_button_12();
+    void slot_button_13();
+    void slot_button_14();
+    void slot_button_15();
+
+private:
+    City* city() const;
+    // Stops the running job, sets the selection and evaluation modes, empties the picked sets (and,
+    // with resetRoot, the root and the routes), and zeroes the display values and pass counts. The
+    // clicks in the view start the job.
+    void prepareClicks(int selMode, int evalMode, bool resetRoot);
 };

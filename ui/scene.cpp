@@ -28,6 +28,7 @@
 #include "routing_setting_panel.h"
 #include "search.h"
 #include "settings_store.h"
+#include "visual_panel.h"
 
 namespace {
 
@@ -155,6 +156,7 @@ bool Scene::dropUrls(const QList<QUrl>& urls) {
     _show_texture = false;
     _show_data_text = true;
     _opengldraw->_label_mode = 0;
+    if (_controlpanel && _controlpanel->_visualpanel) _controlpanel->_visualpanel->syncLabelMode();
     _toast = QStringLiteral("load ") + file.path;
     _toast_alpha = 255.0;
     if (file.kind == DroppedFileKind::ElementAttributes) {

@@ -1,14 +1,18 @@
 // The scene's keyboard and mouse handlers: picking, the selection modes, camera control, camera
 // files, screen shots and the CSV keys.
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneWheelEvent>
 #include <QKeyEvent>
 #include <QMutexLocker>
+#include <QSlider>
 
 #include "camera_input.h"
 #include "city.h"
 #include "connect_tool.h"
+#include "control_panel.h"
 #include "control_panel_area.h"
 #include "csv_export.h"
 #include "graphics_view.h"
@@ -19,6 +23,7 @@
 #include "screen_shot.h"
 #include "settings_store.h"
 #include "view_actions.h"
+#include "visual_panel.h"
 
 #include "app.h"
 
@@ -37,6 +42,14 @@ void Scene::showToast(const QString& text) {
     _toast_alpha = 255.0;
 }
 
+namespace {
+
+VisualPanel* visualPanel(Scene* scene) {
+    return scene->_controlpanel ? scene->_controlpanel->_visualpanel : nullptr;
+}
+
+}  // namespace
+
 bool Scene::saveScreenShot() {
     const QImage image = grabRenderedFrame(_opengldraw);
     const QString name = askSaveFileName("Save Scene", "Image (*.png)", "png");
@@ -47,13 +60,20 @@ bool Scene::saveScreenShot() {
 void Scene::keyPressEvent(QKeyEvent* event) {
     City* city = _app._city;
     switch (keyAction(event->key(), event->modifiers())) {
+        // The visual panel's own widgets, so that their slots run.
         case KeyAction::CircleSizeDown:
+            if (VisualPanel* p = visualPanel(this)) p->_slider_0->setValue(sliderStepDown(p->_slider_0->value()));
+            break;
         case KeyAction::CircleSizeUp:
+            if (VisualPanel* p = visualPanel(this))
+                p->_slider_0->setValue(sliderStepUp(p->_slider_0->value(), p->_slider_0->maximum()));
+            break;
         case KeyAction::ToggleBlackBackground:
+            if (VisualPanel* p = visualPanel(this)) p->_check_06->setChecked(!p->_check_06->isChecked());
+            break;
         case KeyAction::NextEdgeColor:
-            // These keys step the visual panel's "node circle size" slider (sliderStepDown,
-            // sliderStepUp), toggle its "black background" check box and move its "edge color" combo
-            // box (nextComboIndex); they act once the panel has those controls.
+            if (VisualPanel* p = visualPanel(this))
+                p->_cbbox_0->setCurrentIndex(nextComboIndex(p->_cbbox_0->currentIndex(), p->_cbbox_0->count()));
             break;
         case KeyAction::DefaultCamera:
             if (_defaultview_interpolate == 0) {

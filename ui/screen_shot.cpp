@@ -43,6 +43,14 @@ QString askSaveFileName(const QString& caption, const QString& filter, const QSt
     return withDefaultSuffix(dialog.selectedFiles().first(), defaultSuffix);
 }
 
+QString askOpenFileName(const QString& caption, const QString& filter) {
+    QFileDialog dialog(nullptr, caption, QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().first();
+}
+
 bool saveScreenShot(const QImage& image, const QString& fileName) {
     if (fileName.isEmpty()) return false;
     if (image.isNull()) {

@@ -17,6 +17,9 @@ QString withDefaultSuffix(const QString& name, const QString& suffix);
 // Asks for a file name to save to (the suffix is added when the user types none). Empty when cancelled.
 QString askSaveFileName(const QString& caption, const QString& filter, const QString& defaultSuffix);
 
+// Asks for an existing file to open. Empty when cancelled.
+QString askOpenFileName(const QString& caption, const QString& filter);
+
 // Saves the image in the format of the name's suffix; a failure is reported as a warning and returns
 // false.
 bool saveScreenShot(const QImage& image, const QString& fileName);

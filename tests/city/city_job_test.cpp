@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <atomic>
+#include <utility>
+#include <vector>
 
 #include "city.h"
 
@@ -20,9 +22,17 @@ public:
     std::atomic<int> done{0};
     int steps = -1;
     bool completed = false;
+    // The mode each job saw when it began and when it ended.
+    std::vector<std::pair<int, int>> modes;
 
 protected:
     void runJob() override {
+        const int modeAtStart = _eval_mode;
+        struct Record {
+            LoopCity* city;
+            int start;
+            ~Record() { city->modes.emplace_back(start, city->_eval_mode); }
+        } record{this, modeAtStart};
         started = true;
         completed = false;
         done = 0;
@@ -92,6 +102,34 @@ TEST(CityJob, StopRightAfterStartNeverHangs) {
         ASSERT_FALSE(city.isRunning()) << i;
         EXPECT_FALSE(city.completed);
     }
+}
+
+// A request while a job runs stops that job (which never sees the new mode) and starts exactly one
+// job of the new mode; a request while idle starts one job.
+TEST(CityJob, RequestJobStopsTheRunningJobAndStartsOneOfTheNewMode) {
+    LoopCity city;
+    city.requestJob(mode_degree);
+    waitUntil(city.started);
+    ASSERT_TRUE(city.isRunning());
+    EXPECT_EQ(city.jobGeneration(), 1u);
+
+    city.started = false;
+    city.requestJob(mode_minisum_to_go);
+    waitUntil(city.started);
+    EXPECT_EQ(city._eval_mode, mode_minisum_to_go);
+    city.stopJob();
+    EXPECT_EQ(city.jobGeneration(), 2u);
+    ASSERT_EQ(city.modes.size(), 2u);
+    EXPECT_EQ(city.modes[0], std::make_pair(int(mode_degree), int(mode_degree)));
+    EXPECT_EQ(city.modes[1], std::make_pair(int(mode_minisum_to_go), int(mode_minisum_to_go)));
+
+    city.steps = 3;
+    city.requestJob(mode_pagerank);
+    ASSERT_TRUE(city.wait(10000));
+    EXPECT_TRUE(city.completed);
+    EXPECT_EQ(city.jobGeneration(), 3u);
+    EXPECT_EQ(city.modes.back(), std::make_pair(int(mode_pagerank), int(mode_pagerank)));
+    EXPECT_TRUE(mutexIsFree(city._mutex));
 }
 
 TEST(CityJob, StopWithoutAJobReturnsAtOnce) {

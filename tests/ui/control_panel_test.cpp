@@ -13,6 +13,7 @@
 #include "control_panel.h"
 #include "control_panel_area.h"
 #include "edit_panel.h"
+#include "panel_layout.h"
 #include "element_layer_panel.h"
 #include "routing_panel.h"
 #include "routing_setting_panel.h"
@@ -38,6 +39,24 @@ TEST(ControlPanel, EightTabsInOrderTitledByTheirPanels) {
     EXPECT_EQ(panel._tab->widget(7), static_cast<QWidget*>(panel._areapanel));
     EXPECT_TRUE(panel._tab->tabBar()->isMovable());
     EXPECT_EQ(panel.windowTitle(), QStringLiteral("Control Panel"));
+}
+
+// Every panel's string connections resolve: no failure is counted and Qt reports no missing slot or
+// signal.
+QStringList g_connect_warnings;
+void recordConnectWarnings(QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (text.contains("No such slot") || text.contains("No such signal")) g_connect_warnings << text;
+}
+
+TEST(ControlPanel, EveryPanelConnectionResolves) {
+    g_connect_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordConnectWarnings);
+    const int before = panelConnectFailures();
+    ControlPanel panel(nullptr);
+    panel.setupTabs();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(panelConnectFailures(), before);
+    EXPECT_TRUE(g_connect_warnings.isEmpty()) << g_connect_warnings.join("\n").toStdString();
 }
 
 TEST(ControlPanelArea, InnerWidgetFollowsTheWidth) {
