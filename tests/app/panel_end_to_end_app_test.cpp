@@ -132,9 +132,10 @@ TEST(PanelEndToEndGlTest, MiniSumClosenessFromTheEvaluationPanelColoursTheSanFra
     coloured.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/panel_minisum_sf_edges.png"));
     const Colours before = countColours(plain);
     const Colours after = countColours(coloured);
-    // On this fragmented model the few nodes of the small fragments take the top of the range: the
-    // main network is drawn in the cool end of the heat colours.
-    EXPECT_GT(after.cool, 2000);
+    // Closeness corrected for the model's fragments: the main network spreads over the heat colours,
+    // its centre warm and its edges cool.
+    EXPECT_GT(after.warm, 500) << after.warm;
+    EXPECT_GT(after.cool, 500) << after.cool;
     EXPECT_LT(after.labelRed, before.labelRed) << "the red labels are hidden";
 
     // Degree from the same tab spreads over the whole scale: warm and cool edges.
