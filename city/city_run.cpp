@@ -351,6 +351,8 @@ bool City::runLayerPaths(int mode) {
             before.restore();
             return true;
         }
+        publishRoutes(routes, false);
+        return true;
     } else {
         if (!origins || !destinations) return missingInput("no origin or destination layer"), true;
         const double pairs = static_cast<double>(origins->elements.size()) * destinations->elements.size();
@@ -365,8 +367,8 @@ bool City::runLayerPaths(int mode) {
     }
     if (_progress.stopRequested()) return true;
     publishRoutes(routes, false);
-    // The paths between the layers go on to the final steps; the others end here.
-    return mode != mode_shortestpath_layer_o_d;
+    // The paths between the layers go on to the final steps.
+    return false;
 }
 
 bool City::runSimplePaths() {
@@ -374,8 +376,9 @@ bool City::runSimplePaths() {
     if (!_target_node) return missingInput("no target node: pick a target first"), true;
     _progress.set(0.0);
     std::vector<Route> routes;
-    for (const std::vector<Edge*>& path : NetworkTool::traceAllPaths(_target_node, _cnetwork))
-        if (!path.empty()) routes.emplace_back(path);
+    for (const std::vector<Edge*>& path : NetworkTool::traceAllPaths(_target_node, _cnetwork, &_progress))
+        routes.emplace_back(path);
+    if (_progress.stopRequested()) return true;  // nothing half-done is published
     publishRoutes(routes, false);
     return true;
 }
