@@ -51,6 +51,14 @@ void City::run() {
     _progress.reset();
     if (isInterruptionRequested()) _progress.requestStop();
     runJob();
+    publishSearchInfo();
+}
+
+void City::publishSearchInfo() {
+    SearchSnapshot info;
+    info.take(_cnetwork._nodes);
+    QMutexLocker lock(&_mutex);
+    _search_info.swap(info);
 }
 
 void City::updateNetworkStats() {
@@ -76,6 +84,7 @@ void City::clearNetworkLocked() {
     _sorted_nodes.clear();
     _cnetwork.clear();
     ++_network_generation;
+    _search_info.clear();
     // Every other holder of the freed nodes and edges goes in the same section.
     _network_pickups.clear();
     _network_destinations.clear();
@@ -172,6 +181,7 @@ void City::resetNodeRoot() {
     // The view draws the root, the target and the routes, and labels nodes with their search root.
     QMutexLocker lock(&_mutex);
     for (Node* n : _cnetwork._nodes) n->_search_root = nullptr;
+    _search_info.clearRoots();
     _root_node = nullptr;
     _target_node = nullptr;
     _routes.clear();

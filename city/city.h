@@ -21,6 +21,7 @@
 #include "point3d.h"
 #include "progress.h"
 #include "route.h"
+#include "search_snapshot.h"
 #include "status_text.h"
 
 class SpatialToolBase;
@@ -89,6 +90,11 @@ public:
     // Appends the element to the element layer of that name, or to a new layer at the end.
     void addAreaElement(QString layerName, Element element);
 
+    // Copies the nodes' search state into _search_info and publishes it under _mutex (taken here).
+    // Runs after every job; whoever else searches calls it on the thread that searched, while no
+    // other search runs.
+    void publishSearchInfo();
+
     // Writes the node values of the current mode as CSV. Refused, with a message, while a job runs
     // (it would read values that are being written) and for a mode without a table; false then.
     bool exportNodeValues(QString filename);
@@ -105,9 +111,10 @@ public:
     int _destination_layer_id = -1;
     int _cluster_count = 5;
     int _element_weight_id = -1;
-    // _ward_clusters and _clusters join here with the clustering steps.
     std::vector<std::vector<Edge*>> _betweenness_routes;
     std::vector<Route> _routes;
+    // The search state the overlay's node info shows, as the last job left it (guarded by _mutex).
+    SearchSnapshot _search_info;
     Node* _root_node = nullptr;
     Node* _target_node = nullptr;
     gmtl::AABoxd _picture_frame;
@@ -119,7 +126,6 @@ public:
     bool _directedgraph = true;
     std::int64_t _node_count = 0;
     std::int64_t _edge_count = 0;
-    // _agents joins here with the agent simulation.
     PathCache _map_path;
     SpatialToolBase* _spatial_tool = nullptr;
     StatusText _status_text;
@@ -136,7 +142,6 @@ public:
     double _sa_initial_temperature = 1000.0;
     double _sa_final_temperature = 0.01;
     double _sa_cooling_ratio = 0.99;
-    // _grid (the value grid) joins here with its step.
     double _unsolved_range = 0.0;
     double _peak = 1.0;
     double _bottom = 0.0;
@@ -157,7 +162,6 @@ public:
     int _agent_count = 10;
     int _agent_interval_ms = 100;
     double _check_range = 0.0;
-    // _missions and _routing_missions join here with the delivery missions.
     QMutex _mutex;
 
 signals:
@@ -195,7 +199,7 @@ private:
     bool runCost();
     void runAllPaths();
     void runStandardPart(int mode);
-    // The end of a job whose functions are not part of the program yet.
+    // Ends a job of a mode that this program does not evaluate: the status text says so.
     void notAvailable(int mode);
     // Publishes routes made by a job: appended to _routes (or replacing them) under _mutex.
     void publishRoutes(std::vector<Route>& routes, bool replace);

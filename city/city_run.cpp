@@ -247,6 +247,8 @@ void City::runSpatialCheck() {
     if (!_spatial_tool || !_spatial_tool->hasWorld()) {
         missingInput(_geographic ? "openness check: not available for a geographic model"
                                  : "openness check: the model has no meshes to check against");
+        QMutexLocker lock(&_mutex);  // the view shows the mode
+        _eval_mode = mode_none;
         return;
     }
     _status_text = "openness check";
@@ -298,38 +300,59 @@ bool City::runLayerPaths(int mode) {
     std::vector<Route> routes;
     _progress.set(0.0);
 
+    // The equally cheap paths of the last search to `node`; false when the job was stopped.
     auto addPaths = [&](Node* node, const QString& from, const QString& to, double pairs) {
-        for (const std::vector<Edge*>& path : NetworkTool::traceAllPaths(node, _cnetwork)) {
-            if (path.empty()) continue;
+        for (const std::vector<Edge*>& path : NetworkTool::traceAllPaths(node, _cnetwork, &_progress)) {
+            if ((routes.size() & 255) == 255 && _progress.stopRequested()) return false;
             routes.emplace_back(path);
             routes.back()._from = from;
             routes.back()._to = to;
             _progress.set(100.0 * routes.size() / pairs);
         }
+        return !_progress.stopRequested();
     };
 
-    if (mode == mode_shortestpath_layer_d) {
+    if (mode == mode_shortestpath_layer_d || mode == mode_shortestpath_layer_o) {
         if (!_root_node) return missingInput("no root node: pick a root first"), true;
-        if (!destinations) return missingInput("no destination layer"), true;
-        NetworkTool::setDisplayValues(_cnetwork, false);
-        searchFrom(_root_node, _cnetwork, false, false);
-        const double pairs = destinations->elements.size();
-        for (const Element& d : destinations->elements) {
-            if (_progress.stopRequested()) return true;
-            if (d._nearest) addPaths(d._nearest, QString(), d._name, pairs);
-        }
-    } else if (mode == mode_shortestpath_layer_o) {
-        if (!_root_node) return missingInput("no root node: pick a root first"), true;
-        if (!origins) return missingInput("no origin layer"), true;
+        const bool toDestinations = mode == mode_shortestpath_layer_d;
+        const ElementLayer* layer = toDestinations ? destinations : origins;
+        if (!layer) return missingInput(toDestinations ? "no destination layer" : "no origin layer"), true;
         Node* target = _trace_destinations.empty() ? nullptr : _trace_destinations.front();
-        if (!target) return missingInput("no target node: pick a target first"), true;
+        if (!toDestinations && !target) return missingInput("no target node: pick a target first"), true;
+        // Every display value is 0 while the paths are shown; a stopped job puts them back.
+        const DisplayValues before(_cnetwork);
         NetworkTool::setDisplayValues(_cnetwork, false);
-        NetworkTool::dijkstraTo(target, _cnetwork);
-        const double pairs = origins->elements.size();
-        for (const Element& o : origins->elements) {
-            if (_progress.stopRequested()) return true;
-            if (o._nearest) addPaths(o._nearest, o._name, QString(), pairs);
+        const double pairs = layer->elements.size();
+        bool finished = true;
+        if (toDestinations) {
+            searchFrom(_root_node, _cnetwork, false, false);
+            for (const Element& d : layer->elements) {
+                finished = !_progress.stopRequested() &&
+                           (!d._nearest || addPaths(d._nearest, QString(), d._name, pairs));
+                if (!finished) break;
+            }
+        } else {
+            // One search toward the target; each origin's path follows its parents to the target.
+            NetworkTool::dijkstraTo(target, _cnetwork);
+            for (const Element& o : layer->elements) {
+                if (_progress.stopRequested()) {
+                    finished = false;
+                    break;
+                }
+                const std::vector<Node*> nodes = NetworkTool::tracePathToTarget(o._nearest, _cnetwork);
+                if (nodes.size() < 2) continue;
+                routes.emplace_back(nodes, _cnetwork._edges);
+                routes.back()._from = o._name;
+                _progress.set(100.0 * routes.size() / pairs);
+            }
         }
+        if (!finished || _progress.stopRequested()) {
+            QMutexLocker lock(&_mutex);  // the view draws the display values
+            before.restore();
+            return true;
+        }
+        publishRoutes(routes, false);
+        return true;
     } else {
         if (!origins || !destinations) return missingInput("no origin or destination layer"), true;
         const double pairs = static_cast<double>(origins->elements.size()) * destinations->elements.size();
@@ -338,13 +361,14 @@ bool City::runLayerPaths(int mode) {
             if (!o._nearest) continue;
             searchFrom(o._nearest, _cnetwork, false, false);
             for (const Element& d : destinations->elements)
-                if (d._nearest && d._nearest != o._nearest) addPaths(d._nearest, o._name, d._name, pairs);
+                if (d._nearest && d._nearest != o._nearest && !addPaths(d._nearest, o._name, d._name, pairs))
+                    return true;
         }
     }
     if (_progress.stopRequested()) return true;
     publishRoutes(routes, false);
-    // The paths between the layers go on to the final steps; the others end here.
-    return mode != mode_shortestpath_layer_o_d;
+    // The paths between the layers go on to the final steps.
+    return false;
 }
 
 bool City::runSimplePaths() {
@@ -352,8 +376,9 @@ bool City::runSimplePaths() {
     if (!_target_node) return missingInput("no target node: pick a target first"), true;
     _progress.set(0.0);
     std::vector<Route> routes;
-    for (const std::vector<Edge*>& path : NetworkTool::traceAllPaths(_target_node, _cnetwork))
-        if (!path.empty()) routes.emplace_back(path);
+    for (const std::vector<Edge*>& path : NetworkTool::traceAllPaths(_target_node, _cnetwork, &_progress))
+        routes.emplace_back(path);
+    if (_progress.stopRequested()) return true;  // nothing half-done is published
     publishRoutes(routes, false);
     return true;
 }
@@ -413,7 +438,6 @@ void City::runFurthest() {
     publishRoutes(routes, true);
     _status_text = QString("node:%1 %2 m").arg(furthest->_id).arg(furthest->_distance, 0, 'f', 2);
     std::printf("routes: %zu\n", _routes.size());
-    // The grid's radial positions join here with the value grid.
 }
 
 bool City::runCost() {
@@ -421,7 +445,6 @@ bool City::runCost() {
     _status_text = "measuring distance";
     const double furthest = searchFrom(_root_node, _cnetwork, true, true);
     _status_text = QString("%1 ~ %2 m").arg(0).arg(furthest);
-    // The grid's radial positions join here with the value grid.
     return false;
 }
 
@@ -444,7 +467,6 @@ void City::runStandardPart(int m) {
         case mode_spheres_layer_to_come:
         case mode_spheres_layer_to_go:
         case mode_betweenness:
-        case mode_betweenness_single_path:
         case mode_betweenness_to_destination:
         case mode_betweenness_to_destination_single:
         case mode_betweenness_to_destinations:

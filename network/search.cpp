@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "network.h"
+#include "progress.h"
 
 namespace NetworkTool {
 namespace {
@@ -233,15 +234,36 @@ std::vector<Edge*> tracePath(Node* node, cNetwork& network) {
     return edges;
 }
 
-std::vector<std::vector<Node*>> traceAllNodePaths(Node* node) {
+std::vector<Node*> tracePathToTarget(Node* node, cNetwork& network) {
+    std::vector<Node*> nodes;
+    if (!node || !node->_search_root || node == node->_search_root || node->_distance == DBL_MAX)
+        return nodes;
+    Node* target = node->_search_root;
+    nodes.push_back(node);
+    for (Node* current = node; current != target;) {
+        Node* next = current->_parent;
+        if (!next || next == current || nodes.size() > network._nodes.size()) {
+            std::printf("tracePathToTarget: the chain of node %d does not reach the target\n", node->_id);
+            return {};
+        }
+        nodes.push_back(next);
+        current = next;
+    }
+    return nodes;
+}
+
+std::vector<std::vector<Node*>> traceAllNodePaths(Node* node, const Progress* progress) {
     std::vector<std::vector<Node*>> result;
     if (!node || !node->_search_root || node == node->_search_root || node->_distance == DBL_MAX)
         return result;
     std::vector<std::vector<Node*>> generation{{node}};
     bool capped = false;
+    // A generation may copy up to kMaxEqualCostPaths long paths: look for a stop as it grows.
+    std::size_t copies = 0;
     for (;;) {
         std::vector<std::vector<Node*>> next;
         for (const auto& path : generation) {
+            if ((++copies & 255) == 0 && stopRequested(progress)) return result;
             Node* x = path.back();
             if (x == x->_search_root || x->_parents.empty()) continue;
             for (Node* q : x->_parents) {
@@ -253,6 +275,7 @@ std::vector<std::vector<Node*>> traceAllNodePaths(Node* node) {
                 next.back().push_back(q);
             }
         }
+        if (stopRequested(progress)) return result;
         if (next.empty()) break;
         generation.swap(next);
     }
@@ -264,9 +287,11 @@ std::vector<std::vector<Node*>> traceAllNodePaths(Node* node) {
     return generation;
 }
 
-std::vector<std::vector<Edge*>> traceAllPaths(Node* node, cNetwork& network) {
+std::vector<std::vector<Edge*>> traceAllPaths(Node* node, cNetwork& network, const Progress* progress) {
     std::vector<std::vector<Edge*>> result;
-    for (const auto& nodes : traceAllNodePaths(node)) {
+    std::size_t count = 0;
+    for (const auto& nodes : traceAllNodePaths(node, progress)) {
+        if ((++count & 255) == 0 && stopRequested(progress)) return {};
         std::vector<Edge*> edges;
         for (size_t i = 0; i + 1 < nodes.size(); ++i) {
             if (nodes[i] == nodes[i + 1]) continue;
@@ -278,6 +303,7 @@ std::vector<std::vector<Edge*>> traceAllPaths(Node* node, cNetwork& network) {
         }
         if (!edges.empty()) result.push_back(std::move(edges));
     }
+    if (stopRequested(progress)) return {};
     return result;
 }
 

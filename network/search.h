@@ -6,6 +6,7 @@
 class cNetwork;
 class Edge;
 class Node;
+class Progress;
 
 // The single-source search over the street graph and the readers of its result. A search leaves its
 // result in the nodes (_distance, _parent, _parents, _search_root, _settled and optionally
@@ -40,11 +41,18 @@ void dijkstraTo(Node* target, cNetwork& network);
 // source itself, for unreached nodes and for a broken predecessor chain.
 std::vector<Edge*> tracePath(Node* node, cNetwork& network);
 
+// After dijkstraTo: the nodes of the path from `node` along _parent to the search's target, `node`
+// first; empty for the target itself, for unreached nodes and for a broken chain.
+std::vector<Node*> tracePathToTarget(Node* node, cNetwork& network);
+
 // The equal-cost node sequences from the source to `node` through _parents (those with the most
 // edges), source first; empty for the source and for unreached nodes. At most kMaxEqualCostPaths.
-std::vector<std::vector<Node*>> traceAllNodePaths(Node* node);
+// With a progress whose stop is requested, the enumeration ends early and returns nothing.
+std::vector<std::vector<Node*>> traceAllNodePaths(Node* node, const Progress* progress = nullptr);
 
-// traceAllNodePaths turned into edge lists; sequences without an edge are left out.
-std::vector<std::vector<Edge*>> traceAllPaths(Node* node, cNetwork& network);
+// traceAllNodePaths turned into edge lists; sequences without an edge are left out. Nothing when
+// stopped.
+std::vector<std::vector<Edge*>> traceAllPaths(Node* node, cNetwork& network,
+                                              const Progress* progress = nullptr);
 
 }  // namespace NetworkTool

@@ -79,6 +79,8 @@ void drawNodeLabels(QPainter& p, const OverlayInput& in) {
     }
     p.setPen(plain);
     if (!in.showNodeInfo) return;
+    static const SearchSnapshot kNoSearch;
+    const SearchSnapshot& search = in.search ? *in.search : kNoSearch;
     const QFontMetrics fm(in.labelFont);
     const int fh = fm.height();
     const int ascent = fm.ascent();
@@ -90,7 +92,7 @@ void drawNodeLabels(QPainter& p, const OverlayInput& in) {
         if (!(f & NodeLabelFlags::Active)) continue;
         if (!in.eval2edgenodes && !(f & NodeLabelFlags::NotDegreeTwo)) continue;
         int lines = 0;
-        const QString text = nodeInfoText(n, in.data.evalMode, in.showEdgeLabels, lines);
+        const QString text = nodeInfoText(n, search, i, in.data.evalMode, in.showEdgeLabels, lines);
         if (text.isEmpty()) continue;
         if (in.showEdgeLabels) {
             const int tw = fm.horizontalAdvance(text);

@@ -59,7 +59,8 @@ struct OverlayInput {
     bool showEdgeLabels = false;  // the scene's H flag
     bool eval2edgenodes = false;
     const std::vector<Node*>* nodes = nullptr;
-    const NodeLabelFlags* flags = nullptr;  // up to date for `nodes`
+    const NodeLabelFlags* flags = nullptr;   // up to date for `nodes`
+    const SearchSnapshot* search = nullptr;  // the published search state the node info shows
 
     // Element labels.
     bool showElementLabels = true;

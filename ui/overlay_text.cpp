@@ -197,15 +197,21 @@ bool showsNodeInfo(const Node* n, bool eval2edgenodes) {
     return NetworkTool::isCounted(n, eval2edgenodes);
 }
 
-QString nodeInfoText(const Node* n, int evalMode, bool showEdgeLabels, int& lines) {
+QString nodeInfoText(const Node* n, const SearchSnapshot& search, std::size_t index, int evalMode,
+                     bool showEdgeLabels, int& lines) {
+    static const SearchSnapshot::Entry kNoSearch;
+    const SearchSnapshot::Entry* found = search.find(index, n);
+    const SearchSnapshot::Entry& s = found ? *found : kNoSearch;
     lines = 0;
     if (showEdgeLabels) {
         if (evalMode == 13 || evalMode == 14 || evalMode == 47) {
-            QString s = QString("%1[%2]:%3\n").arg(n->_id).arg(n->_group).arg(general(n->_distance));
-            for (const Node* p : n->_parents)
-                s += QString(":%1 (%2)\n").arg(p->_id).arg(general(p->_distance));
-            lines = 1 + int(n->_parents.size());
-            return s;
+            QString text = QString("%1[%2]:%3\n").arg(n->_id).arg(n->_group).arg(general(s.distance));
+            for (std::uint32_t t = s.tieBegin; t < s.tieEnd; ++t) {
+                const SearchSnapshot::TieParent& p = search.ties()[t];
+                text += QString(":%1 (%2)\n").arg(p.id).arg(general(p.distance));
+            }
+            lines = 1 + int(s.tieEnd - s.tieBegin);
+            return text;
         }
         lines = 2;
         return QString("%1\n").arg(n->_id) +
@@ -240,16 +246,14 @@ QString nodeInfoText(const Node* n, int evalMode, bool showEdgeLabels, int& line
         case 14:
         case 16:
         case 17:
-            return QString("%1 (%2min)")
-                .arg(general(n->_distance))
-                .arg(n->_distance / 4000.0 * 60.0, 0, 'f', 1);
+            return QString("%1 (%2min)").arg(general(s.distance)).arg(s.distance / 4000.0 * 60.0, 0, 'f', 1);
         case 19:
             return truncatedText(n->_weight);
         case 23:
             return truncatedText(n->_pass_count);
         default:
-            if (n->_search_root && n->_parent)
-                return QString("%1 (%2)[%3]").arg(n->_id).arg(n->_search_root->_id).arg(n->_parent->_id);
+            if (s.hasRoot && s.hasParent)
+                return QString("%1 (%2)[%3]").arg(n->_id).arg(s.rootId).arg(s.parentId);
             return QString();
     }
 }

@@ -7,6 +7,8 @@
 #include <map>
 #include <vector>
 
+#include "search_snapshot.h"
+
 class Node;
 
 // The texts of the scene overlay, built from plain inputs so that they can be checked without a
@@ -94,9 +96,12 @@ QString groupErrorText(const Node* n);
 QString deadEndText(const Node* n);
 
 // Node info: whether a node gets one, and its text. With `showEdgeLabels` the text is the centred form
-// (its line count in `lines`); otherwise the value label of the evaluation mode (`lines` 0).
+// (its line count in `lines`); otherwise the value label of the evaluation mode (`lines` 0). What the
+// text shows of the last search (distance, root, predecessor, tie parents) comes from `search`, the
+// published copy, for the node at `index` of the node list; a node it has no entry for shows no search.
 bool showsNodeInfo(const Node* n, bool eval2edgenodes);
-QString nodeInfoText(const Node* n, int evalMode, bool showEdgeLabels, int& lines);
+QString nodeInfoText(const Node* n, const SearchSnapshot& search, std::size_t index, int evalMode,
+                     bool showEdgeLabels, int& lines);
 
 // An element's label: its name, and "(value)" when the weight index has a value.
 QString elementLabel(const QString& name, const QVector<double>& values, int weightId);

@@ -226,6 +226,7 @@ void Scene::stepAutoslide() {
     if (!next) return;
     city->_root_node = next;
     NetworkTool::dijkstra(next, city->_cnetwork, true, true, false, 1.0, 0.0001, true, false, false, true);
+    city->publishSearchInfo();
     _opengldraw->_animating = true;
     ++_autoslide_step;
     // The grid cells' radial positions follow here once the value grid is part of the program.

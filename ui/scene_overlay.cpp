@@ -95,6 +95,8 @@ void Scene::drawForeground(QPainter* painter, const QRectF& rect) {
     in.eval2edgenodes = city->_eval_2edgenodes;
     in.nodes = &city->_cnetwork._nodes;
     in.flags = &_label_flags;
+    // The node info reads the search state the City published, never the nodes a search rewrites.
+    in.search = &city->_search_info;
     in.showElementLabels = _show_element_labels;
     in.layers = &city->_generatrixpoints;
     in.originLayer = city->_origin_layer_id;

@@ -24,7 +24,7 @@ struct DispatchCase {
 const DispatchCase kCases[] = {
     {mode_none, true, -1, false},
     {mode_betweenness, false, -1, false},
-    {mode_betweenness_single_path, false, -1, false},
+    {mode_betweenness_single_path, true, -1, false},
     {mode_degree, true, evaluated_degree, false},
     {mode_pagerank, true, evaluated_pagerank, false},
     {mode_minisum_to_come, true, evaluated_minisum_to_come, false},
@@ -80,6 +80,12 @@ const DispatchCase kCases[] = {
     {mode_all_evaluations, true, -1, false},
 };
 
+const Element* elementNamed(const ElementLayer& layer, const QString& name) {
+    for (const Element& e : layer.elements)
+        if (e._name == name) return &e;
+    return nullptr;
+}
+
 Node* nodeAt(const cNetwork& net, double x, double y) {
     for (Node* n : net._nodes)
         if (distance3d(n->_pos, {x, 0.0, -y}) < 1e-6) return n;
@@ -131,6 +137,9 @@ TEST_P(Dispatch, RunsOnceWithAndWithoutInputs) {
     EXPECT_EQ(city._eval_mode, c.mode == mode_spatialcheck ? mode_none : c.mode);
     for (int f = 0; f < kEvaluatedFlagCount; ++f)
         EXPECT_EQ(city._isEvaluated[f], f == c.flag && c.available) << "flag " << f;
+    if (c.mode == mode_betweenness_single_path) {
+        EXPECT_TRUE(status.startsWith("Betweenness Centrality ")) << qPrintable(status);
+    }
     if (!c.available) {
         EXPECT_TRUE(status.contains("not available yet")) << qPrintable(status);
     } else {
@@ -151,11 +160,40 @@ TEST_P(Dispatch, RunsOnceWithAndWithoutInputs) {
                 EXPECT_NE(city._target_node, nullptr);
                 break;
             case mode_shortestpath_simple:
-            case mode_shortestpath_layer_d:
-            case mode_shortestpath_layer_o_d:
                 EXPECT_FALSE(city._routes.empty());
                 for (const Route& r : city._routes) EXPECT_FALSE(r.empty());
                 break;
+            case mode_shortestpath_layer_d:
+            case mode_shortestpath_layer_o:
+            case mode_shortestpath_layer_o_d: {
+                // Each route runs from its origin (the root, or an origin element's node) to its
+                // destination (a destination element's node, or the traced target) and is named after
+                // the elements at its ends.
+                const bool fromOrigins = c.mode != mode_shortestpath_layer_d;
+                const bool toDestinations = c.mode != mode_shortestpath_layer_o;
+                EXPECT_FALSE(city._routes.empty());
+                for (const Route& r : city._routes) {
+                    ASSERT_FALSE(r.empty());
+                    const Element* o =
+                        fromOrigins ? elementNamed(city._generatrixpoints[2], r._from) : nullptr;
+                    const Element* d =
+                        toDestinations ? elementNamed(city._generatrixpoints[0], r._to) : nullptr;
+                    EXPECT_EQ(r._from.isEmpty(), !fromOrigins) << qPrintable(r._from);
+                    EXPECT_EQ(r._to.isEmpty(), !toDestinations) << qPrintable(r._to);
+                    EXPECT_EQ(r._first, o ? o->_nearest : a);
+                    EXPECT_EQ(r._last, d ? d->_nearest : e);
+                    EXPECT_TRUE(o || !fromOrigins) << qPrintable(r._from);
+                    EXPECT_TRUE(d || !toDestinations) << qPrintable(r._to);
+                }
+                if (c.mode == mode_shortestpath_layer_o) {
+                    // One path from every origin element not at the target.
+                    std::size_t origins = 0;
+                    for (const Element& o : city._generatrixpoints[2].elements)
+                        if (o._nearest && o._nearest != e) ++origins;
+                    EXPECT_EQ(city._routes.size(), origins);
+                }
+                break;
+            }
             case mode_minisum_from_o:
                 EXPECT_TRUE(status.startsWith("Closeness Centrality(to come from 2 node(s) )"))
                     << qPrintable(status);
@@ -236,6 +274,19 @@ TEST(DispatchFaults, EqualOpennessGivesZeroEndValues) {
         for (double v : entry.second->_end_values) EXPECT_EQ(v, 0.0);
     }
     EXPECT_EQ(city._status_text.get(), "openness ratio: 1~1\n");
+}
+
+// A model without meshes has no openness: the job says so and ends with mode 0 as every finished
+// openness check does.
+TEST(DispatchFaults, OpennessWithoutMeshesEndsWithModeNone) {
+    SettingsFixture fx;
+    City city;
+    Node *a, *b, *c, *d;
+    twoGroups(city, a, b, c, d);
+    ASSERT_FALSE(city._spatial_tool && city._spatial_tool->hasWorld());
+    ASSERT_TRUE(runJob(city, mode_spatialcheck));
+    EXPECT_EQ(city._eval_mode, mode_none);
+    EXPECT_EQ(city._status_text.get(), "openness check: the model has no meshes to check against");
 }
 
 // The timed frame reads "beep" from the settings and asks the GUI thread; a stopped job does not.
@@ -376,5 +427,90 @@ TEST(DispatchFaults, StoppedAllPathsPublishesNothing) {
     ASSERT_TRUE(runJob(city, mode_shortestpath_all));
     EXPECT_EQ(city._routes.size(), net._nodes.size() - 1);
 }
+
+// A grid of side x side nodes, 10 m apart, with many equal-cost paths between far nodes.
+//
+//   o - o - o - ... - o
+//   |   |   |         |
+//   o - o - o - ... - o
+//   ...
+void squareGrid(City& city, int side) {
+    cNetwork& net = city._cnetwork;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            net._nodes.push_back(new Node(y * side + x, {10.0 * x, 0, -10.0 * y}, 0));
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            if (x + 1 < side)
+                net.addEdge(net._nodes[y * side + x], net._nodes[y * side + x + 1], false, 0, 0, 0);
+            if (y + 1 < side)
+                net.addEdge(net._nodes[y * side + x], net._nodes[(y + 1) * side + x], false, 0, 0, 0);
+        }
+    net._edge_types = {{0, 1.0}};
+    city._sorted_nodes = net._nodes;
+}
+
+// The paths to (46) or from (45) an element layer, stopped while they are traced: every node keeps
+// the display value it had, no route is published, and the stop is served at once, also while the
+// paths to one destination run up to the cap of equal-cost paths.
+struct StoppedPathsCase {
+    const char* name;
+    int mode;
+    int side;          // of the grid
+    int elementCount;  // in the layer
+    bool nearCorner;   // elements at the far corner (many equal-cost paths) or spread out
+};
+
+class StoppedLayerPaths : public ::testing::TestWithParam<StoppedPathsCase> {};
+
+TEST_P(StoppedLayerPaths, PutTheDisplayValuesBackAndPublishNothing) {
+    const StoppedPathsCase& pc = GetParam();
+    SettingsFixture fx;
+    City city;
+    squareGrid(city, pc.side);
+    const std::vector<Node*>& nodes = city._cnetwork._nodes;
+    ElementLayer layer{"layer", {}};
+    for (int i = 0; i < pc.elementCount; ++i) {
+        Element el({0, 0, 0}, QString("e%1").arg(i));
+        el._nearest = pc.nearCorner ? nodes[nodes.size() - 1 - i % pc.side]
+                                    : nodes[(static_cast<std::size_t>(i) * 7919 + 1) % nodes.size()];
+        layer.elements.push_back(el);
+    }
+    city._generatrixpoints = {layer};
+    city._origin_layer_id = city._destination_layer_id = 0;
+    city._root_node = nodes.front();
+    city._trace_destinations = {nodes.front()};
+    for (std::size_t i = 0; i < nodes.size(); ++i) nodes[i]->_value = 0.5 + 0.001 * i;
+
+    const std::uint64_t generation = city.jobGeneration();
+    city._eval_mode = pc.mode;
+    city.start();
+    while (city.jobGeneration() == generation) QThread::usleep(100);
+    // Well into the tracing: the first route is made, or the paths to the first destination are
+    // being enumerated.
+    QElapsedTimer running;
+    running.start();
+    while (city._progress.value() == 0.0 && running.elapsed() < 60) QThread::usleep(200);
+    ASSERT_TRUE(city.isRunning()) << "the job ended before it could be stopped";
+    QElapsedTimer stop;
+    stop.start();
+    city.stopJob();
+    const qint64 stopMs = stop.elapsed();
+    // The bound is generous for a loaded machine; the whole job takes many seconds.
+    EXPECT_LT(stopMs, 1000) << "the stop waited for the tracing";
+    EXPECT_TRUE(city._routes.empty()) << city._routes.size() << " route(s) published by a stopped job";
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        ASSERT_EQ(nodes[i]->_value, 0.5 + 0.001 * i) << "node " << i;
+}
+
+const StoppedPathsCase kStoppedPathsCases[] = {
+    {"ToDestinationsAtTheCap", mode_shortestpath_layer_d, 160, 8, true},
+    {"FromManyOrigins", mode_shortestpath_layer_o, 150, 20000, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Jobs, StoppedLayerPaths, ::testing::ValuesIn(kStoppedPathsCases),
+                         [](const ::testing::TestParamInfo<StoppedPathsCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace

@@ -301,7 +301,7 @@ TEST_F(CityLoad, GeographicModelIsProjectedWithoutOpenness) {
     city.start();
     ASSERT_TRUE(city.wait(60000));
     EXPECT_TRUE(city._status_text.get().contains("geographic"));
-    EXPECT_EQ(city._eval_mode, mode_spatialcheck);
+    EXPECT_EQ(city._eval_mode, mode_none);  // ended, as every openness check ends
 }
 
 TEST_F(CityLoad, AddAreaElementFindsTheLayerByExactName) {

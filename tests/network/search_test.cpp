@@ -8,6 +8,7 @@
 #include <set>
 
 #include "graph_fixture.h"
+#include "progress.h"
 #include "route.h"
 #include "search.h"
 
@@ -368,6 +369,53 @@ TEST(Search, EqualCostPathsAreCappedOnALargeGrid) {
         EXPECT_EQ(p.front(), g.n[0]);
         EXPECT_EQ(p.size(), static_cast<size_t>(2 * w - 1));
     }
+}
+
+// The enumeration of a capped grid looks for a stop: with a stop requested it returns nothing, and
+// without one it gives the same paths as without a progress.
+TEST(Search, EqualCostPathEnumerationEndsOnAStop) {
+    TestGraph g;
+    const int w = 16;
+    for (int r = 0; r < w; ++r)
+        for (int c = 0; c < w; ++c) g.node(c, r);
+    for (int r = 0; r < w; ++r)
+        for (int c = 0; c < w; ++c) {
+            if (c + 1 < w) g.edge(r * w + c, r * w + c + 1, 1);
+            if (r + 1 < w) g.edge(r * w + c, (r + 1) * w + c, 1);
+        }
+    search(g.n[0], g.net, true);
+    Progress progress;
+    EXPECT_EQ(traceAllNodePaths(g.n[w * w - 1], &progress), traceAllNodePaths(g.n[w * w - 1]));
+    EXPECT_EQ(traceAllPaths(g.n[w * w - 1], g.net, &progress).size(), kMaxEqualCostPaths);
+    progress.requestStop();
+    EXPECT_TRUE(traceAllNodePaths(g.n[w * w - 1], &progress).empty());
+    EXPECT_TRUE(traceAllPaths(g.n[w * w - 1], g.net, &progress).empty());
+}
+
+//  0 --1-- 1 --1-- 2 --1-- 3     4 --1-- 5    (1 -> 2 one way; 4, 5 another group)
+//          |               |
+//          +-------5-------+
+// After the toward search to 3, each node's path follows its parents to 3 in travel order.
+TEST(Search, PathToTheTargetOfATowardSearch) {
+    TestGraph g;
+    g.nodes(6);
+    g.edge(0, 1, 1);
+    g.edge(1, 2, 1, DBL_MAX);
+    g.edge(2, 3, 1);
+    g.edge(1, 3, 5);
+    g.edge(4, 5, 1);
+    g.n[4]->_group = g.n[5]->_group = 1;
+    dijkstraTo(g.n[3], g.net);
+    EXPECT_EQ(tracePathToTarget(g.n[0], g.net), (std::vector<Node*>{g.n[0], g.n[1], g.n[2], g.n[3]}));
+    EXPECT_EQ(tracePathToTarget(g.n[2], g.net), (std::vector<Node*>{g.n[2], g.n[3]}));
+    EXPECT_TRUE(tracePathToTarget(g.n[3], g.net).empty());  // the target itself
+    EXPECT_TRUE(tracePathToTarget(g.n[4], g.net).empty());  // not reached
+    EXPECT_TRUE(tracePathToTarget(nullptr, g.net).empty());
+    // The one-way edge is not taken against its direction: from 3 back toward 0 it is the long edge.
+    dijkstraTo(g.n[0], g.net);
+    EXPECT_EQ(tracePathToTarget(g.n[2], g.net), (std::vector<Node*>{g.n[2], g.n[3], g.n[1], g.n[0]}));
+    g.n[1]->_parent = g.n[2];  // a broken chain
+    EXPECT_TRUE(tracePathToTarget(g.n[2], g.net).empty());
 }
 
 //  0 --1-- 1

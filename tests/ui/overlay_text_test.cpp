@@ -212,27 +212,61 @@ TEST(OverlayLabelTest, NodeInfoTexts) {
     n->_distance = 2000;
     n->_weight = 7.9;
     n->_pr = 0.125;
+    SearchSnapshot search;
+    search.take(g.n);
     int lines = -1;
-    EXPECT_EQ(nodeInfoText(n, 1, false, lines), "3.46");
+    EXPECT_EQ(nodeInfoText(n, search, 1, 1, false, lines), "3.46");
     EXPECT_EQ(lines, 0);
-    EXPECT_EQ(nodeInfoText(n, 5, false, lines), "12.35 km");
-    EXPECT_EQ(nodeInfoText(n, 7, false, lines), "1.00 km");
-    EXPECT_EQ(nodeInfoText(n, 14, false, lines), "2000 (30.0min)");
-    EXPECT_EQ(nodeInfoText(n, 19, false, lines), "7");
-    EXPECT_EQ(nodeInfoText(n, 23, false, lines), "3");
-    EXPECT_EQ(nodeInfoText(n, 4, false, lines), "0.125");
-    EXPECT_EQ(nodeInfoText(n, 0, false, lines), "");
+    EXPECT_EQ(nodeInfoText(n, search, 1, 5, false, lines), "12.35 km");
+    EXPECT_EQ(nodeInfoText(n, search, 1, 7, false, lines), "1.00 km");
+    EXPECT_EQ(nodeInfoText(n, search, 1, 14, false, lines), "2000 (30.0min)");
+    EXPECT_EQ(nodeInfoText(n, search, 1, 19, false, lines), "7");
+    EXPECT_EQ(nodeInfoText(n, search, 1, 23, false, lines), "3");
+    EXPECT_EQ(nodeInfoText(n, search, 1, 4, false, lines), "0.125");
+    EXPECT_EQ(nodeInfoText(n, search, 1, 0, false, lines), "");
     n->_search_root = g.n[0];
     n->_parent = g.n[2];
-    EXPECT_EQ(nodeInfoText(n, 0, false, lines), "1 (0)[2]");
+    search.take(g.n);
+    EXPECT_EQ(nodeInfoText(n, search, 1, 0, false, lines), "1 (0)[2]");
     n->_latitude = 35.123456;
     n->_longitude = 139.5;
-    EXPECT_EQ(nodeInfoText(n, 0, true, lines), "1\n35.12346,139.50000\n");
+    EXPECT_EQ(nodeInfoText(n, search, 1, 0, true, lines), "1\n35.12346,139.50000\n");
     EXPECT_EQ(lines, 2);
     n->_parents.insert(g.n[0]);
     g.n[0]->_distance = 5;
-    EXPECT_EQ(nodeInfoText(n, 47, true, lines), "1[0]:2000\n:0 (5)\n");
+    search.take(g.n);
+    EXPECT_EQ(nodeInfoText(n, search, 1, 47, true, lines), "1[0]:2000\n:0 (5)\n");
     EXPECT_EQ(lines, 2);
+}
+
+// The search part of the node info is the published copy: what a later search writes into the nodes
+// shows only once it is published, and a node the copy has no entry for shows no search.
+TEST(OverlayLabelTest, NodeInfoShowsThePublishedSearchOnly) {
+    TestGraph g;
+    g.nodes(3);
+    Node* n = g.n[1];
+    n->_distance = 10;
+    n->_search_root = g.n[0];
+    n->_parent = g.n[0];
+    n->_parents.insert(g.n[0]);
+    g.n[0]->_distance = 0;
+    SearchSnapshot search;
+    search.take(g.n);
+    // A search rewrites the node after the copy was taken.
+    n->_distance = 30;
+    n->_parents.clear();
+    n->_parents.insert(g.n[2]);
+    n->_parent = g.n[2];
+    int lines = -1;
+    EXPECT_EQ(nodeInfoText(n, search, 1, 14, true, lines), "1[0]:10\n:0 (0)\n");
+    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(nodeInfoText(n, search, 1, 0, false, lines), "1 (0)[0]");
+    search.clearRoots();
+    EXPECT_EQ(nodeInfoText(n, search, 1, 0, false, lines), "");
+    // Another index (the node list changed): no entry, no search.
+    EXPECT_EQ(nodeInfoText(n, search, 2, 14, true, lines), "1[0]:1.79769e+308\n");
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(nodeInfoText(n, SearchSnapshot(), 1, 0, false, lines), "");
 }
 
 TEST(OverlayLabelTest, ElementLabelValueOnlyWhenPresent) {
