@@ -135,6 +135,12 @@ QSet<QString> unknownKeys;  // getter names outside the key table, noted once; g
 std::atomic<int> timeoutMs{5000};
 std::atomic<qint64> memoryLimit{qint64(256) << 20};
 
+bool inKeyTable(const QString& name) {
+    for (const ScriptKey& key : kKeys)
+        if (name == QLatin1String(key.name)) return true;
+    return false;
+}
+
 // What a getter reads for a key.
 struct Lookup {
     bool loaded = false;
@@ -150,7 +156,7 @@ Lookup lookup(const QString& name) {
     auto it = snapshot.values.constFind(name);
     if (it != snapshot.values.constEnd()) {
         result.value = it.value();
-    } else if (!unknownKeys.contains(name)) {
+    } else if (!inKeyTable(name) && !unknownKeys.contains(name)) {
         unknownKeys.insert(name);
         std::printf("settings: \"%s\" is not in the key table; it reads as undefined\n", qPrintable(name));
         std::fflush(stdout);
