@@ -279,7 +279,7 @@ SnapshotValue convertKey(const ScriptKey& key, EvaluationWatchdog& watchdog,
         if (s.defined && !knownBad)
             result = converter.call({v, QJSValue(isArrayGetter(key.getter)), QJSValue(kScriptValueMaxDepth),
                                      QJSValue(kScriptValueMaxElements), QJSValue(kScriptValueMaxChars)});
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {  // std::bad_alloc above all
         outOfMemory = true;
     }
     const EvaluationWatchdog::Reason reason = watchdog.disarm();
@@ -369,19 +369,21 @@ bool evaluate(const QString& path, bool settingsFile) {
     EvaluationWatchdog watchdog(scriptEngine);
     EvaluationWatchdog::Reason stopped = EvaluationWatchdog::Reason::None;
     QJSValue result;
-    bool outOfMemory = false;
     watchdog.arm(timeoutMs, memoryLimit);
+    QString thrown;
     try {
         result = scriptEngine->evaluate(text, path, 1);
     } catch (const std::bad_alloc&) {
-        outOfMemory = true;
+        thrown = QStringLiteral("out of memory");
+    } catch (const std::exception& e) {
+        thrown = QString::fromLocal8Bit(e.what());
     }
     stopped = watchdog.disarm();
-    if (stopped == EvaluationWatchdog::Reason::None && !outOfMemory && result.isError()) {
+    if (stopped == EvaluationWatchdog::Reason::None && thrown.isEmpty() && result.isError()) {
         showCritical(
             QString("%0:%1: %2").arg(path).arg(result.property("lineNumber").toInt()).arg(result.toString()));
     }
-    if (outOfMemory) showCritical(QString("%0: evaluation stopped: out of memory").arg(path));
+    if (!thrown.isEmpty()) showCritical(QString("%0: evaluation stopped: %1").arg(path, thrown));
     takeSnapshot(watchdog, stopped);
     if (stopped != EvaluationWatchdog::Reason::None) showCritical(stopText(path, stopped));
     return true;

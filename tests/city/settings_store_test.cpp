@@ -461,13 +461,13 @@ INSTANTIATE_TEST_SUITE_P(Settings, BadValue, ::testing::ValuesIn(kBadValueCases)
 // A string that doubles without end is stopped before it exhausts the memory.
 TEST(Settings, RunawayMemoryIsInterruptedAndReported) {
     SettingsFixture fx;
-    setScriptMemoryLimit(qint64(64) << 20);
+    setScriptMemoryLimit(qint64(16) << 20);
     const QString path = fx.write("setting.ini", "camType = 3;\nvar s = 'x';\nwhile (true) s += s;\n");
     EXPECT_TRUE(evaluateScriptFile(path));
     setScriptMemoryLimit(qint64(256) << 20);
     ASSERT_EQ(recordedMessages().size(), 1);
     EXPECT_EQ(recordedMessages()[0].text,
-              path + ": evaluation stopped: the script took more than 64 MB of memory");
+              path + ": evaluation stopped: the script took more than 16 MB of memory");
     EXPECT_EQ(scriptInt("camType", 0), 3);
     clearRecordedMessages();
     ASSERT_TRUE(fx.evaluate("s = null; camType = 5;"));
