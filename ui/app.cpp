@@ -5,7 +5,7 @@
 
 App::App(int& argc, char** argv) : QApplication(argc, argv) {
     createScriptEngine();
-    evaluateScriptFile(QStringLiteral("var/setting.ini"));
+    loadSettingsFile(QStringLiteral("var/setting.ini"));
 }
 
 App::~App() {

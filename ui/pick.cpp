@@ -1,5 +1,15 @@
 #include "pick.h"
 
+#include <climits>
+#include <cmath>
+
+int hitRangeSquared(int hitRange) {
+    const double squared = double(std::pow(float(hitRange), 2.0f));
+    // Converting a float above INT_MAX to int is undefined: clamp before converting.
+    if (!(squared < double(INT_MAX))) return INT_MAX;
+    return int(squared);
+}
+
 bool withinPickRadius(const std::array<double, 3>& screenPos, double cx, double cy, int hitRange2) {
     const double dx = screenPos[0] - cx;
     const double dy = screenPos[1] - cy;

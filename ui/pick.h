@@ -10,6 +10,11 @@
 // Picking in the view: what lies under the cursor. A screen position is the window x, window y and
 // depth that the drawing projected in the last frame; the cursor is a window point.
 
+// The squared pick radius for the setting "hit_range": hitRange² computed in single precision as the
+// view always has, held in an int. A range whose square does not fit an int (|hitRange| >= 46 341)
+// gives the largest int, a radius that already covers any window.
+int hitRangeSquared(int hitRange);
+
 // True when the projected point is within the pick radius of the cursor:
 // (x - cx)^2 + (y - cy)^2 + depth^2 < hitRange2 (strict).
 bool withinPickRadius(const std::array<double, 3>& screenPos, double cx, double cy, int hitRange2);

@@ -25,6 +25,7 @@
 #include "graphics_view.h"
 #include "groups.h"
 #include "opengl_draw.h"
+#include "pick.h"
 #include "routing_setting_panel.h"
 #include "search.h"
 #include "settings_store.h"
@@ -80,7 +81,7 @@ Scene::Scene(App& app) : QGraphicsScene(nullptr), _app(app) {
     }
 
     _connect_from = nullptr;
-    _hit_range2 = int(std::pow(float(scriptInt(QStringLiteral("hit_range"), 100)), 2.0f));
+    _hit_range2 = hitRangeSquared(scriptInt(QStringLiteral("hit_range"), 100));
     _show_node_info = scriptBool(QStringLiteral("show_node_info"), false);
     _show_element_labels = true;
     _record_frames = false;

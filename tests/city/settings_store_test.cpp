@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <QThread>
 #include <atomic>
@@ -42,28 +46,29 @@ double readScalar(Getter g, const QString& key, double def) {
 
 const double NaN = std::nan("");
 
-// The default serves only null; undefined and other types convert as the engine converts them.
+// The default serves only null; undefined and other types convert as the engine converts them. Every
+// scalar key of the table converts alike.
 const ScalarCase kScalarCases[] = {
-    {"NullNumberGivesDefault", "k = null;", Getter::Number, 0.01, 0.01},
-    {"NullBoolGivesDefault", "k = null;", Getter::Bool, 1, 1},
-    {"NullIntGivesDefault", "k = null;", Getter::Int, 10000, 10000},
-    {"NullFloatGivesDefault", "k = null;", Getter::Float, 1.0, 1.0},
+    {"NullNumberGivesDefault", "finesegments = null;", Getter::Number, 0.01, 0.01},
+    {"NullBoolGivesDefault", "finesegments = null;", Getter::Bool, 1, 1},
+    {"NullIntGivesDefault", "finesegments = null;", Getter::Int, 10000, 10000},
+    {"NullFloatGivesDefault", "finesegments = null;", Getter::Float, 1.0, 1.0},
     {"UndefinedNumberIsNaN", "other = 1;", Getter::Number, 0.01, NaN},
     {"UndefinedFloatIsNaN", "other = 1;", Getter::Float, 1.0, NaN},
     {"UndefinedBoolIsFalse", "other = 1;", Getter::Bool, 1, 0},
     {"UndefinedIntIsZero", "other = 1;", Getter::Int, 10000, 0},
-    {"Number", "k = 0.25;", Getter::Number, 1, 0.25},
-    {"VarDeclaration", "var k = 3;", Getter::Number, 1, 3},
-    {"IntTruncates", "k = 2.7;", Getter::Int, 1, 2},
-    {"IntWrapsLikeTheEngine", "k = 1e10;", Getter::Int, 1, 1410065408},
-    {"ZeroIsFalse", "k = 0;", Getter::Bool, 1, 0},
-    {"NumericStringToInt", "k = '12';", Getter::Int, 1, 12},
-    {"TextToNumberIsNaN", "k = 'abc';", Getter::Number, 1, NaN},
-    {"TextIsTrue", "k = 'abc';", Getter::Bool, 0, 1},
-    {"EmptyTextIsFalse", "k = '';", Getter::Bool, 1, 0},
-    {"OneElementArrayToNumber", "k = [5];", Getter::Number, 1, 5},
-    {"ArrayToNumberIsNaN", "k = [1, 2];", Getter::Number, 1, NaN},
-    {"KeysAreCaseSensitive", "K = 4;", Getter::Number, 1, NaN},
+    {"Number", "finesegments = 0.25;", Getter::Number, 1, 0.25},
+    {"VarDeclaration", "var finesegments = 3;", Getter::Number, 1, 3},
+    {"IntTruncates", "finesegments = 2.7;", Getter::Int, 1, 2},
+    {"IntWrapsLikeTheEngine", "finesegments = 1e10;", Getter::Int, 1, 1410065408},
+    {"ZeroIsFalse", "finesegments = 0;", Getter::Bool, 1, 0},
+    {"NumericStringToInt", "finesegments = '12';", Getter::Int, 1, 12},
+    {"TextToNumberIsNaN", "finesegments = 'abc';", Getter::Number, 1, NaN},
+    {"TextIsTrue", "finesegments = 'abc';", Getter::Bool, 0, 1},
+    {"EmptyTextIsFalse", "finesegments = '';", Getter::Bool, 1, 0},
+    {"OneElementArrayToNumber", "finesegments = [5];", Getter::Number, 1, 5},
+    {"ArrayToNumberIsNaN", "finesegments = [1, 2];", Getter::Number, 1, NaN},
+    {"KeysAreCaseSensitive", "Finesegments = 4;", Getter::Number, 1, NaN},
 };
 
 class ScalarGetter : public ::testing::TestWithParam<ScalarCase> {};
@@ -72,7 +77,7 @@ TEST_P(ScalarGetter, FollowsTheNullAndConversionRules) {
     SettingsFixture fx;
     const ScalarCase& c = GetParam();
     ASSERT_TRUE(fx.evaluate(c.script));
-    const double v = readScalar(c.getter, "k", c.defaultValue);
+    const double v = readScalar(c.getter, "finesegments", c.defaultValue);
     if (std::isnan(c.expected))
         EXPECT_TRUE(std::isnan(v)) << v;
     else
@@ -91,7 +96,7 @@ struct ArrayCase {
     ArrayGetter getter;
     bool quiet;
     QStringList expected;  // the elements as text (numbers in general format)
-    bool message;          // "script syntax error k" is recorded
+    bool message;          // "script syntax error area_analyze" is recorded
 };
 void PrintTo(const ArrayCase& c, std::ostream* os) {
     *os << c.name;
@@ -114,23 +119,33 @@ QStringList readArray(ArrayGetter g, const QString& key, bool quiet) {
 }
 
 const ArrayCase kArrayCases[] = {
-    {"FourInts", "k = [10, 20, 800, 600];", ArrayGetter::Ints, false, {"10", "20", "800", "600"}, false},
-    {"NumberIsNoArray", "k = 5;", ArrayGetter::Ints, false, {}, true},
+    {"FourInts",
+     "area_analyze = [10, 20, 800, 600];",
+     ArrayGetter::Ints,
+     false,
+     {"10", "20", "800", "600"},
+     false},
+    {"NumberIsNoArray", "area_analyze = 5;", ArrayGetter::Ints, false, {}, true},
     {"UndefinedIsNoArray", "other = 1;", ArrayGetter::Ints, false, {}, true},
-    {"NullIsNoArray", "k = null;", ArrayGetter::Numbers, false, {}, true},
-    {"QuietNoArray", "k = 5;", ArrayGetter::Strings, true, {}, false},
-    {"EmptyArray", "k = [];", ArrayGetter::Strings, false, {}, false},
-    {"OneString", "k = ['parking'];", ArrayGetter::Strings, false, {"parking"}, false},
-    {"NumbersAsStrings", "k = [1, 2];", ArrayGetter::Strings, false, {"1", "2"}, false},
+    {"NullIsNoArray", "area_analyze = null;", ArrayGetter::Numbers, false, {}, true},
+    {"QuietNoArray", "area_analyze = 5;", ArrayGetter::Strings, true, {}, false},
+    {"EmptyArray", "area_analyze = [];", ArrayGetter::Strings, false, {}, false},
+    {"OneString", "area_analyze = ['parking'];", ArrayGetter::Strings, false, {"parking"}, false},
+    {"NumbersAsStrings", "area_analyze = [1, 2];", ArrayGetter::Strings, false, {"1", "2"}, false},
     {"NonAsciiString",
-     "k = ['Gebäude', '駐車場'];",
+     "area_analyze = ['Gebäude', '駐車場'];",
      ArrayGetter::Strings,
      false,
      {"Gebäude", "駐車場"},
      false},
-    {"Numbers", "k = [1.5, -2, 1e3];", ArrayGetter::Numbers, false, {"1.5", "-2", "1000"}, false},
-    {"UnconvertibleElementIsZero", "k = ['x', 3];", ArrayGetter::Numbers, false, {"0", "3"}, false},
-    {"StringIsNoArray", "k = 'a,b';", ArrayGetter::Strings, false, {}, true},
+    {"Numbers", "area_analyze = [1.5, -2, 1e3];", ArrayGetter::Numbers, false, {"1.5", "-2", "1000"}, false},
+    {"UnconvertibleElementIsZero",
+     "area_analyze = ['x', 3];",
+     ArrayGetter::Numbers,
+     false,
+     {"0", "3"},
+     false},
+    {"StringIsNoArray", "area_analyze = 'a,b';", ArrayGetter::Strings, false, {}, true},
 };
 
 class ArrayGetterTest : public ::testing::TestWithParam<ArrayCase> {};
@@ -139,13 +154,13 @@ TEST_P(ArrayGetterTest, ConvertsArraysAndReportsTheRest) {
     SettingsFixture fx;
     const ArrayCase& c = GetParam();
     ASSERT_TRUE(fx.evaluate(QString::fromUtf8(c.script)));
-    EXPECT_EQ(readArray(c.getter, "k", c.quiet), c.expected);
+    EXPECT_EQ(readArray(c.getter, "area_analyze", c.quiet), c.expected);
     const QList<Message> messages = recordedMessages();
     if (c.message) {
         ASSERT_EQ(messages.size(), 1);
         EXPECT_EQ(messages[0].level, MessageLevel::Critical);
         EXPECT_EQ(messages[0].title, "Qt Script");
-        EXPECT_EQ(messages[0].text, "script syntax error k");
+        EXPECT_EQ(messages[0].text, "script syntax error area_analyze");
     } else {
         EXPECT_TRUE(messages.isEmpty());
     }
@@ -190,12 +205,12 @@ TEST(Settings, LaterFilesAddToTheSameScope) {
 }
 
 const char* const kSixLines =
-    "a = 1;\n"
-    "b = 2;\n"
-    "c = 3;\n"
-    "d = 4;\n"
-    "e = 5;\n"
-    "f = 6;\n";
+    "hit_range = 1;\n"
+    "circle_scale = 2;\n"
+    "opac_map = 3;\n"
+    "deform_speed = 4;\n"
+    "wheel_scale = 5;\n"
+    "camType = 6;\n";
 
 TEST(Settings, SyntaxErrorOnLineSevenIsReportedAndExecutesNothing) {
     SettingsFixture fx;
@@ -206,19 +221,19 @@ TEST(Settings, SyntaxErrorOnLineSevenIsReportedAndExecutesNothing) {
     EXPECT_EQ(m.level, MessageLevel::Critical);
     EXPECT_EQ(m.title, "Qt Script");
     EXPECT_EQ(m.text, path + ":7: SyntaxError: Expected token `numeric literal'");
-    EXPECT_TRUE(std::isnan(scriptNumber("a", 0)));  // loaded, every key undefined
-    EXPECT_EQ(scriptInt("a", 9), 0);
+    EXPECT_TRUE(std::isnan(scriptNumber("circle_scale", 0)));  // loaded, every key undefined
+    EXPECT_EQ(scriptInt("hit_range", 9), 0);
 }
 
 TEST(Settings, RuntimeErrorOnLineSevenKeepsTheLinesBefore) {
     SettingsFixture fx;
-    const QString path = fx.write("broken.ini", QString(kSixLines) + "noSuchFunction();\nh = 8;\n");
+    const QString path = fx.write("broken.ini", QString(kSixLines) + "noSuchFunction();\northoZoom = 8;\n");
     EXPECT_TRUE(evaluateScriptFile(path));
     ASSERT_EQ(recordedMessages().size(), 1);
     EXPECT_EQ(recordedMessages()[0].text, path + ":7: ReferenceError: noSuchFunction is not defined");
-    EXPECT_EQ(scriptInt("a", 0), 1);
-    EXPECT_EQ(scriptInt("f", 0), 6);
-    EXPECT_TRUE(std::isnan(scriptNumber("h", 0)));
+    EXPECT_EQ(scriptInt("hit_range", 0), 1);
+    EXPECT_EQ(scriptInt("camType", 0), 6);
+    EXPECT_TRUE(std::isnan(scriptNumber("orthoZoom", 0)));
 }
 
 TEST(Settings, EndlessScriptIsInterruptedAndReported) {
@@ -243,7 +258,7 @@ TEST(Settings, EndlessConversionIsInterruptedToo) {
     SettingsFixture fx;
     setScriptTimeout(200);
     const QString path =
-        fx.write("camera.ini", "camType = 4;\ncamEye = {valueOf: function() { while (true) {} }};\n");
+        fx.write("camera.ini", "camType = 4;\ncamLensAngle = {valueOf: function() { while (true) {} }};\n");
     EXPECT_TRUE(evaluateScriptFile(path));
     setScriptTimeout(5000);
     ASSERT_EQ(recordedMessages().size(), 1);
@@ -297,6 +312,30 @@ TEST(Settings, DefaultSettingFileDefinesEveryKeyWithoutMessages) {
     EXPECT_TRUE(recordedMessages().isEmpty());
 }
 
+// The first evaluation of the process may come from a worker: it is refused as well, and creates no
+// engine on that thread.
+TEST(Settings, EvaluationOffTheGuiThreadIsRefusedFromTheFirstCall) {
+    SettingsFixture fx;
+    destroyScriptEngine();
+    const QString path = fx.write("setting.ini", "beep = true;");
+    const QString missing = fx.write("x", "").replace("/x", "/no/such/camera.ini");
+    bool result = true, missingResult = true;
+    std::thread worker([&]() {
+        createScriptEngine();
+        result = evaluateScriptFile(path);
+        missingResult = evaluateScriptFile(missing);
+    });
+    worker.join();
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(missingResult);
+    EXPECT_TRUE(recordedMessages().isEmpty());  // refused before the file is even opened
+    EXPECT_FALSE(scriptBool("beep", true));     // nothing loaded
+    EXPECT_FALSE(evaluateScriptFile(path));     // no engine was created on the worker
+    createScriptEngine();
+    EXPECT_TRUE(evaluateScriptFile(path));
+    EXPECT_TRUE(scriptBool("beep", false));
+}
+
 TEST(Settings, EvaluationOffTheGuiThreadIsRefused) {
     SettingsFixture fx;
     ASSERT_TRUE(fx.evaluate("beep = true;"));
@@ -306,6 +345,176 @@ TEST(Settings, EvaluationOffTheGuiThreadIsRefused) {
     worker.join();
     EXPECT_FALSE(result);
     EXPECT_TRUE(scriptBool("beep", false));
+}
+
+// Started without a settings file: one message naming it, and every key reads as its default, also
+// after a camera file has been loaded, until some script defines the key.
+TEST(Settings, MissingSettingsFileGivesTheDefaultsAndOneMessage) {
+    SettingsFixture fx;
+    const QString missing = fx.write("x", "").replace("/x", "/var/setting.ini");
+    EXPECT_FALSE(loadSettingsFile(missing));
+    EXPECT_FALSE(evaluateScriptFile(fx.write("x", "").replace("/x", "/var/camera.ini")));
+    EXPECT_FALSE(evaluateScriptFile(fx.write("x", "").replace("/x", "/var/camera_default.ini")));
+
+    EXPECT_EQ(scriptInt("hit_range", 100), 100);
+    EXPECT_TRUE(scriptBool("screen_frame", true));
+    EXPECT_EQ(scriptNumber("deform_speed", 0.1), 0.1);
+    EXPECT_EQ(scriptFloat("wheel_scale", 1.0f), 1.0f);
+    EXPECT_EQ(scriptInt("max_pagerank_steps", 10000), 10000);
+    EXPECT_EQ(scriptInt("max_pagerank_steps", 1000), 1000);
+    EXPECT_TRUE(scriptIntArray("screen", false).empty());
+    EXPECT_TRUE(scriptStringList("area_analyze", false).isEmpty());
+    ASSERT_EQ(recordedMessages().size(), 1);
+    EXPECT_EQ(recordedMessages()[0].level, MessageLevel::Warning);
+    EXPECT_EQ(recordedMessages()[0].title, "could not open");
+    EXPECT_EQ(recordedMessages()[0].text, missing);
+
+    ASSERT_TRUE(
+        fx.evaluate("camType = 1;\ncamLensAngle = null;\ncamEye = 5;\nhit_range = 20;\n", "camera.ini"));
+    EXPECT_EQ(scriptInt("camType", 0), 1);
+    EXPECT_EQ(scriptNumber("camLensAngle", 30.0), 30.0);
+    EXPECT_EQ(scriptInt("hit_range", 100), 20);              // defined by the camera file
+    EXPECT_EQ(scriptNumber("circle_scale", 1.0), 1.0);       // still nowhere defined
+    EXPECT_TRUE(scriptNumberArray("camUp", false).empty());  // undefined: quietly empty
+    EXPECT_EQ(recordedMessages().size(), 1);
+    EXPECT_TRUE(scriptNumberArray("camEye", false).empty());  // defined, but no array
+    ASSERT_EQ(recordedMessages().size(), 2);
+    EXPECT_EQ(recordedMessages()[1].text, "script syntax error camEye");
+}
+
+// A camera file that cannot be opened is still reported while the settings file was read.
+TEST(Settings, MissingCameraFileAfterTheSettingsIsReported) {
+    SettingsFixture fx;
+    ASSERT_TRUE(loadSettingsFile(fx.write("setting.ini", "hit_range = 30;")));
+    EXPECT_FALSE(evaluateScriptFile(fx.write("x", "").replace("/x", "/camera.ini")));
+    ASSERT_EQ(recordedMessages().size(), 1);
+    EXPECT_EQ(recordedMessages()[0].title, "could not open");
+    EXPECT_EQ(scriptInt("hit_range", 100), 30);
+    EXPECT_TRUE(std::isnan(scriptNumber("circle_scale", 1.0)));  // undefined keys convert as before
+}
+
+// Script lines that once crashed or swamped start-up. Each must evaluate, give the key's default
+// (or an empty list) with the message "script syntax error <key>", and leave the engine working.
+// A value that no key holds is never converted and costs nothing.
+struct BadValueCase {
+    const char* name;
+    const char* script;
+    const char* key;  // the key that gets the message, or "" for none
+};
+void PrintTo(const BadValueCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const BadValueCase kBadValueCases[] = {
+    {"CyclicArrayUnread", "var c = []; c.push(c);", ""},
+    {"CyclicArrayAsNumber", "var c = []; c.push(c); finesegments = c;", "finesegments"},
+    {"CyclicArrayAsList", "var c = []; c.push(c); area_analyze = c;", "area_analyze"},
+    {"DeepArrayUnread", "var a = []; for (var i = 0; i < 100000; ++i) a = [a];", ""},
+    {"DeepArrayAsNumber", "var a = []; for (var i = 0; i < 100000; ++i) a = [a]; hit_range = a;",
+     "hit_range"},
+    {"DeepArrayAsList", "var a = []; for (var i = 0; i < 100000; ++i) a = [a]; camEye = a;", "camEye"},
+    {"SymbolUnread", "z = [Symbol('z')];", ""},
+    {"SymbolInArrayAsList", "camUp = [Symbol('z')];", "camUp"},
+    {"SymbolInArrayAsNumber", "hit_range = [Symbol('z')];", "hit_range"},
+    {"SymbolAsNumber", "deform_speed = Symbol('z');", "deform_speed"},
+    {"HugeArrayUnread", "var big = new Array(100000000);", ""},
+    {"HugeArrayAsList", "screen = new Array(100000000);", "screen"},
+    {"HugeArrayAsNumber", "opac_map = new Array(100000000);", "opac_map"},
+    {"HugeStringInList", "area_analyze = ['x'.repeat(20000000)];", "area_analyze"},
+    {"ThrowingValueOf", "circle_scale = {valueOf: function() { throw new Error('no'); }};", "circle_scale"},
+    {"EndlessRecursion", "wheel_scale = {valueOf: function() { return +this; }};", "wheel_scale"},
+    {"ThrowingToStringInNumberArray", "camType = [{toString: function() { throw 1; }}];", "camType"},
+};
+
+class BadValue : public ::testing::TestWithParam<BadValueCase> {};
+
+TEST_P(BadValue, GetsTheDefaultAndOneMessage) {
+    SettingsFixture fx;
+    const BadValueCase& c = GetParam();
+    ASSERT_TRUE(fx.evaluate(QString("beep = true;\n") + c.script + "\nauto_save = true;\n"));
+    EXPECT_TRUE(scriptBool("beep", false));
+    EXPECT_TRUE(scriptBool("auto_save", false));
+    const QString key = c.key;
+    if (key.isEmpty()) {
+        EXPECT_TRUE(recordedMessages().isEmpty());
+    } else {
+        ASSERT_EQ(recordedMessages().size(), 1);
+        EXPECT_EQ(recordedMessages()[0].title, "Qt Script");
+        EXPECT_EQ(recordedMessages()[0].text, "script syntax error " + key);
+        EXPECT_EQ(scriptNumber(key, 7.5), 7.5);
+        EXPECT_EQ(scriptInt(key, 7), 7);
+        EXPECT_TRUE(scriptBool(key, true));
+        EXPECT_TRUE(scriptNumberArray(key, false).empty());
+        EXPECT_TRUE(scriptStringList(key, false).isEmpty());
+        EXPECT_EQ(recordedMessages().size(), 1);  // reported once, at the evaluation
+    }
+    clearRecordedMessages();
+    ASSERT_TRUE(fx.evaluate("finesegments = 0.5; area_analyze = ['a', [1], null, 2];"));
+    EXPECT_EQ(scriptNumber("finesegments", 0.01), 0.5);
+    EXPECT_EQ(scriptStringList("area_analyze", false), (QStringList{"a", "", "", "2"}));
+    EXPECT_TRUE(recordedMessages().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, BadValue, ::testing::ValuesIn(kBadValueCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A string that doubles without end is stopped before it exhausts the memory.
+TEST(Settings, RunawayMemoryIsInterruptedAndReported) {
+    SettingsFixture fx;
+    setScriptMemoryLimit(qint64(16) << 20);
+    const QString path = fx.write("setting.ini", "camType = 3;\nvar s = 'x';\nwhile (true) s += s;\n");
+    EXPECT_TRUE(evaluateScriptFile(path));
+    setScriptMemoryLimit(qint64(256) << 20);
+    ASSERT_EQ(recordedMessages().size(), 1);
+    EXPECT_EQ(recordedMessages()[0].text,
+              path + ": evaluation stopped: the script took more than 16 MB of memory");
+    EXPECT_EQ(scriptInt("camType", 0), 3);
+    clearRecordedMessages();
+    ASSERT_TRUE(fx.evaluate("s = null; camType = 5;"));
+    EXPECT_EQ(scriptInt("camType", 0), 5);
+    EXPECT_TRUE(recordedMessages().isEmpty());
+}
+
+// Every key that the program's code reads is in the key table with the getter that reads it, and
+// every key of the table is read somewhere.
+TEST(Settings, KeyTableHoldsEveryKeyTheProgramReads) {
+    const QMap<QString, ScriptGetter> getters = {
+        {"scriptBool", ScriptGetter::Bool},
+        {"scriptNumber", ScriptGetter::Number},
+        {"scriptFloat", ScriptGetter::Float},
+        {"scriptInt", ScriptGetter::Int},
+        {"scriptNumberArray", ScriptGetter::NumberArray},
+        {"scriptIntArray", ScriptGetter::IntArray},
+        {"scriptStringList", ScriptGetter::StringList},
+        // the camera loader's helpers
+        {"finiteNumber", ScriptGetter::Number},
+        {"readVector", ScriptGetter::NumberArray},
+    };
+    const QRegularExpression call(
+        "\\b(script\\w+|finiteNumber|readVector)\\(\\s*(?:QStringLiteral\\(|QString\\(|QLatin1String\\()?\"(["
+        "^\"]+)\"");
+    QMap<QString, ScriptGetter> table;
+    for (const ScriptKey& k : scriptKeys()) table.insert(k.name, k.getter);
+    QSet<QString> read;
+    for (const char* folder : {"city", "ui", "network", "spatial"}) {
+        QDirIterator it(QString(ORLAQUIN_SOURCE_DIR "/") + folder, {"*.cpp", "*.h"}, QDir::Files);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(f.readAll());
+            auto m = call.globalMatch(text);
+            while (m.hasNext()) {
+                const auto match = m.next();
+                if (!getters.contains(match.captured(1))) continue;
+                const QString key = match.captured(2);
+                EXPECT_TRUE(table.contains(key))
+                    << key.toStdString() << " in " << it.filePath().toStdString();
+                EXPECT_EQ(table.value(key), getters.value(match.captured(1))) << key.toStdString();
+                read.insert(key);
+            }
+        }
+    }
+    for (const QString& key : table.keys()) EXPECT_TRUE(read.contains(key)) << key.toStdString();
 }
 
 // The worker reads its settings while the GUI thread evaluates camera files into the same scope.

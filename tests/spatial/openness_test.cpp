@@ -527,8 +527,7 @@ TEST(RandomPoints, HeightIsTheMeanOfASlopedPerimeter) {
     for (const Point3d& p : randomPointsInArea(square, 50)) EXPECT_EQ(p.y, 2.0);
 }
 
-// Each drawn pair is tested against every perimeter edge: on a perimeter of very many points the
-// drawing takes long, and a stop request ends it with no points.
+// A stop request ends the drawing with no points.
 TEST(RandomPoints, StopRequestEndsTheDrawing) {
     const std::vector<Point3d> square = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
     Progress progress;
@@ -559,6 +558,88 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(n.begin(), n.end(), ' ', '_');
         return n;
     });
+
+// The banded point-in-polygon test agrees with the plain even-odd test everywhere: on random and
+// self-intersecting polygons, on integer grids full of horizontal edges and of points exactly at a
+// vertex's z or on an edge, and outside the polygon.
+struct PolygonKind {
+    const char* name;
+    int points;
+    bool integerGrid;  // corners on a small integer grid: many equal z values and horizontal edges
+    bool star;         // corners in angle order around the centre (a simple polygon)
+};
+
+void PrintTo(const PolygonKind& k, std::ostream* os) {
+    *os << k.name;
+}
+
+class PolygonIndex : public ::testing::TestWithParam<PolygonKind> {};
+
+TEST_P(PolygonIndex, AgreesWithThePlainTest) {
+    const PolygonKind& kind = GetParam();
+    std::mt19937 generator(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<Point3d> polygon;
+        for (int i = 0; i < kind.points; ++i) {
+            double x = unit(generator) * 100.0 - 50.0, z = unit(generator) * 100.0 - 50.0;
+            if (kind.star) {
+                const double a = 2.0 * M_PI * i / kind.points, r = 10.0 + 40.0 * unit(generator);
+                x = r * std::cos(a);
+                z = r * std::sin(a);
+            }
+            if (kind.integerGrid) {
+                x = std::round(x / 10.0);
+                z = std::round(z / 10.0);
+            }
+            polygon.emplace_back(x, 0.0, z);
+        }
+        const PolygonXZIndex index(polygon);
+        std::vector<std::pair<double, double>> queries;
+        for (int q = 0; q < 2000; ++q)
+            queries.emplace_back(unit(generator) * 120 - 60, unit(generator) * 120 - 60);
+        for (size_t i = 0; i < polygon.size(); ++i) {  // at every corner's z, and on the edge from it
+            const Point3d& a = polygon[i];
+            const Point3d& b = polygon[(i + 1) % polygon.size()];
+            queries.emplace_back(a.x, a.z);
+            queries.emplace_back(unit(generator) * 120 - 60, a.z);
+            const double z = a.z + (b.z - a.z) * unit(generator);
+            if (a.z != b.z) queries.emplace_back(a.x + (z - a.z) * (b.x - a.x) / (b.z - a.z), z);
+        }
+        for (const auto& q : queries)
+            ASSERT_EQ(index.contains(q.first, q.second), insidePolygonXZ(polygon, q.first, q.second))
+                << kind.name << " round " << round << " at " << q.first << ", " << q.second;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PolygonIndex,
+    ::testing::Values(PolygonKind{"triangle", 3, false, false}, PolygonKind{"random10", 10, false, false},
+                      PolygonKind{"random300", 300, false, false}, PolygonKind{"grid12", 12, true, false},
+                      PolygonKind{"grid400", 400, true, false}, PolygonKind{"star1000", 1000, false, true},
+                      PolygonKind{"gridstar500", 500, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PolygonIndexEdgeCases, DegenerateAndNonFiniteOutlines) {
+    const std::vector<std::vector<Point3d>> polygons = {
+        {},
+        {{1, 0, 1}},
+        {{0, 0, 0}, {10, 0, 0}, {5, 0, 0}},                        // all on one horizontal line
+        {{0, 0, 0}, {10, 0, 0}, {10, 0, 1e-300}, {0, 0, 1e-300}},  // a band height far below one
+        {{-1e308, 0, -1e308}, {1e308, 0, -1e308}, {0, 0, 1e308}},  // a z range that overflows
+        {{0, 0, 0}, {10, 0, kNaN}, {10, 0, 10}, {0, 0, 10}},
+        {{0, 0, 0}, {10, 0, INFINITY}, {10, 0, 10}, {0, 0, -INFINITY}},
+        {{0, 0, 0}, {kNaN, 0, 5}, {10, 0, 10}, {0, 0, 10}},
+    };
+    const double values[] = {-1e308, -20, -1e-300, 0, 1e-300, 0.5, 5, 9.999, 10, 20, 1e308, INFINITY, kNaN};
+    for (size_t p = 0; p < polygons.size(); ++p) {
+        const PolygonXZIndex index(polygons[p]);
+        for (double x : values)
+            for (double z : values)
+                EXPECT_EQ(index.contains(x, z), insidePolygonXZ(polygons[p], x, z))
+                    << "polygon " << p << " at " << x << ", " << z;
+    }
+}
 
 TEST(PointOrderXZY, StrictByXThenZThenY) {
     EXPECT_TRUE(pointLessXZY({0, 9, 9}, {1, 0, 0}));
