@@ -32,6 +32,8 @@ SubtrackStructure::SubtrackStructure(Node* origin, Node* destination, cNetwork& 
 
     // The tree toward the destination, level by level. Only nodes that the search reached join it;
     // a node joins once, over the edge to its _parent, never over a loop edge.
+    _subtrack_node_of.reserve(network._nodes.size());
+    _tree_nodes.reserve(network._nodes.size());
     _tree_root = new TreeNode(nullptr, destination, 0);
     _tree_nodes.push_back(_tree_root);
     _subtrack_nodes.emplace_back();
@@ -66,6 +68,7 @@ SubtrackStructure::SubtrackStructure(Node* origin, Node* destination, cNetwork& 
         Node* u = t->_node;
         SubtrackNode* sn = _subtrack_node_of[u];
         std::vector<Subtrack>& own = t->_own_subtracks;
+        own.reserve(u->_connections.size());
         for (Edge* e : u->_connections) {
             if (!e->_active || e == sn->_up_edge) continue;
             Node* v = e->other(u);
@@ -81,7 +84,9 @@ SubtrackStructure::SubtrackStructure(Node* origin, Node* destination, cNetwork& 
             s._head = v;
             own.push_back(s);
         }
-        std::stable_sort(own.begin(), own.end(), subtrackLess);
+        // Ascending _delta, equal ones in edge order (the lists are short).
+        for (std::size_t k = 1; k < own.size(); ++k)
+            for (std::size_t j = k; j > 0 && subtrackLess(own[j], own[j - 1]); --j) std::swap(own[j], own[j - 1]);
         for (std::size_t k = 0; k + 1 < own.size(); ++k) own[k]._heap_children[2] = &own[k + 1];
         _subtrack_count += own.size();
         sn->_heap = own.empty() ? sn->_up->_heap : merge(sn->_up->_heap, copySubtrack(own.front()));
