@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QMutexLocker>
+#include <cfloat>
+#include <cstdio>
+#include <set>
 #include <random>
 
 #include "edge.h"
 #include "model_fixtures.h"
 #include "network_tool.h"
 #include "node.h"
+#include "search.h"
 #include "settings_test_util.h"
 
 namespace {
@@ -135,4 +140,65 @@ TEST(KShortestJob, StoppedSearchLeavesNoRoutesAndNoCacheEntry) {
     EXPECT_TRUE(city._map_path.empty());
     ASSERT_TRUE(city._mutex.tryLock());
     city._mutex.unlock();
+}
+
+// On a real model: the k shortest and the buffered routes between two far nodes of San Francisco,
+// as jobs of the worker. The cheapest route costs what a plain search says, the routes are found
+// cheapest first, and the k-shortest job shows exactly k distinct costs.
+TEST(KShortestJob, SfRoutesBetweenFarNodes) {
+    const QString sf = QStringLiteral(ORLAQUIN_DATA_DIR "/sf.3dm");
+    if (!QFile::exists(sf)) GTEST_SKIP() << "no real models here";
+    SettingsFixture fx;
+    ASSERT_TRUE(fx.evaluate("finesegments = 0.01;"));
+    City city;
+    ASSERT_TRUE(loadAndWait(city, sf));
+    ASSERT_TRUE(city._isLoaded);
+    cNetwork& net = city._cnetwork;
+    // The root: the first active node; the target: the furthest node it reaches.
+    Node* root = nullptr;
+    for (Node* n : net._nodes)
+        if (n->_active && n->degree() > 2) {
+            root = n;
+            break;
+        }
+    ASSERT_NE(root, nullptr);
+    NetworkTool::dijkstraSimple(root, net, false, false, false);
+    Node* target = nullptr;
+    for (Node* n : net._nodes)
+        if (n->_active && n->_distance < DBL_MAX && (!target || n->_distance > target->_distance)) target = n;
+    ASSERT_NE(target, nullptr);
+    const double best = target->_distance;
+
+    city._root_node = root;
+    city._target_node = target;
+    city._k_paths = 5;
+    city._path_buffer = 0.0;
+    ASSERT_TRUE(runJob(city, mode_shortestpath_complex));
+    ASSERT_FALSE(city._routes.empty());
+    std::set<Route> found(city._routes.begin(), city._routes.end());
+    EXPECT_EQ(found.size(), city._routes.size());
+    EXPECT_EQ(NetworkTool::countDistinctCosts(found, nullptr), 5);
+    EXPECT_NEAR(city._routes.front()._cost, best, 1e-6);
+    for (std::size_t i = 0; i < city._routes.size(); ++i) {
+        EXPECT_EQ(city._routes[i]._first, root);
+        EXPECT_EQ(city._routes[i]._last, target);
+        EXPECT_EQ(city._routes[i].repeatedEdgeCount(), 0);
+        if (i > 0) {
+            EXPECT_GE(city._routes[i]._cost, city._routes[i - 1]._cost - 1e-9);
+        }
+    }
+
+    // A buffer of 1 % of the cheapest cost: every route within it, cheapest first.
+    city._map_path.clear();
+    city._path_buffer = 0.01 * best;
+    ASSERT_TRUE(runJob(city, mode_shortestpath_complex));
+    ASSERT_FALSE(city._routes.empty());
+    EXPECT_LE(city._routes.size(), 300u);
+    for (const Route& r : city._routes) {
+        EXPECT_EQ(r._first, root);
+        EXPECT_EQ(r._last, target);
+        EXPECT_LE(r._cost, best + city._path_buffer + 1e-6);
+    }
+    std::printf("sf: cheapest %.1f m, %zu route(s) within %.1f m\n", best, city._routes.size(),
+                city._path_buffer);
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <cfloat>
 #include <QImage>
 #include <QTest>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "network_tool.h"
 #include "node.h"
 #include "route.h"
+#include "search.h"
 
 namespace {
 
@@ -110,4 +113,45 @@ TEST_F(KRoutesGlTest, TheKRoutesAreDrawnAndEachAppendedRouteAppearsAtOnce) {
         EXPECT_EQ(reddish(one, middle(e)), onFirst.count(e) == 1);
         EXPECT_EQ(reddish(three, middle(e)), onRoute.count(e) == 1);
     }
+}
+
+// The five shortest routes between two far nodes of San Francisco, as the k-shortest job draws them
+// (a picture to look at: k_routes_sf.png).
+TEST(KRoutesSfGlTest, FiveRoutesAcrossTheCity) {
+    const QString sf = QStringLiteral(ORLAQUIN_DATA_DIR "/sf.3dm");
+    if (!QFile::exists(sf)) GTEST_SKIP() << "no real models here";
+    City city;
+    city.reload(sf);
+    ASSERT_TRUE(city._isLoaded);
+    cNetwork& net = city._cnetwork;
+    Node* root = nullptr;
+    for (Node* n : net._nodes)
+        if (n->_active && n->degree() > 2) {
+            root = n;
+            break;
+        }
+    ASSERT_NE(root, nullptr);
+    NetworkTool::dijkstraSimple(root, net, false, false, false);
+    Node* target = nullptr;
+    for (Node* n : net._nodes)
+        if (n->_active && n->_distance < DBL_MAX && (!target || n->_distance > target->_distance)) target = n;
+    city._root_node = root;
+    city._target_node = target;
+    NetworkTool::kShortestPaths(net, root, target, 5, 0.0, city._routes, &city._progress, &city._mutex);
+    ASSERT_GE(city._routes.size(), 5u);
+
+    DrawHarness view(&city);
+    view._circle_scale = 30.0;
+    view._size_max_circle = 1.0;
+    view.resize(640, 480);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view) || !view.isValid())
+        GTEST_SKIP() << "no OpenGL window (run under xvfb-run)";
+    const QImage img = view.renderImage();
+    QDir().mkpath(ORLAQUIN_ARTIFACTS_DIR);
+    img.save(QString(ORLAQUIN_ARTIFACTS_DIR) + "/k_routes_sf.png");
+    int red = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) red += reddish(img, QPoint(x, y)) ? 1 : 0;
+    EXPECT_GT(red, 1000);
 }
