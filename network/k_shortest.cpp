@@ -95,6 +95,10 @@ void kShortestPaths(cNetwork& network, Node* origin, Node* destination, int rank
     }
 
     while (!stopRequested(progress)) {
+        if (buffered && found.size() >= kMaxBufferedRoutes) {
+            std::printf("reach maximum route amount %zu\n", kMaxBufferedRoutes);
+            break;
+        }
         double limit = 0.0;
         if (buffered)
             limit = buffer;
@@ -117,10 +121,6 @@ void kShortestPaths(cNetwork& network, Node* origin, Node* destination, int rank
         }
         found.insert(route);
         underLock(mutex, [&] { routes.push_back(route); });
-        if (buffered && found.size() >= kMaxBufferedRoutes) {
-            std::printf("reach maximum route amount %zu\n", kMaxBufferedRoutes);
-            break;
-        }
     }
     structure.release();
     const qint64 ms = timer.elapsed();
