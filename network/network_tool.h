@@ -4,6 +4,7 @@
 // resets and the k-shortest path search; the other searches, builders and measures have headers of
 // their own.
 
+#include <cstddef>
 #include <set>
 #include <vector>
 
@@ -22,12 +23,15 @@ void setDisplayValues(cNetwork& network, bool full);
 // _value := _layer_values[index] on every node that has such a value.
 void showNodeValues(int index, cNetwork& network);
 
+// The buffered route search ends when it has found this many routes.
+constexpr std::size_t kMaxBufferedRoutes = 300;
+
 // The routes from `origin` to `destination` beyond the cheapest one, appended to `routes` (which is
 // emptied first):
 //  - buffer > 0: every route whose cost lies within `buffer` above the cheapest (rank_k is ignored),
 //    at most kMaxBufferedRoutes of them;
 //  - otherwise rank_k > 1: the routes whose costs are among the rank_k cheapest distinct costs
-//    (costs within 0.01 of each other count as one);
+//    (costs within 0.01 of each other count as one), at most kMaxEqualCostPaths (search.h) of them;
 //  - otherwise only the equally cheapest routes.
 // Routes never use an edge twice and never repeat. An unreachable destination, or a destination equal
 // to the origin, yields no route. Every change of `routes` is made while holding `mutex` when one is

@@ -13,6 +13,7 @@
 #include "path_cache.h"
 #include "progress.h"
 #include "route.h"
+#include "search.h"
 #include "subtrack.h"
 
 using namespace NetworkTool;
@@ -428,4 +429,21 @@ TEST(KShortest, CandidatesComeCheapestFirstWithTheirTotals) {
     EXPECT_FALSE(s.capped());
     EXPECT_EQ(taken, 5000);
     s.release();
+}
+
+// A regular grid has countless equally cheap routes between far corners: the search keeps at most
+// kMaxEqualCostPaths of them and ends.
+TEST(KShortest, CountlessEqualRoutesAreCapped) {
+    TestGraph g;
+    const int side = 30;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) g.node(10.0 * x, 10.0 * y);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            if (x + 1 < side) g.edge(y * side + x, y * side + x + 1, 10.0);
+            if (y + 1 < side) g.edge(y * side + x, (y + 1) * side + x, 10.0);
+        }
+    const std::vector<Route> routes = kShortestPaths(g.net, g.n.front(), g.n.back(), 3, 0.0);
+    EXPECT_EQ(routes.size(), kMaxEqualCostPaths);
+    for (const Route& r : routes) EXPECT_DOUBLE_EQ(r._cost, 580.0);
 }
