@@ -447,3 +447,31 @@ TEST(KShortest, CountlessEqualRoutesAreCapped) {
     EXPECT_EQ(routes.size(), kMaxEqualCostPaths);
     for (const Route& r : routes) EXPECT_DOUBLE_EQ(r._cost, 580.0);
 }
+
+// Nodes that cannot reach the destination stay out of the search, whatever an earlier search left in
+// their _parent and _distance.
+//
+//   0 ---- 1 ---- 2     edges 0-1, 1-2, 1->3 (one-way, no way back),
+//   |      |      |     0-4, 1-4, 4-2; node 4 switched off
+//   +----- 4 -----+
+//          3 (beside 1)
+TEST(KShortest, NodesThatCannotReachTheDestinationStayOut) {
+    TestGraph g;
+    g.nodes(5);
+    g.edge(0, 1, 1.0);
+    g.edge(1, 2, 1.0);
+    g.edge(1, 3, 1.0, DBL_MAX);
+    g.edge(1, 4, 1.0);
+    g.edge(4, 2, 1.0);
+    g.edge(0, 4, 5.0);
+    g.n[4]->setOff();
+    for (Node* stale : {g.n[3], g.n[4]}) {
+        stale->_parent = g.n[1];
+        stale->_distance = 0.5;
+    }
+    for (double buffer : {0.0, 1000.0}) {
+        const std::vector<Route> routes = kShortestPaths(g.net, g.n[0], g.n[2], 5, buffer);
+        ASSERT_EQ(routes.size(), 1u);
+        EXPECT_EQ(routes[0]._nodes, (NodeList{g.n[0], g.n[1], g.n[2]}));
+    }
+}
