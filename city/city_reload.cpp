@@ -266,10 +266,23 @@ void City::reload(QString filename) {
     if (stopped()) return;
     _progress.set(0.0);
     _status_text = QString("building the network of %1").arg(name);
-    load.network = geographic
-                       ? NetworkTool::generateNetwork(std::move(load.segments), &_progress, kGeographicEpsg)
-                       : NetworkTool::generateNetwork(load.segments, &_progress);
+    NetworkTool::GeoBuildReport geoReport;
+    const bool hadSegments = !load.segments.empty();
+    load.network = geographic ? NetworkTool::generateNetwork(std::move(load.segments), &_progress,
+                                                             kGeographicEpsg, &geoReport)
+                              : NetworkTool::generateNetwork(load.segments, &_progress);
     if (stopped()) return;
+    // A geographic build that could not project, or none of whose streets transform, is a failed
+    // load: the current network stays.
+    if (geographic && (!geoReport.failure.empty() ||
+                       (hadSegments && load.network._nodes.empty() && geoReport.untransformedSegments))) {
+        const std::string why = geoReport.failure.empty() ? geoReport.firstProblem : geoReport.failure;
+        _status_text = QString("%1 was not loaded: %2").arg(name, QString::fromStdString(why));
+        std::printf("%s\n", qPrintable(_status_text.get()));
+        load.network.clear();
+        emit singal_network_generated();
+        return;
+    }
     for (int type : load.edgeTypes) load.network._edge_types[type] = 1.0;
     const std::vector<Node*>& nodes = load.network._nodes;
 
@@ -387,11 +400,14 @@ void City::reload(QString filename) {
     old.clear();
     delete oldTool;
     _progress.set(100.0);
-    if (geographic)
-        _status_text =
-            QString("%1: geographic model, openness and the value grid are not available").arg(name);
-    else
-        _status_text = QString("loaded %1").arg(name);
+    QString text = geographic
+                       ? QString("%1: geographic model, openness and the value grid are not available").arg(name)
+                       : QString("loaded %1").arg(name);
+    if (geoReport.untransformedSegments)
+        text += QString("; %1 street(s) left out, a point does not transform: %2")
+                    .arg(geoReport.untransformedSegments)
+                    .arg(QString::fromStdString(geoReport.firstProblem));
+    _status_text = text;
     std::printf("loaded %s: %zu node(s), %zu edge(s) in %lld ms\n", qPrintable(name), _cnetwork._nodes.size(),
                 _cnetwork._edges.size(), static_cast<long long>(timer.elapsed()));
     emit signal_fileLoaded();

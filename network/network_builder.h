@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
 #include "network.h"
@@ -20,10 +22,21 @@ int fineSegments(std::vector<Segment>& segments, double tolerance, Progress* pro
 // pair; among parallel segments the largest type wins.
 cNetwork generateNetwork(std::vector<Segment>& segments, Progress* progress);
 
+// What the geographic build could not do.
+struct GeoBuildReport {
+    // Why no network could be built at all (the projection could not be set up); empty otherwise.
+    std::string failure;
+    // Segments left out because one of their points does not transform, and why the first did not.
+    std::size_t untransformedSegments = 0;
+    std::string firstProblem;
+};
+
 // The same for a model in longitude/latitude (x = longitude, -z = latitude), projected from EPSG:4326
-// into the coordinate system `epsg`. Prints why and returns an empty network when the projection
-// cannot be built or a point does not transform. The list is consumed.
-cNetwork generateNetwork(std::vector<Segment> segments, Progress* progress, int epsg);
+// into the coordinate system `epsg`. When the projection cannot be built, it prints why and returns
+// an empty network; a segment with a point that does not transform is left out, the rest is built.
+// Both go into `report` when one is given. The list is consumed.
+cNetwork generateNetwork(std::vector<Segment> segments, Progress* progress, int epsg,
+                         GeoBuildReport* report = nullptr);
 
 // Samples the polyline every `step` along its length, keeping its vertices and its last point.
 std::vector<Point3d> resamplePolyline(std::vector<Point3d> points, double step);

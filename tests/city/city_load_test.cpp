@@ -304,6 +304,34 @@ TEST_F(CityLoad, GeographicModelIsProjectedWithoutOpenness) {
     EXPECT_EQ(city._eval_mode, mode_none);  // ended, as every openness check ends
 }
 
+// A geographic street with a point that does not transform is left out and the status says so; a
+// model none of whose streets transform is a failed load that keeps the network loaded before.
+TEST_F(CityLoad, GeographicPointThatDoesNotTransform) {
+    City city;
+    city.reload(LoadingFixtures::get().path("conventions.3dm"));
+    ASSERT_EQ(city._cnetwork._nodes.size(), 10u);
+    Node* first = city._cnetwork._nodes.front();
+    city._isLoaded = false;
+
+    QSignalSpy generated(&city, &City::singal_network_generated);
+    city.reload(LoadingFixtures::get().path("Nowhere_EPSG4326.3dm"));
+    EXPECT_EQ(generated.count(), 1);
+    EXPECT_FALSE(city._isLoaded);
+    EXPECT_FALSE(city._geographic);
+    EXPECT_EQ(city._cnetwork._nodes.size(), 10u);
+    EXPECT_EQ(city._cnetwork._nodes.front(), first);
+    EXPECT_EQ(city._generatrixpoints.size(), 4);
+    EXPECT_TRUE(city._status_text.get().contains("was not loaded"));
+    EXPECT_TRUE(city._status_text.get().contains("does not transform")) << qPrintable(city._status_text.get());
+
+    city.reload(LoadingFixtures::get().path("Partly_EPSG4326.3dm"));
+    EXPECT_TRUE(city._isLoaded);
+    EXPECT_TRUE(city._geographic);
+    EXPECT_EQ(city._cnetwork._nodes.size(), 3u);
+    EXPECT_EQ(city._cnetwork._edges.size(), 2u);
+    EXPECT_TRUE(city._status_text.get().contains("1 street(s) left out")) << qPrintable(city._status_text.get());
+}
+
 TEST_F(CityLoad, AddAreaElementFindsTheLayerByExactName) {
     City city;
     city.addAreaElement("a", Element({1, 0, 0}, "1"));
