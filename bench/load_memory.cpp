@@ -1,15 +1,23 @@
 // Memory of the load's building steps: the peak of the heap while they run, counted by this
-// program's own operator new and delete (reported as the counter "peak_MB", above what was in use
-// before the step).
+// program's own operator new and delete (the counter "peak_MB", above what was in use before the
+// step; memory taken with malloc, as Qt's containers do, is not in it), and the peak of the
+// process's resident set during the step ("rss_peak_MB", the whole process).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <vector>
 
+#include "city.h"
 #include "network_builder.h"
+#include "settings_store.h"
 
 namespace {
 
@@ -46,6 +54,25 @@ double peakMegabytesSince(std::size_t base) {
     return static_cast<double>(g_peak.load() - base) / (1024.0 * 1024.0);
 }
 
+// The resident set's peak of this process since the last resetPeakRss(), in megabytes (VmHWM of
+// /proc/self/status; writing 5 to clear_refs starts it again from the current size).
+void resetPeakRss() {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+double peakRssMegabytes() {
+    double kb = 0.0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %lf kB", &kb) == 1) break;
+        std::fclose(f);
+    }
+    return kb / 1024.0;
+}
+
 // `count` segments: short streets of a grid, and one curve of `longPoints` points, first in the list
 // or last. The long curve starts in the middle of the grid, so the sort moves it about.
 std::vector<Segment> streetsWithOneLongCurve(int count, int longPoints, bool longFirst) {
@@ -68,23 +95,79 @@ std::vector<Segment> streetsWithOneLongCurve(int count, int longPoints, bool lon
 void BM_SnapAndBuildWithOneLongCurve(benchmark::State& state) {
     const bool longFirst = state.range(0) != 0;
     state.SetLabel(longFirst ? "long curve first" : "long curve last");
-    double peak = 0.0;
+    double peak = 0.0, rss = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<Segment> segments = streetsWithOneLongCurve(20000, 20000, longFirst);
         const std::size_t base = startPeak();
         state.ResumeTiming();
+        resetPeakRss();
         NetworkTool::fineSegments(segments, 0.01, nullptr, false);
         cNetwork net = NetworkTool::generateNetwork(segments, nullptr);
         peak = peakMegabytesSince(base);
+        rss = peakRssMegabytes();
         benchmark::DoNotOptimize(net._nodes.data());
         state.PauseTiming();
         net.clear();
         state.ResumeTiming();
     }
     state.counters["peak_MB"] = peak;
+    state.counters["rss_peak_MB"] = rss;
 }
 BENCHMARK(BM_SnapAndBuildWithOneLongCurve)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Loading prints a good deal; the figures are easier to read without it.
+void quiet(bool on) {
+    static int saved = -1;
+    std::fflush(stdout);
+    if (on && saved < 0) {
+        saved = dup(1);
+        if (!std::freopen("/dev/null", "w", stdout)) return;
+    } else if (!on && saved >= 0) {
+        dup2(saved, 1);
+        close(saved);
+        saved = -1;
+    }
+}
+
+bool setSettings(const QString& text) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("setting.ini");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write(text.toUtf8());
+    f.close();
+    return evaluateScriptFile(path);
+}
+
+// sf.3dm loaded with "split_segment" = argument / 100 (0: no splitting). A piece length that would
+// make more pieces than the model may have is refused and the model is built unsplit.
+void BM_LoadSfSplit(benchmark::State& state) {
+    const QString path = QStringLiteral(ORLAQUIN_DATA_DIR "/sf.3dm");
+    if (!QFile::exists(path)) {
+        state.SkipWithError("sf.3dm not found");
+        return;
+    }
+    const double split = static_cast<double>(state.range(0)) / 100.0;
+    setSettings(QString("finesegments = 0.01; split_segment = %1;").arg(split));
+    double peak = 0.0, rss = 0.0;
+    std::size_t nodes = 0;
+    for (auto _ : state) {
+        City city;
+        const std::size_t base = startPeak();
+        resetPeakRss();
+        quiet(true);
+        city.reload(path);
+        quiet(false);
+        peak = peakMegabytesSince(base);
+        rss = peakRssMegabytes();
+        nodes = city._cnetwork._nodes.size();
+    }
+    state.counters["peak_MB"] = peak;
+    state.counters["rss_peak_MB"] = rss;
+    state.counters["nodes"] = static_cast<double>(nodes);
+}
+BENCHMARK(BM_LoadSfSplit)->Arg(0)->Arg(10)->Arg(100)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
@@ -107,4 +190,12 @@ void operator delete[](void* p, std::size_t) noexcept {
     release(p);
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    createScriptEngine();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    destroyScriptEngine();
+    return 0;
+}

@@ -48,6 +48,7 @@ struct Dot {
 // Everything a load makes before it replaces the City's network.
 struct ModelLoad {
     std::vector<Segment> segments;
+    std::size_t points = 0;  // of the segments as read
     std::set<int> edgeTypes{0};
     gmtl::AABoxd frame;
     QString texturePath;
@@ -108,6 +109,38 @@ ElementLayer dotLayer(const QString& name, const std::vector<Dot>& dots, const s
         layer.elements.append(e);
     }
     return layer;
+}
+
+// Cuts every type-0 segment into pieces of `pieceLength`, in place, unless that would make more
+// pieces than a model of `modelPoints` points may have: then the setting is refused with one message
+// and the segments stay whole. Stopped through `progress`, the list is left unusable.
+void splitStreets(std::vector<Segment>& segments, double pieceLength, std::size_t modelPoints,
+                  const Progress* progress) {
+    double pieces = 0.0;
+    for (const Segment& s : segments) pieces += s._type == 0 ? NetworkTool::splitPieceCount(s, pieceLength) : 1.0;
+    const std::size_t limit = NetworkTool::splitPieceLimit(modelPoints);
+    if (!(pieces <= static_cast<double>(limit))) {
+        const QString text = QString("split_segment %1 would cut the streets into %2 pieces, more than the %3 "
+                                     "this model may have: the network is built without splitting")
+                                 .arg(pieceLength)
+                                 .arg(pieces, 0, 'g', 3)
+                                 .arg(limit);
+        std::printf("%s\n", qPrintable(text));
+        postMessage(MessageLevel::Warning, "split_segment", text);
+        return;
+    }
+    std::vector<Segment> split;
+    split.reserve(static_cast<std::size_t>(pieces));
+    std::size_t done = 0;
+    for (Segment& s : segments) {
+        if ((done++ & 255) == 0 && stopRequested(progress)) return;
+        if (s._type != 0) {
+            split.push_back(std::move(s));
+            continue;
+        }
+        for (Segment& piece : NetworkTool::splitSegment(std::move(s), pieceLength)) split.push_back(std::move(piece));
+    }
+    segments.swap(split);
 }
 
 }  // namespace
@@ -212,12 +245,8 @@ void City::reload(QString filename) {
                 Segment segment(points, 0, n.contains("oneway"));
                 segment._type = edgeType(n);
                 load.edgeTypes.insert(segment._type);
-                if (splitLength > 0.0 && segment._type == 0) {
-                    for (Segment& piece : NetworkTool::splitSegment(segment, splitLength))
-                        load.segments.push_back(std::move(piece));
-                } else {
-                    load.segments.push_back(std::move(segment));
-                }
+                load.points += points.size();
+                load.segments.push_back(std::move(segment));
                 break;
             }
             case ModelObjectType::TextDot: {
@@ -255,6 +284,8 @@ void City::reload(QString filename) {
     }
     for (const auto& entry : load.countedOnly)
         std::printf("text dots on %s: %d\n", qPrintable(entry.first), entry.second);
+    if (splitLength > 0.0) splitStreets(load.segments, splitLength, load.points, &_progress);
+    if (stopped()) return;
     std::printf("segments: %zu\n", load.segments.size());
 
     // Snapping and the build.

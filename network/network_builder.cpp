@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <unordered_map>
 
@@ -285,18 +286,38 @@ std::vector<Point3d> resamplePolyline(std::vector<Point3d> points, double step) 
     return out;
 }
 
+std::size_t splitPieceLimit(std::size_t modelPoints) {
+    const std::size_t perPoint =
+        modelPoints > kMaxSplitPieces / kSplitPiecesPerPoint ? kMaxSplitPieces : modelPoints * kSplitPiecesPerPoint;
+    return std::min(kMaxSplitPieces, std::max(kSplitPiecesAlwaysAllowed, perPoint));
+}
+
+double splitPieceCount(const Segment& segment, double pieceLength) {
+    const double length = segment.length();
+    if (!(pieceLength > 0.0) || !(pieceLength < length)) return 1.0;
+    return std::floor(length / pieceLength) + 1.0;
+}
+
+namespace {
+std::vector<Segment> whole(Segment segment) {
+    std::vector<Segment> out;
+    out.push_back(std::move(segment));
+    return out;
+}
+}  // namespace
+
 std::vector<Segment> splitSegment(Segment segment, double pieceLength) {
     const double length = segment.length();
     if (!(pieceLength < length)) {
         std::printf("too short\n");
-        return {segment};
+        return whole(std::move(segment));
     }
     // A piece length of 0 or less, or one that would cut the segment into millions of pieces, is a
     // bad setting: the segment stays whole.
     constexpr double kMaxPieces = 1e6;
     if (!(pieceLength > 0.0) || length / pieceLength > kMaxPieces) {
         std::printf("split segment: piece length %g is not usable, the segment stays whole\n", pieceLength);
-        return {segment};
+        return whole(std::move(segment));
     }
 
     const std::vector<Point3d> samples = resamplePolyline(segment.allPoints(), pieceLength);
@@ -315,7 +336,7 @@ std::vector<Segment> splitSegment(Segment segment, double pieceLength) {
             run = 0.0;
         }
     }
-    if (pieces.empty()) return {segment};
+    if (pieces.empty()) return whole(std::move(segment));
     if (pieces.back().back() != samples.back()) {
         // The remainder, with the vertices it passes.
         current.push_back(samples.back());

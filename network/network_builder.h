@@ -45,4 +45,19 @@ std::vector<Point3d> resamplePolyline(std::vector<Point3d> points, double step);
 // the segment's type, one-way flag and drawing direction.
 std::vector<Segment> splitSegment(Segment segment, double pieceLength);
 
+// Largest number of pieces one load may split its segments into.
+constexpr std::size_t kMaxSplitPieces = 1000000;
+// Pieces always allowed, and how many pieces per point of the model's segments a larger model may
+// have.
+constexpr std::size_t kSplitPiecesAlwaysAllowed = 100000;
+constexpr std::size_t kSplitPiecesPerPoint = 100;
+
+// The most pieces the splitting of a model whose segments hold `modelPoints` points (ends and
+// interior points together) may make: 100 per point, at least 100,000, at most 1,000,000.
+std::size_t splitPieceLimit(std::size_t modelPoints);
+
+// How many pieces splitSegment(segment, pieceLength) makes at most: 1 for a segment not longer than
+// the piece length (or an unusable length), else one more than the whole pieces it holds.
+double splitPieceCount(const Segment& segment, double pieceLength);
+
 }  // namespace NetworkTool

@@ -6,8 +6,10 @@
 #include <random>
 
 #include "edge.h"
+#include "message_sink.h"
 #include "model_conventions.h"
 #include "model_fixtures.h"
+#include "network_builder.h"
 #include "node.h"
 #include "settings_test_util.h"
 #include "spatial_tool_base.h"
@@ -177,6 +179,30 @@ TEST_F(CityLoad, SplitSegmentCutsOnlyTypeZero) {
     EXPECT_EQ(nodeAt(net, at(150, 0)), nullptr) << "rail whole";
     EXPECT_EQ(nodeAt(net, at(200, 50)), nullptr) << "edge_2 whole";
     EXPECT_NE(edgeBetween(net, at(100, 0), at(200, 0)), nullptr);
+}
+
+// A piece length that would cut the streets into more pieces than the model may have is refused
+// with one message; the network is built unsplit.
+TEST_F(CityLoad, SplitSegmentBeyondTheBoundIsRefused) {
+    ASSERT_TRUE(fx.evaluate(QString(kSettings) + "split_segment = 0.001;"));
+    clearRecordedMessages();
+    City city;
+    city.reload(LoadingFixtures::get().path("conventions.3dm"));
+    EXPECT_TRUE(city._isLoaded);
+    EXPECT_EQ(city._cnetwork._nodes.size(), 10u);
+    EXPECT_EQ(city._cnetwork._edges.size(), 11u);
+    int count = 0;
+    for (const Message& m : recordedMessages()) count += m.title == "split_segment";
+    EXPECT_EQ(count, 1);
+
+    // Within the bound (some 27,000 pieces) the streets are split.
+    ASSERT_TRUE(fx.evaluate(QString(kSettings) + "split_segment = 0.05;"));
+    clearRecordedMessages();
+    city._isLoaded = false;
+    city.reload(LoadingFixtures::get().path("conventions.3dm"));
+    EXPECT_GT(city._cnetwork._nodes.size(), 20000u);
+    EXPECT_LE(city._cnetwork._nodes.size(), NetworkTool::kSplitPiecesAlwaysAllowed);
+    for (const Message& m : recordedMessages()) EXPECT_NE(m.title, "split_segment");
 }
 
 // A model without a network but with every kind of dot that looks for a node.

@@ -468,3 +468,28 @@ TEST(SegmentOrder, SortingMovesThePointListsWithoutCopying) {
     EXPECT_EQ(it->_interior.data(), longPoints);
     EXPECT_TRUE(std::is_sorted(s.begin(), s.end()));
 }
+
+// The bound on the pieces of one load: 100 per model point, never below 100,000 nor above 1,000,000.
+TEST(SplitBound, PieceLimitFollowsTheModelSize) {
+    const std::pair<std::size_t, std::size_t> table[] = {
+        {0, 100000},    {10, 100000},    {1000, 100000},  {1001, 100100},
+        {5000, 500000}, {10000, 1000000}, {20000, 1000000}, {std::numeric_limits<std::size_t>::max(), 1000000}};
+    for (const auto& c : table) EXPECT_EQ(splitPieceLimit(c.first), c.second) << c.first;
+}
+
+// splitPieceCount never counts fewer pieces than splitSegment makes.
+TEST(SplitBound, PieceCountIsAnUpperBoundOfTheSplit) {
+    const Segment straight = seg({{0, 0, 0}, {100, 0, 0}});
+    const Segment bent = seg({{0, 0, 0}, {33.3, 0, 7}, {40, 0, 60}, {90, 1, 61}});
+    for (const Segment* s : {&straight, &bent})
+        for (double len : {0.7, 3.0, 29.9, 30.0, 50.0, 99.0, 100.0, 500.0}) {
+            const std::size_t made = splitSegment(*s, len).size();
+            EXPECT_GE(splitPieceCount(*s, len), static_cast<double>(made)) << len;
+            EXPECT_LE(splitPieceCount(*s, len), static_cast<double>(made) + 1.0) << len;
+        }
+    EXPECT_EQ(splitPieceCount(straight, 30.0), 4.0);
+    EXPECT_EQ(splitPieceCount(straight, 100.0), 1.0);
+    EXPECT_EQ(splitPieceCount(straight, 0.0), 1.0);
+    EXPECT_EQ(splitPieceCount(straight, -1.0), 1.0);
+    EXPECT_EQ(splitPieceCount(straight, 1e-300), std::floor(100.0 / 1e-300) + 1.0);
+}
