@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <atomic>
 #include <cstdio>
@@ -168,6 +170,38 @@ void BM_LoadSfSplit(benchmark::State& state) {
     state.counters["nodes"] = static_cast<double>(nodes);
 }
 BENCHMARK(BM_LoadSfSplit)->Arg(0)->Arg(10)->Arg(100)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A model of a 100 x 100 street grid (10,000 nodes) with `argument` element layers, loaded: the
+// per-node layer values are stored only where a measure writes one, so the layers cost memory per
+// element, not per node.
+void BM_LoadManyElementLayers(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("layers.3dm");
+    QProcess p;
+    p.start(QStandardPaths::findExecutable("node"),
+            {ORLAQUIN_SOURCE_DIR "/tests/fixtures/generate_models.js", "layers", "100",
+             QString::number(state.range(0)), path});
+    if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+        state.SkipWithError("the model could not be generated");
+        return;
+    }
+    setSettings("finesegments = 0.01;");
+    double peak = 0.0, rss = 0.0;
+    for (auto _ : state) {
+        City city;
+        const std::size_t base = startPeak();
+        resetPeakRss();
+        quiet(true);
+        city.reload(path);
+        quiet(false);
+        peak = peakMegabytesSince(base);
+        rss = peakRssMegabytes();
+        if (city._generatrixpoints.size() != state.range(0)) state.SkipWithError("layers missing");
+    }
+    state.counters["peak_MB"] = peak;
+    state.counters["rss_peak_MB"] = rss;
+}
+BENCHMARK(BM_LoadManyElementLayers)->Arg(0)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -360,8 +360,8 @@ void City::reload(QString filename) {
         load.layers.append(layer);
         if (stopped()) return;
     }
-    if (!nodes.empty() && nodes.front()->_layer_values.size() != static_cast<std::size_t>(load.layers.size()))
-        for (Node* n : nodes) n->_layer_values.insert(n->_layer_values.end(), load.layers.size(), 0.0);
+    // Per-node layer values are stored only where a measure writes one (Node::layerValue reads 0
+    // elsewhere).
 
     // The picture frame. A geographic model's frame is in longitude/latitude like its meshes: it is
     // left out, and the network's box takes its place.

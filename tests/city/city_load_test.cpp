@@ -150,7 +150,11 @@ TEST_F(CityLoad, TextDotsLabelNodesAndFillElementLayers) {
     EXPECT_EQ(shops.elements[1]._name, "shop 2");
     EXPECT_NE(shops.elements[0]._nearest, nullptr);
 
-    for (Node* n : net._nodes) EXPECT_EQ(n->_layer_values, std::vector<double>(4, 0.0));
+    // Every layer value reads 0, and none is stored: memory does not grow as nodes x layers.
+    for (Node* n : net._nodes) {
+        for (std::size_t layer = 0; layer < 4; ++layer) EXPECT_EQ(n->layerValue(layer), 0.0);
+        EXPECT_EQ(n->_layer_values.capacity(), 0u);
+    }
 }
 
 TEST_F(CityLoad, PictureFrameOpennessWorldAndTexture) {
