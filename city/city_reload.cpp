@@ -395,7 +395,9 @@ void City::reload(QString filename) {
     auto tool = std::make_unique<SpatialToolBase>();
     if (!geographic) {
         _status_text = QString("preparing the openness check of %1").arg(name);
-        tool->setup(model);
+        // Looks at the stop request between its parts: a model of millions of triangles stops
+        // within a fraction of a second.
+        if (!tool->setup(model, nullptr, &_progress) && stopped()) return;
         const std::vector<Point3d> perimeter =
             getPelimeterFromModel(model, QStringLiteral("spatial_check_area"));
         for (const Point3d& p : randomPointsInArea(perimeter, kCheckAreaPoints, &_progress))

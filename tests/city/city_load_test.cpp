@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <cfloat>
 #include <random>
@@ -499,6 +502,41 @@ TEST_F(CityLoad, LoadReadsAndBuildsWithoutTheMutex) {
     ASSERT_TRUE(city.wait(60000));
     EXPECT_TRUE(city._isLoaded);
     EXPECT_EQ(city._cnetwork._nodes.size(), 10u);
+}
+
+// A stop during the openness set-up of a model of many triangles ends the load there: the network and
+// the openness world loaded before stay.
+TEST_F(CityLoad, StopDuringTheOpennessSetUpKeepsTheOldNetwork) {
+    QTemporaryDir dir;
+    const QString meshModel = dir.filePath("terrain.3dm");
+    QProcess p;
+    p.start(QStandardPaths::findExecutable("node"),
+            {QStringLiteral(ORLAQUIN_FIXTURES_DIR "/generate_models.js"), "mesh", "600000", meshModel});
+    ASSERT_TRUE(p.waitForFinished(120000) && p.exitCode() == 0) << p.readAllStandardError().constData();
+
+    City city;
+    ASSERT_TRUE(loadAndWait(city, LoadingFixtures::get().path("conventions.3dm")));
+    Node* first = city._cnetwork._nodes.front();
+    SpatialToolBase* tool = city._spatial_tool;
+    city.reloadAndEvaluate(meshModel);
+    QElapsedTimer t;
+    t.start();
+    while (!city._status_text.get().startsWith("preparing the openness check") && city.isRunning() &&
+           t.elapsed() < 60000)
+        QThread::msleep(1);
+    ASSERT_TRUE(city._status_text.get().startsWith("preparing the openness check"))
+        << qPrintable(city._status_text.get());
+    t.restart();
+    city.stopJob();
+    std::printf("stop served in %lld ms\n", static_cast<long long>(t.elapsed()));
+    EXPECT_FALSE(city.isRunning());
+    EXPECT_FALSE(city._isLoaded);
+    EXPECT_TRUE(city._status_text.get().contains("was stopped")) << qPrintable(city._status_text.get());
+    EXPECT_EQ(city._cnetwork._nodes.size(), 10u);
+    EXPECT_EQ(city._cnetwork._nodes.front(), first);
+    EXPECT_EQ(city._spatial_tool, tool);
+    EXPECT_TRUE(city._spatial_tool->hasWorld());
+    EXPECT_EQ(city._spatial_tool->_faces.size(), 12u);
 }
 
 // A name that is no model, dropped after a completed load, leaves that load in place and usable.
