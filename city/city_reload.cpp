@@ -15,7 +15,6 @@
 #include <memory>
 #include <set>
 
-#include "check_area.h"
 #include "city.h"
 #include "exonx_model.h"
 #include "geo_transform.h"
@@ -34,8 +33,6 @@ using namespace ModelConventions;
 
 // Target coordinate system of the geographic build.
 constexpr int kGeographicEpsg = 2451;
-// Points drawn in the check area of a model.
-constexpr int kCheckAreaPoints = 5000;
 // Largest distance between a label dot and the node it names.
 constexpr double kLabelDistance = 0.01;
 
@@ -398,10 +395,7 @@ void City::reload(QString filename) {
         // Looks at the stop request between its parts: a model of millions of triangles stops
         // within a fraction of a second.
         if (!tool->setup(model, nullptr, &_progress) && stopped()) return;
-        const std::vector<Point3d> perimeter =
-            getPelimeterFromModel(model, QStringLiteral("spatial_check_area"));
-        for (const Point3d& p : randomPointsInArea(perimeter, kCheckAreaPoints, &_progress))
-            tool->_evpoints.emplace_back(p, 0.0);
+        tool->setVisCheckArea(model, nullptr, &_progress);
     }
     if (stopped()) return;
 

@@ -504,14 +504,26 @@ std::vector<double> SpatialToolBase::checkAll(const std::vector<Node*>& nodes, d
 }
 
 void SpatialToolBase::setVisCheckArea(const QString& path, QMutex* mutex) {
+    if (!path.contains(QStringLiteral(".3dm"))) {
+        setVisCheckArea(EXONX_Model(), mutex);
+        return;
+    }
+    EXONX_Model model;
+    model.read(path);
+    setVisCheckArea(model, mutex);
+}
+
+bool SpatialToolBase::setVisCheckArea(const EXONX_Model& model, QMutex* mutex, const Progress* progress) {
     std::vector<EvPoint> points;
-    const std::vector<Point3d> perimeter = getPelimeter(path, QStringLiteral("spatial_check_area"));
+    const std::vector<Point3d> perimeter = getPelimeterFromModel(model, QStringLiteral("spatial_check_area"));
     if (!perimeter.empty()) {
-        const std::vector<Point3d> drawn = randomPointsInArea(perimeter, kCheckAreaPoints);
+        const std::vector<Point3d> drawn = randomPointsInArea(perimeter, kCheckAreaPoints, progress);
+        if (stopRequested(progress)) return false;
         points.reserve(drawn.size());
         for (const Point3d& p : drawn) points.emplace_back(p, 0.0);
         std::printf("gen points %zu\n", points.size());
     }
     QMutexLocker lock(mutex);
     _evpoints.swap(points);
+    return true;
 }

@@ -79,6 +79,10 @@ public:
 
     // Rebuilds _evpoints from the layer "spatial_check_area" of the model file at `path`.
     void setVisCheckArea(const QString& path, QMutex* mutex = nullptr);
+    // The same from a model already read: the points drawn in the perimeter of that layer
+    // (randomPointsInArea), their number printed after "gen points ". Stopped through `progress`, it
+    // leaves _evpoints as they were and returns false.
+    bool setVisCheckArea(const EXONX_Model& model, QMutex* mutex = nullptr, const Progress* progress = nullptr);
 
     // The mesh faces of the objects that count, in scene coordinates: a quad (A, B, C, D) gives
     // (A, B, C) and (A, C, D), a triangle itself. Faces with a corner index out of range or a

@@ -175,6 +175,20 @@ TEST_F(CityLoad, PictureFrameOpennessWorldAndTexture) {
     EXPECT_FALSE(city._spatial_tool->_evpoints.empty()) << "the check area";
 }
 
+// The check area's points are drawn once, by the openness tool, which reports their number.
+TEST_F(CityLoad, CheckAreaPointsAreReported) {
+    City city;
+    testing::internal::CaptureStdout();
+    city.reload(LoadingFixtures::get().path("conventions.3dm"));
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(city._spatial_tool, nullptr);
+    const std::string expected = "gen points " + std::to_string(city._spatial_tool->_evpoints.size()) + "\n";
+    EXPECT_FALSE(city._spatial_tool->_evpoints.empty());
+    EXPECT_NE(out.find(expected), std::string::npos) << out;
+    EXPECT_EQ(out.find("gen points"), out.rfind("gen points")) << "drawn once";
+}
+
 // With "split_segment" 50 every type-0 curve is cut into pieces; rail and edge_2 stay whole.
 TEST_F(CityLoad, SplitSegmentCutsOnlyTypeZero) {
     ASSERT_TRUE(fx.evaluate(QString(kSettings) + "split_segment = 50;"));

@@ -762,5 +762,20 @@ TEST(OpennessFromFile, FacesAndCheckAreaOfTheFixtureModels) {
             ASSERT_TRUE(e._pos.x > 0 && e._pos.x < 100 && e._pos.z > -100 && e._pos.z < 0);
             ASSERT_EQ(e._value, 0.0);
         }
+
+        // From the model already read: the same points, reported alike; a stop keeps the old ones.
+        SpatialToolBase fromModel;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(fromModel.setVisCheckArea(model));
+        std::fflush(stdout);
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("gen points 5000\n"), std::string::npos);
+        ASSERT_EQ(fromModel._evpoints.size(), tool._evpoints.size());
+        for (std::size_t i = 0; i < tool._evpoints.size(); ++i)
+            ASSERT_EQ(fromModel._evpoints[i]._pos, tool._evpoints[i]._pos);
+        Progress stop;
+        stop.requestStop();
+        fromModel._evpoints.resize(3);
+        EXPECT_FALSE(fromModel.setVisCheckArea(model, nullptr, &stop));
+        EXPECT_EQ(fromModel._evpoints.size(), 3u);
     }
 }
