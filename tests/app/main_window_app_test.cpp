@@ -24,6 +24,7 @@
 #include "app/app_test_util.h"
 #include "city.h"
 #include "control_panel_area.h"
+#include "draw_rules.h"
 #include "graphics_view.h"
 #include "node.h"
 #include "opengl_draw.h"
@@ -195,6 +196,29 @@ TEST_F(MainWindowGlTest, ALoadShowsTheWholeNetworkInAnyWindow) {
         settle(w);
         expectWholeNetworkShown(w);
     }
+    w.view->setGeometry(opened);
+    settle(w);
+}
+
+// With the shipped settings, a load in a 1280 x 800 window draws the highest-valued nodes as discs
+// at least 8 pixels across, and the lowest still as discs.
+TEST_F(MainWindowGlTest, ShippedSettingsDrawNodeDiscsThatCanBeSeen) {
+    Window& w = window();
+    const QRect opened = w.view->geometry();
+    w.view->resize(1280, 800);
+    settle(w);
+    ASSERT_TRUE(w.scene->dropUrls({QUrl::fromLocalFile(sampleModel())}));
+    ASSERT_TRUE(waitForJob(w.scene, sampleModel(), 120000));
+    settle(w);
+    const OpenglDraw* gl = w.scene->_opengldraw;
+    EXPECT_DOUBLE_EQ(gl->_circle_scale, scriptNumber(QStringLiteral("circle_scale"), 1.0));
+    const double pixelsPerUnit = gl->_pixels_per_100 / 100.0;
+    auto across = [&](double value) {
+        return 2.0 * nodeDiscRadius(value, gl->_circle_scale, false) * gl->_size_max_circle * pixelsPerUnit;
+    };
+    EXPECT_GE(across(1.0), 8.0);
+    EXPECT_LE(across(1.0), 16.0);
+    EXPECT_GE(across(0.0), 2.5);
     w.view->setGeometry(opened);
     settle(w);
 }
