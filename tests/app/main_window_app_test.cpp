@@ -10,6 +10,7 @@
 #include <QGraphicsScene>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMutexLocker>
 #include <QProcess>
 #include <QScreen>
@@ -23,8 +24,10 @@
 #include "app.h"
 #include "app/app_test_util.h"
 #include "city.h"
+#include "control_panel.h"
 #include "control_panel_area.h"
 #include "draw_rules.h"
+#include "edit_panel.h"
 #include "graphics_view.h"
 #include "node.h"
 #include "opengl_draw.h"
@@ -195,6 +198,14 @@ TEST_F(MainWindowGlTest, ALoadShowsTheWholeNetworkInAnyWindow) {
         ASSERT_TRUE(waitForJob(w.scene, sampleModel(), 120000));
         settle(w);
         expectWholeNetworkShown(w);
+        // The edit panel's new edge-type rows are laid out at their size, not squashed into the
+        // panel's first height.
+        const ControlPanel* panel = w.scene->_controlpanel;
+        EXPECT_GE(panel->height(), panel->sizeHint().height());
+        for (const QLabel* label : panel->_editpanel->_edge_type_labels)
+            if (label && !label->text().isEmpty()) {
+                EXPECT_GE(label->height(), label->sizeHint().height()) << label->text().toStdString();
+            }
     }
     w.view->setGeometry(opened);
     settle(w);
