@@ -420,8 +420,9 @@ void OpenglDraw::compile(City* city) {
 
     compileSpatialTool(city, ink);
     // The ground texture and the value grid's outline join with the value grid.
-    compileNodes(city, ink);
+    // Edges first: the node discs, coloured by value, lie on top of the lines.
     if (_show_edges) compileEdges(city, ink);
+    compileNodes(city, ink);
     if (_show_routes) compileRoutes(city);
     // The contours and grid surfaces join with the value grid.
     if (_flow_factor > 0.0) compileForces(city);
