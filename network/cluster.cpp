@@ -145,6 +145,17 @@ void Cluster::merge(cNetwork& network, Cluster& other, bool euclid) {
     other._nodes.clear();
 }
 
+void Cluster::absorb(Cluster& other, double cost, Node* center) {
+    for (Node* n : other._nodes) {
+        _nodes.insert(n);
+        _node_list.push_back(n);
+    }
+    other._nodes.clear();
+    updateCentroid();
+    _cost = cost;
+    _center = center;
+}
+
 std::pair<double, Node*> Cluster::mergedCost(cNetwork& network, const Cluster& other, bool euclid) const {
     NodeSet all = _nodes;
     all.insert(other._nodes.begin(), other._nodes.end());

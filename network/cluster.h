@@ -34,6 +34,9 @@ public:
     void addNode(Node* node, cNetwork& network);
     // Takes every member of `other` (which is left empty) and recomputes centroid, cost and centre.
     void merge(cNetwork& network, Cluster& other, bool euclid);
+    // Takes every member of `other` (which is left empty) with an already known cost and centre of
+    // the union; the centroid is recomputed.
+    void absorb(Cluster& other, double cost, Node* center);
     // clusterCost of the union of both member sets; changes neither cluster.
     std::pair<double, Node*> mergedCost(cNetwork& network, const Cluster& other, bool euclid) const;
     // The first member of `other` (in its set order) that this cluster holds too; null if none.
