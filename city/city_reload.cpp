@@ -96,11 +96,13 @@ Node* nearestNode(const std::vector<Node*>& nodes, const Point3d& pos, bool flat
 
 // An element layer of "parking" or "cluster" dots: name and percentage from the text, height from
 // the nearest node when there is one.
+// A stopped load ends the walk early; the caller sees the stop.
 ElementLayer dotLayer(const QString& name, const std::vector<Dot>& dots, const std::vector<Node*>& nodes,
-                      bool flat) {
+                      bool flat, const Progress& progress) {
     ElementLayer layer;
     layer.name = name;
     for (const Dot& dot : dots) {
+        if (progress.stopRequested()) break;
         const QStringList fields = dotFields(dot.text);
         Element e(dot.pos, fields.value(0));
         if (fields.size() > 1) e._percentage = fields[1].toDouble();
@@ -292,8 +294,10 @@ void City::reload(QString filename) {
 
     // Element layers: area points (made during the walk), parking, cluster; each element at its
     // nearest node. Then the "element_" groups.
-    if (!load.parking.empty()) load.layers.append(dotLayer("parking", load.parking, nodes, true));
-    if (!load.clusters.empty()) load.layers.append(dotLayer("cluster", load.clusters, nodes, false));
+    if (!load.parking.empty()) load.layers.append(dotLayer("parking", load.parking, nodes, true, _progress));
+    if (stopped()) return;
+    if (!load.clusters.empty()) load.layers.append(dotLayer("cluster", load.clusters, nodes, false, _progress));
+    if (stopped()) return;
     for (ElementLayer& layer : load.layers) {
         for (Element& e : layer.elements) {
             if (stopped()) return;
