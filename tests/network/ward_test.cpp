@@ -268,3 +268,91 @@ TEST(Cluster, OverlapHelpersAndMerge) {
     EXPECT_EQ(a._center, g.n[1]);
     EXPECT_DOUBLE_EQ(a._centroid.x, 1.0);
 }
+
+namespace {
+
+// The straight-line Ward clustering as plainly as it can be written: every pair's merge cost formed
+// afresh from the member sets in every round. Returns the clusters' member sets and centres in list
+// order.
+std::vector<std::pair<std::set<int>, Node*>> plainWardEuclid(TestGraph& g, const std::vector<Node*>& items, int k) {
+    std::vector<std::unique_ptr<Cluster>> list;
+    for (std::size_t a = 0; a < items.size(); ++a) {
+        int nearest = -1;
+        double best = DBL_MAX;
+        for (std::size_t b = 0; b < items.size(); ++b) {
+            const double d = distance3d(items[a]->_pos, items[b]->_pos);
+            if (b != a && d < best) best = d, nearest = int(b);
+        }
+        list.push_back(std::make_unique<Cluster>(int(list.size()), items[a], g.net));
+        if (nearest >= 0) list.back()->addNode(items[nearest], g.net);
+    }
+    for (bool shared = true; shared;) {
+        shared = false;
+        for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+            Cluster& a = *list[i];
+            for (std::size_t j = i + 1; j < list.size(); ++j) {
+                Cluster& b = *list[j];
+                Node* m = a.commonNode(b);
+                if (!m) continue;
+                shared = true;
+                if (distance3d(a._centroid, m->_pos) < distance3d(b._centroid, m->_pos))
+                    b._nodes.erase(m);
+                else
+                    a._nodes.erase(m);
+                break;
+            }
+        }
+        list.erase(std::remove_if(list.begin(), list.end(), [](const auto& c) { return c->_nodes.empty(); }),
+                   list.end());
+    }
+    while (list.size() > std::size_t(k)) {
+        double best = DBL_MAX;
+        std::size_t bi = 0, bj = 0;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            for (std::size_t j = i + 1; j < list.size(); ++j) {
+                const double v = list[i]->mergedCost(g.net, *list[j], true).first - list[i]->_cost - list[j]->_cost;
+                if (v < best) best = v, bi = i, bj = j;
+            }
+        if (best == DBL_MAX) break;
+        list[bi]->merge(g.net, *list[bj], true);
+        list.erase(list.begin() + long(bj));
+    }
+    std::vector<std::pair<std::set<int>, Node*>> out;
+    for (const auto& c : list) {
+        std::set<int> ids;
+        for (const Node* n : c->_nodes) ids.insert(n->_id);
+        out.emplace_back(ids, c->_center);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Random points on a street chain, with integer coordinates so that equal distances and equal merge
+// costs are common: the clustering with kept merge costs makes exactly the merges of the plain one.
+TEST_F(WardTest, StraightLineMergesMatchThePlainAllPairsClustering) {
+    for (std::uint32_t seed = 1; seed <= 25; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> coordinate(0, 12);
+        TestGraph g;
+        const int count = 30 + int(seed % 7);
+        for (int i = 0; i < count; ++i) g.node(coordinate(rng), coordinate(rng));
+        for (int i = 0; i + 1 < count; ++i) g.edge(i, i + 1, 1.0 + distance3d(g.n[i]->_pos, g.n[i + 1]->_pos));
+        std::vector<Node*> items;
+        for (Node* n : g.n)
+            if (std::find_if(items.begin(), items.end(), [&](Node* m) { return m->_pos == n->_pos; }) == items.end())
+                items.push_back(n);
+        for (int k : {1, 3, 7}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + " k " + std::to_string(k));
+            const auto expected = plainWardEuclid(g, items, k);
+            const std::vector<Cluster> clusters = wardEuclid(g.net, layerOf(items), k, nullptr);
+            ASSERT_EQ(clusters.size(), expected.size());
+            for (std::size_t i = 0; i < clusters.size(); ++i) {
+                std::set<int> ids;
+                for (const Node* n : clusters[i]._nodes) ids.insert(n->_id);
+                EXPECT_EQ(ids, expected[i].first) << i;
+                EXPECT_EQ(clusters[i]._center, expected[i].second) << i;
+            }
+        }
+    }
+}
