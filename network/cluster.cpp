@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "network.h"
+#include "progress.h"
 #include "random_source.h"
 #include "search.h"
 
@@ -35,10 +36,11 @@ Node* nearestNode(cNetwork& network, const Point3d& p, bool activeOnly) {
     return best;
 }
 
-Node* medianNode(cNetwork& network, const std::vector<Node*>& nodes, double* sumOut) {
+Node* medianNode(cNetwork& network, const std::vector<Node*>& nodes, double* sumOut, const Progress* progress) {
     if (nodes.size() == 1) return nodes.front();
     for (Node* n : network._nodes) n->_sum_distance = 0.0;
     for (Node* from : nodes) {
+        if (stopRequested(progress)) return nullptr;
         dijkstraSimple(from, network, false, false, false);
         for (Node* n : network._nodes) n->_sum_distance += n->_distance;
     }

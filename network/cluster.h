@@ -10,6 +10,7 @@
 
 class cNetwork;
 class Node;
+class Progress;
 class RandomSource;
 
 using NodeSet = std::set<Node*, NodeOrder>;
@@ -76,8 +77,10 @@ namespace NetworkTool {
 Node* nearestNode(cNetwork& network, const Point3d& p, bool activeOnly);
 // The network node with the least sum of distances from the given nodes (each listed copy counts),
 // the first in network order among equals, written to *sumOut when given. One node given: that node.
-// No node reached from every given node: null. Sets every node's _sum_distance.
-Node* medianNode(cNetwork& network, const std::vector<Node*>& nodes, double* sumOut = nullptr);
+// No node reached from every given node: null. Sets every node's _sum_distance. A stop requested of
+// `progress` ends the searches early, with null.
+Node* medianNode(cNetwork& network, const std::vector<Node*>& nodes, double* sumOut = nullptr,
+                 const Progress* progress = nullptr);
 Node* medianNodeOfSet(cNetwork& network, const NodeSet& nodes);
 // By cluster label (_labels[0]; a node without labels counts as -1).
 bool labelLess(Node* a, Node* b);

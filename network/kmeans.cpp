@@ -65,7 +65,8 @@ std::vector<Node*> groupCenters(cNetwork& network, const Groups& groups, bool eu
             for (const Node* n : m) sum += n->_pos;
             c = nearestNode(network, sum / static_cast<double>(m.size()), false);
         } else {
-            c = medianNode(network, m);
+            c = medianNode(network, m, nullptr, progress);
+            if (stopRequested(progress)) return {};
             const int label = groups.labels[g];
             if (!c && label >= 0 && label < static_cast<int>(previous.size())) c = previous[label];
         }
