@@ -51,7 +51,9 @@ void City::runClustering(int m) {
             break;
         case mode_ward_network:
             _status_text = "clustering by ward method (netowrk)";
-            result = NetworkTool::ward(_cnetwork, items, k, &_progress, &_ward_clusters, &_mutex);
+            // The grouping shows while the merges go on.
+            result = NetworkTool::ward(_cnetwork, items, k, &_progress, &_ward_clusters, &_mutex,
+                                       [this]() { touchDrawing(); });
             break;
         case mode_ward_euclid:
             _status_text = "clustering by ward method (euclid)";

@@ -170,7 +170,8 @@ std::vector<Cluster*> nearestClusters(cNetwork& network, const std::vector<Clust
 }  // namespace
 
 std::vector<Cluster> ward(cNetwork& network, const ElementLayer& layer, int k, Progress* progress,
-                          std::vector<PCluster>* wardClusters, QMutex* mutex) {
+                          std::vector<PCluster>* wardClusters, QMutex* mutex,
+                          const std::function<void()>& published) {
     setProgress(progress, 0.0);
     if (refused(k, "NetworkTool::ward")) return {};
     MergeLog log;
@@ -232,9 +233,12 @@ std::vector<Cluster> ward(cNetwork& network, const ElementLayer& layer, int k, P
             for (Node* n : c->_nodes) setClusterLabel(n, static_cast<double>(i));
             records.push_back({std::vector<Node*>(c->_nodes.begin(), c->_nodes.end()), c->_center});
         }
-        std::unique_ptr<QMutexLocker> lock(mutex ? new QMutexLocker(mutex) : nullptr);
-        if (wardClusters) wardClusters->swap(records);
-        for (Node* n : items) n->_value = clusterLabel(n) / static_cast<double>(k);
+        {
+            std::unique_ptr<QMutexLocker> lock(mutex ? new QMutexLocker(mutex) : nullptr);
+            if (wardClusters) wardClusters->swap(records);
+            for (Node* n : items) n->_value = clusterLabel(n) / static_cast<double>(k);
+        }
+        if (published) published();
     };
     publish();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -41,7 +42,8 @@ namespace NetworkTool {
 //
 // ward: network distances. Starts from the items' mutual nearest pairs; the merge candidates of a
 // cluster are its five nearest clusters by centre distance. Publishes the current grouping into
-// *wardClusters (and the items' display values) after every merge, under `mutex` when given, and
+// *wardClusters (and the items' display values) after every merge, under `mutex` when given, then
+// calls `published` (outside the lock), and
 // appends the cluster counts of every merge to "culsters.txt" in the working folder (a file that
 // cannot be opened is reported and the clustering goes on without it).
 //
@@ -51,7 +53,8 @@ namespace NetworkTool {
 // Both refuse k below 1 (an empty result) and never merge below k: a layer that starts with k or
 // fewer clusters keeps them. A stopped run returns nothing.
 std::vector<Cluster> ward(cNetwork& network, const ElementLayer& layer, int k, Progress* progress,
-                          std::vector<PCluster>* wardClusters, QMutex* mutex = nullptr);
+                          std::vector<PCluster>* wardClusters, QMutex* mutex = nullptr,
+                          const std::function<void()>& published = {});
 std::vector<Cluster> wardEuclid(cNetwork& network, const ElementLayer& layer, int k, Progress* progress);
 
 // The file the network Ward clustering appends its merge counts to.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QMutex>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -355,4 +356,21 @@ TEST_F(WardTest, StraightLineMergesMatchThePlainAllPairsClustering) {
             }
         }
     }
+}
+
+TEST_F(WardTest, PublishesTheGroupingAfterEveryMerge) {
+    TestGraph g;
+    twoTowns(g);
+    std::vector<PCluster> published;
+    std::vector<std::size_t> counts;
+    QMutex mutex;
+    const std::vector<Cluster> clusters =
+        ward(g.net, layerOf(g.n), 2, nullptr, &published, &mutex, [&]() {
+            EXPECT_TRUE(mutex.tryLock());  // published outside the lock
+            mutex.unlock();
+            counts.push_back(published.size());
+        });
+    // The six starting clusters, then one record fewer with every merge.
+    EXPECT_EQ(counts, (std::vector<std::size_t>{6, 5, 4, 3, 2}));
+    EXPECT_EQ(clusters.size(), 2u);
 }
