@@ -74,26 +74,44 @@ struct ClusterList {
 // Network variant
 
 // For every working cluster, the sum of the distances from its members to every network node; the
-// median of a union is then the node with the least sum of the two clusters' entries.
+// median of a union is then the node with the least sum of the two clusters' entries. The sums take
+// one number per item and node: beyond kMaxSummedDistances numbers they are not kept, and the median
+// of a union is found by one search per member instead.
+constexpr std::size_t kMaxSummedDistances = std::size_t(1) << 26;  // 512 MB
+
 class DistanceSums {
 public:
-    explicit DistanceSums(cNetwork& network) : _network(network) {}
+    DistanceSums(cNetwork& network, std::size_t items)
+        : _network(network), _kept(items * network._nodes.size() <= kMaxSummedDistances) {}
+    bool kept() const { return _kept; }
 
-    // The distances from `from` to every node, in network order (after one search).
-    std::vector<double> from(Node* source) {
-        dijkstraSimple(source, _network, false, false, false);
+    // The distances of the last search to every node, in network order.
+    std::vector<double> snapshot() const {
         std::vector<double> d;
         d.reserve(_network._nodes.size());
         for (const Node* n : _network._nodes) d.push_back(n->_distance);
         return d;
     }
-    std::vector<double>& of(const Cluster* c) { return _sums[c]; }
-    void forget(const Cluster* c) { _sums.erase(c); }
+    void set(const Cluster* c, std::vector<double> sums) {
+        if (_kept) _sums[c] = std::move(sums);
+    }
+    // The sums of `from` are added to those of `to`.
+    void add(const Cluster* to, const std::vector<double>& from) {
+        if (!_kept) return;
+        std::vector<double>& s = _sums[to];
+        for (std::size_t i = 0; i < s.size(); ++i) s[i] += from[i];
+    }
+    void merge(const Cluster* to, const Cluster* from) {
+        if (!_kept) return;
+        add(to, _sums[from]);
+        _sums.erase(from);
+    }
 
     // The network cost and centre of the union of a and b (see clusterCost).
     std::pair<double, Node*> unionCost(const Cluster& a, const Cluster& b) {
         NodeSet all = a._nodes;
         all.insert(b._nodes.begin(), b._nodes.end());
+        if (!_kept) return clusterCost(_network, all, false);
         if (all.size() == 1) return {0.0, *all.begin()};
         const std::vector<double>& sa = _sums[&a];
         const std::vector<double>& sb = _sums[&b];
@@ -116,6 +134,7 @@ public:
 
 private:
     cNetwork& _network;
+    bool _kept;
     std::unordered_map<const Cluster*, std::vector<double>> _sums;
 };
 
@@ -179,19 +198,18 @@ std::vector<Cluster> ward(cNetwork& network, const ElementLayer& layer, int k, P
     resetClusterLabels(network);
     const std::vector<Node*> items = distinctItems(layer);
     std::printf("gens %zu\n", items.size());
-    DistanceSums sums(network);
+    DistanceSums sums(network, items.size());
 
     // Nearest pairs: every item's nearest other item (the first among equals).
     std::vector<std::vector<double>> fromItem;
     std::vector<int> nearest(items.size(), -1);
-    std::unordered_map<const Node*, std::size_t> position;
-    for (std::size_t i = 0; i < network._nodes.size(); ++i) position[network._nodes[i]] = i;
     for (std::size_t a = 0; a < items.size(); ++a) {
         if (stopRequested(progress)) return {};
-        fromItem.push_back(sums.from(items[a]));
+        dijkstraSimple(items[a], network, false, false, false);
+        if (sums.kept()) fromItem.push_back(sums.snapshot());
         double best = DBL_MAX;
         for (std::size_t b = 0; b < items.size(); ++b) {
-            const double d = fromItem[a][position[items[b]]];
+            const double d = items[b]->_distance;
             if (b != a && d < best) {
                 best = d;
                 nearest[a] = static_cast<int>(b);
@@ -212,16 +230,16 @@ std::vector<Cluster> ward(cNetwork& network, const ElementLayer& layer, int k, P
     ClusterList clusters;
     auto newCluster = [&](int item) {
         Cluster* c = clusters.add(new Cluster(static_cast<int>(clusters.list.size()), items[item], network));
-        sums.of(c) = fromItem[item];
+        if (sums.kept()) sums.set(c, fromItem[item]);
         return c;
     };
     for (std::size_t a = 0; a < items.size(); ++a)
         if (!paired[a]) newCluster(static_cast<int>(a));
     for (const auto& pair : mutual) {
+        if (stopRequested(progress)) return {};
         Cluster* c = newCluster(pair.first);
         c->addNode(items[pair.second], network);
-        std::vector<double>& s = sums.of(c);
-        for (std::size_t i = 0; i < s.size(); ++i) s[i] += fromItem[pair.second][i];
+        if (sums.kept()) sums.add(c, fromItem[pair.second]);
     }
     fromItem.clear();
     if (stopRequested(progress)) return {};
@@ -273,13 +291,10 @@ std::vector<Cluster> ward(cNetwork& network, const ElementLayer& layer, int k, P
             Cluster* t = *best._pair.rbegin();
             std::printf("mergepair !!!!!!! %d\n", 2);
             const std::pair<double, Node*> merged = sums.unionCost(*s, *t);
-            std::vector<double>& ss = sums.of(s);
-            const std::vector<double>& ts = sums.of(t);
-            for (std::size_t i = 0; i < ss.size(); ++i) ss[i] += ts[i];
+            sums.merge(s, t);
             s->absorb(*t, merged.first, merged.second);
             for (auto it = candidates.begin(); it != candidates.end();)
                 it = it->_pair.count(s) || it->_pair.count(t) ? candidates.erase(it) : std::next(it);
-            sums.forget(t);
             clusters.remove(t);
             for (Cluster* b : nearestClusters(network, clusters.list, s, false)) addCandidate(s, b);
             h = clusters.list.size();
@@ -329,18 +344,29 @@ double unionSquaredDistances(const Cluster& a, const Cluster& b) {
     return cost;
 }
 
-// The merge costs of every pair of clusters, kept up to date as clusters merge, with the cheapest
-// partner of every cluster among the later ones.
+// The merge costs of the pairs of clusters, with the cheapest partner of every cluster among the
+// later ones, kept up to date as clusters merge. Up to `cachedClusters` clusters every pair's cost is
+// kept (memory grows with the square of the count); beyond, costs are formed again where needed.
 class PairCosts {
 public:
-    explicit PairCosts(const std::vector<Cluster*>& list)
-        : _n(list.size()), _alive(list.size(), true), _costs(_n * (_n > 0 ? _n - 1 : 0) / 2, DBL_MAX),
-          _best(list.size()) {
-        _list = list;
-        for (std::size_t i = 0; i < _n; ++i)
-            for (std::size_t j = i + 1; j < _n; ++j) cost(i, j) = pairCost(i, j);
-        for (std::size_t i = 0; i < _n; ++i) rescan(i);
+    PairCosts(const std::vector<Cluster*>& list, std::size_t cachedClusters, const Progress* progress)
+        : _list(list), _n(list.size()), _cached(_n <= cachedClusters), _alive(_n, true), _best(_n) {
+        if (_cached) {
+            _costs.assign(_n * (_n > 0 ? _n - 1 : 0) / 2, DBL_MAX);
+            for (std::size_t i = 0; i < _n; ++i) {
+                if (stopRequested(progress)) return;
+                for (std::size_t j = i + 1; j < _n; ++j) stored(i, j) = pairCost(i, j);
+            }
+        }
+        for (std::size_t i = 0; i < _n; ++i) {
+            if (stopRequested(progress)) return;
+            rescan(i);
+        }
+        _complete = true;
     }
+    // False when a stop came before every cost was formed.
+    bool complete() const { return _complete; }
+    Cluster* at(std::size_t i) const { return _list[i]; }
 
     // The cheapest pair (i < j): the least finite cost, the first in (i, j) order among equals.
     bool cheapest(std::size_t& i, std::size_t& j) const {
@@ -356,11 +382,13 @@ public:
         return found;
     }
 
-    // Cluster j was merged into cluster i.
+    // Cluster j was merged into cluster i (and is gone).
     void merged(std::size_t i, std::size_t j) {
         _alive[j] = false;
-        for (std::size_t x = 0; x < _n; ++x)
-            if (_alive[x] && x != i) cost(std::min(x, i), std::max(x, i)) = pairCost(std::min(x, i), std::max(x, i));
+        _list[j] = nullptr;
+        if (_cached)
+            for (std::size_t x = 0; x < _n; ++x)
+                if (_alive[x] && x != i) stored(std::min(x, i), std::max(x, i)) = pairCost(std::min(x, i), std::max(x, i));
         rescan(i);
         for (std::size_t x = 0; x < _n; ++x) {
             if (!_alive[x] || x == i) continue;
@@ -382,7 +410,8 @@ private:
         double cost = DBL_MAX;
         int partner = -1;
     };
-    double& cost(std::size_t i, std::size_t j) { return _costs[i * _n - i * (i + 1) / 2 + (j - i - 1)]; }
+    double& stored(std::size_t i, std::size_t j) { return _costs[i * _n - i * (i + 1) / 2 + (j - i - 1)]; }
+    double cost(std::size_t i, std::size_t j) { return _cached ? stored(i, j) : pairCost(i, j); }
     double pairCost(std::size_t i, std::size_t j) const {
         const Cluster& a = *_list[i];
         const Cluster& b = *_list[j];
@@ -401,11 +430,10 @@ private:
         }
     }
 
-public:
-    std::vector<Cluster*> _list;  // by rank; merged-away entries stay, not alive
-
-private:
+    std::vector<Cluster*> _list;  // by rank; a merged-away entry is null
     std::size_t _n;
+    bool _cached;
+    bool _complete = false;
     std::vector<bool> _alive;
     std::vector<double> _costs;
     std::vector<Best> _best;
@@ -413,7 +441,8 @@ private:
 
 }  // namespace
 
-std::vector<Cluster> wardEuclid(cNetwork& network, const ElementLayer& layer, int k, Progress* progress) {
+std::vector<Cluster> wardEuclid(cNetwork& network, const ElementLayer& layer, int k, Progress* progress,
+                                std::size_t cachedClusters) {
     setProgress(progress, 0.0);
     if (refused(k, "NetworkTool::wardEuclid")) return {};
     std::printf("NetworkTool::wardEuclid\n");
@@ -473,7 +502,8 @@ std::vector<Cluster> wardEuclid(cNetwork& network, const ElementLayer& layer, in
     const std::size_t c0 = clusters.list.size();
     const std::size_t target = static_cast<std::size_t>(k);
     if (c0 > target) {
-        PairCosts costs(clusters.list);
+        PairCosts costs(clusters.list, cachedClusters, progress);
+        if (!costs.complete()) return {};
         std::size_t c = c0;
         while (true) {
             if (stopRequested(progress)) return {};
@@ -486,12 +516,11 @@ std::vector<Cluster> wardEuclid(cNetwork& network, const ElementLayer& layer, in
                 break;
             }
             std::printf("mergepair %d\n", 2);
-            Cluster* a = costs._list[i];
-            Cluster* b = costs._list[j];
+            Cluster* a = costs.at(i);
+            Cluster* b = costs.at(j);
             // The centre of the union is looked for only for the merge taken.
             a->merge(network, *b, true);
             clusters.remove(b);
-            costs._list[j] = nullptr;
             costs.merged(i, j);
             c = clusters.list.size();
             const double done = (1.0 - double(c - target) / double(c0 - target)) * 100.0;

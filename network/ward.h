@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <set>
 #include <vector>
@@ -55,7 +56,11 @@ namespace NetworkTool {
 std::vector<Cluster> ward(cNetwork& network, const ElementLayer& layer, int k, Progress* progress,
                           std::vector<PCluster>* wardClusters, QMutex* mutex = nullptr,
                           const std::function<void()>& published = {});
-std::vector<Cluster> wardEuclid(cNetwork& network, const ElementLayer& layer, int k, Progress* progress);
+// Up to `cachedClusters` starting clusters the straight-line variant keeps the merge cost of every
+// pair between merges (memory grows with the square of the count); beyond, it forms them again.
+constexpr std::size_t kWardEuclidCachedClusters = 4096;
+std::vector<Cluster> wardEuclid(cNetwork& network, const ElementLayer& layer, int k, Progress* progress,
+                                std::size_t cachedClusters = kWardEuclidCachedClusters);
 
 // The file the network Ward clustering appends its merge counts to.
 constexpr const char* kWardLogFile = "culsters.txt";

@@ -346,13 +346,16 @@ TEST_F(WardTest, StraightLineMergesMatchThePlainAllPairsClustering) {
         for (int k : {1, 3, 7}) {
             SCOPED_TRACE("seed " + std::to_string(seed) + " k " + std::to_string(k));
             const auto expected = plainWardEuclid(g, items, k);
-            const std::vector<Cluster> clusters = wardEuclid(g.net, layerOf(items), k, nullptr);
-            ASSERT_EQ(clusters.size(), expected.size());
-            for (std::size_t i = 0; i < clusters.size(); ++i) {
-                std::set<int> ids;
-                for (const Node* n : clusters[i]._nodes) ids.insert(n->_id);
-                EXPECT_EQ(ids, expected[i].first) << i;
-                EXPECT_EQ(clusters[i]._center, expected[i].second) << i;
+            // With every pair's cost kept, and with costs formed again where needed.
+            for (std::size_t cached : {kWardEuclidCachedClusters, std::size_t(0)}) {
+                const std::vector<Cluster> clusters = wardEuclid(g.net, layerOf(items), k, nullptr, cached);
+                ASSERT_EQ(clusters.size(), expected.size());
+                for (std::size_t i = 0; i < clusters.size(); ++i) {
+                    std::set<int> ids;
+                    for (const Node* n : clusters[i]._nodes) ids.insert(n->_id);
+                    EXPECT_EQ(ids, expected[i].first) << i << " cached " << cached;
+                    EXPECT_EQ(clusters[i]._center, expected[i].second) << i << " cached " << cached;
+                }
             }
         }
     }
