@@ -114,7 +114,11 @@ void BM_KmeansPlusPlusNetwork(benchmark::State& state) {
         return NetworkTool::kmeans_pp(net, layer, kClusters, nullptr, &random);
     });
 }
-BENCHMARK(BM_KmeansPlusPlusNetwork)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_KmeansPlusPlusNetwork)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 

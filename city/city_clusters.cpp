@@ -26,7 +26,8 @@ void City::runClustering(int m) {
         return missingInput("clustering: no element layer and no picked nodes");
     }
     const int k = _cluster_count;
-    if (k < 1) return missingInput(QString("clustering: %1 cluster(s) asked for; at least 1 is needed").arg(k));
+    if (k < 1)
+        return missingInput(QString("clustering: %1 cluster(s) asked for; at least 1 is needed").arg(k));
 
     // What the clustering writes in place on the nodes comes back when the job is stopped.
     std::vector<double> values;
@@ -65,7 +66,8 @@ void City::runClustering(int m) {
             const std::vector<Cluster> ward = NetworkTool::wardEuclid(_cnetwork, items, k, &_progress);
             std::vector<Node*> seeds;
             for (const Cluster& c : ward) seeds.push_back(c._center);
-            if (!_progress.stopRequested()) result = NetworkTool::kmeans_pp(_cnetwork, items, seeds, k, &_progress);
+            if (!_progress.stopRequested())
+                result = NetworkTool::kmeans_pp(_cnetwork, items, seeds, k, &_progress);
             break;
         }
         default:

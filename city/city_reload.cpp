@@ -296,7 +296,8 @@ void City::reload(QString filename) {
     // nearest node. Then the "element_" groups.
     if (!load.parking.empty()) load.layers.append(dotLayer("parking", load.parking, nodes, true, _progress));
     if (stopped()) return;
-    if (!load.clusters.empty()) load.layers.append(dotLayer("cluster", load.clusters, nodes, false, _progress));
+    if (!load.clusters.empty())
+        load.layers.append(dotLayer("cluster", load.clusters, nodes, false, _progress));
     if (stopped()) return;
     for (ElementLayer& layer : load.layers) {
         for (Element& e : layer.elements) {

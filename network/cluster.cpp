@@ -36,7 +36,8 @@ Node* nearestNode(cNetwork& network, const Point3d& p, bool activeOnly) {
     return best;
 }
 
-Node* medianNode(cNetwork& network, const std::vector<Node*>& nodes, double* sumOut, const Progress* progress) {
+Node* medianNode(cNetwork& network, const std::vector<Node*>& nodes, double* sumOut,
+                 const Progress* progress) {
     if (nodes.size() == 1) return nodes.front();
     for (Node* n : network._nodes) n->_sum_distance = 0.0;
     for (Node* from : nodes) {

@@ -177,8 +177,8 @@ std::vector<Cluster> seededRun(cNetwork& network, std::vector<Node*>& items, con
 
 }  // namespace
 
-std::vector<Cluster> kmeans(cNetwork& network, const ElementLayer& layer, int k, Progress* progress, bool euclid,
-                            RandomSource* random) {
+std::vector<Cluster> kmeans(cNetwork& network, const ElementLayer& layer, int k, Progress* progress,
+                            bool euclid, RandomSource* random) {
     std::printf("NetworkTool::kmeans\n");
     setProgress(progress, 0.0);
     if (refused(k, "NetworkTool::kmeans")) return {};
@@ -188,11 +188,12 @@ std::vector<Cluster> kmeans(cNetwork& network, const ElementLayer& layer, int k,
     std::vector<Node*> items = clusterItems(layer);
     for (Node* item : items) setClusterLabel(item, random->below(k));
     double first = 100.0;
-    return iterate(network, items, euclid, {}, progress, "NetworkTool::kmeans", [&](int iteration, int changed) {
-        const double r = iteration == 0 ? 100.0 : first;
-        if (iteration == 0) first = changed;
-        setProgress(progress, r > 0.0 ? std::clamp((r - changed) / r * 100.0, 0.0, 100.0) : 100.0);
-    });
+    return iterate(
+        network, items, euclid, {}, progress, "NetworkTool::kmeans", [&](int iteration, int changed) {
+            const double r = iteration == 0 ? 100.0 : first;
+            if (iteration == 0) first = changed;
+            setProgress(progress, r > 0.0 ? std::clamp((r - changed) / r * 100.0, 0.0, 100.0) : 100.0);
+        });
 }
 
 std::vector<Cluster> kmeans_pp(cNetwork& network, const ElementLayer& layer, int k, Progress* progress,

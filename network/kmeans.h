@@ -22,8 +22,8 @@ namespace NetworkTool {
 
 constexpr int kKmeansMaxIterations = 100;
 
-std::vector<Cluster> kmeans(cNetwork& network, const ElementLayer& layer, int k, Progress* progress, bool euclid,
-                            RandomSource* random = nullptr);
+std::vector<Cluster> kmeans(cNetwork& network, const ElementLayer& layer, int k, Progress* progress,
+                            bool euclid, RandomSource* random = nullptr);
 // k-means++ seeding with network distances, then k-means with network distances.
 std::vector<Cluster> kmeans_pp(cNetwork& network, const ElementLayer& layer, int k, Progress* progress,
                                RandomSource* random = nullptr);

@@ -143,9 +143,10 @@ class MergeLog {
 public:
     MergeLog() : _file(kWardLogFile) {
         if (!_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-            std::printf("NetworkTool::ward: %s cannot be opened for appending (%s); the merge counts are not "
-                        "written\n",
-                        kWardLogFile, qPrintable(_file.errorString()));
+            std::printf(
+                "NetworkTool::ward: %s cannot be opened for appending (%s); the merge counts are not "
+                "written\n",
+                kWardLogFile, qPrintable(_file.errorString()));
             return;
         }
         _stream.setDevice(&_file);
@@ -179,7 +180,8 @@ std::vector<Cluster*> nearestClusters(cNetwork& network, const std::vector<Clust
         if (!onlyLater || after) others.push_back(c);
     }
     std::stable_sort(others.begin(), others.end(), [](const Cluster* a, const Cluster* b) {
-        if (a->_center->_distance != b->_center->_distance) return a->_center->_distance < b->_center->_distance;
+        if (a->_center->_distance != b->_center->_distance)
+            return a->_center->_distance < b->_center->_distance;
         return a->_id < b->_id;
     });
     if (others.size() > 5) others.resize(5);
@@ -388,7 +390,8 @@ public:
         _list[j] = nullptr;
         if (_cached)
             for (std::size_t x = 0; x < _n; ++x)
-                if (_alive[x] && x != i) stored(std::min(x, i), std::max(x, i)) = pairCost(std::min(x, i), std::max(x, i));
+                if (_alive[x] && x != i)
+                    stored(std::min(x, i), std::max(x, i)) = pairCost(std::min(x, i), std::max(x, i));
         rescan(i);
         for (std::size_t x = 0; x < _n; ++x) {
             if (!_alive[x] || x == i) continue;

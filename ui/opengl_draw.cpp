@@ -430,7 +430,8 @@ void OpenglDraw::compile(City* city) {
     // Delivery orders and suppliers (_show_routing_elements) join with the delivery missions.
     glPointSize(1.0f);
     compileIsochrones(city, ink);
-    if (city->_eval_mode >= mode_kmeans_network && city->_eval_mode <= mode_ward_kmeans) compileClusters(city);
+    if (city->_eval_mode >= mode_kmeans_network && city->_eval_mode <= mode_ward_kmeans)
+        compileClusters(city);
     // The agents (mode 38) join with their step.
 
     glPopMatrix();

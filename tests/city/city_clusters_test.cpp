@@ -94,8 +94,8 @@ TEST_F(CityClusters, EveryModeGroupsThePickedNodesIntoTheTwoTowns) {
                                    [](const Node* a, const Node* b) { return a->_value < b->_value; }));
         EXPECT_EQ(city._ward_clusters.size(), m.mode == mode_ward_network ? 2u : 0u);
         // The k-means jobs clear the node marks afterwards.
-        const bool marks = m.mode == mode_kmeans_network || m.mode == mode_kmeans_euclid ||
-                           m.mode == mode_kmeanspp_network;
+        const bool marks =
+            m.mode == mode_kmeans_network || m.mode == mode_kmeans_euclid || m.mode == mode_kmeanspp_network;
         EXPECT_EQ(city._cnetwork._nodes[0]->_selected, !marks);
     }
     EXPECT_TRUE(QFile::exists(_dir.filePath("culsters.txt")));
@@ -216,11 +216,14 @@ TEST_F(CityClusters, AStoppedClusteringPublishesNothing) {
     cNetwork& net = city._cnetwork;
     const int side = 60;
     for (int r = 0; r < side; ++r)
-        for (int c = 0; c < side; ++c) net._nodes.push_back(new Node(r * side + c, {c * 10.0, 0, r * 10.0}, 0));
+        for (int c = 0; c < side; ++c)
+            net._nodes.push_back(new Node(r * side + c, {c * 10.0, 0, r * 10.0}, 0));
     for (int r = 0; r < side; ++r)
         for (int c = 0; c < side; ++c) {
-            if (c + 1 < side) net.addEdge(net._nodes[r * side + c], net._nodes[r * side + c + 1], false, 0, 0, 0);
-            if (r + 1 < side) net.addEdge(net._nodes[r * side + c], net._nodes[(r + 1) * side + c], false, 0, 0, 0);
+            if (c + 1 < side)
+                net.addEdge(net._nodes[r * side + c], net._nodes[r * side + c + 1], false, 0, 0, 0);
+            if (r + 1 < side)
+                net.addEdge(net._nodes[r * side + c], net._nodes[(r + 1) * side + c], false, 0, 0, 0);
         }
     for (Node* n : net._nodes) n->_value = 0.25;
     city._element_layer_id = -1;

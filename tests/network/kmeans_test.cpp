@@ -79,8 +79,9 @@ TEST(Kmeans, FindsTwoSeparatedTownsInEveryVariant) {
             std::vector<Cluster> clusters;
         };
         for (int variant = 0; variant < 2; ++variant) {
-            const Run run = variant == 0 ? Run{"kmeans_pp", kmeans_pp(g.net, layer, 2, &progress, &random)}
-                                         : Run{"seeded", kmeans_pp(g.net, layer, {g.n[0], g.n[7]}, 2, &progress)};
+            const Run run = variant == 0
+                                ? Run{"kmeans_pp", kmeans_pp(g.net, layer, 2, &progress, &random)}
+                                : Run{"seeded", kmeans_pp(g.net, layer, {g.n[0], g.n[7]}, 2, &progress)};
             SCOPED_TRACE(run.name);
             ASSERT_EQ(run.clusters.size(), 2u);
             EXPECT_EQ(memberIds(run.clusters), kTowns);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QMutex>
 #include <QFile>
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cfloat>
@@ -275,7 +275,8 @@ namespace {
 // The straight-line Ward clustering as plainly as it can be written: every pair's merge cost formed
 // afresh from the member sets in every round. Returns the clusters' member sets and centres in list
 // order.
-std::vector<std::pair<std::set<int>, Node*>> plainWardEuclid(TestGraph& g, const std::vector<Node*>& items, int k) {
+std::vector<std::pair<std::set<int>, Node*>> plainWardEuclid(TestGraph& g, const std::vector<Node*>& items,
+                                                             int k) {
     std::vector<std::unique_ptr<Cluster>> list;
     for (std::size_t a = 0; a < items.size(); ++a) {
         int nearest = -1;
@@ -311,7 +312,8 @@ std::vector<std::pair<std::set<int>, Node*>> plainWardEuclid(TestGraph& g, const
         std::size_t bi = 0, bj = 0;
         for (std::size_t i = 0; i < list.size(); ++i)
             for (std::size_t j = i + 1; j < list.size(); ++j) {
-                const double v = list[i]->mergedCost(g.net, *list[j], true).first - list[i]->_cost - list[j]->_cost;
+                const double v =
+                    list[i]->mergedCost(g.net, *list[j], true).first - list[i]->_cost - list[j]->_cost;
                 if (v < best) best = v, bi = i, bj = j;
             }
         if (best == DBL_MAX) break;
@@ -338,10 +340,12 @@ TEST_F(WardTest, StraightLineMergesMatchThePlainAllPairsClustering) {
         TestGraph g;
         const int count = 30 + int(seed % 7);
         for (int i = 0; i < count; ++i) g.node(coordinate(rng), coordinate(rng));
-        for (int i = 0; i + 1 < count; ++i) g.edge(i, i + 1, 1.0 + distance3d(g.n[i]->_pos, g.n[i + 1]->_pos));
+        for (int i = 0; i + 1 < count; ++i)
+            g.edge(i, i + 1, 1.0 + distance3d(g.n[i]->_pos, g.n[i + 1]->_pos));
         std::vector<Node*> items;
         for (Node* n : g.n)
-            if (std::find_if(items.begin(), items.end(), [&](Node* m) { return m->_pos == n->_pos; }) == items.end())
+            if (std::find_if(items.begin(), items.end(), [&](Node* m) { return m->_pos == n->_pos; }) ==
+                items.end())
                 items.push_back(n);
         for (int k : {1, 3, 7}) {
             SCOPED_TRACE("seed " + std::to_string(seed) + " k " + std::to_string(k));
@@ -367,12 +371,11 @@ TEST_F(WardTest, PublishesTheGroupingAfterEveryMerge) {
     std::vector<PCluster> published;
     std::vector<std::size_t> counts;
     QMutex mutex;
-    const std::vector<Cluster> clusters =
-        ward(g.net, layerOf(g.n), 2, nullptr, &published, &mutex, [&]() {
-            EXPECT_TRUE(mutex.tryLock());  // published outside the lock
-            mutex.unlock();
-            counts.push_back(published.size());
-        });
+    const std::vector<Cluster> clusters = ward(g.net, layerOf(g.n), 2, nullptr, &published, &mutex, [&]() {
+        EXPECT_TRUE(mutex.tryLock());  // published outside the lock
+        mutex.unlock();
+        counts.push_back(published.size());
+    });
     // The six starting clusters, then one record fewer with every merge.
     EXPECT_EQ(counts, (std::vector<std::size_t>{6, 5, 4, 3, 2}));
     EXPECT_EQ(clusters.size(), 2u);

@@ -29,10 +29,11 @@ bool white(const QImage& img, int x, int y) {
     double r, g, b;
     heatColorF(value, r, g, b);
     const QColor c = img.pixelColor(x, y);
-    if (std::abs(c.red() - r * 255) < 6 && std::abs(c.green() - g * 255) < 6 && std::abs(c.blue() - b * 255) < 6)
+    if (std::abs(c.red() - r * 255) < 6 && std::abs(c.green() - g * 255) < 6 &&
+        std::abs(c.blue() - b * 255) < 6)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is (" << c.red() << ", " << c.green()
-                                         << ", " << c.blue() << ")";
+    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is (" << c.red() << ", "
+                                         << c.green() << ", " << c.blue() << ")";
 }
 
 QImage saved(const QImage& img, const QString& name) {
@@ -137,7 +138,8 @@ TEST(PeninsulaClustersGlTest, KmeansOfTheModelsNodesIsDrawn) {
     view._show_emphasis = false;  // the rings of the picked nodes would hide the clusters
     view.setFixedSize(640, 480);
     view.show();
-    if (!QTest::qWaitForWindowExposed(&view) || !view.isValid()) GTEST_SKIP() << "no OpenGL window (run under xvfb-run)";
+    if (!QTest::qWaitForWindowExposed(&view) || !view.isValid())
+        GTEST_SKIP() << "no OpenGL window (run under xvfb-run)";
     // The window takes its full size on the display before the frame is read back.
     QTest::qWait(300);
     view.renderImage();
