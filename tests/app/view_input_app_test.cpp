@@ -55,6 +55,11 @@ View& view() {
         QTest::qWait(200);  // a few frames project the nodes
         return made;
     }();
+    // Shown again when another test closed every window.
+    if (!v.view->isVisible()) {
+        v.view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(v.view));
+    }
     return v;
 }
 

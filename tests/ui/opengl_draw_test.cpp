@@ -16,6 +16,7 @@
 #include "heat_color.h"
 #include "node.h"
 #include "route.h"
+#include "settings_store.h"
 
 #include <QOpenGLTexture>
 
@@ -48,10 +49,16 @@ bool white(const QImage& img, int x, int y) {
 class DrawGlTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The drawing reads its start values from the settings store: whatever an earlier test left
+        // there is forgotten, and the fields the tests rely on are set here.
+        destroyScriptEngine();
         view = std::make_unique<DrawHarness>(&city);
         view->setFrame(gmtl::AABoxd(Point3d(0, -1, 0), Point3d(200, 1, 200)));
         view->_circle_scale = 10.0;
         view->_size_max_circle = 1.0;
+        view->_deform_speed = 0.1;
+        view->_opac_map = 0.7;
+        view->_black_background = false;
         view->resize(200, 200);
         view->show();
         if (!QTest::qWaitForWindowExposed(view.get()) || !view->isValid())
