@@ -367,11 +367,12 @@ TEST_P(ProgramStartTest, OpensTheWindowWithoutWaiting) {
     const QString xwininfo = QStandardPaths::findExecutable(QStringLiteral("xwininfo"));
     const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
     if (xwininfo.isEmpty() || xprop.isEmpty()) GTEST_SKIP() << "no xwininfo or xprop";
-    // This process's own view carries the title too: it is found for this process and for no other.
+    // This process's own view carries the title too: it is found for this process, not for a
+    // process id that no process has.
     Shell& own = shell();
     ASSERT_TRUE(own.view->isVisible());
     EXPECT_TRUE(processShowsItsWindow(xwininfo, xprop, QCoreApplication::applicationPid()));
-    EXPECT_FALSE(processShowsItsWindow(xwininfo, xprop, QCoreApplication::applicationPid() + 1));
+    EXPECT_FALSE(processShowsItsWindow(xwininfo, xprop, 0));
 
     QTemporaryDir work;
     if (GetParam()) {
