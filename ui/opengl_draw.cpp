@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "city.h"
 #include "draw_rules.h"
@@ -46,6 +47,13 @@ inline void colour(double r, double g, double b, double a) {
 
 inline void colour(const std::array<float, 4>& c, double alpha) {
     glColor4f(c[0], c[1], c[2], static_cast<float>(alpha));
+}
+
+// Fingerprints are compared number by number as bit patterns, so that an unchanged NaN (a setting
+// that no script defines reads as NaN) counts as unchanged; with == a NaN would differ from itself
+// and every frame would look changed.
+bool sameKey(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
 inline double pointerKey(const void* p) {
@@ -192,7 +200,7 @@ void OpenglDraw::drawNetwork(City* city, QRectF rect, int selMode) {
     // The list is compiled again when anything it draws may have changed.
     const std::uint64_t version = city->drawVersion();
     std::vector<double> key = drawingKey(city);
-    const bool recompile = _force_compile || moving || version != _compiled_version || key != _compiled_key;
+    const bool recompile = _force_compile || moving || version != _compiled_version || !sameKey(key, _compiled_key);
 
     // Nodes, edges and elements are projected again when the camera or the positions changed.
     std::vector<double> camera(modelview, modelview + 16);
@@ -201,7 +209,7 @@ void OpenglDraw::drawNetwork(City* city, QRectF rect, int selMode) {
     camera.insert(camera.end(),
                   {rect.x(), rect.y(), rect.width(), rect.height(), double(selMode == kSelModeNoHover),
                    double(_edge_labels || selMode == kSelModeDisconnect)});
-    if (recompile || camera != _projected_key) {
+    if (recompile || !sameKey(camera, _projected_key)) {
         project(city, rect, selMode);
         _projected_key.swap(camera);
     }
@@ -231,12 +239,12 @@ void OpenglDraw::callNetworkList(City* city) {
     key.push_back(double(_compile_count));
     key.push_back(double(_network_list));
     if (pictureUsable() && viewport[2] > 0 && viewport[3] > 0) {
-        if (_picture && key == _picture_key) {
+        if (_picture && sameKey(key, _picture_key)) {
             drawPicture();
             ++_picture_frames;
             return;
         }
-        if (key == _last_call_key) {
+        if (sameKey(key, _last_call_key)) {
             renderPicture(viewport);
             if (_picture) {
                 _picture_key = key;

@@ -255,6 +255,28 @@ TEST_F(DrawGlTest, ListIsCompiledOnlyWhenSomethingDrawnChanged) {
     EXPECT_NEAR(n->_screen_pos[1], 300, 1.0);
 }
 
+// Drawing settings that read NaN (keys that no settings script defines) stay the same from frame to
+// frame: the list is not compiled again while nothing changes.
+TEST_F(DrawGlTest, SettingsThatReadNaNDoNotRecompileIdleFrames) {
+    node(50, 150, 0.5);
+    edge(node(20, 20), node(180, 20));
+    const double nan = std::nan("");
+    view->_opac_map = nan;
+    view->_deform_speed = nan;
+    view->_grid_alpha = nan;
+    view->_flow_factor = nan;
+    render("nan_settings_0");
+    const auto compiles = view->compileCount(), projections = view->projectionCount();
+    render("nan_settings_1");
+    render("nan_settings_2");
+    EXPECT_EQ(view->compileCount(), compiles);
+    EXPECT_EQ(view->projectionCount(), projections);
+    // A real change still counts.
+    view->_opac_map = 0.5;
+    render("nan_settings_3");
+    EXPECT_EQ(view->compileCount(), compiles + 1);
+}
+
 // Element positions are projected for their labels even while the markers are hidden.
 TEST_F(DrawGlTest, ElementScreenPositionsFollowTheCameraWhileMarkersAreHidden) {
     node(10, 10);
