@@ -342,7 +342,6 @@ void City::reload(QString filename) {
     else
         NetworkTool::boundingBox(load.network, load.centre, scratch);
     const bool valid = NetworkTool::isAllConnectedNetwork(load.network);
-    // The value grid over the picture frame joins here with its step.
     if (stopped()) return;
 
     // The openness world over the model's meshes and the points of its check area. A geographic

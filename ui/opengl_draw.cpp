@@ -8,7 +8,6 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QOpenGLTexture>
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -162,19 +161,6 @@ void OpenglDraw::setMapTexture(const QImage& image) {
     _map_texture = nullptr;
     if (!image.isNull()) _map_texture = new QOpenGLTexture(image.mirrored());
     _force_compile = true;
-}
-
-void OpenglDraw::paintNetwork(QPainter* painter, City* city, QRectF rect, int selMode) {
-    painter->beginNativePainting();
-    glPushAttrib(0xFFFFF);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    drawNetwork(city, rect, selMode);
-    callNetworkList(city);
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopAttrib();
-    painter->endNativePainting();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -350,16 +336,24 @@ void OpenglDraw::freePicture() {
 }
 
 void OpenglDraw::animate(City* city) {
+    // The radial positions are read from the City's published copy of the last search (the worker may
+    // be rewriting the nodes' own); a node the copy has no entry for stays at its position.
+    const SearchSnapshot& search = city->_search_info;
+    const std::vector<Node*>& nodes = city->_cnetwork._nodes;
+    auto target = [&](std::size_t i, const Node* n) -> const Point3d& {
+        if (!_deformed) return n->_pos;
+        const SearchSnapshot::Entry* entry = search.find(i, n);
+        return entry ? entry->radial : n->_pos;
+    };
     double largest = 0.0;
-    for (Node* n : city->_cnetwork._nodes) {
-        const Point3d& target = _deformed ? n->_radial_pos : n->_pos;
-        const Point3d d = target - n->_draw_pos;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        Node* n = nodes[i];
+        const Point3d d = target(i, n) - n->_draw_pos;
         largest = std::max({largest, std::abs(d.x), std::abs(d.y), std::abs(d.z)});
         n->_draw_pos += d * _deform_speed;
     }
-    // The value grid's cells move the same way once the grid is part of the City.
     if (largest < 1.0 && !city->isRunning()) {
-        for (Node* n : city->_cnetwork._nodes) n->_draw_pos = _deformed ? n->_radial_pos : n->_pos;
+        for (std::size_t i = 0; i < nodes.size(); ++i) nodes[i]->_draw_pos = target(i, nodes[i]);
         _animating = false;
     }
 }
@@ -426,19 +420,17 @@ void OpenglDraw::compile(City* city) {
     glPushMatrix();
     glEnable(GL_BLEND);
 
+    // The City holds no value grid, delivery missions, clusters or agents: the list has no ground
+    // texture, grid outline, contours, delivery orders, cluster or agent layers.
     compileSpatialTool(city, ink);
-    // The ground texture and the value grid's outline join with the value grid.
     compileNodes(city, ink);
     if (_show_edges) compileEdges(city, ink);
     if (_show_routes) compileRoutes(city);
-    // The contours and grid surfaces join with the value grid.
     if (_flow_factor > 0.0) compileForces(city);
     if (_show_emphasis) compilePicks(city);
     if (_show_elements) compileElements(city);
-    // Delivery orders and suppliers (_show_routing_elements) join with the delivery missions.
     glPointSize(1.0f);
     compileIsochrones(city, ink);
-    // The clusters (modes 31 to 36) and the agents (mode 38) join with their steps.
 
     glPopMatrix();
     glEndList();

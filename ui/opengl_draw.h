@@ -14,7 +14,6 @@ class City;
 class QImage;
 class QOpenGLFramebufferObject;
 class QOpenGLTexture;
-class QPainter;
 
 // A light of the model display: a directional light (w = 0) or a point light (w = 1) with its
 // colours. The default is a white directional light shining along the view direction.
@@ -38,8 +37,8 @@ struct ModelLight {
 // projected again only when the camera, the viewport or the positions changed. Everything runs on
 // the GUI thread with this widget's context current.
 //
-// The scene wraps its calls in glPushAttrib / glPopAttrib and, when it paints with a QPainter, in
-// QPainter::beginNativePainting / endNativePainting (paintNetwork does both).
+// The scene wraps its calls in glPushAttrib / glPopAttrib, inside QPainter::beginNativePainting /
+// endNativePainting.
 class OpenglDraw : public QGLWidget {
 public:
     explicit OpenglDraw(QWidget* parent = nullptr);
@@ -54,9 +53,6 @@ public:
     void drawModel();
     void drawModelList(GLuint list);
     void toggleDeformedView();
-    // The whole network pass for a scene painting with `painter` on this widget: native painting,
-    // attributes pushed and popped, drawNetwork and callNetworkList.
-    void paintNetwork(QPainter* painter, City* city, QRectF rect, int selMode);
 
     // Replaces the ground picture: the previous texture is freed; the new one is made with this
     // widget's context current. A null image leaves no texture.
@@ -73,8 +69,6 @@ public:
     std::uint64_t projectionCount() const { return _projection_count; }
     // Number of frames that showed the kept picture instead of playing the list.
     std::uint64_t pictureFrameCount() const { return _picture_frames; }
-    // Forces the next drawNetwork to compile the list again.
-    void invalidateNetworkList() { _force_compile = true; }
 
     bool _deformed = false;
     int _label_mode = 0;

@@ -174,7 +174,7 @@ bool Scene::dropUrls(const QList<QUrl>& urls) {
 }
 
 void Scene::loadElementAttributes(const QString& path) {
-    // Element-attribute tables are read by the scene files step; until then the drop only says so.
+    // Element-attribute tables are not read: the drop only says so.
     _toast = QStringLiteral("element attributes cannot be read yet: ") + path;
 }
 
@@ -230,7 +230,6 @@ void Scene::stepAutoslide() {
     city->publishSearchInfo();
     _opengldraw->_animating = true;
     ++_autoslide_step;
-    // The grid cells' radial positions follow here once the value grid is part of the program.
 }
 
 // The overlay is drawn in scene_overlay.cpp, the keys and the mouse are handled in scene_input.cpp.
@@ -278,16 +277,8 @@ void Scene::slot_network_generated() {
     _edge_length_average = _sorted_edges.empty() ? 0.0 : total / double(_sorted_edges.size());
     std::sort(_sorted_edges.begin(), _sorted_edges.end(), compareEdgesForList);
 
-    // The ground picture of the value grid and the delivery items of the supplier missions are
-    // listed here once the grid and the missions are part of the City.
+    // The City has no supplier missions: the delivery-item lists are emptied.
     if (_routingsettingpanel) _routingsettingpanel->clearItems();
-}
-
-void Scene::setMapImage(const QImage& image) {
-    if (image.width() == 0) return;
-    // The drawing widget mirrors the picture for OpenGL, frees the old texture and makes the new one
-    // with its own context current.
-    _opengldraw->setMapTexture(image);
 }
 
 void Scene::slot_adjust_fitview() {

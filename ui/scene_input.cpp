@@ -214,7 +214,7 @@ void Scene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
         in.cx = event->scenePos().x();
         in.cy = event->scenePos().y();
         in.hitRange2 = _hit_range2;
-        // The shortest-path panel's k slider feeds in.kPaths once the panel has it.
+        // The shortest-path panel has no k slider: in.kPaths keeps 1.
         const ClickResult r = leftClickAction(*city, in, _connect_from);
         if (r.handCursor && _view) _view->setCursor(Qt::PointingHandCursor);
         if (r.animate) _opengldraw->_animating = true;

@@ -296,6 +296,7 @@ TEST_F(DrawGlTest, ElementScreenPositionsFollowTheCameraWhileMarkersAreHidden) {
 TEST_F(DrawGlTest, DeformedViewAnimatesAndSnaps) {
     Node* n = node(0, 0);
     n->_radial_pos = Point3d(100, 0, 0);
+    city.publishSearchInfo();
     view->_deform_speed = 0.5;
     view->toggleDeformedView();
     render("deform_1");
@@ -303,6 +304,35 @@ TEST_F(DrawGlTest, DeformedViewAnimatesAndSnaps) {
     for (int i = 0; i < 10 && view->_animating; ++i) render("deform_n");
     EXPECT_FALSE(view->_animating);
     EXPECT_EQ(n->_draw_pos, n->_radial_pos);
+    // Back to the plan positions.
+    view->toggleDeformedView();
+    for (int i = 0; i < 20 && view->_animating; ++i) render("deform_back");
+    EXPECT_FALSE(view->_animating);
+    EXPECT_EQ(n->_draw_pos, n->_pos);
+}
+
+// The deformed view reads the radial positions of the published search only: what a search writes
+// into the nodes while it runs is not read until the City publishes it; a node the published copy
+// has no entry for (added since) stays at its position.
+TEST_F(DrawGlTest, DeformedViewFollowsThePublishedRadialPositions) {
+    Node* a = node(0, 0);
+    a->_radial_pos = Point3d(100, 0, 0);
+    city.publishSearchInfo();
+    Node* b = node(10, 10);  // not in the published copy
+    b->_radial_pos = Point3d(150, 0, 150);
+    a->_radial_pos = Point3d(0, 0, 180);  // a search on the worker rewrites the node
+    view->_deform_speed = 0.5;
+    view->toggleDeformedView();
+    for (int i = 0; i < 20 && view->_animating; ++i) render("deform_published");
+    EXPECT_FALSE(view->_animating);
+    EXPECT_EQ(a->_draw_pos, Point3d(100, 0, 0));
+    EXPECT_EQ(b->_draw_pos, b->_pos);
+    // Published: the view moves on to the new positions.
+    city.publishSearchInfo();
+    view->_animating = true;
+    for (int i = 0; i < 20 && view->_animating; ++i) render("deform_republished");
+    EXPECT_EQ(a->_draw_pos, Point3d(0, 0, 180));
+    EXPECT_EQ(b->_draw_pos, Point3d(150, 0, 150));
 }
 
 TEST_F(DrawGlTest, ModelLightsBeyondTheImplementationLimitAreLeftOut) {
