@@ -67,6 +67,9 @@ public:
     // and the benchmark).
     std::uint64_t compileCount() const { return _compile_count; }
     std::uint64_t projectionCount() const { return _projection_count; }
+    // Everything the list depends on besides the City's version: the drawing fields and the sizes
+    // and identities of the City's containers. Read under the City's _mutex.
+    std::vector<double> drawingKey(City* city) const;
     // Number of frames that showed the kept picture instead of playing the list.
     std::uint64_t pictureFrameCount() const { return _picture_frames; }
 
@@ -124,9 +127,6 @@ private:
     void compilePicks(City* city);
     void compileElements(City* city);
     void compileIsochrones(City* city, double ink);
-    // Everything the list depends on besides the City's version: the drawing fields and the sizes
-    // and identities of the City's containers.
-    std::vector<double> drawingKey(City* city) const;
     // The kept picture: the list rendered once into a framebuffer (transparent where nothing is
     // drawn, colours premultiplied) and laid over the frame as one quad while neither the list nor
     // the camera changes. Only with the usual blending and no depth test, where the result is the same.

@@ -22,6 +22,7 @@
 #include "edit_panel.h"
 #include "element_layer_panel.h"
 #include "fit_view.h"
+#include "frame_gate.h"
 #include "graphics_view.h"
 #include "groups.h"
 #include "opengl_draw.h"
@@ -52,9 +53,11 @@ Scene::Scene(App& app) : QGraphicsScene(nullptr), _app(app) {
     _small_font = helvetica(6);
     _label_font_size = 8;
 
+    // Every 30 ms a frame is painted when something it shows has changed or moves (see FrameGate).
+    _frame_gate = new FrameGate(this);
     _repaint_timer = new QTimer(this);
     _repaint_timer->setInterval(30);
-    connect(_repaint_timer, SIGNAL(timeout()), this, SLOT(update()));
+    connect(_repaint_timer, SIGNAL(timeout()), this, SLOT(slot_repaint_tick()));
     _repaint_timer->start();
 
     _camera.load(QStringLiteral("var/camera.ini"));
@@ -181,6 +184,7 @@ void Scene::loadElementAttributes(const QString& path) {
 // ---- frames ----
 
 void Scene::drawBackground(QPainter* painter, const QRectF& rect) {
+    _frame_gate->painted(frameKey());
     _label_font.setPointSize(_label_font_size);
     if (_autoslide) stepAutoslide();
     City* city = _app._city;
