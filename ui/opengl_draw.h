@@ -70,6 +70,9 @@ public:
     // Everything the list depends on besides the City's version: the drawing fields and the sizes
     // and identities of the City's containers. Read under the City's _mutex.
     std::vector<double> drawingKey(City* city) const;
+    // Node discs left out of the last played frame because they lie outside the view (for tests and
+    // the benchmark).
+    std::size_t culledDiscCount() const { return _culled_discs; }
     // Number of frames that showed the kept picture instead of playing the list.
     std::uint64_t pictureFrameCount() const { return _picture_frames; }
 
@@ -121,6 +124,12 @@ private:
     void compile(City* city);
     void compileSpatialTool(City* city, double ink);
     void compileNodes(City* city, double ink);
+    void compileNodeRings(City* city);
+    // Plays the picture: the list, the node discs of the view, the list of what follows the nodes.
+    void playNetwork();
+    // Draws the node discs whose bounds meet the view, in their order, from the disc arrays.
+    void drawDiscs();
+    void freeDiscs();
     void compileEdges(City* city, double ink);
     void compileRoutes(City* city);
     void compileForces(City* city);
@@ -147,4 +156,16 @@ private:
     QOpenGLFramebufferObject* _picture_samples = nullptr;  // multisampled render target
     QOpenGLFramebufferObject* _picture = nullptr;          // resolved texture
     std::uint64_t _picture_frames = 0;
+
+    // The node discs, kept out of the display list so that a frame draws only those in the view:
+    // per disc 12 vertices (x, y, z) with their colour (r, g, b, a) and its bounding sphere
+    // (x, y, z, radius), in drawing order. The vertices live in a buffer object once uploaded.
+    GLuint _network_list_after = 0;  // what follows the nodes
+    std::vector<float> _disc_vertices;
+    std::vector<float> _disc_colours;
+    std::vector<float> _disc_bounds;
+    std::vector<GLuint> _disc_indices;
+    GLuint _disc_buffer = 0;
+    bool _disc_buffer_stale = true;
+    std::size_t _culled_discs = 0;
 };

@@ -277,6 +277,24 @@ TEST_F(DrawGlTest, SettingsThatReadNaNDoNotRecompileIdleFrames) {
     EXPECT_EQ(view->compileCount(), compiles + 1);
 }
 
+// Node discs wholly outside the window are left out of the frame; a disc across the border is drawn.
+TEST_F(DrawGlTest, DiscsOutsideTheWindowAreLeftOutAndBorderDiscsDrawn) {
+    view->_fixed_circle_size = true;  // radius 10
+    node(100, 100, 0.0);
+    node(-5, 60, 0.0);    // reaches x = 5
+    node(-50, 140, 0.0);  // wholly left of the window
+    node(100, 260, 0.0);  // wholly below it
+    const QImage img = render("discs_at_the_border");
+    EXPECT_EQ(view->culledDiscCount(), 2u);
+    EXPECT_TRUE(near(img, 100, 100, overWhite(0, 0, 1, 0.5)));
+    EXPECT_TRUE(near(img, 2, 60, overWhite(0, 0, 1, 0.5)));
+    EXPECT_TRUE(white(img, 8, 60));
+    // Zoomed out, every disc is in the window again.
+    view->setFrame(gmtl::AABoxd(Point3d(-100, -1, -100), Point3d(300, 1, 300)));
+    render("discs_zoomed_out");
+    EXPECT_EQ(view->culledDiscCount(), 0u);
+}
+
 // Element positions are projected for their labels even while the markers are hidden.
 TEST_F(DrawGlTest, ElementScreenPositionsFollowTheCameraWhileMarkersAreHidden) {
     node(10, 10);
