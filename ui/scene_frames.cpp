@@ -71,5 +71,6 @@ std::vector<double> Scene::frameKey() {
 }
 
 void Scene::slot_repaint_tick() {
-    if (_frame_gate->wanted(frameMoving(), frameKey())) update();
+    // The fingerprint (which takes the City's mutex) only when nothing moves.
+    if (frameMoving() || _frame_gate->wanted(false, frameKey())) update();
 }
