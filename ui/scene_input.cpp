@@ -116,7 +116,7 @@ void Scene::keyPressEvent(QKeyEvent* event) {
             break;
         case KeyAction::LoadEdgeWeights:
         case KeyAction::ResetEdgeWeights:
-            // "var/edge_weight.ini" and the edge-weight reset join here with the scene files.
+            // Edge weights are neither read from "var/edge_weight.ini" nor reset: the keys do nothing.
             break;
         case KeyAction::ShowControlPanel:
             if (_controlpanelarea) _controlpanelarea->show();
