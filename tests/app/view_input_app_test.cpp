@@ -328,6 +328,16 @@ TEST_F(ViewInputGlTest, AnIdleWindowPaintsOnlyWhenWhatItShowsChanges) {
     }
     EXPECT_GE(paintsWithin(200), 1) << "a value of the City changed";
 
+    // A fading message paints every tick until it has gone: 26 frames fade it (alpha 255 down to 5),
+    // one more shows the view without it; then nothing.
+    const int beforeToast = counter.paints;
+    v.scene->showToast(QStringLiteral("fading"));
+    for (int i = 0; i < 50 && v.scene->_toast_alpha > 0.0; ++i) paintsWithin(100);
+    EXPECT_LE(v.scene->_toast_alpha, 0.0);
+    paintsWithin(300);
+    EXPECT_GE(counter.paints - beforeToast, 27);
+    EXPECT_EQ(paintsWithin(300), 0);
+
     key(v, Qt::Key_T);  // the data text: input, and a switch
     EXPECT_GE(paintsWithin(200), 1);
     key(v, Qt::Key_T);
