@@ -260,6 +260,7 @@ void OpenglDraw::drawDiscs() {
     _culled_discs = 0;
     const std::size_t discs = _disc_bounds.size() / 4;
     if (discs == 0) return;
+    if (_disc_buffer_stale && _disc_vertices.size() != discs * 36) return;  // nothing to upload
     QOpenGLContext* ctx = QOpenGLContext::currentContext();
     if (!ctx) return;
     QOpenGLFunctions* f = ctx->functions();
@@ -313,19 +314,23 @@ void OpenglDraw::drawDiscs() {
 
     if (_disc_buffer == 0) f->glGenBuffers(1, &_disc_buffer);
     f->glBindBuffer(GL_ARRAY_BUFFER, _disc_buffer);
-    const GLsizeiptr vertexBytes = GLsizeiptr(_disc_vertices.size() * sizeof(float));
-    const GLsizeiptr colourBytes = GLsizeiptr(_disc_colours.size() * sizeof(float));
     if (_disc_buffer_stale) {
+        // Uploaded once per compile; the buffer keeps the only copy.
+        const GLsizeiptr vertexBytes = GLsizeiptr(_disc_vertices.size() * sizeof(float));
+        const GLsizeiptr colourBytes = GLsizeiptr(_disc_colours.size() * sizeof(float));
         f->glBufferData(GL_ARRAY_BUFFER, vertexBytes + colourBytes, nullptr, GL_STATIC_DRAW);
         f->glBufferSubData(GL_ARRAY_BUFFER, 0, vertexBytes, _disc_vertices.data());
         f->glBufferSubData(GL_ARRAY_BUFFER, vertexBytes, colourBytes, _disc_colours.data());
+        _disc_colour_offset = std::size_t(vertexBytes);
+        std::vector<float>().swap(_disc_vertices);
+        std::vector<float>().swap(_disc_colours);
         _disc_buffer_stale = false;
     }
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, nullptr);
-    glColorPointer(4, GL_FLOAT, 0, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(vertexBytes)));
+    glColorPointer(4, GL_FLOAT, 0, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(_disc_colour_offset)));
     glDrawElements(GL_TRIANGLES, GLsizei(_disc_indices.size()), GL_UNSIGNED_INT, _disc_indices.data());
     glPopClientAttrib();
     f->glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -336,7 +341,12 @@ void OpenglDraw::freeDiscs() {
         if (QOpenGLContext* ctx = QOpenGLContext::currentContext()) ctx->functions()->glDeleteBuffers(1, &_disc_buffer);
         _disc_buffer = 0;
     }
+    // The vertices went with the buffer: no discs until the next compile.
+    _disc_bounds.clear();
+    _disc_vertices.clear();
+    _disc_colours.clear();
     _disc_buffer_stale = true;
+    _force_compile = true;
 }
 
 bool OpenglDraw::pictureUsable() const {

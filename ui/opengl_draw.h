@@ -159,7 +159,8 @@ private:
 
     // The node discs, kept out of the display list so that a frame draws only those in the view:
     // per disc 12 vertices (x, y, z) with their colour (r, g, b, a) and its bounding sphere
-    // (x, y, z, radius), in drawing order. The vertices live in a buffer object once uploaded.
+    // (x, y, z, radius), in drawing order. The vertices and colours move into a buffer object (colours
+    // from _disc_colour_offset) at the first frame after a compile.
     GLuint _network_list_after = 0;  // what follows the nodes
     std::vector<float> _disc_vertices;
     std::vector<float> _disc_colours;
@@ -167,5 +168,6 @@ private:
     std::vector<GLuint> _disc_indices;
     GLuint _disc_buffer = 0;
     bool _disc_buffer_stale = true;
+    std::size_t _disc_colour_offset = 0;
     std::size_t _culled_discs = 0;
 };
