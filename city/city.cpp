@@ -80,7 +80,6 @@ void City::clearNetwork() {
 }
 
 void City::clearNetworkLocked() {
-    // _agents are deleted and emptied here once they exist.
     _sorted_nodes.clear();
     _cnetwork.clear();
     ++_network_generation;
@@ -98,7 +97,6 @@ void City::clearNetworkLocked() {
     for (ElementLayer& layer : _generatrixpoints)
         for (Element& e : layer.elements) e._nearest = nullptr;
     _clusters.clear();
-    // _missions and _routing_missions are emptied here once they exist.
     _hold_peak_bottom = false;
     _element_layer_id = 0;
     _gravity_index = 0;
@@ -106,7 +104,6 @@ void City::clearNetworkLocked() {
     _destination_layer_id = -1;
     _element_weight_id = -1;
     _ward_clusters.clear();
-    // _grid is deleted here once it exists.
     touchDrawing();
 }
 

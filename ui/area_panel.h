@@ -5,7 +5,7 @@
 class Scene;
 
 // The "area" tab: spheres, parking and the area tools.
-// Its controls come with its own step; until then the tab holds a note.
+// The tab holds only a note that its controls are not available.
 class AreaPanel : public QWidget {
     Q_OBJECT
 
