@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "search_snapshot.h"
 #include "status_text.h"
 
+class Grid;
 class SpatialToolBase;
 
 // The model of the whole program and its one worker thread. The user interface writes the public
@@ -128,6 +130,9 @@ public:
     std::int64_t _edge_count = 0;
     PathCache _map_path;
     SpatialToolBase* _spatial_tool = nullptr;
+    // The value grid over the picture frame (owned; null without a frame). Its cells and contours are
+    // changed under _mutex.
+    Grid* _grid = nullptr;
     StatusText _status_text;
     Progress _progress;
     int _eval_mode = mode_none;
@@ -199,6 +204,14 @@ private:
     bool runCost();
     void runAllPaths();
     void runStandardPart(int mode);
+    // Modes 20 (kriging contour) and 21 (plain contour) on _grid.
+    void runContours(int mode);
+    // The radial layout of the grid's cells around the root (after a search with radial positions).
+    void placeGridRadially();
+    // The value grid of a load over its picture frame (none for an empty frame), with the ground
+    // picture and the nodes attached. A frame that gives no sound grid gives none, and problem says why.
+    static std::unique_ptr<Grid> buildGrid(const gmtl::AABoxd& frame, const QString& texture,
+                                           const cNetwork& network, QString* problem);
     // Ends a job of a mode that this program does not evaluate: the status text says so.
     void notAvailable(int mode);
     // Publishes routes made by a job: appended to _routes (or replacing them) under _mutex.

@@ -19,6 +19,7 @@
 #include "city.h"
 #include "exonx_model.h"
 #include "geo_transform.h"
+#include "grid.h"
 #include "groups.h"
 #include "message_sink.h"
 #include "model_conventions.h"
@@ -342,7 +343,8 @@ void City::reload(QString filename) {
     else
         NetworkTool::boundingBox(load.network, load.centre, scratch);
     const bool valid = NetworkTool::isAllConnectedNetwork(load.network);
-    // The value grid over the picture frame joins here with its step.
+    QString gridProblem;
+    std::unique_ptr<Grid> grid = buildGrid(load.frame, texture, load.network, &gridProblem);
     if (stopped()) return;
 
     // The openness world over the model's meshes and the points of its check area. A geographic
@@ -369,6 +371,7 @@ void City::reload(QString filename) {
         old = std::move(_cnetwork);
         clearNetworkLocked();
         _cnetwork = std::move(load.network);
+        _grid = grid.release();
         _generatrixpoints.swap(load.layers);
         _picture_frame = load.frame;
         _picture_texture = texture;
@@ -390,6 +393,8 @@ void City::reload(QString filename) {
     if (geographic)
         _status_text =
             QString("%1: geographic model, openness and the value grid are not available").arg(name);
+    else if (!gridProblem.isEmpty())
+        _status_text = QString("loaded %1: %2").arg(name, gridProblem);
     else
         _status_text = QString("loaded %1").arg(name);
     std::printf("loaded %s: %zu node(s), %zu edge(s) in %lld ms\n", qPrintable(name), _cnetwork._nodes.size(),
