@@ -123,6 +123,8 @@ private:
     void project(City* city, QRectF rect, int selMode);
     void compile(City* city);
     void compileSpatialTool(City* city, double ink);
+    void compileGround(City* city, double ink);
+    void compileContours(City* city);
     void compileNodes(City* city, double ink);
     void compileEdges(City* city, double ink);
     void compileRoutes(City* city);

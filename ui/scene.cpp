@@ -15,6 +15,7 @@
 
 #include "app.h"
 #include "city.h"
+#include "grid.h"
 #include "control_panel.h"
 #include "control_panel_area.h"
 #include "dropped_file.h"
@@ -230,7 +231,7 @@ void Scene::stepAutoslide() {
     city->publishSearchInfo();
     _opengldraw->_animating = true;
     ++_autoslide_step;
-    // The grid cells' radial positions follow here once the value grid is part of the program.
+    if (city->_grid) city->_grid->setRadialPositions(next->_pos);
 }
 
 // The overlay is drawn in scene_overlay.cpp, the keys and the mouse are handled in scene_input.cpp.
@@ -278,8 +279,9 @@ void Scene::slot_network_generated() {
     _edge_length_average = _sorted_edges.empty() ? 0.0 : total / double(_sorted_edges.size());
     std::sort(_sorted_edges.begin(), _sorted_edges.end(), compareEdgesForList);
 
-    // The ground picture of the value grid and the delivery items of the supplier missions are
-    // listed here once the grid and the missions are part of the City.
+    if (city->_grid) setMapImage(city->_grid->_image);
+    // The delivery items of the supplier missions are listed here once the missions are part of the
+    // City.
     if (_routingsettingpanel) _routingsettingpanel->clearItems();
 }
 
