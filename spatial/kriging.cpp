@@ -19,6 +19,8 @@ constexpr std::int64_t kFactorBlock = 32;
 constexpr int kRowGroup = 4;
 // Grid points solved together (columns of one block of right-hand sides).
 constexpr std::size_t kPointBlock = 64;
+// Rows of B kept in cache together while solving.
+constexpr std::int64_t kSolveBand = 32;
 
 Point3d position(const KrigingPoint& p) {
     return {p.x, p.y, p.z};
@@ -164,30 +166,124 @@ int factorSystem(SymmetricMatrix& A, int threads, const Progress* progress, bool
     return 0;
 }
 
-// Solves the factorised system for a block of right-hand sides: B holds `width` columns per row
-// (row i at B + (i - 1) * width) and becomes the solutions. Per column the arithmetic is that of
-// gaussSolver: forward elimination with f_ik = a_ik / a_kk in the order k = 1, 2, ..., then back
-// substitution from the last row.
-void solveBlock(const SymmetricMatrix& A, double* B, std::size_t width) {
+// Solves the factorised system for a block of right-hand sides: B holds kPointBlock columns per row
+// (row i at B + (i - 1) * kPointBlock; unused columns are solved along) and becomes the solutions. Per column the arithmetic is that of
+// gaussSolver: forward elimination subtracting f_ik b_k (f_ik = a_ik / a_kk) from b_i in the order
+// k = 1, 2, ..., then back substitution subtracting a_ji x_j from b_i in the order j = n, n - 1, ....
+// Rows are taken in bands, so that a band of B stays in cache while the rows before (or after) it
+// stream past once per band; the order of the subtractions on each element stays the same.
+// Two different rows of a block never overlap.
+inline void subtractRow(double* __restrict__ target, double f, const double* __restrict__ source) {
+    for (std::size_t c = 0; c < kPointBlock; ++c) target[c] -= f * source[c];
+}
+
+// Four subtractions t -= f[q] * s_q (q = 0 .. 3, in this order) on one or two target rows, each target
+// element loaded and stored once.
+inline void subtractFour(double* __restrict__ t0, double* __restrict__ t1, const double* __restrict__ s0,
+                         const double* __restrict__ s1, const double* __restrict__ s2,
+                         const double* __restrict__ s3, const double* f0, const double* f1) {
+    const double a0 = f0[0], a1 = f0[1], a2 = f0[2], a3 = f0[3];
+    if (!t1) {
+        for (std::size_t c = 0; c < kPointBlock; ++c) {
+            double u = t0[c];
+            u -= a0 * s0[c];
+            u -= a1 * s1[c];
+            u -= a2 * s2[c];
+            u -= a3 * s3[c];
+            t0[c] = u;
+        }
+        return;
+    }
+    const double b0 = f1[0], b1 = f1[1], b2 = f1[2], b3 = f1[3];
+    for (std::size_t c = 0; c < kPointBlock; ++c) {
+        const double x0 = s0[c], x1 = s1[c], x2 = s2[c], x3 = s3[c];
+        double u = t0[c];
+        u -= a0 * x0;
+        u -= a1 * x1;
+        u -= a2 * x2;
+        u -= a3 * x3;
+        t0[c] = u;
+        double v = t1[c];
+        v -= b0 * x0;
+        v -= b1 * x1;
+        v -= b2 * x2;
+        v -= b3 * x3;
+        t1[c] = v;
+    }
+}
+
+// Compiled for AVX2 as well, chosen at load time where the processor has it: wider vectors, the same
+// operations (no fused multiply-add), so the same results.
+__attribute__((target_clones("avx2", "default"))) void solveBlock(const SymmetricMatrix& A, double* B) {
+    constexpr std::size_t width = kPointBlock;
     const std::int64_t n = A.size();
-    for (std::int64_t i = 2; i <= n; ++i) {
-        const double* ri = A.row(i);
-        double* bi = B + static_cast<std::size_t>(i - 1) * width;
-        for (std::int64_t k = 1; k < i; ++k) {
-            const double f = ri[k] / A.row(k)[k];
-            const double* bk = B + static_cast<std::size_t>(k - 1) * width;
-            for (std::size_t c = 0; c < width; ++c) bi[c] -= f * bk[c];
+    auto rowOf = [&](std::int64_t i) { return B + static_cast<std::size_t>(i - 1) * width; };
+    auto subtract = [](double* target, double f, const double* source) { subtractRow(target, f, source); };
+    std::vector<double> diagonal(static_cast<std::size_t>(n) + 1);
+    for (std::int64_t k = 1; k <= n; ++k) diagonal[static_cast<std::size_t>(k)] = A.row(k)[k];
+
+    for (std::int64_t i0 = 1; i0 <= n; i0 += kSolveBand) {
+        const std::int64_t i1 = std::min(n + 1, i0 + kSolveBand);  // rows i0 .. i1 - 1
+        // The rows before the band, four at a time on two band rows at a time.
+        for (std::int64_t i = i0; i < i1; i += 2) {
+            const bool pair = i + 1 < i1;
+            double* t0 = rowOf(i);
+            double* t1 = pair ? rowOf(i + 1) : nullptr;
+            const double* a0 = A.row(i);
+            const double* a1 = pair ? A.row(i + 1) : nullptr;
+            std::int64_t k = 1;
+            for (; k + 3 < i0; k += 4) {
+                double f0[4], f1[4] = {0, 0, 0, 0};
+                for (int q = 0; q < 4; ++q) {
+                    const double d = diagonal[static_cast<std::size_t>(k + q)];
+                    f0[q] = a0[k + q] / d;
+                    if (pair) f1[q] = a1[k + q] / d;
+                }
+                subtractFour(t0, t1, rowOf(k), rowOf(k + 1), rowOf(k + 2), rowOf(k + 3), f0, f1);
+            }
+            for (; k < i0; ++k) {
+                const double d = diagonal[static_cast<std::size_t>(k)];
+                subtract(t0, a0[k] / d, rowOf(k));
+                if (pair) subtract(t1, a1[k] / d, rowOf(k));
+            }
+        }
+        for (std::int64_t i = i0 + 1; i < i1; ++i) {
+            const double* ri = A.row(i);
+            for (std::int64_t k = i0; k < i; ++k)
+                subtract(rowOf(i), ri[k] / diagonal[static_cast<std::size_t>(k)], rowOf(k));
         }
     }
-    for (std::int64_t j = n; j >= 1; --j) {
-        const double* rj = A.row(j);
-        double* bj = B + static_cast<std::size_t>(j - 1) * width;
-        const double d = rj[j];
-        for (std::size_t c = 0; c < width; ++c) bj[c] /= d;
-        for (std::int64_t i = 1; i < j; ++i) {
-            const double a = rj[i];
-            double* bi = B + static_cast<std::size_t>(i - 1) * width;
-            for (std::size_t c = 0; c < width; ++c) bi[c] -= a * bj[c];
+    const std::int64_t bands = (n + kSolveBand - 1) / kSolveBand;
+    for (std::int64_t band = bands - 1; band >= 0; --band) {
+        const std::int64_t i0 = band * kSolveBand + 1;
+        const std::int64_t i1 = std::min(n + 1, i0 + kSolveBand);
+        // The rows after the band, four at a time (last first) on two band rows at a time.
+        for (std::int64_t i = i0; i < i1; i += 2) {
+            const bool pair = i + 1 < i1;
+            double* t0 = rowOf(i);
+            double* t1 = pair ? rowOf(i + 1) : nullptr;
+            std::int64_t j = n;
+            for (; j - 3 >= i1; j -= 4) {
+                double f0[4], f1[4] = {0, 0, 0, 0};
+                for (int q = 0; q < 4; ++q) {
+                    const double* rj = A.row(j - q);
+                    f0[q] = rj[i];
+                    if (pair) f1[q] = rj[i + 1];
+                }
+                subtractFour(t0, t1, rowOf(j), rowOf(j - 1), rowOf(j - 2), rowOf(j - 3), f0, f1);
+            }
+            for (; j >= i1; --j) {
+                const double* rj = A.row(j);
+                subtract(t0, rj[i], rowOf(j));
+                if (pair) subtract(t1, rj[i + 1], rowOf(j));
+            }
+        }
+        for (std::int64_t j = i1 - 1; j >= i0; --j) {
+            double* xj = rowOf(j);
+            const double d = diagonal[static_cast<std::size_t>(j)];
+            for (std::size_t c = 0; c < width; ++c) xj[c] /= d;
+            const double* rj = A.row(j);
+            for (std::int64_t i = i0; i < j; ++i) subtract(rowOf(i), rj[i], xj);
         }
     }
 }
@@ -488,22 +584,22 @@ bool Kriging::run(int type, Progress* progress) {
         }
         const std::size_t first = static_cast<std::size_t>(blockIndex) * kPointBlock;
         const std::size_t width = std::min(kPointBlock, targets.size() - first);
-        std::vector<double> B(static_cast<std::size_t>(size) * width);
+        std::vector<double> B(static_cast<std::size_t>(size) * kPointBlock, 0.0);
         for (std::size_t c = 0; c < width; ++c) {
             const Point3d x0 = position(_grid[targets[first + c]]);
             for (std::int64_t i = 1; i <= n; ++i)
-                B[static_cast<std::size_t>(i - 1) * width + c] =
+                B[static_cast<std::size_t>(i - 1) * kPointBlock + c] =
                     exponentialCovariance(position(samples[static_cast<std::size_t>(i - 1)]), x0, _cov_range);
-            if (type == 1) B[static_cast<std::size_t>(n) * width + c] = 1.0;
+            if (type == 1) B[static_cast<std::size_t>(n) * kPointBlock + c] = 1.0;
             if (type == 2)
                 for (std::size_t k = 0; k < drifts.size(); ++k)
-                    B[(static_cast<std::size_t>(n) + k) * width + c] = drifts[k](x0);
+                    B[(static_cast<std::size_t>(n) + k) * kPointBlock + c] = drifts[k](x0);
         }
-        solveBlock(A, B.data(), width);
+        solveBlock(A, B.data());
         for (std::size_t c = 0; c < width; ++c) {
             double sum = 0.0;
             for (std::int64_t i = 1; i <= n; ++i)
-                sum += B[static_cast<std::size_t>(i - 1) * width + c] * samples[static_cast<std::size_t>(i - 1)].value;
+                sum += B[static_cast<std::size_t>(i - 1) * kPointBlock + c] * samples[static_cast<std::size_t>(i - 1)].value;
             _grid[targets[first + c]].value = sum;
         }
         const std::size_t d = done.fetch_add(width) + width;
