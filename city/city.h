@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "aabox.h"
+#include "cluster.h"
 #include "creation_order.h"
 #include "element.h"
 #include "eval_mode.h"
@@ -24,9 +25,29 @@
 #include "route.h"
 #include "search_snapshot.h"
 #include "status_text.h"
+#include "ward.h"
 
+class EXONX_Model;
 class Grid;
 class SpatialToolBase;
+struct ModelLoad;
+
+// What a load puts in place of the City's network, in one section under _mutex
+// (City::swapInLoadedNetwork).
+struct LoadedNetwork {
+    cNetwork network;
+    QVector<ElementLayer> layers;
+    gmtl::AABoxd frame;         // the picture frame, or the network's box marked empty
+    QString texture;            // the checked ground picture, empty without one
+    Point3d centre;             // of the network's box
+    std::unique_ptr<SpatialToolBase> tool;  // the openness tool of the model
+    std::unique_ptr<Grid> grid;             // the value grid over the picture frame, or none
+    QString gridProblem;                    // why a frame gives no grid, empty otherwise
+    bool geographic = false;
+    bool directed = true;
+    bool valid = false;         // all connected
+    int maxPagerankSteps = 1000;
+};
 
 // The model of the whole program and its one worker thread. The user interface writes the public
 // members, chooses the next job with _eval_mode and starts the thread; run() performs one job and
@@ -112,6 +133,12 @@ public:
     int _origin_layer_id = -1;
     int _destination_layer_id = -1;
     int _cluster_count = 5;
+    // The seed of the clustering draws; negative: the milliseconds of the clock at the job's start.
+    std::int64_t _cluster_seed = -1;
+    // The last clustering result, and the grouping of the last network Ward clustering (guarded by
+    // _mutex).
+    std::vector<Cluster> _clusters;
+    std::vector<PCluster> _ward_clusters;
     int _element_weight_id = -1;
     std::vector<std::vector<Edge*>> _betweenness_routes;
     std::vector<Route> _routes;
@@ -203,6 +230,7 @@ private:
     void runFurthest();
     bool runCost();
     void runAllPaths();
+    void runClustering(int mode);
     void runStandardPart(int mode);
     // Modes 20 (kriging contour) and 21 (plain contour) on _grid.
     void runContours(int mode);
@@ -222,6 +250,30 @@ private:
     void finishTimer(const QString& measure, const QString& saveNote);
     // Ends a job for want of an input: the status text says why, nothing changes.
     void missingInput(const QString& what);
+
+    // The steps of a model load (reload), in their order. Each works on the load alone and returns
+    // false when the load ends there (stopped, or failed with the status text saying why); only
+    // swapInLoadedNetwork changes the City.
+    bool readModel(ModelLoad& load, EXONX_Model& model);
+    bool walkModelObjects(ModelLoad& load, const EXONX_Model& model);
+    // Splitting, snapping and the build.
+    bool buildLoadedNetwork(ModelLoad& load);
+    bool labelLoadedNodes(ModelLoad& load);
+    bool buildLoadedElementLayers(ModelLoad& load);
+    // The picture frame and its ground picture, the network's box and connectedness.
+    void placeLoadedFrame(ModelLoad& load);
+    // The value grid over the picture frame with its ground picture, the nodes attached.
+    void buildLoadedGrid(ModelLoad& load);
+    // The openness world over the model's meshes and the points of its check area.
+    bool prepareLoadedOpenness(ModelLoad& load, const EXONX_Model& model);
+    // Replaces the network, its element layers, frame and openness tool, resets the evaluation state
+    // and marks the City loaded, in one section under _mutex (taken here); the old network and tool
+    // are freed after it.
+    void swapInLoadedNetwork(LoadedNetwork& loaded);
+    // True, with the status text saying so, when the load is asked to stop.
+    bool loadStopped(const ModelLoad& load);
+    // Ends a load that changes nothing: the status text (also printed) and singal_network_generated.
+    void loadFailed(const QString& text);
 
     std::atomic<std::uint64_t> _job_generation{0};
     std::atomic<std::uint64_t> _network_generation{0};
