@@ -10,6 +10,7 @@
 
 #include "edge.h"
 #include "evaluation_range.h"
+#include "grid.h"
 #include "groups.h"
 #include "node.h"
 #include "pagerank.h"
@@ -30,6 +31,7 @@ City::City() : QThread(nullptr), _isEvaluated(kEvaluatedFlagCount, false) {
 City::~City() {
     stopJob();
     delete _spatial_tool;
+    delete _grid;
 }
 
 void City::stopJob() {
@@ -104,6 +106,8 @@ void City::clearNetworkLocked() {
     _destination_layer_id = -1;
     _element_weight_id = -1;
     _ward_clusters.clear();
+    delete _grid;
+    _grid = nullptr;
     touchDrawing();
 }
 

@@ -17,6 +17,7 @@
 #include "city.h"
 #include "draw_rules.h"
 #include "edge.h"
+#include "grid.h"
 #include "heat_color.h"
 #include "node.h"
 #include "settings_store.h"
@@ -453,8 +454,16 @@ void OpenglDraw::animate(City* city) {
         largest = std::max({largest, std::abs(d.x), std::abs(d.y), std::abs(d.z)});
         n->_draw_pos += d * _deform_speed;
     }
+    // The value grid's cells move the same way, without counting toward the largest difference.
+    if (Grid* grid = city->_grid)
+        for (GridCell* c : grid->_cells) {
+            const Point3d& goal = _deformed ? c->_radial_pos : c->_pos;
+            c->_draw_pos += (goal - c->_draw_pos) * _deform_speed;
+        }
     if (largest < 1.0 && !city->isRunning()) {
         for (std::size_t i = 0; i < nodes.size(); ++i) nodes[i]->_draw_pos = target(i, nodes[i]);
+        if (Grid* grid = city->_grid)
+            for (GridCell* c : grid->_cells) c->_draw_pos = _deformed ? c->_radial_pos : c->_pos;
         _animating = false;
     }
 }
@@ -501,7 +510,9 @@ std::vector<double> OpenglDraw::drawingKey(City* city) const {
         double(city->_network_destinations.size()), double(city->_trace_destinations.size()),
         double(city->_generatrixpoints.size()), double(city->_origin_layer_id),
         double(city->_destination_layer_id), double(city->_eval_mode), double(city->_eval_2edgenodes),
-        pointerKey(city->_spatial_tool)};
+        pointerKey(city->_spatial_tool), pointerKey(city->_grid),
+        // The contours are drawn only while the worker is idle.
+        double(city->_grid && city->isRunning())};
     for (const Route& r : city->_routes) k.push_back(double(r._edges.size()));
     for (int id : {city->_origin_layer_id, city->_destination_layer_id})
         if (id >= 0 && id < city->_generatrixpoints.size())
@@ -524,9 +535,9 @@ void OpenglDraw::compile(City* city) {
     glNewList(_network_list, GL_COMPILE);
     glPushMatrix();
     glEnable(GL_BLEND);
-    // The City holds no value grid, delivery missions or agents: the list has no ground texture,
-    // grid outline, contours, delivery orders or agent layers.
+    // The City holds no delivery missions or agents: the list has no delivery orders or agent layers.
     compileSpatialTool(city, ink);
+    compileGround(city, ink);
     // Edges first: the node discs, coloured by value, lie on top of the lines.
     if (_show_edges) compileEdges(city, ink);
     compileNodes(city, ink);
@@ -538,6 +549,7 @@ void OpenglDraw::compile(City* city) {
     glPointSize(static_cast<float>(_point_size));
     compileNodeRings(city);
     if (_show_routes) compileRoutes(city);
+    compileContours(city);
     if (_flow_factor > 0.0) compileForces(city);
     if (_show_emphasis) compilePicks(city);
     if (_show_elements) compileElements(city);
@@ -588,6 +600,54 @@ void OpenglDraw::compileSpatialTool(City* city, double ink) {
     (void)city;
     (void)ink;
 #endif
+}
+
+void OpenglDraw::compileGround(City* city, double ink) {
+    const Grid* grid = city->_grid;
+    if (!grid) return;
+    const double lift = _grid_3d ? 1.0 : 0.0;
+    auto corners = [&](const GridCell* cell, bool textured) {
+        for (const GridCell* corner : cell->_quad) {
+            if (textured) glTexCoord2d(corner->_u, corner->_v);
+            glVertex3d(corner->_draw_pos.x, corner->_draw_pos.y * lift, corner->_draw_pos.z);
+        }
+    };
+    if (_opac_map > 0.0) {
+        glEnable(GL_TEXTURE_2D);
+        if (_map_texture) _map_texture->bind();
+        colour(1.0, 1.0, 1.0, _opac_map);
+        for (const GridCell* cell : grid->_cells) {
+            if (cell->_quad.empty()) continue;
+            glBegin(GL_POLYGON);
+            corners(cell, true);
+            glEnd();
+        }
+        if (_map_texture) glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_2D);
+    }
+    if (_grid_alpha > 0.0) {
+        colour(ink, ink, ink, _grid_alpha);
+        for (const GridCell* cell : grid->_cells) {
+            if (cell->_quad.empty()) continue;
+            glBegin(GL_LINE_LOOP);
+            corners(cell, false);
+            glEnd();
+        }
+    }
+}
+
+void OpenglDraw::compileContours(City* city) {
+    const Grid* grid = city->_grid;
+    if (!grid) return;
+    glLineWidth(2.0f);
+    if (!city->isRunning()) {
+        glLineWidth(1.0f);
+        if (city->_eval_mode == mode_kriging_contour && !_show_kriging_surface)
+            grid->_contour.drawContours(5.0, 1);
+        if (city->_eval_mode == mode_contour && !_show_grid_surface) grid->_plain_contour.drawContours(1.0, 1);
+    }
+    if (_show_kriging_surface) grid->_contour.drawSurface(1.0, 0.0);
+    if (_show_grid_surface) grid->_plain_contour.drawSurface(0.5, 0.0);
 }
 
 void OpenglDraw::compileNodes(City* city, double ink) {

@@ -123,6 +123,8 @@ private:
     void project(City* city, QRectF rect, int selMode);
     void compile(City* city);
     void compileSpatialTool(City* city, double ink);
+    void compileGround(City* city, double ink);
+    void compileContours(City* city);
     void compileNodes(City* city, double ink);
     void compileNodeRings(City* city);
     // Plays the picture: the list, the node discs of the view, the list of what follows the nodes.

@@ -15,6 +15,7 @@
 
 #include "app.h"
 #include "city.h"
+#include "grid.h"
 #include "control_panel.h"
 #include "control_panel_area.h"
 #include "dropped_file.h"
@@ -238,6 +239,7 @@ void Scene::stepAutoslide() {
     city->publishSearchInfo();
     _opengldraw->_animating = true;
     ++_autoslide_step;
+    if (city->_grid) city->_grid->setRadialPositions(next->_pos);
 }
 
 // The overlay is drawn in scene_overlay.cpp, the keys and the mouse are handled in scene_input.cpp.
@@ -285,8 +287,16 @@ void Scene::slot_network_generated() {
     _edge_length_average = _sorted_edges.empty() ? 0.0 : total / double(_sorted_edges.size());
     std::sort(_sorted_edges.begin(), _sorted_edges.end(), compareEdgesForList);
 
+    if (city->_grid) setMapImage(city->_grid->_image);
     // The City has no supplier missions: the delivery-item lists are emptied.
     if (_routingsettingpanel) _routingsettingpanel->clearItems();
+}
+
+void Scene::setMapImage(const QImage& image) {
+    if (image.width() == 0) return;
+    // The drawing widget mirrors the picture for OpenGL, frees the old texture and makes the new one
+    // with its own context current.
+    _opengldraw->setMapTexture(image);
 }
 
 void Scene::slot_adjust_fitview() {

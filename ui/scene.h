@@ -45,6 +45,9 @@ public:
     bool dropUrls(const QList<QUrl>& urls);
     // Reads a dropped element-attribute table.
     void loadElementAttributes(const QString& path);
+    // Replaces the ground picture with the grid's image; an image of width 0 leaves the current
+    // texture.
+    void setMapImage(const QImage& image);
     // The text of the data board for the City's current state.
     QString dataBoardText() const;
 

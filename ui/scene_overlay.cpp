@@ -8,6 +8,7 @@
 #include "city.h"
 #include "control_panel.h"
 #include "edit_panel.h"
+#include "grid.h"
 #include "node.h"
 #include "opengl_draw.h"
 #include "overlay_painter.h"
@@ -76,6 +77,8 @@ void Scene::drawForeground(QPainter* painter, const QRectF& rect) {
     in.isLoaded = city->_isLoaded;
     in.progress = city->_progress.value();
     in.evalMode = city->_eval_mode;
+    in.hasGrid = city->_grid != nullptr;
+    in.krigingProgress = city->_grid ? city->_grid->_contour._k.runProgress() : 1.0;
     in.now = QTime::currentTime();
     in.showDataText = _show_data_text;
     if (_show_data_text) fillDataText(in.data, *this, *city);
