@@ -1,0 +1,638 @@
+#include "betweenness.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QMutexLocker>
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "element.h"
+#include "evaluation_slot.h"
+#include "measure_values.h"
+#include "network.h"
+#include "network_tool.h"
+#include "origin_runner.h"
+#include "progress.h"
+#include "route.h"
+#include "search_graph.h"
+
+namespace NetworkTool {
+
+// The k-shortest search of the route modes (linked in with the route searches).
+void kShortestPaths(cNetwork& network, Node* origin, Node* destination, int rank_k, double buffer,
+                    std::vector<Route>* routes, Progress* progress, QMutex* mutex) __attribute__((weak));
+
+namespace {
+
+// Neighbours whose cost plus distance meets a node's distance within this are its tie parents.
+constexpr double kTieTolerance = 0.0001;
+// At most this many of a pair's tied paths are traced for the route buffer.
+constexpr std::size_t kShownPaths = 100;
+constexpr std::int64_t kPublishIntervalMs = 100;
+
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Replaces the route buffer under the mutex, at most every 100 ms unless forced; safe from any thread.
+class RoutePublisher {
+public:
+    RoutePublisher(RouteBuffer& routes, QMutex& mutex, const RoutesPublished& published)
+        : _routes(routes), _mutex(mutex), _published(published) {}
+
+    // True at most once per interval (the first call included).
+    bool due() {
+        const std::int64_t now = nowMs();
+        std::int64_t next = _next.load();
+        return now >= next && _next.compare_exchange_strong(next, now + kPublishIntervalMs);
+    }
+    void publish(RouteBuffer routes) {
+        {
+            QMutexLocker lock(&_mutex);
+            _routes.swap(routes);
+        }
+        if (_published) _published();
+    }
+
+private:
+    RouteBuffer& _routes;
+    QMutex& _mutex;
+    const RoutesPublished& _published;
+    std::atomic<std::int64_t> _next{0};
+};
+
+// Per-thread arrays of the tie accumulation, indexed by node.
+struct TieScratch {
+    std::vector<double> sigma;  // number of tied shortest paths from the origin
+    std::vector<double> delta;  // share of the paths to the targets beyond the node
+    std::vector<int> pos;       // position in the settle order
+    void fit(std::size_t n) {
+        if (sigma.size() == n) return;
+        sigma.assign(n, 0.0);
+        delta.assign(n, 0.0);
+        pos.assign(n, 0);
+    }
+};
+
+TieScratch& tieScratch() {
+    thread_local TieScratch s;
+    return s;
+}
+
+// Calls f(u, a) for every tie parent u of the reached node v, a being the entry of v's adjacency that
+// leads to u. A parent lies nearer to the origin, or as near and settled earlier (zero-cost edges), so
+// the parents form no cycle.
+template <class F>
+inline void forTieParents(const SearchGraph& g, const SearchWorkspace& ws, const std::vector<int>& pos, int v,
+                          F f) {
+    const double dv = ws.distance(v);
+    const int pv = pos[static_cast<std::size_t>(v)];
+    const int end = g._first[static_cast<std::size_t>(v) + 1];
+    for (int a = g._first[static_cast<std::size_t>(v)]; a < end; ++a) {
+        const int u = g._head[static_cast<std::size_t>(a)];
+        if (!ws.reached(u)) continue;
+        const double c = g._cost_in[static_cast<std::size_t>(a)];
+        if (c >= DBL_MAX) continue;
+        const double du = ws.distance(u);
+        if (!(kTieTolerance > std::fabs(c + du - dv))) continue;
+        if (!(du < dv || (du == dv && pos[static_cast<std::size_t>(u)] < pv))) continue;
+        f(u, a);
+    }
+}
+
+// After a search from s: adds originWeight x (each node's share of the tied paths from s to every
+// target, targetWeight(t) times per target t) to pass. The origin and each path's own target gain
+// nothing from that path.
+template <class Target>
+void accumulateTies(const SearchGraph& g, const SearchWorkspace& ws, int s, const Target& targetWeight,
+                    double originWeight, double* pass, TieScratch& t) {
+    const std::vector<int>& order = ws.order();
+    const int m = static_cast<int>(order.size());
+    for (int k = 0; k < m; ++k) {
+        const std::size_t v = static_cast<std::size_t>(order[static_cast<std::size_t>(k)]);
+        t.pos[v] = k;
+        t.delta[v] = 0.0;
+    }
+    if (m == 0) return;
+    t.sigma[static_cast<std::size_t>(s)] = 1.0;
+    for (int k = 1; k < m; ++k) {
+        const int v = order[static_cast<std::size_t>(k)];
+        double paths = 0.0;
+        forTieParents(g, ws, t.pos, v, [&](int u, int) { paths += t.sigma[static_cast<std::size_t>(u)]; });
+        t.sigma[static_cast<std::size_t>(v)] = paths;
+    }
+    for (int k = m - 1; k >= 1; --k) {
+        const int w = order[static_cast<std::size_t>(k)];
+        const std::size_t wi = static_cast<std::size_t>(w);
+        const double paths = t.sigma[wi];
+        if (!(paths > 0.0)) continue;
+        const double share = (targetWeight(w) + t.delta[wi]) / paths;
+        if (share != 0.0)
+            forTieParents(g, ws, t.pos, w,
+                          [&](int u, int) { t.delta[static_cast<std::size_t>(u)] += t.sigma[static_cast<std::size_t>(u)] * share; });
+        if (t.delta[wi] != 0.0) pass[wi] += originWeight * t.delta[wi];
+    }
+}
+
+// Up to kShownPaths tied paths from s to target after a search from s, as edge lists from s.
+RouteBuffer tiedPaths(const SearchGraph& g, const SearchWorkspace& ws, const std::vector<int>& pos, int s,
+                      int target) {
+    RouteBuffer out;
+    if (target == s || !ws.reached(target)) return out;
+    struct Frame {
+        int node;
+        int next;  // adjacency entry to try next
+    };
+    std::vector<Frame> stack{{target, g._first[static_cast<std::size_t>(target)]}};
+    std::vector<Edge*> edges;  // target end first
+    while (!stack.empty() && out.size() < kShownPaths) {
+        Frame& f = stack.back();
+        if (f.node == s) {
+            out.emplace_back(edges.rbegin(), edges.rend());
+            stack.pop_back();
+            if (!edges.empty()) edges.pop_back();
+            continue;
+        }
+        int found = -1, via = -1;
+        const int end = g._first[static_cast<std::size_t>(f.node) + 1];
+        const double dv = ws.distance(f.node);
+        const int pv = pos[static_cast<std::size_t>(f.node)];
+        for (int a = f.next; a < end && found < 0; ++a) {
+            const int u = g._head[static_cast<std::size_t>(a)];
+            if (!ws.reached(u)) continue;
+            const double c = g._cost_in[static_cast<std::size_t>(a)];
+            if (c >= DBL_MAX) continue;
+            const double du = ws.distance(u);
+            if (kTieTolerance > std::fabs(c + du - dv) &&
+                (du < dv || (du == dv && pos[static_cast<std::size_t>(u)] < pv))) {
+                found = u;
+                via = a;
+            }
+        }
+        if (found < 0) {
+            stack.pop_back();
+            if (!edges.empty()) edges.pop_back();
+            continue;
+        }
+        f.next = via + 1;
+        edges.push_back(g._edge[static_cast<std::size_t>(via)]);
+        stack.push_back({found, g._first[static_cast<std::size_t>(found)]});
+    }
+    return out;
+}
+
+// The last node of the settle order that `isTarget` accepts (the furthest pair of the origin), or -1.
+template <class Target>
+int furthestTarget(const SearchWorkspace& ws, const Target& targetWeight) {
+    const std::vector<int>& order = ws.order();
+    for (std::size_t k = order.size(); k-- > 1;)
+        if (targetWeight(order[k]) > 0.0) return order[k];
+    return -1;
+}
+
+// The predecessor tree of the last search, one parent per reached node: the earliest settled
+// neighbour that gave the node its distance. `toward`: the search ran toward its source, and the parent
+// is the next node on the way there. Returns the parents indexed by node (-1 for the source).
+std::vector<int> searchTree(const SearchGraph& g, const SearchWorkspace& ws, bool toward, std::vector<int>& pos) {
+    std::vector<int> parent(static_cast<std::size_t>(g.size()), -1);
+    const std::vector<int>& order = ws.order();
+    for (std::size_t k = 0; k < order.size(); ++k) pos[static_cast<std::size_t>(order[k])] = static_cast<int>(k);
+    const std::vector<double>& cost = toward ? g._cost_out : g._cost_in;
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const int v = order[k];
+        const double dv = ws.distance(v);
+        int best = -1;
+        const int end = g._first[static_cast<std::size_t>(v) + 1];
+        for (int a = g._first[static_cast<std::size_t>(v)]; a < end; ++a) {
+            const int u = g._head[static_cast<std::size_t>(a)];
+            if (!ws.reached(u) || pos[static_cast<std::size_t>(u)] >= static_cast<int>(k)) continue;
+            const double c = cost[static_cast<std::size_t>(a)];
+            if (c >= DBL_MAX || ws.distance(u) + c != dv) continue;
+            if (best < 0 || pos[static_cast<std::size_t>(u)] < pos[static_cast<std::size_t>(best)]) best = u;
+        }
+        parent[static_cast<std::size_t>(v)] = best;
+    }
+    return parent;
+}
+
+// The edge between v and u (one of v's adjacency entries).
+Edge* edgeBetween(const SearchGraph& g, int v, int u) {
+    const int end = g._first[static_cast<std::size_t>(v) + 1];
+    for (int a = g._first[static_cast<std::size_t>(v)]; a < end; ++a)
+        if (g._head[static_cast<std::size_t>(a)] == u) return g._edge[static_cast<std::size_t>(a)];
+    return nullptr;
+}
+
+// The tree path of v: its edges from v along the parents to the root, reversed when `rootFirst`.
+std::vector<Edge*> treePath(const SearchGraph& g, const std::vector<int>& parent, int v, bool rootFirst) {
+    std::vector<Edge*> edges;
+    for (int x = v; x >= 0 && parent[static_cast<std::size_t>(x)] >= 0; x = parent[static_cast<std::size_t>(x)])
+        edges.push_back(edgeBetween(g, x, parent[static_cast<std::size_t>(x)]));
+    if (rootFirst) std::reverse(edges.begin(), edges.end());
+    return edges;
+}
+
+// Adds to pass, for every reached node, the number of marked nodes strictly below it in the tree
+// (the tree paths of the marked nodes through it); the root gains nothing.
+void addSubtreeCounts(const SearchWorkspace& ws, const std::vector<int>& parent, const std::vector<char>& marked,
+                      std::vector<double>& pass) {
+    std::vector<double> below(parent.size(), 0.0);
+    const std::vector<int>& order = ws.order();
+    for (std::size_t k = order.size(); k-- > 1;) {
+        const std::size_t v = static_cast<std::size_t>(order[k]);
+        pass[v] += below[v];
+        const int p = parent[v];
+        if (p >= 0) below[static_cast<std::size_t>(p)] += below[v] + (marked[v] ? 1.0 : 0.0);
+    }
+}
+
+std::size_t routePointers(const std::vector<Route>& routes) {
+    std::size_t n = 0;
+    for (const Route& r : routes) n += r._nodes.size() + r._edges.size() + 2;
+    return n;
+}
+
+RouteBuffer edgeLists(const std::vector<Route>& routes) {
+    RouteBuffer out;
+    out.reserve(routes.size());
+    for (const Route& r : routes) out.push_back(r._edges);
+    return out;
+}
+
+// The routes of pairs for the route modes: from the path cache, or found by the k-shortest search and
+// kept in the cache while it stays within its budget.
+class PairRoutes {
+public:
+    PairRoutes(cNetwork& network, int rank_k, double buffer, PathCache& cache, QMutex* lock)
+        : _network(network), _k(rank_k), _buffer(buffer), _cache(cache), _lock(lock) {
+        for (const auto& entry : _cache) _used += routePointers(entry.second) + entry.first.size();
+    }
+
+    const std::vector<Route>& of(Node* origin, Node* destination) {
+        std::vector<Node*> key{origin, destination};
+        auto it = _cache.find(key);
+        if (it != _cache.end()) return it->second;
+        _found.clear();
+        Progress own;
+        if (kShortestPaths) kShortestPaths(_network, origin, destination, _k, _buffer, &_found, &own, _lock);
+        const std::size_t size = routePointers(_found) + 2;
+        if (_used + size > kPathCachePointerBudget) return _found;
+        _used += size;
+        return _cache.emplace(std::move(key), _found).first->second;
+    }
+
+private:
+    cNetwork& _network;
+    int _k;
+    double _buffer;
+    PathCache& _cache;
+    QMutex* _lock;
+    std::size_t _used = 0;
+    std::vector<Route> _found;
+};
+
+// Each end of each route edge that is neither a nor b gains share / 2.
+void addRouteEdgeEnds(const SearchGraph& g, const std::vector<Route>& routes, const Node* a, const Node* b,
+                      double share, std::vector<double>& pass) {
+    for (const Route& r : routes)
+        for (const Edge* e : r._edges)
+            for (const Node* end : {e->_node_a, e->_node_b}) {
+                if (end == a || end == b) continue;
+                const int i = g.indexOf(end);
+                if (i >= 0) pass[static_cast<std::size_t>(i)] += 0.5 * share;
+            }
+}
+
+bool singlePathMode(int rank_k, double buffer) {
+    return rank_k == 1 && buffer == 0.0;
+}
+
+void printHeader(const char* name, int rank_k, double buffer) {
+    std::printf("%s\n", name);
+    std::printf("rank & buffer %d %g\n", rank_k, buffer);
+}
+
+// Pass counts, the betweenness slot of the counted nodes (pass count / number of unordered pairs of
+// counted nodes) and the display values over the slot's range.
+void writeBetweenness(const SearchGraph& g, const std::vector<char>& counted, const std::vector<double>& pass,
+                      const QElapsedTimer& timer) {
+    std::int64_t n = 0;
+    for (char c : counted) n += c ? 1 : 0;
+    const std::int64_t pairs = n * (n - 1) / 2;
+    std::vector<double> values(counted.size(), 0.0);
+    for (std::size_t i = 0; i < counted.size(); ++i) {
+        Node* node = g._nodes[i];
+        node->_pass_count = pass[i];
+        if (!counted[i]) continue;
+        if (pairs != 0) setSlot(node, eval_betweenness, pass[i] / static_cast<double>(pairs));
+        values[i] = slotValue(node, eval_betweenness);
+    }
+    writeDisplayValues(g._nodes, counted, values);
+    double plo = 0, phi = 0, slo = 0, shi = 0;
+    if (!finiteRange(counted, pass, plo, phi)) plo = phi = 0.0;
+    if (!finiteRange(counted, values, slo, shi)) slo = shi = 0.0;
+    std::printf("totalnode %lld, pairs %lld\n", static_cast<long long>(n), static_cast<long long>(pairs));
+    std::printf("betweenness range %lld ~ %lld, %g ~ %g\n", static_cast<long long>(plo),
+                static_cast<long long>(phi), slo, shi);
+    std::printf("betweenness elapsed %lld\n", static_cast<long long>(timer.elapsed()));
+}
+
+std::vector<double> currentPassCounts(const SearchGraph& g) {
+    std::vector<double> pass(static_cast<std::size_t>(g.size()));
+    for (std::size_t i = 0; i < pass.size(); ++i) pass[i] = g._nodes[i]->_pass_count;
+    return pass;
+}
+
+}  // namespace
+
+bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progress* progress,
+                            RouteBuffer& routes, QMutex& mutex, PathCache& cache, bool directional,
+                            bool eval_2edgenodes, const RoutesPublished& published) {
+    QElapsedTimer timer;
+    timer.start();
+    std::printf("NetworkTool::Betweenness_Centrality(rank_k, buffer, network, progress, routes, mutex, "
+                "cache, directional %d, eval_2edgenodes %d)\n",
+                directional ? 1 : 0, eval_2edgenodes ? 1 : 0);
+    std::printf("rank & buffer %d %g\n", rank_k, buffer);
+    setProgress(progress, 0.0);
+    const SearchGraph g(network);
+    const std::size_t n = static_cast<std::size_t>(g.size());
+    const std::vector<char> counted = countedNodes(g._nodes, eval_2edgenodes);
+    std::vector<double> pass(n, 0.0);
+    RoutePublisher publisher(routes, mutex, published);
+
+    if (singlePathMode(rank_k, buffer)) {
+        std::vector<int> origins;
+        for (std::size_t i = 0; i < n; ++i)
+            if (counted[i] && (directional || i + 1 < n)) origins.push_back(static_cast<int>(i));
+        const bool finished = runOrigins(
+            g, static_cast<int>(origins.size()), progress, {{&pass, 0.0, Combine::Sum}},
+            [&](SearchWorkspace& ws, int k, double* const* partial) {
+                const int s = origins[static_cast<std::size_t>(k)];
+                ws.run(g, s, false);
+                TieScratch& t = tieScratch();
+                t.fit(n);
+                auto target = [&](int w) {
+                    return counted[static_cast<std::size_t>(w)] && (directional || w > s) ? 1.0 : 0.0;
+                };
+                accumulateTies(g, ws, s, target, 1.0, partial[0], t);
+                if (publisher.due()) {
+                    const int h = furthestTarget(ws, target);
+                    if (h >= 0) publisher.publish(tiedPaths(g, ws, t.pos, s, h));
+                }
+            });
+        if (!finished) return false;
+    } else {
+        QMutex own;
+        PairRoutes pairRoutes(network, rank_k, buffer, cache, &own);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (stopRequested(progress)) return false;
+            if (counted[i] && (directional || i + 1 < n)) {
+                Node* f = g._nodes[i];
+                for (std::size_t j = directional ? 0 : i + 1; j < n; ++j) {
+                    if (j == i || !counted[j]) continue;
+                    if (stopRequested(progress)) return false;
+                    Node* h = g._nodes[j];
+                    const std::vector<Route>& r = pairRoutes.of(f, h);
+                    if (publisher.due()) publisher.publish(edgeLists(r));
+                    if (!r.empty()) addRouteEdgeEnds(g, r, f, h, 1.0 / static_cast<double>(r.size()), pass);
+                }
+            }
+            setProgress(progress, 100.0 * static_cast<double>(i) / static_cast<double>(n));
+        }
+    }
+    publisher.publish({});
+    writeBetweenness(g, counted, pass, timer);
+    setProgress(progress, 100.0);
+    return true;
+}
+
+bool Betweenness_Centrality_to(int rank_k, double buffer, bool singlePath, cNetwork& network,
+                               Node* destination, Progress* progress, QMutex& mutex, PathCache& cache,
+                               bool eval_2edgenodes, bool directional, RouteBuffer& routes,
+                               const RoutesPublished& published) {
+    (void)directional;
+    QElapsedTimer timer;
+    timer.start();
+    printHeader("NetworkTool::Betweenness_Centrality_to()", rank_k, buffer);
+    setProgress(progress, 0.0);
+    const SearchGraph g(network);
+    const int d = destination ? g.indexOf(destination) : -1;
+    if (d < 0) return !stopRequested(progress);
+    const std::size_t n = static_cast<std::size_t>(g.size());
+    const std::vector<char> counted = countedNodes(g._nodes, eval_2edgenodes);
+    std::vector<double> pass = currentPassCounts(g);
+    RoutePublisher publisher(routes, mutex, published);
+    std::vector<char> origin(counted);
+    origin[static_cast<std::size_t>(d)] = 0;
+
+    if (singlePath) {
+        // One search toward the destination: each origin's path follows the tree to it.
+        SearchWorkspace ws(g.size());
+        ws.run(g, d, true);
+        if (stopRequested(progress)) return false;
+        std::vector<int> pos(n, 0);
+        const std::vector<int> parent = searchTree(g, ws, true, pos);
+        addSubtreeCounts(ws, parent, origin, pass);
+        int last = -1;
+        for (std::size_t i = 0; i < n; ++i)
+            if (origin[i] && ws.reached(static_cast<int>(i))) last = static_cast<int>(i);
+        RouteBuffer shown;
+        if (last >= 0) shown.push_back(treePath(g, parent, last, false));
+        publisher.publish(std::move(shown));
+    } else {
+        QMutex own;
+        PairRoutes pairRoutes(network, rank_k, buffer, cache, &own);
+        RouteBuffer last;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (stopRequested(progress)) return false;
+            if (origin[i]) {
+                Node* f = g._nodes[i];
+                const std::vector<Route>& r = pairRoutes.of(f, destination);
+                last = edgeLists(r);
+                if (publisher.due()) publisher.publish(last);
+                if (!r.empty())
+                    addRouteEdgeEnds(g, r, f, destination, 1.0 / static_cast<double>(r.size()), pass);
+            }
+            setProgress(progress, 100.0 * static_cast<double>(i) / static_cast<double>(n));
+        }
+        publisher.publish(std::move(last));
+    }
+    writeBetweenness(g, counted, pass, timer);
+    setProgress(progress, 100.0);
+    return true;
+}
+
+bool Betweenness_Centrality_from(int rank_k, double buffer, bool singlePath, cNetwork& network,
+                                 const std::set<Node*, NodeOrder>& destinations, Node* originNode,
+                                 Progress* progress, QMutex& mutex, PathCache& cache, bool eval_2edgenodes,
+                                 RouteBuffer& routes, const RoutesPublished& published) {
+    QElapsedTimer timer;
+    timer.start();
+    printHeader("NetworkTool::Betweenness_Centrality_from()", rank_k, buffer);
+    std::printf("destnodes %zu\n", destinations.size());
+    setProgress(progress, 0.0);
+    const SearchGraph g(network);
+    const int o = originNode ? g.indexOf(originNode) : -1;
+    if (o < 0) return !stopRequested(progress);
+    const std::size_t n = static_cast<std::size_t>(g.size());
+    const std::vector<char> counted = countedNodes(g._nodes, eval_2edgenodes);
+    std::vector<double> pass = currentPassCounts(g);
+    RoutePublisher publisher(routes, mutex, published);
+    // The counted destinations other than the origin, in set order.
+    std::vector<int> targets;
+    for (Node* dn : destinations) {
+        const int i = g.indexOf(dn);
+        if (i >= 0 && i != o && counted[static_cast<std::size_t>(i)]) targets.push_back(i);
+    }
+
+    if (singlePath) {
+        // One search from the origin: each destination's path follows the tree from it.
+        SearchWorkspace ws(g.size());
+        ws.run(g, o, false);
+        if (stopRequested(progress)) return false;
+        std::vector<int> pos(n, 0);
+        const std::vector<int> parent = searchTree(g, ws, false, pos);
+        std::vector<char> marked(n, 0);
+        for (int t : targets) marked[static_cast<std::size_t>(t)] = 1;
+        addSubtreeCounts(ws, parent, marked, pass);
+        RouteBuffer shown;
+        for (auto it = targets.rbegin(); it != targets.rend(); ++it)
+            if (ws.reached(*it)) {
+                shown.push_back(treePath(g, parent, *it, true));
+                break;
+            }
+        publisher.publish(std::move(shown));
+    } else {
+        QMutex own;
+        PairRoutes pairRoutes(network, rank_k, buffer, cache, &own);
+        RouteBuffer last;
+        for (std::size_t k = 0; k < targets.size(); ++k) {
+            if (stopRequested(progress)) return false;
+            Node* dn = g._nodes[static_cast<std::size_t>(targets[k])];
+            const std::vector<Route>& r = pairRoutes.of(originNode, dn);
+            last = edgeLists(r);
+            if (publisher.due()) publisher.publish(last);
+            if (!r.empty()) addRouteEdgeEnds(g, r, originNode, dn, 1.0 / static_cast<double>(r.size()), pass);
+            setProgress(progress, 100.0 * static_cast<double>(k) / static_cast<double>(n));
+        }
+        publisher.publish(std::move(last));
+    }
+    writeBetweenness(g, counted, pass, timer);
+    setProgress(progress, 100.0);
+    return true;
+}
+
+bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, int weightIndex,
+                            const ElementLayer* originLayer, const ElementLayer* destinationLayer,
+                            Progress* progress, RouteBuffer& routes, QMutex& mutex, PathCache& cache,
+                            const RoutesPublished& published) {
+    std::printf("void NetworkTool::Betweenness_Centrality()\n");
+    std::printf("rank & buffer %d %g\n", rank_k, buffer);
+    setProgress(progress, 0.0);
+    const SearchGraph g(network);
+    const std::size_t n = static_cast<std::size_t>(g.size());
+    RoutePublisher publisher(routes, mutex, published);
+    auto weightOf = [weightIndex](const Element& el) {
+        if (weightIndex < 0 || weightIndex >= el._values.size()) return 1.0;
+        return el._values[weightIndex];
+    };
+    // Origins with their weights; destinations in order (a node once per element attached to it).
+    std::vector<int> origins;
+    std::vector<double> weights;
+    std::vector<int> targets;
+    long long loose = 0;
+    auto attachedNode = [&](const Element& el) {
+        const int i = el._nearest ? g.indexOf(el._nearest) : -1;
+        if (i < 0) ++loose;
+        return i;
+    };
+    if (originLayer && destinationLayer) {
+        for (const Element& el : originLayer->elements) {
+            const int i = attachedNode(el);
+            if (i < 0) continue;
+            origins.push_back(i);
+            weights.push_back(weightOf(el));
+        }
+        for (const Element& el : destinationLayer->elements) {
+            const int i = attachedNode(el);
+            if (i >= 0) targets.push_back(i);
+        }
+    } else if (originLayer) {
+        for (const Element& el : originLayer->elements) {
+            const int i = attachedNode(el);
+            if (i < 0) continue;
+            origins.push_back(i);
+            weights.push_back(weightOf(el));
+        }
+        for (std::size_t i = 0; i < n; ++i) targets.push_back(static_cast<int>(i));
+    } else if (destinationLayer) {
+        for (std::size_t i = 0; i < n; ++i) {
+            origins.push_back(static_cast<int>(i));
+            weights.push_back(1.0);
+        }
+        for (const Element& el : destinationLayer->elements) {
+            const int i = attachedNode(el);
+            if (i >= 0) targets.push_back(i);
+        }
+    }
+    if (loose > 0) std::printf("betweenness: %lld element(s) without a nearest node were left out\n", loose);
+    std::vector<double> pass(n, 0.0);
+
+    if (singlePathMode(rank_k, buffer)) {
+        std::vector<double> times(n, 0.0);  // how often each node is a destination
+        for (int t : targets) times[static_cast<std::size_t>(t)] += 1.0;
+        const bool finished = runOrigins(
+            g, static_cast<int>(origins.size()), progress, {{&pass, 0.0, Combine::Sum}},
+            [&](SearchWorkspace& ws, int k, double* const* partial) {
+                const int s = origins[static_cast<std::size_t>(k)];
+                ws.run(g, s, false);
+                TieScratch& t = tieScratch();
+                t.fit(n);
+                auto target = [&](int w) { return times[static_cast<std::size_t>(w)]; };
+                accumulateTies(g, ws, s, target, weights[static_cast<std::size_t>(k)], partial[0], t);
+                if (publisher.due()) {
+                    const int h = furthestTarget(ws, target);
+                    if (h >= 0) publisher.publish(tiedPaths(g, ws, t.pos, s, h));
+                }
+            });
+        if (!finished) return false;
+    } else {
+        PairRoutes pairRoutes(network, rank_k, buffer, cache, &mutex);
+        const double total = static_cast<double>(origins.size()) * static_cast<double>(targets.size());
+        double c = 0.0;
+        for (std::size_t k = 0; k < origins.size(); ++k) {
+            Node* o = g._nodes[static_cast<std::size_t>(origins[k])];
+            for (int t : targets) {
+                if (stopRequested(progress)) return false;
+                Node* d = g._nodes[static_cast<std::size_t>(t)];
+                if (d != o) {
+                    const std::vector<Route>& r = pairRoutes.of(o, d);
+                    if (publisher.due()) publisher.publish(edgeLists(r));
+                    const double w = weights[k] / static_cast<double>(std::max<std::size_t>(1, r.size()));
+                    for (const Route& route : r)
+                        for (std::size_t p = 1; p + 1 < route._nodes.size(); ++p) {
+                            const int i = g.indexOf(route._nodes[p]);
+                            if (i >= 0) pass[static_cast<std::size_t>(i)] += w;
+                        }
+                }
+                setProgress(progress, 100.0 * c / total);
+                c += 1.0;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) g._nodes[i]->_pass_count = pass[i];
+    writeDisplayValues(g._nodes, std::vector<char>(n, 1), pass);
+    publisher.publish({});
+    setProgress(progress, 100.0);
+    return true;
+}
+
+}  // namespace NetworkTool
