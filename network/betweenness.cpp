@@ -23,10 +23,6 @@
 
 namespace NetworkTool {
 
-// The k-shortest search of the route modes (linked in with the route searches).
-void kShortestPaths(cNetwork& network, Node* origin, Node* destination, int rank_k, double buffer,
-                    std::vector<Route>* routes, Progress* progress, QMutex* mutex) __attribute__((weak));
-
 namespace {
 
 // Neighbours whose cost plus distance meets a node's distance within this are its tie parents.
@@ -270,8 +266,9 @@ RouteBuffer edgeLists(const std::vector<Route>& routes) {
 // kept in the cache while it stays within its budget.
 class PairRoutes {
 public:
-    PairRoutes(cNetwork& network, int rank_k, double buffer, PathCache& cache, QMutex* lock)
-        : _network(network), _k(rank_k), _buffer(buffer), _cache(cache), _lock(lock) {
+    // `lock` is handed to the search; the cache is changed holding `cacheLock` (the owner's mutex).
+    PairRoutes(cNetwork& network, int rank_k, double buffer, PathCache& cache, QMutex* lock, QMutex& cacheLock)
+        : _network(network), _k(rank_k), _buffer(buffer), _cache(cache), _lock(lock), _cacheLock(cacheLock) {
         for (const auto& entry : _cache) _used += routePointers(entry.second) + entry.first.size();
     }
 
@@ -281,10 +278,11 @@ public:
         if (it != _cache.end()) return it->second;
         _found.clear();
         Progress own;
-        if (kShortestPaths) kShortestPaths(_network, origin, destination, _k, _buffer, &_found, &own, _lock);
+        kShortestPaths(_network, origin, destination, _k, _buffer, _found, &own, _lock);
         const std::size_t size = routePointers(_found) + 2;
         if (_used + size > kPathCachePointerBudget) return _found;
         _used += size;
+        QMutexLocker locked(&_cacheLock);
         return _cache.emplace(std::move(key), _found).first->second;
     }
 
@@ -294,6 +292,7 @@ private:
     double _buffer;
     PathCache& _cache;
     QMutex* _lock;
+    QMutex& _cacheLock;
     std::size_t _used = 0;
     std::vector<Route> _found;
 };
@@ -391,7 +390,7 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progre
         if (!finished) return false;
     } else {
         QMutex own;
-        PairRoutes pairRoutes(network, rank_k, buffer, cache, &own);
+        PairRoutes pairRoutes(network, rank_k, buffer, cache, &own, mutex);
         for (std::size_t i = 0; i < n; ++i) {
             if (stopRequested(progress)) return false;
             if (counted[i] && (directional || i + 1 < n)) {
@@ -449,7 +448,7 @@ bool Betweenness_Centrality_to(int rank_k, double buffer, bool singlePath, cNetw
         publisher.publish(std::move(shown));
     } else {
         QMutex own;
-        PairRoutes pairRoutes(network, rank_k, buffer, cache, &own);
+        PairRoutes pairRoutes(network, rank_k, buffer, cache, &own, mutex);
         RouteBuffer last;
         for (std::size_t i = 0; i < n; ++i) {
             if (stopRequested(progress)) return false;
@@ -512,7 +511,7 @@ bool Betweenness_Centrality_from(int rank_k, double buffer, bool singlePath, cNe
         publisher.publish(std::move(shown));
     } else {
         QMutex own;
-        PairRoutes pairRoutes(network, rank_k, buffer, cache, &own);
+        PairRoutes pairRoutes(network, rank_k, buffer, cache, &own, mutex);
         RouteBuffer last;
         for (std::size_t k = 0; k < targets.size(); ++k) {
             if (stopRequested(progress)) return false;
@@ -605,7 +604,7 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, int we
             });
         if (!finished) return false;
     } else {
-        PairRoutes pairRoutes(network, rank_k, buffer, cache, &mutex);
+        PairRoutes pairRoutes(network, rank_k, buffer, cache, &mutex, mutex);
         const double total = static_cast<double>(origins.size()) * static_cast<double>(targets.size());
         double c = 0.0;
         for (std::size_t k = 0; k < origins.size(); ++k) {
