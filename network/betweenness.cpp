@@ -64,133 +64,172 @@ private:
     std::atomic<std::int64_t> _next{0};
 };
 
-// Per-thread arrays of the tie accumulation, indexed by node.
-struct TieScratch {
-    std::vector<double> sigma;  // number of tied shortest paths from the origin
-    std::vector<double> delta;  // share of the paths to the targets beyond the node
-    std::vector<int> pos;       // position in the settle order
-    void fit(std::size_t n) {
-        if (sigma.size() == n) return;
-        sigma.assign(n, 0.0);
-        delta.assign(n, 0.0);
-        pos.assign(n, 0);
+// One origin's search with its tie DAG, for the single-path measures. Per thread; arrays indexed by
+// node, valid for the nodes of the last run (a stamp avoids clearing them).
+//
+// Binary-heap Dijkstra; when a node is settled, its settled neighbours whose cost plus distance meets
+// its distance within the tie tolerance are its tie parents (they were settled earlier, so the parents
+// form no cycle, also across zero-cost edges), and its number of tied shortest paths is the sum of
+// theirs. The same scan of its edges relaxes the neighbours not yet settled.
+class TieSearch {
+public:
+    void run(const SearchGraph& g, int source) {
+        const std::size_t n = static_cast<std::size_t>(g.size());
+        if (_distance.size() != n) {
+            _distance.assign(n, DBL_MAX);
+            _sigma.assign(n, 0.0);
+            _delta.assign(n, 0.0);
+            _pos.assign(n, 0);
+            _stamp.assign(n, 0);
+            _done.assign(n, 0);
+            _current = 0;
+        }
+        if (++_current == 0) {
+            std::fill(_stamp.begin(), _stamp.end(), 0);
+            std::fill(_done.begin(), _done.end(), 0);
+            _current = 1;
+        }
+        _source = source;
+        _order.clear();
+        _parentStart.clear();
+        _parentEntry.clear();
+        _heap.clear();
+        const std::uint32_t cur = _current;
+        const int* first = g._first.data();
+        const int* head = g._head.data();
+        const double* costOut = g._cost_out.data();
+        const double* costIn = g._cost_in.data();
+        _stamp[static_cast<std::size_t>(source)] = cur;
+        _distance[static_cast<std::size_t>(source)] = 0.0;
+        _heap.push_back({0.0, source});
+        while (!_heap.empty()) {
+            std::pop_heap(_heap.begin(), _heap.end(), After());
+            const Entry top = _heap.back();
+            _heap.pop_back();
+            const int v = top.node;
+            const std::size_t vi = static_cast<std::size_t>(v);
+            if (_done[vi] == cur || top.distance != _distance[vi]) continue;
+            _done[vi] = cur;
+            _pos[vi] = static_cast<int>(_order.size());
+            _order.push_back(v);
+            _parentStart.push_back(static_cast<int>(_parentEntry.size()));
+            _delta[vi] = 0.0;
+            const double dv = top.distance;
+            double paths = v == source ? 1.0 : 0.0;
+            const int end = first[vi + 1];
+            for (int a = first[vi]; a < end; ++a) {
+                const int u = head[a];
+                const std::size_t ui = static_cast<std::size_t>(u);
+                if (_done[ui] == cur) {
+                    const double c = costIn[a];
+                    if (c < DBL_MAX && kTieTolerance > std::fabs(c + _distance[ui] - dv)) {
+                        paths += _sigma[ui];
+                        _parentEntry.push_back(a);
+                    }
+                    continue;
+                }
+                const double c = costOut[a];
+                if (c >= DBL_MAX) continue;
+                const double l = dv + c;
+                if (_stamp[ui] != cur || l < _distance[ui]) {
+                    _stamp[ui] = cur;
+                    _distance[ui] = l;
+                    _heap.push_back({l, u});
+                    std::push_heap(_heap.begin(), _heap.end(), After());
+                }
+            }
+            _sigma[vi] = paths;
+        }
+        _parentStart.push_back(static_cast<int>(_parentEntry.size()));
     }
+
+    // Adds originWeight x (each node's share of the tied paths from the source to every target,
+    // targetWeight(t) times per target t) to pass. The source and each path's own target gain nothing
+    // from that path.
+    template <class Target>
+    void accumulate(const SearchGraph& g, const Target& targetWeight, double originWeight, double* pass) {
+        const int* head = g._head.data();
+        for (std::size_t k = _order.size(); k-- > 1;) {
+            const std::size_t w = static_cast<std::size_t>(_order[k]);
+            const double paths = _sigma[w];
+            if (!(paths > 0.0)) continue;
+            const double share = (targetWeight(static_cast<int>(w)) + _delta[w]) / paths;
+            if (share != 0.0)
+                for (int p = _parentStart[k]; p < _parentStart[k + 1]; ++p) {
+                    const std::size_t u = static_cast<std::size_t>(head[_parentEntry[static_cast<std::size_t>(p)]]);
+                    _delta[u] += _sigma[u] * share;
+                }
+            if (_delta[w] != 0.0) pass[w] += originWeight * _delta[w];
+        }
+    }
+
+    // The last settled node that targetWeight accepts (the furthest pair of the source), or -1.
+    template <class Target>
+    int furthestTarget(const Target& targetWeight) const {
+        for (std::size_t k = _order.size(); k-- > 1;)
+            if (targetWeight(_order[k]) > 0.0) return _order[k];
+        return -1;
+    }
+
+    // Up to kShownPaths tied paths from the source to target, as edge lists from the source.
+    RouteBuffer tiedPaths(const SearchGraph& g, int target) const {
+        RouteBuffer out;
+        const std::size_t ti = static_cast<std::size_t>(target);
+        if (target == _source || _done[ti] != _current) return out;
+        struct Frame {
+            int pos;   // settle position of the node
+            int next;  // next parent entry to follow
+        };
+        std::vector<Frame> stack{{_pos[ti], _parentStart[static_cast<std::size_t>(_pos[ti])]}};
+        std::vector<Edge*> edges;  // target end first
+        while (!stack.empty() && out.size() < kShownPaths) {
+            Frame& f = stack.back();
+            if (f.pos == 0) {
+                out.emplace_back(edges.rbegin(), edges.rend());
+                stack.pop_back();
+                if (!edges.empty()) edges.pop_back();
+                continue;
+            }
+            if (f.next >= _parentStart[static_cast<std::size_t>(f.pos) + 1]) {
+                stack.pop_back();
+                if (!edges.empty()) edges.pop_back();
+                continue;
+            }
+            const int a = _parentEntry[static_cast<std::size_t>(f.next++)];
+            const int u = g._head[static_cast<std::size_t>(a)];
+            edges.push_back(g._edge[static_cast<std::size_t>(a)]);
+            const int pu = _pos[static_cast<std::size_t>(u)];
+            stack.push_back({pu, _parentStart[static_cast<std::size_t>(pu)]});
+        }
+        return out;
+    }
+
+private:
+    struct Entry {
+        double distance;
+        int node;
+    };
+    // Smaller distance first, then lower node number: the settle order is fixed.
+    struct After {
+        bool operator()(const Entry& a, const Entry& b) const {
+            return a.distance != b.distance ? a.distance > b.distance : a.node > b.node;
+        }
+    };
+
+    std::vector<double> _distance, _sigma, _delta;
+    std::vector<int> _pos;
+    std::vector<std::uint32_t> _stamp, _done;
+    std::uint32_t _current = 0;
+    int _source = -1;
+    std::vector<Entry> _heap;
+    std::vector<int> _order;        // settled nodes, the source first
+    std::vector<int> _parentStart;  // by settle position: the node's first entry in _parentEntry
+    std::vector<int> _parentEntry;  // adjacency entries leading to tie parents
 };
 
-TieScratch& tieScratch() {
-    thread_local TieScratch s;
+TieSearch& tieSearch() {
+    thread_local TieSearch s;
     return s;
-}
-
-// Calls f(u, a) for every tie parent u of the reached node v, a being the entry of v's adjacency that
-// leads to u. A parent lies nearer to the origin, or as near and settled earlier (zero-cost edges), so
-// the parents form no cycle.
-template <class F>
-inline void forTieParents(const SearchGraph& g, const SearchWorkspace& ws, const std::vector<int>& pos, int v,
-                          F f) {
-    const double dv = ws.distance(v);
-    const int pv = pos[static_cast<std::size_t>(v)];
-    const int end = g._first[static_cast<std::size_t>(v) + 1];
-    for (int a = g._first[static_cast<std::size_t>(v)]; a < end; ++a) {
-        const int u = g._head[static_cast<std::size_t>(a)];
-        if (!ws.reached(u)) continue;
-        const double c = g._cost_in[static_cast<std::size_t>(a)];
-        if (c >= DBL_MAX) continue;
-        const double du = ws.distance(u);
-        if (!(kTieTolerance > std::fabs(c + du - dv))) continue;
-        if (!(du < dv || (du == dv && pos[static_cast<std::size_t>(u)] < pv))) continue;
-        f(u, a);
-    }
-}
-
-// After a search from s: adds originWeight x (each node's share of the tied paths from s to every
-// target, targetWeight(t) times per target t) to pass. The origin and each path's own target gain
-// nothing from that path.
-template <class Target>
-void accumulateTies(const SearchGraph& g, const SearchWorkspace& ws, int s, const Target& targetWeight,
-                    double originWeight, double* pass, TieScratch& t) {
-    const std::vector<int>& order = ws.order();
-    const int m = static_cast<int>(order.size());
-    for (int k = 0; k < m; ++k) {
-        const std::size_t v = static_cast<std::size_t>(order[static_cast<std::size_t>(k)]);
-        t.pos[v] = k;
-        t.delta[v] = 0.0;
-    }
-    if (m == 0) return;
-    t.sigma[static_cast<std::size_t>(s)] = 1.0;
-    for (int k = 1; k < m; ++k) {
-        const int v = order[static_cast<std::size_t>(k)];
-        double paths = 0.0;
-        forTieParents(g, ws, t.pos, v, [&](int u, int) { paths += t.sigma[static_cast<std::size_t>(u)]; });
-        t.sigma[static_cast<std::size_t>(v)] = paths;
-    }
-    for (int k = m - 1; k >= 1; --k) {
-        const int w = order[static_cast<std::size_t>(k)];
-        const std::size_t wi = static_cast<std::size_t>(w);
-        const double paths = t.sigma[wi];
-        if (!(paths > 0.0)) continue;
-        const double share = (targetWeight(w) + t.delta[wi]) / paths;
-        if (share != 0.0)
-            forTieParents(g, ws, t.pos, w,
-                          [&](int u, int) { t.delta[static_cast<std::size_t>(u)] += t.sigma[static_cast<std::size_t>(u)] * share; });
-        if (t.delta[wi] != 0.0) pass[wi] += originWeight * t.delta[wi];
-    }
-}
-
-// Up to kShownPaths tied paths from s to target after a search from s, as edge lists from s.
-RouteBuffer tiedPaths(const SearchGraph& g, const SearchWorkspace& ws, const std::vector<int>& pos, int s,
-                      int target) {
-    RouteBuffer out;
-    if (target == s || !ws.reached(target)) return out;
-    struct Frame {
-        int node;
-        int next;  // adjacency entry to try next
-    };
-    std::vector<Frame> stack{{target, g._first[static_cast<std::size_t>(target)]}};
-    std::vector<Edge*> edges;  // target end first
-    while (!stack.empty() && out.size() < kShownPaths) {
-        Frame& f = stack.back();
-        if (f.node == s) {
-            out.emplace_back(edges.rbegin(), edges.rend());
-            stack.pop_back();
-            if (!edges.empty()) edges.pop_back();
-            continue;
-        }
-        int found = -1, via = -1;
-        const int end = g._first[static_cast<std::size_t>(f.node) + 1];
-        const double dv = ws.distance(f.node);
-        const int pv = pos[static_cast<std::size_t>(f.node)];
-        for (int a = f.next; a < end && found < 0; ++a) {
-            const int u = g._head[static_cast<std::size_t>(a)];
-            if (!ws.reached(u)) continue;
-            const double c = g._cost_in[static_cast<std::size_t>(a)];
-            if (c >= DBL_MAX) continue;
-            const double du = ws.distance(u);
-            if (kTieTolerance > std::fabs(c + du - dv) &&
-                (du < dv || (du == dv && pos[static_cast<std::size_t>(u)] < pv))) {
-                found = u;
-                via = a;
-            }
-        }
-        if (found < 0) {
-            stack.pop_back();
-            if (!edges.empty()) edges.pop_back();
-            continue;
-        }
-        f.next = via + 1;
-        edges.push_back(g._edge[static_cast<std::size_t>(via)]);
-        stack.push_back({found, g._first[static_cast<std::size_t>(found)]});
-    }
-    return out;
-}
-
-// The last node of the settle order that `isTarget` accepts (the furthest pair of the origin), or -1.
-template <class Target>
-int furthestTarget(const SearchWorkspace& ws, const Target& targetWeight) {
-    const std::vector<int>& order = ws.order();
-    for (std::size_t k = order.size(); k-- > 1;)
-        if (targetWeight(order[k]) > 0.0) return order[k];
-    return -1;
 }
 
 // The predecessor tree of the last search, one parent per reached node: the earliest settled
@@ -373,18 +412,17 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progre
             if (counted[i] && (directional || i + 1 < n)) origins.push_back(static_cast<int>(i));
         const bool finished = runOrigins(
             g, static_cast<int>(origins.size()), progress, {{&pass, 0.0, Combine::Sum}},
-            [&](SearchWorkspace& ws, int k, double* const* partial) {
+            [&](SearchWorkspace&, int k, double* const* partial) {
                 const int s = origins[static_cast<std::size_t>(k)];
-                ws.run(g, s, false);
-                TieScratch& t = tieScratch();
-                t.fit(n);
+                TieSearch& t = tieSearch();
+                t.run(g, s);
                 auto target = [&](int w) {
                     return counted[static_cast<std::size_t>(w)] && (directional || w > s) ? 1.0 : 0.0;
                 };
-                accumulateTies(g, ws, s, target, 1.0, partial[0], t);
+                t.accumulate(g, target, 1.0, partial[0]);
                 if (publisher.due()) {
-                    const int h = furthestTarget(ws, target);
-                    if (h >= 0) publisher.publish(tiedPaths(g, ws, t.pos, s, h));
+                    const int h = t.furthestTarget(target);
+                    if (h >= 0) publisher.publish(t.tiedPaths(g, h));
                 }
             });
         if (!finished) return false;
@@ -590,16 +628,15 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, int we
         for (int t : targets) times[static_cast<std::size_t>(t)] += 1.0;
         const bool finished = runOrigins(
             g, static_cast<int>(origins.size()), progress, {{&pass, 0.0, Combine::Sum}},
-            [&](SearchWorkspace& ws, int k, double* const* partial) {
+            [&](SearchWorkspace&, int k, double* const* partial) {
                 const int s = origins[static_cast<std::size_t>(k)];
-                ws.run(g, s, false);
-                TieScratch& t = tieScratch();
-                t.fit(n);
+                TieSearch& t = tieSearch();
+                t.run(g, s);
                 auto target = [&](int w) { return times[static_cast<std::size_t>(w)]; };
-                accumulateTies(g, ws, s, target, weights[static_cast<std::size_t>(k)], partial[0], t);
+                t.accumulate(g, target, weights[static_cast<std::size_t>(k)], partial[0]);
                 if (publisher.due()) {
-                    const int h = furthestTarget(ws, target);
-                    if (h >= 0) publisher.publish(tiedPaths(g, ws, t.pos, s, h));
+                    const int h = t.furthestTarget(target);
+                    if (h >= 0) publisher.publish(t.tiedPaths(g, h));
                 }
             });
         if (!finished) return false;
