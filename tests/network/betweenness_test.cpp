@@ -15,6 +15,7 @@
 #include "measure_values.h"
 #include "origin_runner.h"
 #include "progress.h"
+#include "route.h"
 
 using namespace NetworkTool;
 
@@ -376,4 +377,54 @@ TEST(Betweenness, ElementLayers) {
         }
         EXPECT_TRUE(h.routes.empty());
     }
+}
+
+// The route modes take each pair's routes from the path cache when it has them: here every pair of a
+// square has its routes cached (the opposite corners two), so no route search runs.
+TEST(Betweenness, RouteModesUseCachedRoutes) {
+    TestGraph g;
+    g.nodes(4);
+    g.edge(0, 1, 1.0);
+    g.edge(1, 2, 1.0);
+    g.edge(2, 3, 1.0);
+    g.edge(3, 0, 1.0);
+    auto fill = [&](Holder& h) {
+        auto route = [&](std::vector<int> ids) {
+            std::vector<Node*> nodes;
+            for (int i : ids) nodes.push_back(g.n[static_cast<size_t>(i)]);
+            return Route(nodes, g.net._edges);
+        };
+        for (int s = 0; s < 4; ++s)
+            for (int t = 0; t < 4; ++t) {
+                if (s == t) continue;
+                std::vector<Route> rs;
+                if ((s + 2) % 4 == t) {
+                    rs.push_back(route({s, (s + 1) % 4, t}));
+                    rs.push_back(route({s, (s + 3) % 4, t}));
+                } else {
+                    rs.push_back(route({s, t}));
+                }
+                h.cache[{g.n[static_cast<size_t>(s)], g.n[static_cast<size_t>(t)]}] = rs;
+            }
+    };
+    Holder h;
+    fill(h);
+    ASSERT_TRUE(Betweenness_Centrality(2, 0.0, g.net, &h.progress, h.routes, h.mutex, h.cache, true, true));
+    for (Node* n : g.n) EXPECT_DOUBLE_EQ(n->_pass_count, 1.0);
+    EXPECT_EQ(h.cache.size(), 12u);
+
+    // Layers: origin 0 with weight 4 to destination 2: each middle corner gains 4 / 2.
+    ElementLayer o, d;
+    Element a(g.n[0]->_pos, "a");
+    a._nearest = g.n[0];
+    a._values = {4.0};
+    o.elements.push_back(a);
+    Element b(g.n[2]->_pos, "b");
+    b._nearest = g.n[2];
+    d.elements.push_back(b);
+    ASSERT_TRUE(Betweenness_Centrality(2, 0.0, g.net, 0, &o, &d, &h.progress, h.routes, h.mutex, h.cache));
+    EXPECT_DOUBLE_EQ(g.n[1]->_pass_count, 2.0);
+    EXPECT_DOUBLE_EQ(g.n[3]->_pass_count, 2.0);
+    EXPECT_DOUBLE_EQ(g.n[0]->_pass_count, 0.0);
+    EXPECT_DOUBLE_EQ(g.n[1]->_value, 1.0);
 }
