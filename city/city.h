@@ -213,6 +213,9 @@ private:
     void runFurthest();
     bool runCost();
     void runAllPaths();
+    // The k shortest or buffered routes from the root to the target into _routes, through the path
+    // cache.
+    void runKShortest();
     void runStandardPart(int mode);
     // Ends a job of a mode that this program does not evaluate: the status text says so.
     void notAvailable(int mode);

@@ -168,10 +168,12 @@ void City::dispatch(int m) {
         case mode_shortestpath_all:
             runAllPaths();
             return;
+        case mode_shortestpath_complex:
+            runKShortest();
+            return;
         case mode_shortestpath_complex_add:
             runKShortestAdd();
             return;
-        case mode_shortestpath_complex:
         case mode_unsolved_nodes:
         case mode_kriging_contour:
         case mode_contour:
@@ -554,6 +556,36 @@ void City::runAllPaths() {
         if (!path.empty()) routes.emplace_back(path);
     }
     publishRoutes(routes, true);
+}
+
+void City::runKShortest() {
+    if (!_root_node) return missingInput("no root node: pick a root first");
+    if (!_target_node) return missingInput("no target node: pick a target first");
+    _status_text = "finding shortest paths";
+    _progress.set(0.0);
+    usePathCache(_path_buffer);
+    const std::vector<Node*> key{_root_node, _target_node};
+    {
+        QMutexLocker lock(&_mutex);
+        auto it = _map_path.find(key);
+        if (it != _map_path.end()) {
+            _routes = it->second;
+            _progress.set(100.0);
+            touchDrawing();
+            return;
+        }
+    }
+    // The routes appear in _routes as they are found; the view draws them while the search runs.
+    NetworkTool::kShortestPaths(_cnetwork, _root_node, _target_node, _k_paths, _path_buffer, _routes, &_progress,
+                                &_mutex);
+    QMutexLocker lock(&_mutex);
+    if (_progress.stopRequested()) {
+        // A stopped search leaves neither a part of its routes nor a cache entry.
+        _routes.clear();
+    } else {
+        _map_path[key] = _routes;
+    }
+    touchDrawing();
 }
 
 void City::runStandardPart(int m) {

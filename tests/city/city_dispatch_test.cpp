@@ -37,7 +37,7 @@ const DispatchCase kCases[] = {
     {mode_spheres_layer_to_go, false, -1, false},
     {mode_cost_alt, true, -1, false},
     {mode_cost, true, -1, true},
-    {mode_shortestpath_complex, false, -1, false},
+    {mode_shortestpath_complex, true, -1, true},
     {mode_shortestpath_complex_add, true, -1, true},
     {mode_unsolved_nodes, false, -1, false},
     {mode_parking_capacity, false, -1, false},
@@ -161,6 +161,14 @@ TEST_P(Dispatch, RunsOnceWithAndWithoutInputs) {
                 EXPECT_TRUE(status.startsWith("node:")) << qPrintable(status);
                 EXPECT_EQ(city._routes.size(), 1u);
                 EXPECT_NE(city._target_node, nullptr);
+                break;
+            case mode_shortestpath_complex:
+                EXPECT_EQ(status, "finding shortest paths");
+                EXPECT_FALSE(city._routes.empty());
+                for (const Route& r : city._routes) {
+                    EXPECT_EQ(r._first, a);
+                    EXPECT_EQ(r._last, e);
+                }
                 break;
             case mode_shortestpath_simple:
                 EXPECT_FALSE(city._routes.empty());
