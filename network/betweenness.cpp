@@ -75,18 +75,13 @@ class TieSearch {
 public:
     void run(const SearchGraph& g, int source) {
         const std::size_t n = static_cast<std::size_t>(g.size());
-        if (_distance.size() != n) {
-            _distance.assign(n, DBL_MAX);
-            _sigma.assign(n, 0.0);
-            _delta.assign(n, 0.0);
+        if (_s.size() != n) {
+            _s.assign(n, State());
             _pos.assign(n, 0);
-            _stamp.assign(n, 0);
-            _done.assign(n, 0);
             _current = 0;
         }
         if (++_current == 0) {
-            std::fill(_stamp.begin(), _stamp.end(), 0);
-            std::fill(_done.begin(), _done.end(), 0);
+            std::fill(_s.begin(), _s.end(), State());
             _current = 1;
         }
         _source = source;
@@ -99,8 +94,8 @@ public:
         const int* head = g._head.data();
         const double* costOut = g._cost_out.data();
         const double* costIn = g._cost_in.data();
-        _stamp[static_cast<std::size_t>(source)] = cur;
-        _distance[static_cast<std::size_t>(source)] = 0.0;
+        _s[static_cast<std::size_t>(source)].stamp = cur;
+        _s[static_cast<std::size_t>(source)].distance = 0.0;
         _heap.push_back({0.0, source});
         while (!_heap.empty()) {
             std::pop_heap(_heap.begin(), _heap.end(), After());
@@ -108,22 +103,22 @@ public:
             _heap.pop_back();
             const int v = top.node;
             const std::size_t vi = static_cast<std::size_t>(v);
-            if (_done[vi] == cur || top.distance != _distance[vi]) continue;
-            _done[vi] = cur;
+            if (_s[vi].done == cur || top.distance != _s[vi].distance) continue;
+            _s[vi].done = cur;
             _pos[vi] = static_cast<int>(_order.size());
             _order.push_back(v);
             _parentStart.push_back(static_cast<int>(_parentEntry.size()));
-            _delta[vi] = 0.0;
+            _s[vi].delta = 0.0;
             const double dv = top.distance;
             double paths = v == source ? 1.0 : 0.0;
             const int end = first[vi + 1];
             for (int a = first[vi]; a < end; ++a) {
                 const int u = head[a];
                 const std::size_t ui = static_cast<std::size_t>(u);
-                if (_done[ui] == cur) {
+                if (_s[ui].done == cur) {
                     const double c = costIn[a];
-                    if (c < DBL_MAX && kTieTolerance > std::fabs(c + _distance[ui] - dv)) {
-                        paths += _sigma[ui];
+                    if (c < DBL_MAX && kTieTolerance > std::fabs(c + _s[ui].distance - dv)) {
+                        paths += _s[ui].sigma;
                         _parentEntry.push_back(a);
                     }
                     continue;
@@ -131,14 +126,14 @@ public:
                 const double c = costOut[a];
                 if (c >= DBL_MAX) continue;
                 const double l = dv + c;
-                if (_stamp[ui] != cur || l < _distance[ui]) {
-                    _stamp[ui] = cur;
-                    _distance[ui] = l;
+                if (_s[ui].stamp != cur || l < _s[ui].distance) {
+                    _s[ui].stamp = cur;
+                    _s[ui].distance = l;
                     _heap.push_back({l, u});
                     std::push_heap(_heap.begin(), _heap.end(), After());
                 }
             }
-            _sigma[vi] = paths;
+            _s[vi].sigma = paths;
         }
         _parentStart.push_back(static_cast<int>(_parentEntry.size()));
     }
@@ -151,15 +146,15 @@ public:
         const int* head = g._head.data();
         for (std::size_t k = _order.size(); k-- > 1;) {
             const std::size_t w = static_cast<std::size_t>(_order[k]);
-            const double paths = _sigma[w];
+            const double paths = _s[w].sigma;
             if (!(paths > 0.0)) continue;
-            const double share = (targetWeight(static_cast<int>(w)) + _delta[w]) / paths;
+            const double share = (targetWeight(static_cast<int>(w)) + _s[w].delta) / paths;
             if (share != 0.0)
                 for (int p = _parentStart[k]; p < _parentStart[k + 1]; ++p) {
                     const std::size_t u = static_cast<std::size_t>(head[_parentEntry[static_cast<std::size_t>(p)]]);
-                    _delta[u] += _sigma[u] * share;
+                    _s[u].delta += _s[u].sigma * share;
                 }
-            if (_delta[w] != 0.0) pass[w] += originWeight * _delta[w];
+            if (_s[w].delta != 0.0) pass[w] += originWeight * _s[w].delta;
         }
     }
 
@@ -175,7 +170,7 @@ public:
     RouteBuffer tiedPaths(const SearchGraph& g, int target) const {
         RouteBuffer out;
         const std::size_t ti = static_cast<std::size_t>(target);
-        if (target == _source || _done[ti] != _current) return out;
+        if (target == _source || _s[ti].done != _current) return out;
         struct Frame {
             int pos;   // settle position of the node
             int next;  // next parent entry to follow
@@ -216,9 +211,17 @@ private:
         }
     };
 
-    std::vector<double> _distance, _sigma, _delta;
+    // What the search keeps per node, together: the scan of a node's edges touches one place per
+    // neighbour.
+    struct State {
+        double distance = DBL_MAX;
+        double sigma = 0.0;  // number of tied shortest paths from the source
+        double delta = 0.0;  // share of the paths to the targets beyond the node
+        std::uint32_t stamp = 0;  // reached in the run of this number
+        std::uint32_t done = 0;   // settled in the run of this number
+    };
+    std::vector<State> _s;
     std::vector<int> _pos;
-    std::vector<std::uint32_t> _stamp, _done;
     std::uint32_t _current = 0;
     int _source = -1;
     std::vector<Entry> _heap;
