@@ -476,7 +476,7 @@ bool Betweenness_Centrality_to(int rank_k, double buffer, bool singlePath, cNetw
     if (singlePath) {
         // One search toward the destination: each origin's path follows the tree to it.
         SearchWorkspace ws(g.size());
-        ws.run(g, d, true);
+        ws.run(g, d, true, true);
         if (stopRequested(progress)) return false;
         std::vector<int> pos(n, 0);
         const std::vector<int> parent = searchTree(g, ws, true, pos);

@@ -44,7 +44,7 @@ SearchWorkspace::SearchWorkspace(int size)
       _stamp(static_cast<size_t>(size), 0),
       _done(static_cast<size_t>(size), 0) {}
 
-void SearchWorkspace::run(const SearchGraph& g, int source, bool toward) {
+void SearchWorkspace::run(const SearchGraph& g, int source, bool toward, bool anyGroup) {
     if (++_current == 0) {
         std::fill(_stamp.begin(), _stamp.end(), 0);
         std::fill(_done.begin(), _done.end(), 0);
@@ -75,7 +75,7 @@ void SearchWorkspace::run(const SearchGraph& g, int source, bool toward) {
         for (int a = g._first[i]; a < end; ++a) {
             const int k = g._head[a];
             if (_done[k] == _current) continue;
-            if (toward && g._group[k] != group) continue;
+            if (toward && !anyGroup && g._group[k] != group) continue;
             const double w = cost[a];
             if (w >= DBL_MAX) continue;
             const double l = di + w;

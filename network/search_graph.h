@@ -42,8 +42,9 @@ public:
     explicit SearchWorkspace(int size);
 
     // Binary-heap search from `source` along permitted directions. With `toward`, the distances are
-    // the costs of travelling from each node to `source`, within the source's group.
-    void run(const SearchGraph& graph, int source, bool toward);
+    // the costs of travelling from each node to `source`, within the source's group unless
+    // `anyGroup` (for callers that cannot rely on the group labels being current).
+    void run(const SearchGraph& graph, int source, bool toward, bool anyGroup = false);
 
     bool reached(int v) const { return _stamp[v] == _current; }
     double distance(int v) const { return reached(v) ? _distance[v] : DBL_MAX; }

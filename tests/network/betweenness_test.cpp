@@ -269,6 +269,7 @@ TEST(Betweenness, ToDestinationSinglePath) {
     TestGraph g;
     line(g, 5);  // 0 - 1 - 2 - 3 - 4, destination 2
     for (Node* n : g.n) n->_pass_count = 1.0;
+    for (Node* n : g.n) n->_group = n->_id;  // labels that are not current are not relied on
     Holder h;
     ASSERT_TRUE(Betweenness_Centrality_to(1, 0.0, true, g.net, g.n[2], &h.progress, h.mutex, h.cache, true, false,
                                           h.routes));
