@@ -70,7 +70,9 @@ private:
 // Binary-heap Dijkstra; when a node is settled, its settled neighbours whose cost plus distance meets
 // its distance within the tie tolerance are its tie parents (they were settled earlier, so the parents
 // form no cycle, also across zero-cost edges), and its number of tied shortest paths is the sum of
-// theirs. The same scan of its edges relaxes the neighbours not yet settled.
+// theirs. The same scan of its edges relaxes the neighbours not yet settled. A dead end (one
+// neighbour) can only be reached from that neighbour: it is settled right after it, without the heap.
+// The settle order is a topological order of the tie parents, which is all the accumulation needs.
 class TieSearch {
 public:
     void run(const SearchGraph& g, int source) {
@@ -88,6 +90,7 @@ public:
         _order.clear();
         _parentStart.clear();
         _parentEntry.clear();
+        _leaves.clear();
         _heap.clear();
         const std::uint32_t cur = _current;
         const int* first = g._first.data();
@@ -126,6 +129,13 @@ public:
                 const double c = costOut[a];
                 if (c >= DBL_MAX) continue;
                 const double l = dv + c;
+                if (first[ui + 1] - first[ui] == 1) {
+                    // A dead end is reached from v alone: it is settled right after v.
+                    _s[ui].stamp = cur;
+                    _s[ui].distance = l;
+                    _leaves.push_back(u);
+                    continue;
+                }
                 if (_s[ui].stamp != cur || l < _s[ui].distance) {
                     _s[ui].stamp = cur;
                     _s[ui].distance = l;
@@ -134,6 +144,17 @@ public:
                 }
             }
             _s[vi].sigma = paths;
+            for (const int u : _leaves) {
+                const std::size_t ui = static_cast<std::size_t>(u);
+                _s[ui].done = cur;
+                _s[ui].delta = 0.0;
+                _s[ui].sigma = paths;
+                _pos[ui] = static_cast<int>(_order.size());
+                _order.push_back(u);
+                _parentStart.push_back(static_cast<int>(_parentEntry.size()));
+                _parentEntry.push_back(first[ui]);
+            }
+            _leaves.clear();
         }
         _parentStart.push_back(static_cast<int>(_parentEntry.size()));
     }
@@ -228,6 +249,7 @@ private:
     std::vector<int> _order;        // settled nodes, the source first
     std::vector<int> _parentStart;  // by settle position: the node's first entry in _parentEntry
     std::vector<int> _parentEntry;  // adjacency entries leading to tie parents
+    std::vector<int> _leaves;       // dead ends reached from the node being settled
 };
 
 TieSearch& tieSearch() {
