@@ -54,7 +54,8 @@ void buildGrid(cNetwork& net, int side, unsigned seed) {
     std::vector<Node*> nodes;
     for (int r = 0; r < side; ++r)
         for (int c = 0; c < side; ++c) {
-            Node* n = new Node(r * side + c, Point3d(c * 50.0 + jitter(rng) * 50, 0, r * 50.0 + jitter(rng) * 50), 0);
+            Node* n = new Node(r * side + c,
+                               Point3d(c * 50.0 + jitter(rng) * 50, 0, r * 50.0 + jitter(rng) * 50), 0);
             net._nodes.push_back(n);
             nodes.push_back(n);
         }
@@ -174,7 +175,8 @@ int dump(const std::string& dir, int threads) {
         NetworkTool::setMeasureThreadCount(0);
         f = std::fopen((base + ".pass").c_str(), "w");
         for (int i = 0; i < g.size(); ++i)
-            if (number[static_cast<size_t>(i)] >= 0) std::fprintf(f, "%.17g\n", g._nodes[static_cast<size_t>(i)]->_pass_count);
+            if (number[static_cast<size_t>(i)] >= 0)
+                std::fprintf(f, "%.17g\n", g._nodes[static_cast<size_t>(i)]->_pass_count);
         std::fclose(f);
         std::printf("%s: %d active nodes\n", model, count);
     }
@@ -184,7 +186,8 @@ int dump(const std::string& dir, int threads) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::string(argv[1]) == "--dump") return dump(argv[2], argc >= 4 ? std::atoi(argv[3]) : 8);
+    if (argc >= 3 && std::string(argv[1]) == "--dump")
+        return dump(argv[2], argc >= 4 ? std::atoi(argv[3]) : 8);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

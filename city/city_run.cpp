@@ -493,15 +493,13 @@ bool City::runBetweenness(int m) {
     usePathCache(_buffer_dijkstra);
     const bool finished =
         m == mode_betweenness_to_destinations
-            ? NetworkTool::Betweenness_Centrality_from(_k_paths, _buffer_dijkstra, false, _cnetwork,
-                                                       _network_pickups, _target_node, &_progress, _mutex,
-                                                       _map_path, _eval_2edgenodes, _betweenness_routes,
-                                                       published)
-            : NetworkTool::Betweenness_Centrality_to(_k_paths, _buffer_dijkstra,
-                                                     m == mode_betweenness_to_destination_single, _cnetwork,
-                                                     _target_node, &_progress, _mutex, _map_path,
-                                                     _eval_2edgenodes, _directedgraph, _betweenness_routes,
-                                                     published);
+            ? NetworkTool::Betweenness_Centrality_from(
+                  _k_paths, _buffer_dijkstra, false, _cnetwork, _network_pickups, _target_node, &_progress,
+                  _mutex, _map_path, _eval_2edgenodes, _betweenness_routes, published)
+            : NetworkTool::Betweenness_Centrality_to(
+                  _k_paths, _buffer_dijkstra, m == mode_betweenness_to_destination_single, _cnetwork,
+                  _target_node, &_progress, _mutex, _map_path, _eval_2edgenodes, _directedgraph,
+                  _betweenness_routes, published);
     emptyBetweennessRoutes();
     if (!finished || _progress.stopRequested()) return false;
     {

@@ -172,7 +172,8 @@ public:
             const double share = (targetWeight(static_cast<int>(w)) + _s[w].delta) / paths;
             if (share != 0.0)
                 for (int p = _parentStart[k]; p < _parentStart[k + 1]; ++p) {
-                    const std::size_t u = static_cast<std::size_t>(head[_parentEntry[static_cast<std::size_t>(p)]]);
+                    const std::size_t u =
+                        static_cast<std::size_t>(head[_parentEntry[static_cast<std::size_t>(p)]]);
                     _s[u].delta += _s[u].sigma * share;
                 }
             if (_s[w].delta != 0.0) pass[w] += originWeight * _s[w].delta;
@@ -236,8 +237,8 @@ private:
     // neighbour.
     struct State {
         double distance = DBL_MAX;
-        double sigma = 0.0;  // number of tied shortest paths from the source
-        double delta = 0.0;  // share of the paths to the targets beyond the node
+        double sigma = 0.0;       // number of tied shortest paths from the source
+        double delta = 0.0;       // share of the paths to the targets beyond the node
         std::uint32_t stamp = 0;  // reached in the run of this number
         std::uint32_t done = 0;   // settled in the run of this number
     };
@@ -260,10 +261,12 @@ TieSearch& tieSearch() {
 // The predecessor tree of the last search, one parent per reached node: the earliest settled
 // neighbour that gave the node its distance. `toward`: the search ran toward its source, and the parent
 // is the next node on the way there. Returns the parents indexed by node (-1 for the source).
-std::vector<int> searchTree(const SearchGraph& g, const SearchWorkspace& ws, bool toward, std::vector<int>& pos) {
+std::vector<int> searchTree(const SearchGraph& g, const SearchWorkspace& ws, bool toward,
+                            std::vector<int>& pos) {
     std::vector<int> parent(static_cast<std::size_t>(g.size()), -1);
     const std::vector<int>& order = ws.order();
-    for (std::size_t k = 0; k < order.size(); ++k) pos[static_cast<std::size_t>(order[k])] = static_cast<int>(k);
+    for (std::size_t k = 0; k < order.size(); ++k)
+        pos[static_cast<std::size_t>(order[k])] = static_cast<int>(k);
     const std::vector<double>& cost = toward ? g._cost_out : g._cost_in;
     for (std::size_t k = 1; k < order.size(); ++k) {
         const int v = order[k];
@@ -293,7 +296,8 @@ Edge* edgeBetween(const SearchGraph& g, int v, int u) {
 // The tree path of v: its edges from v along the parents to the root, reversed when `rootFirst`.
 std::vector<Edge*> treePath(const SearchGraph& g, const std::vector<int>& parent, int v, bool rootFirst) {
     std::vector<Edge*> edges;
-    for (int x = v; x >= 0 && parent[static_cast<std::size_t>(x)] >= 0; x = parent[static_cast<std::size_t>(x)])
+    for (int x = v; x >= 0 && parent[static_cast<std::size_t>(x)] >= 0;
+         x = parent[static_cast<std::size_t>(x)])
         edges.push_back(edgeBetween(g, x, parent[static_cast<std::size_t>(x)]));
     if (rootFirst) std::reverse(edges.begin(), edges.end());
     return edges;
@@ -301,8 +305,8 @@ std::vector<Edge*> treePath(const SearchGraph& g, const std::vector<int>& parent
 
 // Adds to pass, for every reached node, the number of marked nodes strictly below it in the tree
 // (the tree paths of the marked nodes through it); the root gains nothing.
-void addSubtreeCounts(const SearchWorkspace& ws, const std::vector<int>& parent, const std::vector<char>& marked,
-                      std::vector<double>& pass) {
+void addSubtreeCounts(const SearchWorkspace& ws, const std::vector<int>& parent,
+                      const std::vector<char>& marked, std::vector<double>& pass) {
     std::vector<double> below(parent.size(), 0.0);
     const std::vector<int>& order = ws.order();
     for (std::size_t k = order.size(); k-- > 1;) {
@@ -331,7 +335,8 @@ RouteBuffer edgeLists(const std::vector<Route>& routes) {
 class PairRoutes {
 public:
     // `lock` is handed to the search; the cache is changed holding `cacheLock` (the owner's mutex).
-    PairRoutes(cNetwork& network, int rank_k, double buffer, PathCache& cache, QMutex* lock, QMutex& cacheLock)
+    PairRoutes(cNetwork& network, int rank_k, double buffer, PathCache& cache, QMutex* lock,
+               QMutex& cacheLock)
         : _network(network), _k(rank_k), _buffer(buffer), _cache(cache), _lock(lock), _cacheLock(cacheLock) {
         for (const auto& entry : _cache) _used += routePointers(entry.second) + entry.first.size();
     }
@@ -420,9 +425,10 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progre
                             bool eval_2edgenodes, const RoutesPublished& published) {
     QElapsedTimer timer;
     timer.start();
-    std::printf("NetworkTool::Betweenness_Centrality(rank_k, buffer, network, progress, routes, mutex, "
-                "cache, directional %d, eval_2edgenodes %d)\n",
-                directional ? 1 : 0, eval_2edgenodes ? 1 : 0);
+    std::printf(
+        "NetworkTool::Betweenness_Centrality(rank_k, buffer, network, progress, routes, mutex, "
+        "cache, directional %d, eval_2edgenodes %d)\n",
+        directional ? 1 : 0, eval_2edgenodes ? 1 : 0);
     std::printf("rank & buffer %d %g\n", rank_k, buffer);
     setProgress(progress, 0.0);
     const SearchGraph g(network);
@@ -651,19 +657,19 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, int we
     if (singlePathMode(rank_k, buffer)) {
         std::vector<double> times(n, 0.0);  // how often each node is a destination
         for (int t : targets) times[static_cast<std::size_t>(t)] += 1.0;
-        const bool finished = runOrigins(
-            g, static_cast<int>(origins.size()), progress, {{&pass, 0.0, Combine::Sum}},
-            [&](SearchWorkspace&, int k, double* const* partial) {
-                const int s = origins[static_cast<std::size_t>(k)];
-                TieSearch& t = tieSearch();
-                t.run(g, s);
-                auto target = [&](int w) { return times[static_cast<std::size_t>(w)]; };
-                t.accumulate(g, target, weights[static_cast<std::size_t>(k)], partial[0]);
-                if (publisher.due()) {
-                    const int h = t.furthestTarget(target);
-                    if (h >= 0) publisher.publish(t.tiedPaths(g, h));
-                }
-            });
+        const bool finished =
+            runOrigins(g, static_cast<int>(origins.size()), progress, {{&pass, 0.0, Combine::Sum}},
+                       [&](SearchWorkspace&, int k, double* const* partial) {
+                           const int s = origins[static_cast<std::size_t>(k)];
+                           TieSearch& t = tieSearch();
+                           t.run(g, s);
+                           auto target = [&](int w) { return times[static_cast<std::size_t>(w)]; };
+                           t.accumulate(g, target, weights[static_cast<std::size_t>(k)], partial[0]);
+                           if (publisher.due()) {
+                               const int h = t.furthestTarget(target);
+                               if (h >= 0) publisher.publish(t.tiedPaths(g, h));
+                           }
+                       });
         if (!finished) return false;
     } else {
         PairRoutes pairRoutes(network, rank_k, buffer, cache, &mutex, mutex);

@@ -140,7 +140,8 @@ TEST_P(Dispatch, RunsOnceWithAndWithoutInputs) {
     // The route buffer is shown only while a betweenness job runs.
     EXPECT_TRUE(city._betweenness_routes.empty());
     if (c.mode == mode_betweenness_single_path || c.mode == mode_betweenness ||
-        (inputs && (c.mode == mode_betweenness_to_destination || c.mode == mode_betweenness_to_destination_single))) {
+        (inputs &&
+         (c.mode == mode_betweenness_to_destination || c.mode == mode_betweenness_to_destination_single))) {
         EXPECT_TRUE(status.startsWith("Betweenness Centrality ")) << qPrintable(status);
     }
     if (!c.available) {

@@ -284,7 +284,8 @@ TEST_F(EndToEnd, SfBetweennessAsAJob) {
     ASSERT_TRUE(runJob(city, mode_betweenness));
     EXPECT_TRUE(city._isEvaluated[evaluated_betweenness]);
     EXPECT_TRUE(city._betweenness_routes.empty());
-    EXPECT_TRUE(city._status_text.get().startsWith("Betweenness Centrality ")) << qPrintable(city._status_text.get());
+    EXPECT_TRUE(city._status_text.get().startsWith("Betweenness Centrality "))
+        << qPrintable(city._status_text.get());
     long long counted = 0;
     double top = 0.0;
     for (const Node* n : net._nodes) {

@@ -87,7 +87,8 @@ std::vector<double> bruteForce(const TestGraph& g, bool directional, bool eval2)
             };
             walk(static_cast<int>(s), 0.0);
             for (const auto& p : paths)
-                for (size_t k = 1; k + 1 < p.size(); ++k) pass[static_cast<size_t>(p[k])] += 1.0 / paths.size();
+                for (size_t k = 1; k + 1 < p.size(); ++k)
+                    pass[static_cast<size_t>(p[k])] += 1.0 / paths.size();
         }
     }
     return pass;
@@ -223,7 +224,8 @@ TEST(Betweenness, StopPublishesNothingHalfDone) {
         Holder h;
         std::atomic<bool> result{true};
         std::thread worker([&] { result = allPairs(g, h, true, true); });
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(rng)));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(rng)));
         h.progress.requestStop();
         worker.join();
         if (result) continue;  // finished before the stop
@@ -238,8 +240,8 @@ TEST(Betweenness, StopPublishesNothingHalfDone) {
             for (size_t k = 1; k < path.size(); ++k) {
                 const Edge* a = path[k - 1];
                 const Edge* b = path[k];
-                ASSERT_TRUE(a->_node_a == b->_node_a || a->_node_a == b->_node_b || a->_node_b == b->_node_a ||
-                            a->_node_b == b->_node_b);
+                ASSERT_TRUE(a->_node_a == b->_node_a || a->_node_a == b->_node_b ||
+                            a->_node_b == b->_node_a || a->_node_b == b->_node_b);
             }
         }
     }
@@ -271,8 +273,8 @@ TEST(Betweenness, ToDestinationSinglePath) {
     for (Node* n : g.n) n->_pass_count = 1.0;
     for (Node* n : g.n) n->_group = n->_id;  // labels that are not current are not relied on
     Holder h;
-    ASSERT_TRUE(Betweenness_Centrality_to(1, 0.0, true, g.net, g.n[2], &h.progress, h.mutex, h.cache, true, false,
-                                          h.routes));
+    ASSERT_TRUE(Betweenness_Centrality_to(1, 0.0, true, g.net, g.n[2], &h.progress, h.mutex, h.cache, true,
+                                          false, h.routes));
     EXPECT_DOUBLE_EQ(g.n[1]->_pass_count, 2.0);  // from 0
     EXPECT_DOUBLE_EQ(g.n[3]->_pass_count, 2.0);  // from 4, the last node
     EXPECT_DOUBLE_EQ(g.n[0]->_pass_count, 1.0);
@@ -311,8 +313,8 @@ TEST(Betweenness, SinglePathToAndFromAgreeWithDistances) {
         }
         Holder h;
         for (Node* x : g.n) x->_pass_count = 0.0;
-        ASSERT_TRUE(Betweenness_Centrality_to(1, 0.0, true, g.net, g.n[static_cast<size_t>(pick)], &h.progress,
-                                              h.mutex, h.cache, true, true, h.routes));
+        ASSERT_TRUE(Betweenness_Centrality_to(1, 0.0, true, g.net, g.n[static_cast<size_t>(pick)],
+                                              &h.progress, h.mutex, h.cache, true, true, h.routes));
         for (size_t v = 0; v < n; ++v) EXPECT_DOUBLE_EQ(g.n[v]->_pass_count, to[v]) << "to " << v;
         for (Node* x : g.n) x->_pass_count = 0.0;
         ASSERT_TRUE(Betweenness_Centrality_from(1, 0.0, true, g.net, all, g.n[static_cast<size_t>(pick)],
@@ -368,8 +370,9 @@ TEST(Betweenness, ElementLayers) {
         ElementLayer o, d;
         layers(g, o, d);
         Holder h;
-        ASSERT_TRUE(Betweenness_Centrality(1, 0.0, g.net, 1, c.origin ? &o : nullptr, c.destination ? &d : nullptr,
-                                           &h.progress, h.routes, h.mutex, h.cache));
+        ASSERT_TRUE(Betweenness_Centrality(1, 0.0, g.net, 1, c.origin ? &o : nullptr,
+                                           c.destination ? &d : nullptr, &h.progress, h.routes, h.mutex,
+                                           h.cache));
         double top = 0.0;
         for (double p : c.pass) top = std::max(top, p);
         for (size_t i = 0; i < 5; ++i) {

@@ -96,8 +96,8 @@ TEST(BetweennessRoutesGlTest, PublishedRoutesAreDrawnWhileTheMeasureRuns) {
     for (auto& entry : net._edges) EXPECT_FALSE(reddish(after, middle(entry.second)));
 }
 
-// Betweenness of every pair on sf.3dm as a job, the edges drawn in their nodes' colours (a picture to look at:
-// betweenness_sf.png).
+// Betweenness of every pair on sf.3dm as a job, the edges drawn in their nodes' colours (a picture to look
+// at: betweenness_sf.png).
 TEST(BetweennessSfGlTest, TheCityColouredByBetweenness) {
     const QString sf = QStringLiteral(ORLAQUIN_DATA_DIR "/sf.3dm");
     if (!QFile::exists(sf)) GTEST_SKIP() << "no real models here";
