@@ -297,3 +297,36 @@ TEST(City, PathCacheFollowsWhatPathsDependOn) {
     city.setWaterLevel(-1.0);
     EXPECT_FALSE(kept());
 }
+
+// k routes appended: each job appends the routes of its pair to those already shown, from the path
+// cache when the pair was searched before.
+TEST(City, KRoutesAreAppended) {
+    City city;
+    cNetwork& net = city._cnetwork;
+    //   a -- b
+    //   |    |     two equally cheap routes from a to c
+    //   d -- c
+    Node* a = new Node(0, {0, 0, 0}, 0);
+    Node* b = new Node(1, {10, 0, 0}, 0);
+    Node* c = new Node(2, {10, 0, 10}, 0);
+    Node* d = new Node(3, {0, 0, 10}, 0);
+    net._nodes = {a, b, c, d};
+    net.addEdge(a, b, false, 0, 0, 0);
+    net.addEdge(b, c, false, 0, 0, 0);
+    net.addEdge(c, d, false, 0, 0, 0);
+    net.addEdge(d, a, false, 0, 0, 0);
+    city._root_node = a;
+    city._target_node = c;
+    runJobAndWait(city, mode_shortestpath_complex_add);
+    ASSERT_EQ(city._routes.size(), 2u);
+    EXPECT_EQ(city._status_text.get(), "finding shortest paths");
+    city._target_node = b;
+    runJobAndWait(city, mode_shortestpath_complex_add);
+    ASSERT_EQ(city._routes.size(), 3u);
+    EXPECT_EQ(city._routes.back()._last, b);
+    EXPECT_EQ(city._map_path.size(), 2u);
+    city._target_node = c;
+    runJobAndWait(city, mode_shortestpath_complex_add);
+    EXPECT_EQ(city._routes.size(), 5u);
+    EXPECT_EQ(city._map_path.size(), 2u);
+}
