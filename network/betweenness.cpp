@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "element.h"
 #include "evaluation_slot.h"
@@ -99,20 +100,20 @@ public:
         const double* costIn = g._cost_in.data();
         _s[static_cast<std::size_t>(source)].stamp = cur;
         _s[static_cast<std::size_t>(source)].distance = 0.0;
-        _heap.push_back({0.0, source});
+        _heap.push_back({keyOf(0.0), source});
         while (!_heap.empty()) {
             std::pop_heap(_heap.begin(), _heap.end(), After());
             const Entry top = _heap.back();
             _heap.pop_back();
             const int v = top.node;
             const std::size_t vi = static_cast<std::size_t>(v);
-            if (_s[vi].done == cur || top.distance != _s[vi].distance) continue;
+            if (_s[vi].done == cur || top.key != keyOf(_s[vi].distance)) continue;
             _s[vi].done = cur;
             _pos[vi] = static_cast<int>(_order.size());
             _order.push_back(v);
             _parentStart.push_back(static_cast<int>(_parentEntry.size()));
             _s[vi].delta = 0.0;
-            const double dv = top.distance;
+            const double dv = _s[vi].distance;
             double paths = v == source ? 1.0 : 0.0;
             const int end = first[vi + 1];
             for (int a = first[vi]; a < end; ++a) {
@@ -139,7 +140,7 @@ public:
                 if (_s[ui].stamp != cur || l < _s[ui].distance) {
                     _s[ui].stamp = cur;
                     _s[ui].distance = l;
-                    _heap.push_back({l, u});
+                    _heap.push_back({keyOf(l), u});
                     std::push_heap(_heap.begin(), _heap.end(), After());
                 }
             }
@@ -222,14 +223,20 @@ public:
     }
 
 private:
+    // A distance is ordered by its bit pattern (which orders non-negative doubles like their values).
     struct Entry {
-        double distance;
+        std::uint64_t key;
         int node;
     };
+    static std::uint64_t keyOf(double d) {
+        std::uint64_t k;
+        std::memcpy(&k, &d, sizeof k);
+        return k;
+    }
     // Smaller distance first, then lower node number: the settle order is fixed.
     struct After {
         bool operator()(const Entry& a, const Entry& b) const {
-            return a.distance != b.distance ? a.distance > b.distance : a.node > b.node;
+            return a.key != b.key ? a.key > b.key : a.node > b.node;
         }
     };
 
