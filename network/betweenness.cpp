@@ -76,7 +76,10 @@ private:
 // The settle order is a topological order of the tie parents, which is all the accumulation needs.
 class TieSearch {
 public:
-    void run(const SearchGraph& g, int source) {
+    // `targets` nodes other than the source are targets (isTarget); the search ends once all of them
+    // are settled, since no node settled later lies on a shortest path to one.
+    template <class IsTarget>
+    void run(const SearchGraph& g, int source, std::size_t targets, const IsTarget& isTarget) {
         const std::size_t n = static_cast<std::size_t>(g.size());
         if (_s.size() != n) {
             _s.assign(n, State());
@@ -113,6 +116,7 @@ public:
             _order.push_back(v);
             _parentStart.push_back(static_cast<int>(_parentEntry.size()));
             _s[vi].delta = 0.0;
+            if (v != source && isTarget(v)) --targets;
             const double dv = _s[vi].distance;
             double paths = v == source ? 1.0 : 0.0;
             const int end = first[vi + 1];
@@ -154,8 +158,10 @@ public:
                 _order.push_back(u);
                 _parentStart.push_back(static_cast<int>(_parentEntry.size()));
                 _parentEntry.push_back(first[ui]);
+                if (isTarget(u)) --targets;
             }
             _leaves.clear();
+            if (targets == 0) break;
         }
         _parentStart.push_back(static_cast<int>(_parentEntry.size()));
     }
@@ -448,15 +454,20 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progre
         std::vector<int> origins;
         for (std::size_t i = 0; i < n; ++i)
             if (counted[i] && (directional || i + 1 < n)) origins.push_back(static_cast<int>(i));
+        // Counted nodes after each position, for the targets of an origin when not directional.
+        std::vector<std::size_t> after(n + 1, 0);
+        for (std::size_t i = n; i-- > 0;) after[i] = after[i + 1] + (counted[i] ? 1 : 0);
         const bool finished = runOrigins(
             g, static_cast<int>(origins.size()), progress, {{&pass, 0.0, Combine::Sum}},
             [&](SearchWorkspace&, int k, double* const* partial) {
                 const int s = origins[static_cast<std::size_t>(k)];
                 TieSearch& t = tieSearch();
-                t.run(g, s);
                 auto target = [&](int w) {
                     return counted[static_cast<std::size_t>(w)] && (directional || w > s) ? 1.0 : 0.0;
                 };
+                const std::size_t si = static_cast<std::size_t>(s);
+                t.run(g, s, directional ? after[0] - 1 : after[si + 1],
+                      [&](int w) { return target(w) > 0.0; });
                 t.accumulate(g, target, 1.0, partial[0]);
                 if (publisher.due()) {
                     const int h = t.furthestTarget(target);
@@ -664,13 +675,16 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, int we
     if (singlePathMode(rank_k, buffer)) {
         std::vector<double> times(n, 0.0);  // how often each node is a destination
         for (int t : targets) times[static_cast<std::size_t>(t)] += 1.0;
+        std::size_t distinct = 0;
+        for (double x : times) distinct += x > 0.0 ? 1 : 0;
         const bool finished =
             runOrigins(g, static_cast<int>(origins.size()), progress, {{&pass, 0.0, Combine::Sum}},
                        [&](SearchWorkspace&, int k, double* const* partial) {
                            const int s = origins[static_cast<std::size_t>(k)];
                            TieSearch& t = tieSearch();
-                           t.run(g, s);
                            auto target = [&](int w) { return times[static_cast<std::size_t>(w)]; };
+                           t.run(g, s, distinct - (times[static_cast<std::size_t>(s)] > 0.0 ? 1 : 0),
+                                 [&](int w) { return target(w) > 0.0; });
                            t.accumulate(g, target, weights[static_cast<std::size_t>(k)], partial[0]);
                            if (publisher.due()) {
                                const int h = t.furthestTarget(target);
