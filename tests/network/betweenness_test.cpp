@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 #include <thread>
+#include <tuple>
 
 #include "betweenness.h"
 #include "element.h"
@@ -48,8 +49,10 @@ void line(TestGraph& g, int count) {
     for (int i = 0; i + 1 < count; ++i) g.edge(i, i + 1, 1.0);
 }
 
-// Every pair's pass shares by enumerating every equally cheap simple path (brute force).
-std::vector<double> bruteForce(const TestGraph& g, bool directional, bool eval2) {
+// Pass shares of the given pairs (origin, destination, weight) by enumerating every equally cheap
+// simple path (brute force): each interior node of one of a pair's n paths gains weight / n.
+std::vector<double> bruteForcePairs(const TestGraph& g,
+                                    const std::vector<std::tuple<int, int, double>>& pairs) {
     const size_t n = g.n.size();
     const auto d = floydWarshall(g);
     std::vector<double> pass(n, 0.0);
@@ -62,36 +65,46 @@ std::vector<double> bruteForce(const TestGraph& g, bool directional, bool eval2)
         if (e->_cost_ab < DBL_MAX) out[a].push_back({b, e->_cost_ab});
         if (e->_cost_ba < DBL_MAX) out[b].push_back({a, e->_cost_ba});
     }
-    for (size_t s = 0; s < n; ++s) {
-        if (!isCounted(g.n[s], eval2)) continue;
-        for (size_t t = directional ? 0 : s + 1; t < n; ++t) {
-            if (t == s || !isCounted(g.n[t], eval2) || d[s][t] == DBL_MAX) continue;
-            std::vector<std::vector<int>> paths;
-            std::vector<int> path{static_cast<int>(s)};
-            std::vector<char> on(n, 0);
-            on[s] = 1;
-            std::function<void(int, double)> walk = [&](int v, double cost) {
-                if (cost > d[s][t] + 1e-9) return;
-                if (v == static_cast<int>(t)) {
-                    if (std::fabs(cost - d[s][t]) < 1e-9) paths.push_back(path);
-                    return;
-                }
-                for (auto [u, c] : out[static_cast<size_t>(v)]) {
-                    if (on[static_cast<size_t>(u)]) continue;
-                    on[static_cast<size_t>(u)] = 1;
-                    path.push_back(u);
-                    walk(u, cost + c);
-                    path.pop_back();
-                    on[static_cast<size_t>(u)] = 0;
-                }
-            };
-            walk(static_cast<int>(s), 0.0);
-            for (const auto& p : paths)
-                for (size_t k = 1; k + 1 < p.size(); ++k)
-                    pass[static_cast<size_t>(p[k])] += 1.0 / paths.size();
-        }
+    for (const auto& [si, ti, weight] : pairs) {
+        const size_t s = static_cast<size_t>(si), t = static_cast<size_t>(ti);
+        if (s == t || d[s][t] == DBL_MAX) continue;
+        std::vector<std::vector<int>> paths;
+        std::vector<int> path{si};
+        std::vector<char> on(n, 0);
+        on[s] = 1;
+        std::function<void(int, double)> walk = [&](int v, double cost) {
+            if (cost > d[s][t] + 1e-9) return;
+            if (v == ti) {
+                if (std::fabs(cost - d[s][t]) < 1e-9) paths.push_back(path);
+                return;
+            }
+            for (auto [u, c] : out[static_cast<size_t>(v)]) {
+                if (on[static_cast<size_t>(u)]) continue;
+                on[static_cast<size_t>(u)] = 1;
+                path.push_back(u);
+                walk(u, cost + c);
+                path.pop_back();
+                on[static_cast<size_t>(u)] = 0;
+            }
+        };
+        walk(si, 0.0);
+        for (const auto& p : paths)
+            for (size_t k = 1; k + 1 < p.size(); ++k)
+                pass[static_cast<size_t>(p[k])] += weight / paths.size();
     }
     return pass;
+}
+
+// The pairs of counted nodes of the all-pairs measure.
+std::vector<double> bruteForce(const TestGraph& g, bool directional, bool eval2) {
+    std::vector<std::tuple<int, int, double>> pairs;
+    const int n = static_cast<int>(g.n.size());
+    for (int s = 0; s < n; ++s) {
+        if (!isCounted(g.n[static_cast<size_t>(s)], eval2)) continue;
+        for (int t = directional ? 0 : s + 1; t < n; ++t)
+            if (t != s && isCounted(g.n[static_cast<size_t>(t)], eval2)) pairs.emplace_back(s, t, 1.0);
+    }
+    return bruteForcePairs(g, pairs);
 }
 
 }  // namespace
@@ -431,4 +444,42 @@ TEST(Betweenness, RouteModesUseCachedRoutes) {
     EXPECT_DOUBLE_EQ(g.n[3]->_pass_count, 2.0);
     EXPECT_DOUBLE_EQ(g.n[0]->_pass_count, 0.0);
     EXPECT_DOUBLE_EQ(g.n[1]->_value, 1.0);
+}
+
+// Element layers on random graphs with ties and one-way streets: every origin element (weighted) to
+// every destination element, both drawn with repeats, agrees with the enumeration of tied paths.
+TEST(Betweenness, LayersAgreeWithEveryTiedPathOnRandomGraphs) {
+    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        TestGraph g;
+        randomGraph(g, 9, 10, seed, true);
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> pick(0, 8);
+        ElementLayer o, d;
+        std::vector<std::tuple<int, int, double>> pairs;
+        std::vector<std::pair<int, double>> origins;
+        for (int k = 0; k < 3; ++k) {
+            const int i = pick(rng);
+            Element el(g.n[static_cast<size_t>(i)]->_pos, "o");
+            el._nearest = g.n[static_cast<size_t>(i)];
+            el._values = {1.0 + k};
+            o.elements.push_back(el);
+            origins.emplace_back(i, 1.0 + k);
+        }
+        std::vector<int> destinations;
+        for (int k = 0; k < 4; ++k) {
+            const int i = pick(rng);
+            Element el(g.n[static_cast<size_t>(i)]->_pos, "d");
+            el._nearest = g.n[static_cast<size_t>(i)];
+            d.elements.push_back(el);
+            destinations.push_back(i);
+        }
+        for (auto [s, w] : origins)
+            for (int t : destinations) pairs.emplace_back(s, t, w);
+        const std::vector<double> expected = bruteForcePairs(g, pairs);
+        Holder h;
+        ASSERT_TRUE(
+            Betweenness_Centrality(1, 0.0, g.net, 0, &o, &d, &h.progress, h.routes, h.mutex, h.cache));
+        for (size_t i = 0; i < g.n.size(); ++i) EXPECT_NEAR(g.n[i]->_pass_count, expected[i], 1e-9) << i;
+    }
 }
