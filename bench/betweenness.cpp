@@ -16,6 +16,7 @@
 
 #include <cfloat>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <string>
 
@@ -70,16 +71,19 @@ void buildGrid(cNetwork& net, int side, unsigned seed) {
         }
 }
 
-double runOnce(cNetwork& net, bool directional, bool eval2) {
+// Wall time in seconds; `cpu` (optional) receives the process's processor time over all threads.
+double runOnce(cNetwork& net, bool directional, bool eval2, double* cpu = nullptr) {
     NetworkTool::RouteBuffer routes;
     QMutex mutex;
     PathCache cache;
     Progress progress;
     QElapsedTimer t;
     t.start();
+    const std::clock_t c0 = std::clock();
     quiet(true);
     NetworkTool::Betweenness_Centrality(1, 0.0, net, &progress, routes, mutex, cache, directional, eval2);
     quiet(false);
+    if (cpu) *cpu = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
     return t.nsecsElapsed() / 1e9;
 }
 
@@ -163,8 +167,10 @@ int dump(const std::string& dir, int threads) {
         for (bool directional : {true, false}) {
             for (int t : {1, threads}) {
                 NetworkTool::setMeasureThreadCount(t);
-                const double seconds = runOnce(net, directional, true);
-                std::fprintf(f, "%s %d %.6f\n", directional ? "directional" : "undirectional", t, seconds);
+                double cpu = 0.0;
+                const double seconds = runOnce(net, directional, true, &cpu);
+                std::fprintf(f, "%s %d %.6f %.6f\n", directional ? "directional" : "undirectional", t,
+                             seconds, cpu);
             }
         }
         NetworkTool::setMeasureThreadCount(0);

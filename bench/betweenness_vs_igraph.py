@@ -26,7 +26,7 @@ def main():
     with tempfile.TemporaryDirectory() as out:
         subprocess.run([program, "--dump", out, str(threads)], check=True)
         print(f"{'model':15} {'nodes':>6} {'arcs':>6} {'igraph 1t':>10} {'ours 1t':>9} {'ours %dt' % threads:>9} "
-              f"{'1t ratio':>9} {'%dt ratio' % threads:>9} {'undir 1t':>9} {'undir %dt' % threads:>9} {'max rel diff':>13}")
+              f"{'1t ratio':>9} {'%dt ratio' % threads:>9} {'undir 1t':>9} {'undir %dt' % threads:>9} {'cpu %dt/1t' % threads:>10} {'max rel diff':>13}")
         for model in MODELS:
             base = os.path.join(out, model)
             if not os.path.exists(base + ".graph"):
@@ -43,11 +43,12 @@ def main():
             start = time.perf_counter()
             theirs = g.betweenness(directed=True, weights="weight")
             igraph_time = time.perf_counter() - start
-            times = {}
+            times, cpu = {}, {}
             with open(base + ".times") as f:
                 for line in f:
-                    kind, t, s = line.split()
+                    kind, t, s, c = line.split()
                     times[(kind, int(t))] = float(s)
+                    cpu[(kind, int(t))] = float(c)
             with open(base + ".pass") as f:
                 ours = [float(x) for x in f]
             worst = 0.0
@@ -56,8 +57,11 @@ def main():
             d1, dn = times[("directional", 1)], times[("directional", threads)]
             u1, un = times[("undirectional", 1)], times[("undirectional", threads)]
             print(f"{model:15} {n:6d} {len(arcs):6d} {igraph_time:10.3f} {d1:9.3f} {dn:9.3f} "
-                  f"{igraph_time / d1:9.2f} {igraph_time / dn:9.2f} {u1:9.3f} {un:9.3f} {worst:13.2e}")
-        print("times in seconds; ratio = igraph one thread / ours (above 1: ours is faster)")
+                  f"{igraph_time / d1:9.2f} {igraph_time / dn:9.2f} {u1:9.3f} {un:9.3f} "
+                  f"{cpu[('directional', threads)] / cpu[('directional', 1)]:10.2f} {worst:13.2e}")
+        print("times in seconds; ratio = igraph one thread / ours (above 1: ours is faster); cpu = processor")
+        print("time of all threads over that of one thread, directional (1.0: the threads add no work, so on")
+        print("free cores the speed-up is the thread count)")
 
 
 if __name__ == "__main__":
