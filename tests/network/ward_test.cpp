@@ -380,3 +380,18 @@ TEST_F(WardTest, PublishesTheGroupingAfterEveryMerge) {
     EXPECT_EQ(counts, (std::vector<std::size_t>{6, 5, 4, 3, 2}));
     EXPECT_EQ(clusters.size(), 2u);
 }
+
+TEST_F(WardTest, DisplayValuesStepByOneOverTheClusterCountAndTheLastIsOne) {
+    for (bool euclid : {false, true}) {
+        SCOPED_TRACE(euclid);
+        TestGraph g;
+        twoTowns(g);
+        const std::vector<Cluster> clusters = run(g, layerOf(g.n), 3, euclid);
+        ASSERT_EQ(clusters.size(), 3u);
+        const double expected[3] = {0.0, 1.0 / 3.0, 1.0};
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_DOUBLE_EQ(clusters[i]._center->_value, expected[i]) << i;
+            for (const Node* n : clusters[i]._nodes) EXPECT_DOUBLE_EQ(n->_value, expected[i]) << i;
+        }
+    }
+}
