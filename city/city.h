@@ -28,6 +28,7 @@
 #include "ward.h"
 
 class EXONX_Model;
+class Grid;
 class SpatialToolBase;
 struct ModelLoad;
 
@@ -40,6 +41,8 @@ struct LoadedNetwork {
     QString texture;            // the checked ground picture, empty without one
     Point3d centre;             // of the network's box
     std::unique_ptr<SpatialToolBase> tool;  // the openness tool of the model
+    std::unique_ptr<Grid> grid;             // the value grid over the picture frame, or none
+    QString gridProblem;                    // why a frame gives no grid, empty otherwise
     bool geographic = false;
     bool directed = true;
     bool valid = false;         // all connected
@@ -97,6 +100,11 @@ public:
     void setEdgeTypeWeight(int type, double up, double down, double weight);
     // Switches off every node at or below the level and on (with its edges) every node above it.
     void setWaterLevel(double level);
+    // The one place for every change of what found paths depend on (edge costs, weights, on/off
+    // state, k, the buffers, the network): empties the path cache. Called on the GUI thread while no
+    // job runs, or by the worker holding _mutex. A job that reads the cache also checks, before it
+    // starts, that k, the buffer, the network and its costs are those the cache was filled with.
+    void pathInputsChanged();
 
     // The final steps of a job: range and display values, the stored range unless held, the status
     // text, the order of _sorted_nodes, and the sphere street lengths of mode_sphere_to_come.
@@ -154,6 +162,9 @@ public:
     std::int64_t _edge_count = 0;
     PathCache _map_path;
     SpatialToolBase* _spatial_tool = nullptr;
+    // The value grid over the picture frame (owned; null without a frame). Its cells and contours are
+    // changed under _mutex.
+    Grid* _grid = nullptr;
     StatusText _status_text;
     Progress _progress;
     int _eval_mode = mode_none;
@@ -221,6 +232,16 @@ private:
     bool runSimplePaths();
     bool runPickedCloseness(int mode);
     bool runLayerCloseness(int mode);
+    void runLayerBetweenness();
+    void runKShortestAdd();
+    // The betweenness measures of the standard part; false when the job ends here (stopped, or no
+    // target).
+    bool runBetweenness(int mode);
+    // Before a job reads or fills the path cache with `buffer`: empties it (through
+    // pathInputsChanged) when what it was filled with has changed since.
+    void usePathCache(double buffer);
+    // Empties _betweenness_routes under _mutex.
+    void emptyBetweennessRoutes();
     void runFurthest();
     bool runCost();
     void runAllPaths();
@@ -229,6 +250,14 @@ private:
     void runKShortest();
     void runClustering(int mode);
     void runStandardPart(int mode);
+    // Modes 20 (kriging contour) and 21 (plain contour) on _grid.
+    void runContours(int mode);
+    // The radial layout of the grid's cells around the root (after a search with radial positions).
+    void placeGridRadially();
+    // The value grid of a load over its picture frame (none for an empty frame), with the ground
+    // picture and the nodes attached. A frame that gives no sound grid gives none, and problem says why.
+    static std::unique_ptr<Grid> buildGrid(const gmtl::AABoxd& frame, const QString& texture,
+                                           const cNetwork& network, QString* problem);
     // Ends a job of a mode that this program does not evaluate: the status text says so.
     void notAvailable(int mode);
     // Publishes routes made by a job: appended to _routes (or replacing them) under _mutex.
@@ -239,6 +268,19 @@ private:
     void finishTimer(const QString& measure, const QString& saveNote);
     // Ends a job for want of an input: the status text says why, nothing changes.
     void missingInput(const QString& what);
+
+    // What the path cache was filled with: k, buffer, network generation and a digest of the edge
+    // costs and the on/off state.
+    struct PathCacheInputs {
+        int k = 0;
+        double buffer = 0.0;
+        std::uint64_t network = 0;
+        std::uint64_t costs = 0;
+        bool operator==(const PathCacheInputs& o) const {
+            return k == o.k && buffer == o.buffer && network == o.network && costs == o.costs;
+        }
+    };
+    PathCacheInputs _path_cache_inputs;
 
     // The steps of a model load (reload), in their order. Each works on the load alone and returns
     // false when the load ends there (stopped, or failed with the status text saying why); only
@@ -251,6 +293,8 @@ private:
     bool buildLoadedElementLayers(ModelLoad& load);
     // The picture frame and its ground picture, the network's box and connectedness.
     void placeLoadedFrame(ModelLoad& load);
+    // The value grid over the picture frame with its ground picture, the nodes attached.
+    void buildLoadedGrid(ModelLoad& load);
     // The openness world over the model's meshes and the points of its check area.
     bool prepareLoadedOpenness(ModelLoad& load, const EXONX_Model& model);
     // Replaces the network, its element layers, frame and openness tool, resets the evaluation state
