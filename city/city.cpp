@@ -1,4 +1,5 @@
 #include "city.h"
+#include "network_file.h"
 
 #include <cpl_conv.h>
 #include <QCoreApplication>
@@ -228,3 +229,7 @@ void City::resetEvaluationFlags() {
     _map_path.clear();
     touchDrawing();
 }
+
+Packet_City::Packet_City(const City& city)
+    : Packet_City(city._cnetwork, city._directedgraph, city._generatrixpoints, city._isEvaluated, nullptr,
+                  gmtl::AABoxd(), 0.0) {}
