@@ -1,9 +1,9 @@
 #include "city.h"
-#include "network_file.h"
 
 #include <cpl_conv.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,9 @@
 #include "edge.h"
 #include "evaluation_range.h"
 #include "groups.h"
+#include "message_sink.h"
+#include "network_export.h"
+#include "network_file.h"
 #include "node.h"
 #include "pagerank.h"
 #include "settings_store.h"
@@ -195,9 +198,20 @@ void City::resetNodeSelection() {
 }
 
 void City::exportNetwork(QString filename, double csize, int edge_color_mode) {
-    (void)csize;
-    (void)edge_color_mode;
-    std::printf("City: export of \"%s\" is not available yet\n", qPrintable(filename));
+    if (filename.isEmpty()) return;  // a cancelled dialog
+    const QString name = QFileInfo(filename).fileName();
+    if (isRunning()) {
+        _status_text = QString("%1 was not exported: a job is running").arg(name);
+        postMessage(MessageLevel::Warning, "Export Street", _status_text.get());
+        return;
+    }
+    QString error;
+    if (exportNetwork3dm(filename, this, csize, edge_color_mode, &error)) {
+        _status_text = QString("exported %1").arg(name);
+        return;
+    }
+    _status_text = QString("%1 was not exported: %2").arg(name, error);
+    postMessage(MessageLevel::Warning, "Export Street", _status_text.get());
 }
 
 void City::saveNetwork(QString fileName) {
