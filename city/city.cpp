@@ -215,11 +215,46 @@ void City::exportNetwork(QString filename, double csize, int edge_color_mode) {
 }
 
 void City::saveNetwork(QString fileName) {
-    std::printf("City: saving \"%s\" is not available yet\n", qPrintable(fileName));
+    if (fileName.isEmpty()) return;  // a cancelled dialog
+    const QString name = QFileInfo(fileName).fileName();
+    // The worker writes the values while it runs; only the worker itself may save then.
+    if (isRunning() && QThread::currentThread() != this) {
+        _status_text = QString("%1 was not saved: a job is running").arg(name);
+        postMessage(MessageLevel::Warning, "Save Street", _status_text.get());
+        return;
+    }
+    QString error;
+    if (Packet_City(*this).save(fileName, &error)) {
+        _status_text = QString("saved %1").arg(name);
+        std::printf("saved %s\n", qPrintable(fileName));
+        return;
+    }
+    _status_text = QString("%1 was not saved: %2").arg(name, error);
+    std::printf("%s\n", qPrintable(_status_text.get()));
+    postMessage(MessageLevel::Warning, "Save Street", _status_text.get());
+}
+
+QString City::autoSaveName(const QDateTime& time, const QString& note, double splitSegment) {
+    QString name = time.toString("yyyyMMdd_hh_mm_ss") + "_" + note;
+    if (splitSegment > 0.0) name += QString("_spl%1m").arg(splitSegment, 0, 'f', 1);
+    return name;
 }
 
 void City::autoSave(QString note) {
-    std::printf("City: automatic save \"%s\" is not available yet\n", qPrintable(note));
+    const QString base = autoSaveName(QDateTime::currentDateTime(), note, scriptNumber("split_segment", 0.0));
+    // A second save with the same note within the same second gets a number instead of replacing
+    // the first.
+    QString fileName = base + ".ntwk";
+    for (int i = 2; QFileInfo::exists(fileName); ++i) fileName = QString("%1_%2.ntwk").arg(base).arg(i);
+    QString error;
+    if (Packet_City(*this).save(fileName, &error)) {
+        std::printf("saved %s\n", qPrintable(fileName));
+        return;
+    }
+    const QString text = QString("the automatic save %1 failed: %2").arg(fileName, error);
+    _status_text = text;
+    std::printf("%s\n", qPrintable(text));
+    postMessage(MessageLevel::Warning, "automatic save", text);
 }
 
 void City::autoSave() {

@@ -23,6 +23,7 @@
 #include "message_sink.h"
 #include "model_conventions.h"
 #include "network_builder.h"
+#include "network_file.h"
 #include "node.h"
 #include "segment.h"
 #include "settings_store.h"
@@ -123,9 +124,7 @@ void City::reload(QString filename) {
 
     switch (fileKind(filename)) {
         case FileKind::NetworkFile:
-            _status_text = QString("%1 was not loaded: network files cannot be read yet").arg(name);
-            std::printf("%s\n", qPrintable(_status_text.get()));
-            emit singal_network_generated();
+            loadNetworkFile(filename);
             return;
         case FileKind::Ignored:
         case FileKind::Unknown:
@@ -395,5 +394,81 @@ void City::reload(QString filename) {
     std::printf("loaded %s: %zu node(s), %zu edge(s) in %lld ms\n", qPrintable(name), _cnetwork._nodes.size(),
                 _cnetwork._edges.size(), static_cast<long long>(timer.elapsed()));
     emit signal_fileLoaded();
+    emit singal_network_generated();
+}
+
+void City::loadNetworkFile(const QString& filename) {
+    const QString name = QFileInfo(filename).fileName();
+    QElapsedTimer timer;
+    timer.start();
+    const int maxPagerankSteps = scriptInt("max_pagerank_steps", 1000);
+    _progress.set(0.0);
+    _status_text = QString("reading %1").arg(name);
+
+    NetworkFileContent content;
+    QString error;
+    if (!Packet_City::load(filename, content, &error, &_progress)) {
+        if (_progress.stopRequested()) {
+            _status_text = QString("loading %1 was stopped").arg(name);
+            return;
+        }
+        _status_text = QString("%1 was not loaded: %2").arg(name, error);
+        std::printf("%s\n", qPrintable(_status_text.get()));
+        emit singal_network_generated();
+        return;
+    }
+    // Every element at its nearest node (found by the reader), its second position that node's.
+    for (ElementLayer& layer : content.layers)
+        for (Element& e : layer.elements)
+            if (e._nearest) e._source_pos = e._nearest->_pos;
+    // The grid's box stands for the picture frame; without a grid the network's box does.
+    Point3d centre;
+    gmtl::AABoxd frame, scratch;
+    if (content.hasGrid) {
+        frame = content.box;
+        NetworkTool::boundingBox(content.network, centre, scratch);
+    } else {
+        NetworkTool::boundingBox(content.network, centre, frame);
+    }
+    const bool valid = NetworkTool::isAllConnectedNetwork(content.network);
+    // A network file has no meshes: an openness tool without a world.
+    auto tool = std::make_unique<SpatialToolBase>();
+    if (_progress.stopRequested()) {
+        _status_text = QString("loading %1 was stopped").arg(name);
+        return;
+    }
+
+    cNetwork old;
+    SpatialToolBase* oldTool = nullptr;
+    {
+        QMutexLocker lock(&_mutex);
+        oldTool = _spatial_tool;
+        _spatial_tool = tool.release();
+        old = std::move(_cnetwork);
+        clearNetworkLocked();
+        _cnetwork = std::move(content.network);
+        _generatrixpoints.swap(content.layers);
+        _picture_frame = frame;
+        _picture_texture.clear();
+        _network_center = centre;
+        _geographic = false;
+        _sorted_nodes = _cnetwork._nodes;
+        // The saved flags tell which of the saved values are current.
+        _isEvaluated = content.flags;
+        _spheres_evaluated = false;
+        _max_pagerank_steps = maxPagerankSteps;
+        _eval_mode = mode_degree;
+        _network_valid = valid;
+        _directedgraph = content.directed;
+        _isLoaded = true;
+        touchDrawing();
+    }
+    old.clear();
+    delete oldTool;
+    updateNetworkStats();
+    _progress.set(100.0);
+    _status_text = QString("loaded %1").arg(name);
+    std::printf("loaded %s: %zu node(s), %zu edge(s) in %lld ms\n", qPrintable(name), _cnetwork._nodes.size(),
+                _cnetwork._edges.size(), static_cast<long long>(timer.elapsed()));
     emit singal_network_generated();
 }
