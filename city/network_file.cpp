@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <unordered_map>
 
 #include "evaluation_slot.h"
@@ -102,21 +103,28 @@ public:
         }
         return true;
     }
+    // `n` big-endian doubles in one read (the count was checked against the bytes left).
+    bool rawDoubles(double* out, qint64 n, const char* what) {
+        if (n == 0) return true;
+        const qint64 bytes = n * 8;
+        if (_in.readRawData(reinterpret_cast<char*>(out), int(bytes)) != bytes)
+            return fail(QString("the file ends inside the %1").arg(what));
+        quint64* u = reinterpret_cast<quint64*>(out);
+        for (qint64 i = 0; i < n; ++i) u[i] = qFromBigEndian(u[i]);
+        return true;
+    }
     bool doubles(std::vector<double>& v, const char* what) {
         qint32 n = 0;
         if (!count(n, 8, what)) return false;
         v.resize(std::size_t(n));
-        for (double& d : v)
-            if (!f64(d, what)) return false;
-        return true;
+        return rawDoubles(v.data(), n, what);
     }
     bool points(std::vector<Point3d>& v, const char* what) {
+        static_assert(sizeof(Point3d) == 24, "a point is three doubles");
         qint32 n = 0;
         if (!count(n, 24, what)) return false;
         v.resize(std::size_t(n));
-        for (Point3d& p : v)
-            if (!point(p, what)) return false;
-        return true;
+        return rawDoubles(reinterpret_cast<double*>(v.data()), qint64(n) * 3, what);
     }
     // A picture as Qt streams it: a 32-bit flag, 0 for a null picture, 1 followed by a PNG stream.
     // The PNG's chunks are walked here so that its end is known and its size checked before it is
@@ -503,15 +511,31 @@ bool Packet_City::build(NetworkFileContent& out, QString* error, Progress* progr
     };
     const QString stopped = QStringLiteral("the load was stopped");
 
+    // Node by id: a table over the range of ids when they are dense (as saved networks number
+    // them), a hash map otherwise.
+    qint64 minId = 0, maxId = -1;
+    for (const Packet_Node& p : _network.nodes) {
+        minId = maxId < minId ? p.id : std::min<qint64>(minId, p.id);
+        maxId = std::max<qint64>(maxId, p.id);
+    }
+    const bool dense = maxId >= minId && maxId - minId < qint64(4 * nodeCount + 16);
+    std::vector<Node*> table(dense ? std::size_t(maxId - minId + 1) : 0, nullptr);
     std::unordered_map<qint32, Node*> byId;
-    byId.reserve(nodeCount);
+    if (!dense) byId.reserve(nodeCount);
+    auto remember = [&](qint32 id, Node* node) {
+        if (!dense) return byId.emplace(id, node).second;
+        Node*& slot = table[std::size_t(id - minId)];
+        if (slot) return false;
+        slot = node;
+        return true;
+    };
     const std::size_t layerCount = std::size_t(_layers.size());
     for (const Packet_Node& p : _network.nodes) {
         if (!advance()) return failed(stopped);
         if (!finite(p.pos)) return failed(QString("node %1 has no usable position").arg(p.id));
         Node* node = new Node(p.id, p.pos, p.tag);
         out.network._nodes.push_back(node);
-        if (!byId.emplace(p.id, node).second) return failed(QString("node id %1 is used twice").arg(p.id));
+        if (!remember(p.id, node)) return failed(QString("node id %1 is used twice").arg(p.id));
         node->_group = p.group;
         node->_active = p.active;
         node->_layer_values = p.layer_values;
@@ -521,9 +545,17 @@ bool Packet_City::build(NetworkFileContent& out, QString* error, Progress* progr
         node->_evaluations.resize(kEvaluationSlotCount, 0.0);
     }
     auto lookup = [&](qint32 id) -> Node* {
+        if (dense) return id < minId || id > maxId ? nullptr : table[std::size_t(id - minId)];
         auto it = byId.find(id);
         return it == byId.end() ? nullptr : it->second;
     };
+    // The edge of each pair of node ids, for the repeated-pair check and the connections.
+    auto pairKey = [](qint32 a, qint32 b) {
+        const quint32 lo = quint32(std::min(a, b)), hi = quint32(std::max(a, b));
+        return (quint64(lo) << 32) | hi;
+    };
+    std::unordered_map<quint64, Edge*> byPair;
+    byPair.reserve(edgeCount);
     for (const Packet_Edge& p : _network.edges) {
         if (!advance()) return failed(stopped);
         Node* a = lookup(p.node_a);
@@ -538,13 +570,14 @@ bool Packet_City::build(NetworkFileContent& out, QString* error, Progress* progr
         for (const Point3d& q : p.points)
             if (!finite(q))
                 return failed(QString("the edge between nodes %1 and %2 has an unusable point").arg(p.node_a).arg(p.node_b));
-        const EdgeKey key = edgeKey(a, b);
-        if (out.network._edges.count(key))
-            return failed(QString("nodes %1 and %2 have two edges").arg(p.node_a).arg(p.node_b));
+        auto slot = byPair.emplace(pairKey(p.node_a, p.node_b), nullptr);
+        if (!slot.second) return failed(QString("nodes %1 and %2 have two edges").arg(p.node_a).arg(p.node_b));
         Segment segment;
         segment._interior = p.points;
         Edge* e = new Edge(a, b, p.manual, p.type, segment, 0.0, 0.0);
-        out.network._edges.emplace(key, e);
+        slot.first->second = e;
+        // Written in the map's order, the edges arrive sorted: each goes in at the end.
+        out.network._edges.emplace_hint(out.network._edges.end(), edgeKey(a, b), e);
         e->_end_values.clear();
         e->_cost_ab = p.cost_ab;
         e->_cost_ba = p.cost_ba;
@@ -558,8 +591,8 @@ bool Packet_City::build(NetworkFileContent& out, QString* error, Progress* progr
         Node* node = out.network._nodes[i];
         node->_connections.reserve(p.neighbours.size());
         for (qint32 id : p.neighbours) {
-            Node* other = lookup(id);
-            Edge* e = other ? out.network.findEdge(node, other) : nullptr;
+            auto it = byPair.find(pairKey(p.id, id));
+            Edge* e = it == byPair.end() ? nullptr : it->second;
             if (!e)
                 return failed(QString("node %1 lists neighbour %2 without an edge between them").arg(p.id).arg(id));
             node->_connections.push_back(e);
@@ -570,21 +603,29 @@ bool Packet_City::build(NetworkFileContent& out, QString* error, Progress* progr
     out.flags = _flags;
     out.flags.resize(kEvaluationSlotCount, false);
     out.layers = _layers;
+    // Every element at the node nearest to it in 3-D (the first of equals), over the positions
+    // gathered in one array.
     const std::vector<Node*>& nodes = out.network._nodes;
+    std::vector<Point3d> positions;
+    if (!out.layers.isEmpty()) {
+        positions.reserve(nodes.size());
+        for (const Node* node : nodes) positions.push_back(node->_pos);
+    }
     for (ElementLayer& layer : out.layers) {
         for (Element& e : layer.elements) {
             if (stopRequested(progress)) return failed(stopped);
-            Node* best = nullptr;
+            std::size_t best = positions.size();
             double bestDistance = DBL_MAX;
-            for (Node* node : nodes) {
-                const double dx = node->_pos.x - e._pos.x, dy = node->_pos.y - e._pos.y, dz = node->_pos.z - e._pos.z;
+            for (std::size_t i = 0; i < positions.size(); ++i) {
+                const Point3d& q = positions[i];
+                const double dx = q.x - e._pos.x, dy = q.y - e._pos.y, dz = q.z - e._pos.z;
                 const double d = dx * dx + dy * dy + dz * dz;
-                if (!best || d < bestDistance) {
-                    best = node;
+                if (best == positions.size() || d < bestDistance) {
+                    best = i;
                     bestDistance = d;
                 }
             }
-            e._nearest = best;
+            e._nearest = best < nodes.size() ? nodes[best] : nullptr;
         }
     }
     setProgress(progress, 100.0);

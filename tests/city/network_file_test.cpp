@@ -232,6 +232,26 @@ TEST(NetworkFile, WithoutAGridAnEmptyNetworkAndUnevenListsLoad) {
     EXPECT_EQ(c.network._nodes[1]->_evaluations, std::vector<double>(12, 4.0));
 }
 
+TEST(NetworkFile, SparseAndNegativeNodeIdsLoadAndRepeatsAreFound) {
+    cNetwork net;
+    Node* a = new Node(-5, {0, 0, 0}, 0);
+    Node* b = new Node(2000000000, {1, 0, 0}, 0);
+    Node* c = new Node(7, {2, 0, 0}, 0);
+    net._nodes = {a, b, c};
+    net.addEdge(a, b, false, 0, 0, 0);
+    net.addEdge(b, c, false, 0, 0, 0);
+    Packet_City packet(net, true, {}, {}, nullptr, gmtl::AABoxd(), 0);
+    NetworkFileContent out;
+    QString error;
+    ASSERT_TRUE(buildBytes(packet.encode(), out, &error)) << qPrintable(error);
+    ASSERT_EQ(out.network._nodes.size(), 3u);
+    EXPECT_EQ(neighbourIds(out.network._nodes[1]), (std::vector<int>{-5, 7}));
+
+    packet._network.nodes[2].id = -5;
+    EXPECT_FALSE(packet.build(out, &error, nullptr));
+    EXPECT_TRUE(error.contains("used twice")) << qPrintable(error);
+}
+
 TEST(NetworkFile, EdgeTypesAreWrittenInDescendingOrder) {
     cNetwork net;
     net._edge_types = {{3, 0.5}, {1, 2.0}, {0, 1.0}};
