@@ -159,6 +159,23 @@ TEST_F(CityNetworkFile, AutomaticSavesAreNamedByTimeNoteAndSplitAndNeverOverwrit
     EXPECT_EQ(other._cnetwork._nodes.size(), city._cnetwork._nodes.size());
 }
 
+TEST_F(CityNetworkFile, ATimedEvaluationSavesItselfWhenAutoSaveIsSet) {
+    WorkingDir wd;
+    City city;
+    ASSERT_TRUE(loadAndWait(city, LoadingFixtures::get().path("conventions.3dm")));
+    ASSERT_TRUE(runJob(city, mode_minisum_to_come));
+    EXPECT_TRUE(wd.files().isEmpty()) << "auto_save is not set";
+
+    ASSERT_TRUE(fx.evaluate("finesegments = 0.01; auto_save = true; split_segment = 2.5;"));
+    ASSERT_TRUE(runJob(city, mode_minisum_to_go));
+    const QStringList files = wd.files();
+    ASSERT_EQ(files.size(), 1) << qPrintable(files.join(", "));
+    EXPECT_TRUE(files[0].endsWith("_closeness_spl2.5m.ntwk")) << qPrintable(files[0]);
+    City other;
+    ASSERT_TRUE(loadAndWait(other, wd.path(files[0])));
+    EXPECT_TRUE(other._isEvaluated[evaluated_minisum_to_go]);
+}
+
 TEST_F(CityNetworkFile, AFailedSaveIsReported) {
     WorkingDir wd;
     City city;
