@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -24,7 +25,26 @@
 #include "search_snapshot.h"
 #include "status_text.h"
 
+class EXONX_Model;
 class SpatialToolBase;
+struct ModelLoad;
+
+// What a load puts in place of the City's network, in one section under _mutex
+// (City::swapInLoadedNetwork).
+struct LoadedNetwork {
+    cNetwork network;
+    QVector<ElementLayer> layers;
+    gmtl::AABoxd frame;         // the picture frame, or the network's box marked empty
+    QString texture;            // the checked ground picture, empty without one
+    Point3d centre;             // of the network's box
+    std::unique_ptr<SpatialToolBase> tool;  // the openness tool of the model
+    bool geographic = false;
+    bool directed = true;
+    bool valid = false;         // all connected
+    int maxPagerankSteps = 1000;
+    // The evaluation flags of a network file; empty for a model, whose flags all start false.
+    std::vector<bool> flags;
+};
 
 // The model of the whole program and its one worker thread. The user interface writes the public
 // members, chooses the next job with _eval_mode and starts the thread; run() performs one job and
@@ -217,6 +237,28 @@ private:
     // The network-file branch of reload(): the file is read and checked into new objects, which
     // replace the network in one section under _mutex; a bad file changes nothing and says so.
     void loadNetworkFile(const QString& filename);
+
+    // The steps of a model load (reload), in their order. Each works on the load alone and returns
+    // false when the load ends there (stopped, or failed with the status text saying why); only
+    // swapInLoadedNetwork changes the City.
+    bool readModel(ModelLoad& load, EXONX_Model& model);
+    bool walkModelObjects(ModelLoad& load, const EXONX_Model& model);
+    // Splitting, snapping and the build.
+    bool buildLoadedNetwork(ModelLoad& load);
+    bool labelLoadedNodes(ModelLoad& load);
+    bool buildLoadedElementLayers(ModelLoad& load);
+    // The picture frame and its ground picture, the network's box and connectedness.
+    void placeLoadedFrame(ModelLoad& load);
+    // The openness world over the model's meshes and the points of its check area.
+    bool prepareLoadedOpenness(ModelLoad& load, const EXONX_Model& model);
+    // Replaces the network, its element layers, frame and openness tool, resets the evaluation state
+    // and marks the City loaded, in one section under _mutex (taken here); the old network and tool
+    // are freed after it.
+    void swapInLoadedNetwork(LoadedNetwork& loaded);
+    // True, with the status text saying so, when the load is asked to stop.
+    bool loadStopped(const ModelLoad& load);
+    // Ends a load that changes nothing: the status text (also printed) and singal_network_generated.
+    void loadFailed(const QString& text);
 
     std::atomic<std::uint64_t> _job_generation{0};
     std::atomic<std::uint64_t> _network_generation{0};

@@ -15,7 +15,6 @@
 #include <memory>
 #include <set>
 
-#include "check_area.h"
 #include "city.h"
 #include "exonx_model.h"
 #include "geo_transform.h"
@@ -29,36 +28,42 @@
 #include "settings_store.h"
 #include "spatial_tool_base.h"
 
+// Everything a model load reads and makes before it replaces the City's network, with the settings
+// it reads once.
+struct ModelLoad {
+    struct Dot {
+        Point3d pos;        // scene coordinates
+        double height = 0;  // the model's height (z) of the dot
+        QString text;
+    };
+
+    QString filename;
+    QString name;  // the file's name, for the status texts
+    bool geographic = false;
+    double splitLength = 0.0;
+    double tolerance = 0.01;
+    QStringList areaLayers;
+
+    std::vector<Segment> segments;
+    std::size_t points = 0;  // of the segments as read
+    std::set<int> edgeTypes{0};
+    QString texturePath;
+    std::vector<Dot> stations, crossNames, parking, clusters;
+    std::vector<std::pair<QString, std::vector<Dot>>> elementGroups;  // in the order of their first dot
+    std::map<QString, int> countedOnly;                               // dots only counted in the log
+    NetworkTool::GeoBuildReport geoReport;
+    // What replaces the City's network.
+    LoadedNetwork result;
+};
+
 namespace {
 
 using namespace ModelConventions;
 
 // Target coordinate system of the geographic build.
 constexpr int kGeographicEpsg = 2451;
-// Points drawn in the check area of a model.
-constexpr int kCheckAreaPoints = 5000;
 // Largest distance between a label dot and the node it names.
 constexpr double kLabelDistance = 0.01;
-
-struct Dot {
-    Point3d pos;        // scene coordinates
-    double height = 0;  // the model's height (z) of the dot
-    QString text;
-};
-
-// Everything a load makes before it replaces the City's network.
-struct ModelLoad {
-    std::vector<Segment> segments;
-    std::set<int> edgeTypes{0};
-    gmtl::AABoxd frame;
-    QString texturePath;
-    QVector<ElementLayer> layers;
-    std::vector<Dot> stations, crossNames, parking, clusters;
-    std::vector<std::pair<QString, std::vector<Dot>>> elementGroups;  // in the order of their first dot
-    std::map<QString, int> countedOnly;                               // dots only counted in the log
-    cNetwork network;
-    Point3d centre;
-};
 
 bool countedOnlyLayer(const QString& layer, bool hidden) {
     static const QSet<QString> visible = {
@@ -97,11 +102,11 @@ Node* nearestNode(const std::vector<Node*>& nodes, const Point3d& pos, bool flat
 
 // An element layer of "parking" or "cluster" dots: name and percentage from the text, height from
 // the nearest node when there is one.
-ElementLayer dotLayer(const QString& name, const std::vector<Dot>& dots, const std::vector<Node*>& nodes,
+ElementLayer dotLayer(const QString& name, const std::vector<ModelLoad::Dot>& dots, const std::vector<Node*>& nodes,
                       bool flat) {
     ElementLayer layer;
     layer.name = name;
-    for (const Dot& dot : dots) {
+    for (const ModelLoad::Dot& dot : dots) {
         const QStringList fields = dotFields(dot.text);
         Element e(dot.pos, fields.value(0));
         if (fields.size() > 1) e._percentage = fields[1].toDouble();
@@ -111,67 +116,72 @@ ElementLayer dotLayer(const QString& name, const std::vector<Dot>& dots, const s
     return layer;
 }
 
+// Cuts every type-0 segment into pieces of `pieceLength`, in place, unless that would make more
+// pieces than a model of `modelPoints` points may have: then the setting is refused with one message
+// and the segments stay whole. Stopped through `progress`, the list is left unusable.
+void splitStreets(std::vector<Segment>& segments, double pieceLength, std::size_t modelPoints,
+                  const Progress* progress) {
+    double pieces = 0.0;
+    for (const Segment& s : segments) pieces += s._type == 0 ? NetworkTool::splitPieceCount(s, pieceLength) : 1.0;
+    const std::size_t limit = NetworkTool::splitPieceLimit(modelPoints);
+    if (!(pieces <= static_cast<double>(limit))) {
+        const QString text = QString("split_segment %1 would cut the streets into %2 pieces, more than the %3 "
+                                     "this model may have: the network is built without splitting")
+                                 .arg(pieceLength)
+                                 .arg(pieces, 0, 'g', 3)
+                                 .arg(limit);
+        std::printf("%s\n", qPrintable(text));
+        postMessage(MessageLevel::Warning, "split_segment", text);
+        return;
+    }
+    std::vector<Segment> split;
+    split.reserve(static_cast<std::size_t>(pieces));
+    std::size_t done = 0;
+    for (Segment& s : segments) {
+        if ((done++ & 255) == 0 && stopRequested(progress)) return;
+        if (s._type != 0) {
+            split.push_back(std::move(s));
+            continue;
+        }
+        for (Segment& piece : NetworkTool::splitSegment(std::move(s), pieceLength)) split.push_back(std::move(piece));
+    }
+    segments.swap(split);
+}
+
 }  // namespace
 
 void City::addAreaElement(QString layerName, Element element) {
     addToLayer(_generatrixpoints, layerName, element);
 }
 
-void City::reload(QString filename) {
-    if (filename.isEmpty()) return;
-    const QString name = QFileInfo(filename).fileName();
-    std::printf("City::reload %s\n", qPrintable(filename));
+bool City::loadStopped(const ModelLoad& load) {
+    if (!_progress.stopRequested()) return false;
+    _status_text = QString("loading %1 was stopped").arg(load.name);
+    return true;
+}
 
-    switch (fileKind(filename)) {
-        case FileKind::NetworkFile:
-            loadNetworkFile(filename);
-            return;
-        case FileKind::Ignored:
-        case FileKind::Unknown:
-            _status_text = QString("%1 was not loaded: it is no .3dm model").arg(name);
-            std::printf("%s\n", qPrintable(_status_text.get()));
-            emit singal_network_generated();
-            return;
-        case FileKind::Model:
-            break;
-    }
+void City::loadFailed(const QString& text) {
+    _status_text = text;
+    std::printf("%s\n", qPrintable(text));
+    emit singal_network_generated();
+}
 
-    QElapsedTimer timer;
-    timer.start();
-    const bool directed = !isNondirected(filename);
-    const bool geographic = isGeographic(filename);
-    // Settings are read once per load.
-    const double splitLength = scriptNumber("split_segment", 0.0);
-    double tolerance = scriptNumber("finesegments", 0.01);
-    if (!std::isfinite(tolerance) || tolerance < 0.0) {
-        std::printf("finesegments %g is not usable: the ends are not snapped\n", tolerance);
-        tolerance = 0.0;
-    }
-    const QStringList areaLayers = scriptStringList("area_analyze", false);
-    const int maxPagerankSteps = scriptInt("max_pagerank_steps", 1000);
-
-    // A stopped load leaves everything as it was, and says so.
-    auto stopped = [&]() {
-        if (!_progress.stopRequested()) return false;
-        _status_text = QString("loading %1 was stopped").arg(name);
-        return true;
-    };
+bool City::readModel(ModelLoad& load, EXONX_Model& model) {
     _progress.set(0.0);
-    _status_text = QString("reading %1").arg(name);
-    EXONX_Model model;
-    model.read(filename, &_progress);
-    if (stopped()) return;
+    _status_text = QString("reading %1").arg(load.name);
+    model.read(load.filename, &_progress);
+    if (loadStopped(load)) return false;
     if (model._file_path.isEmpty()) {
         // The reader has printed why; the current network stays.
-        _status_text = QString("%1 was not loaded: the model could not be read").arg(name);
-        std::printf("%s\n", qPrintable(_status_text.get()));
-        emit singal_network_generated();
-        return;
+        loadFailed(QString("%1 was not loaded: the model could not be read").arg(load.name));
+        return false;
     }
+    return true;
+}
 
-    ModelLoad load;
+bool City::walkModelObjects(ModelLoad& load, const EXONX_Model& model) {
     std::unique_ptr<GeoTransform> geo;
-    if (geographic) geo = std::make_unique<GeoTransform>(kGeographicEpsg);
+    if (load.geographic) geo = std::make_unique<GeoTransform>(kGeographicEpsg);
     // Scene position of a model point; for a geographic model projected like the streets.
     auto scenePoint = [&](const Point3d& p, Point3d& out) {
         out = EXONX_Model::toScene(p);
@@ -182,7 +192,7 @@ void City::reload(QString filename) {
     // The objects in the model's order.
     std::size_t walked = 0;
     for (const ModelObject& o : model._objects) {
-        if ((++walked & 4095) == 0 && stopped()) return;
+        if ((++walked & 4095) == 0 && loadStopped(load)) return false;
         const ModelLayer* layer = model.layerFromIndex(o.layerIndex);
         if (!layer || !layer->visible) continue;
         const QString& n = layer->name;
@@ -197,8 +207,8 @@ void City::reload(QString filename) {
                 if ((n != "google" && n != "pictureframe") || g >= model._breps.size()) break;
                 const Point3d a = EXONX_Model::toScene(model._breps[g].boxMin);
                 const Point3d b = EXONX_Model::toScene(model._breps[g].boxMax);
-                load.frame = gmtl::AABoxd({std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)},
-                                          {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)});
+                load.result.frame = gmtl::AABoxd({std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)},
+                                                 {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)});
                 if (const ModelMaterial* m = model.renderMaterial(o))
                     if (!m->texturePath.isEmpty()) load.texturePath = m->texturePath;
                 break;
@@ -211,17 +221,13 @@ void City::reload(QString filename) {
                 Segment segment(points, 0, n.contains("oneway"));
                 segment._type = edgeType(n);
                 load.edgeTypes.insert(segment._type);
-                if (splitLength > 0.0 && segment._type == 0) {
-                    for (Segment& piece : NetworkTool::splitSegment(segment, splitLength))
-                        load.segments.push_back(std::move(piece));
-                } else {
-                    load.segments.push_back(std::move(segment));
-                }
+                load.points += points.size();
+                load.segments.push_back(std::move(segment));
                 break;
             }
             case ModelObjectType::TextDot: {
                 if (g >= model._textDots.size()) break;
-                Dot dot;
+                ModelLoad::Dot dot;
                 dot.height = model._textDots[g].point.z;
                 dot.text = model._textDots[g].text;
                 if (!scenePoint(model._textDots[g].point, dot.pos)) break;
@@ -243,9 +249,9 @@ void City::reload(QString filename) {
                 break;
             }
             case ModelObjectType::Point: {
-                if (g >= model._points.size() || !areaLayers.contains(n)) break;
+                if (g >= model._points.size() || !load.areaLayers.contains(n)) break;
                 Point3d pos;
-                if (scenePoint(model._points[g], pos)) addToLayer(load.layers, n, Element(pos, QString()));
+                if (scenePoint(model._points[g], pos)) addToLayer(load.result.layers, n, Element(pos, QString()));
                 break;
             }
             default:
@@ -254,143 +260,224 @@ void City::reload(QString filename) {
     }
     for (const auto& entry : load.countedOnly)
         std::printf("text dots on %s: %d\n", qPrintable(entry.first), entry.second);
+    return true;
+}
+
+bool City::buildLoadedNetwork(ModelLoad& load) {
+    if (load.splitLength > 0.0) splitStreets(load.segments, load.splitLength, load.points, &_progress);
+    if (loadStopped(load)) return false;
     std::printf("segments: %zu\n", load.segments.size());
 
-    // Snapping and the build.
     _progress.set(0.0);
-    if (!geographic) {
+    if (!load.geographic) {
         _status_text = QString("snapping %1 segment(s)").arg(load.segments.size());
-        NetworkTool::fineSegments(load.segments, tolerance, &_progress, false);
+        NetworkTool::fineSegments(load.segments, load.tolerance, &_progress, false);
     }
-    if (stopped()) return;
+    if (loadStopped(load)) return false;
     _progress.set(0.0);
-    _status_text = QString("building the network of %1").arg(name);
-    load.network = geographic
-                       ? NetworkTool::generateNetwork(std::move(load.segments), &_progress, kGeographicEpsg)
-                       : NetworkTool::generateNetwork(load.segments, &_progress);
-    if (stopped()) return;
-    for (int type : load.edgeTypes) load.network._edge_types[type] = 1.0;
-    const std::vector<Node*>& nodes = load.network._nodes;
+    _status_text = QString("building the network of %1").arg(load.name);
+    cNetwork& network = load.result.network;
+    const bool hadSegments = !load.segments.empty();
+    network = load.geographic ? NetworkTool::generateNetwork(std::move(load.segments), &_progress,
+                                                             kGeographicEpsg, &load.geoReport)
+                              : NetworkTool::generateNetwork(load.segments, &_progress);
+    if (loadStopped(load)) return false;
+    // A geographic build that could not project, or none of whose streets transform, is a failed
+    // load: the current network stays.
+    const NetworkTool::GeoBuildReport& report = load.geoReport;
+    if (load.geographic &&
+        (!report.failure.empty() || (hadSegments && network._nodes.empty() && report.untransformedSegments))) {
+        const std::string why = report.failure.empty() ? report.firstProblem : report.failure;
+        loadFailed(QString("%1 was not loaded: %2").arg(load.name, QString::fromStdString(why)));
+        return false;
+    }
+    for (int type : load.edgeTypes) network._edge_types[type] = 1.0;
+    return true;
+}
 
-    // Node labels.
+bool City::labelLoadedNodes(ModelLoad& load) {
+    const std::vector<Node*>& nodes = load.result.network._nodes;
     // Every dot is compared with every node: a stop is looked for at each dot.
-    for (const Dot& dot : load.stations) {
-        if (stopped()) return;
+    for (const ModelLoad::Dot& dot : load.stations) {
+        if (loadStopped(load)) return false;
         if (dot.height < 0.0) continue;
         if (Node* node = labelledNode(nodes, dot.pos, dot.height == 0.0))
             node->_texts.push_back(dotFields(dot.text).value(0));
     }
-    for (const Dot& dot : load.crossNames) {
-        if (stopped()) return;
+    for (const ModelLoad::Dot& dot : load.crossNames) {
+        if (loadStopped(load)) return false;
         if (Node* node = labelledNode(nodes, dot.pos, false)) {
             if (node->_texts.empty()) node->_texts.push_back(QString());
             node->_texts.push_back(dotFields(dot.text).value(0));
         }
     }
-    if (stopped()) return;
+    return !loadStopped(load);
+}
 
-    // Element layers: area points (made during the walk), parking, cluster; each element at its
-    // nearest node. Then the "element_" groups.
-    if (!load.parking.empty()) load.layers.append(dotLayer("parking", load.parking, nodes, true));
-    if (!load.clusters.empty()) load.layers.append(dotLayer("cluster", load.clusters, nodes, false));
-    for (ElementLayer& layer : load.layers) {
+bool City::buildLoadedElementLayers(ModelLoad& load) {
+    const std::vector<Node*>& nodes = load.result.network._nodes;
+    QVector<ElementLayer>& layers = load.result.layers;
+    // Area points (made during the walk), parking, cluster; each element at its nearest node. Then
+    // the "element_" groups.
+    if (!load.parking.empty()) layers.append(dotLayer("parking", load.parking, nodes, true));
+    if (!load.clusters.empty()) layers.append(dotLayer("cluster", load.clusters, nodes, false));
+    for (ElementLayer& layer : layers) {
         for (Element& e : layer.elements) {
-            if (stopped()) return;
+            if (loadStopped(load)) return false;
             if (Node* n = nearestNode(nodes, e._pos, false)) {
                 e._nearest = n;
                 e._source_pos = n->_pos;
             }
         }
-        if (stopped()) return;
+        if (loadStopped(load)) return false;
     }
     for (const auto& group : load.elementGroups) {
         ElementLayer layer;
         layer.name = group.first;
-        for (const Dot& dot : group.second) {
-            if (stopped()) return;
+        for (const ModelLoad::Dot& dot : group.second) {
+            if (loadStopped(load)) return false;
             Element e(dot.pos, dot.text);
             e.attachToNearestNode(nodes);
             layer.elements.append(e);
         }
-        load.layers.append(layer);
-        if (stopped()) return;
+        layers.append(layer);
+        if (loadStopped(load)) return false;
     }
-    if (!nodes.empty() && nodes.front()->_layer_values.size() != static_cast<std::size_t>(load.layers.size()))
-        for (Node* n : nodes) n->_layer_values.insert(n->_layer_values.end(), load.layers.size(), 0.0);
+    // Per-node layer values are stored only where a measure writes one (Node::layerValue reads 0
+    // elsewhere).
+    return true;
+}
 
-    // The picture frame. A geographic model's frame is in longitude/latitude like its meshes: it is
-    // left out, and the network's box takes its place.
-    QString texture;
-    if (geographic && !load.frame.isEmpty()) {
+void City::placeLoadedFrame(ModelLoad& load) {
+    LoadedNetwork& result = load.result;
+    // A geographic model's frame is in longitude/latitude like its meshes: it is left out, and the
+    // network's box takes its place.
+    if (load.geographic && !result.frame.isEmpty()) {
         std::printf("the picture frame of a geographic model is not used\n");
-        load.frame = gmtl::AABoxd();
+        result.frame = gmtl::AABoxd();
         load.texturePath.clear();
     }
-    if (!load.frame.isEmpty() && !load.texturePath.isEmpty()) {
+    if (!result.frame.isEmpty() && !load.texturePath.isEmpty()) {
         QString message;
-        texture = groundPictureFile(filename, load.texturePath, &message);
-        if (!texture.isEmpty() && !groundPictureSizeOk(texture, &message)) {
-            texture.clear();
+        result.texture = groundPictureFile(load.filename, load.texturePath, &message);
+        if (!result.texture.isEmpty() && !groundPictureSizeOk(result.texture, &message)) {
+            result.texture.clear();
             postMessage(MessageLevel::Warning, "ground picture", message);
         }
-        if (texture.isEmpty()) std::printf("%s\n", qPrintable(message));
+        if (result.texture.isEmpty()) std::printf("%s\n", qPrintable(message));
     }
     gmtl::AABoxd scratch;
-    if (load.frame.isEmpty())
-        NetworkTool::boundingBox(load.network, load.centre, load.frame);
+    if (result.frame.isEmpty())
+        NetworkTool::boundingBox(result.network, result.centre, result.frame);
     else
-        NetworkTool::boundingBox(load.network, load.centre, scratch);
-    const bool valid = NetworkTool::isAllConnectedNetwork(load.network);
-    // The value grid over the picture frame joins here with its step.
-    if (stopped()) return;
+        NetworkTool::boundingBox(result.network, result.centre, scratch);
+    result.valid = NetworkTool::isAllConnectedNetwork(result.network);
+}
 
-    // The openness world over the model's meshes and the points of its check area. A geographic
-    // model's meshes are in longitude/latitude while its streets are projected: every ray would
-    // miss, so such a model gets no world.
-    auto tool = std::make_unique<SpatialToolBase>();
-    if (!geographic) {
-        _status_text = QString("preparing the openness check of %1").arg(name);
-        tool->setup(model);
-        const std::vector<Point3d> perimeter =
-            getPelimeterFromModel(model, QStringLiteral("spatial_check_area"));
-        for (const Point3d& p : randomPointsInArea(perimeter, kCheckAreaPoints, &_progress))
-            tool->_evpoints.emplace_back(p, 0.0);
+bool City::prepareLoadedOpenness(ModelLoad& load, const EXONX_Model& model) {
+    // A geographic model's meshes are in longitude/latitude while its streets are projected: every ray
+    // would miss, so such a model gets no world.
+    load.result.tool = std::make_unique<SpatialToolBase>();
+    if (!load.geographic) {
+        _status_text = QString("preparing the openness check of %1").arg(load.name);
+        // Looks at the stop request between its parts: a model of millions of triangles stops
+        // within a fraction of a second.
+        if (!load.result.tool->setup(model, nullptr, &_progress) && loadStopped(load)) return false;
+        load.result.tool->setVisCheckArea(model, nullptr, &_progress);
     }
-    if (stopped()) return;
+    return !loadStopped(load);
+}
 
-    // Replace the City's network in one short section; the old one is freed after it.
+void City::swapInLoadedNetwork(LoadedNetwork& loaded) {
+    // The old network and tool are freed after the section.
     cNetwork old;
-    SpatialToolBase* oldTool = nullptr;
+    std::unique_ptr<SpatialToolBase> oldTool;
     {
         QMutexLocker lock(&_mutex);
-        oldTool = _spatial_tool;
-        _spatial_tool = tool.release();
+        oldTool.reset(_spatial_tool);
+        _spatial_tool = loaded.tool.release();
         old = std::move(_cnetwork);
         clearNetworkLocked();
-        _cnetwork = std::move(load.network);
-        _generatrixpoints.swap(load.layers);
-        _picture_frame = load.frame;
-        _picture_texture = texture;
-        _network_center = load.centre;
-        _geographic = geographic;
+        _cnetwork = std::move(loaded.network);
+        _generatrixpoints.swap(loaded.layers);
+        _picture_frame = loaded.frame;
+        _picture_texture = loaded.texture;
+        _network_center = loaded.centre;
+        _geographic = loaded.geographic;
         _sorted_nodes = _cnetwork._nodes;
         resetEvaluationFlags();
+        if (!loaded.flags.empty()) {
+            _isEvaluated = loaded.flags;
+            _isEvaluated.resize(kEvaluatedFlagCount, false);
+        }
         _root_node = nullptr;
-        _max_pagerank_steps = maxPagerankSteps;
+        _max_pagerank_steps = loaded.maxPagerankSteps;
         _eval_mode = mode_degree;
-        _network_valid = valid;
-        _directedgraph = directed;
+        _network_valid = loaded.valid;
+        _directedgraph = loaded.directed;
         _isLoaded = true;
         touchDrawing();
     }
     old.clear();
-    delete oldTool;
+}
+
+void City::reload(QString filename) {
+    if (filename.isEmpty()) return;
+    const QString name = QFileInfo(filename).fileName();
+    std::printf("City::reload %s\n", qPrintable(filename));
+
+    switch (fileKind(filename)) {
+        case FileKind::NetworkFile:
+            loadNetworkFile(filename);
+            return;
+        case FileKind::Ignored:
+        case FileKind::Unknown:
+            loadFailed(QString("%1 was not loaded: it is no .3dm model").arg(name));
+            return;
+        case FileKind::Model:
+            break;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    // Settings are read once per load.
+    ModelLoad load;
+    load.filename = filename;
+    load.name = name;
+    load.geographic = isGeographic(filename);
+    load.result.geographic = load.geographic;
+    load.result.directed = !isNondirected(filename);
+    load.splitLength = scriptNumber("split_segment", 0.0);
+    load.tolerance = scriptNumber("finesegments", 0.01);
+    if (!std::isfinite(load.tolerance) || load.tolerance < 0.0) {
+        std::printf("finesegments %g is not usable: the ends are not snapped\n", load.tolerance);
+        load.tolerance = 0.0;
+    }
+    load.areaLayers = scriptStringList("area_analyze", false);
+    load.result.maxPagerankSteps = scriptInt("max_pagerank_steps", 1000);
+
+    // The steps of a load, in order. Each works on `load` alone; a stopped or failed step leaves the
+    // City as it was (with its status text saying why), and only the last one changes the City.
+    EXONX_Model model;
+    if (!readModel(load, model)) return;
+    if (!walkModelObjects(load, model)) return;
+    if (!buildLoadedNetwork(load)) return;
+    if (!labelLoadedNodes(load)) return;
+    if (!buildLoadedElementLayers(load)) return;
+    placeLoadedFrame(load);
+    if (loadStopped(load)) return;
+    if (!prepareLoadedOpenness(load, model)) return;
+    swapInLoadedNetwork(load.result);
+
     _progress.set(100.0);
-    if (geographic)
-        _status_text =
-            QString("%1: geographic model, openness and the value grid are not available").arg(name);
-    else
-        _status_text = QString("loaded %1").arg(name);
+    QString text = load.geographic
+                       ? QString("%1: geographic model, openness and the value grid are not available").arg(name)
+                       : QString("loaded %1").arg(name);
+    if (load.geoReport.untransformedSegments)
+        text += QString("; %1 street(s) left out, a point does not transform: %2")
+                    .arg(load.geoReport.untransformedSegments)
+                    .arg(QString::fromStdString(load.geoReport.firstProblem));
+    _status_text = text;
     std::printf("loaded %s: %zu node(s), %zu edge(s) in %lld ms\n", qPrintable(name), _cnetwork._nodes.size(),
                 _cnetwork._edges.size(), static_cast<long long>(timer.elapsed()));
     emit signal_fileLoaded();
@@ -401,7 +488,8 @@ void City::loadNetworkFile(const QString& filename) {
     const QString name = QFileInfo(filename).fileName();
     QElapsedTimer timer;
     timer.start();
-    const int maxPagerankSteps = scriptInt("max_pagerank_steps", 1000);
+    LoadedNetwork loaded;
+    loaded.maxPagerankSteps = scriptInt("max_pagerank_steps", 1000);
     _progress.set(0.0);
     _status_text = QString("reading %1").arg(name);
 
@@ -412,9 +500,7 @@ void City::loadNetworkFile(const QString& filename) {
             _status_text = QString("loading %1 was stopped").arg(name);
             return;
         }
-        _status_text = QString("%1 was not loaded: %2").arg(name, error);
-        std::printf("%s\n", qPrintable(_status_text.get()));
-        emit singal_network_generated();
+        loadFailed(QString("%1 was not loaded: %2").arg(name, error));
         return;
     }
     // Every element at its nearest node (found by the reader), its second position that node's.
@@ -422,50 +508,26 @@ void City::loadNetworkFile(const QString& filename) {
         for (Element& e : layer.elements)
             if (e._nearest) e._source_pos = e._nearest->_pos;
     // The grid's box stands for the picture frame; without a grid the network's box does.
-    Point3d centre;
-    gmtl::AABoxd frame, scratch;
+    gmtl::AABoxd scratch;
     if (content.hasGrid) {
-        frame = content.box;
-        NetworkTool::boundingBox(content.network, centre, scratch);
+        loaded.frame = content.box;
+        NetworkTool::boundingBox(content.network, loaded.centre, scratch);
     } else {
-        NetworkTool::boundingBox(content.network, centre, frame);
+        NetworkTool::boundingBox(content.network, loaded.centre, loaded.frame);
     }
-    const bool valid = NetworkTool::isAllConnectedNetwork(content.network);
+    loaded.valid = NetworkTool::isAllConnectedNetwork(content.network);
+    loaded.directed = content.directed;
+    loaded.network = std::move(content.network);
+    loaded.layers.swap(content.layers);
+    // The saved flags tell which of the saved values are current.
+    loaded.flags = content.flags;
     // A network file has no meshes: an openness tool without a world.
-    auto tool = std::make_unique<SpatialToolBase>();
+    loaded.tool = std::make_unique<SpatialToolBase>();
     if (_progress.stopRequested()) {
         _status_text = QString("loading %1 was stopped").arg(name);
         return;
     }
-
-    cNetwork old;
-    SpatialToolBase* oldTool = nullptr;
-    {
-        QMutexLocker lock(&_mutex);
-        oldTool = _spatial_tool;
-        _spatial_tool = tool.release();
-        old = std::move(_cnetwork);
-        clearNetworkLocked();
-        _cnetwork = std::move(content.network);
-        _generatrixpoints.swap(content.layers);
-        _picture_frame = frame;
-        _picture_texture.clear();
-        _network_center = centre;
-        _geographic = false;
-        _sorted_nodes = _cnetwork._nodes;
-        // The saved flags tell which of the saved values are current.
-        _isEvaluated = content.flags;
-        _spheres_evaluated = false;
-        _max_pagerank_steps = maxPagerankSteps;
-        _eval_mode = mode_degree;
-        _network_valid = valid;
-        _directedgraph = content.directed;
-        _isLoaded = true;
-        touchDrawing();
-    }
-    old.clear();
-    delete oldTool;
-    updateNetworkStats();
+    swapInLoadedNetwork(loaded);
     _progress.set(100.0);
     _status_text = QString("loaded %1").arg(name);
     std::printf("loaded %s: %zu node(s), %zu edge(s) in %lld ms\n", qPrintable(name), _cnetwork._nodes.size(),

@@ -529,7 +529,6 @@ bool Packet_City::build(NetworkFileContent& out, QString* error, Progress* progr
         slot = node;
         return true;
     };
-    const std::size_t layerCount = std::size_t(_layers.size());
     for (const Packet_Node& p : _network.nodes) {
         if (!advance()) return failed(stopped);
         if (!finite(p.pos)) return failed(QString("node %1 has no usable position").arg(p.id));
@@ -538,8 +537,8 @@ bool Packet_City::build(NetworkFileContent& out, QString* error, Progress* progr
         if (!remember(p.id, node)) return failed(QString("node id %1 is used twice").arg(p.id));
         node->_group = p.group;
         node->_active = p.active;
+        // A list shorter than the layer count reads 0 beyond its end (Node::layerValue).
         node->_layer_values = p.layer_values;
-        if (node->_layer_values.size() < layerCount) node->_layer_values.resize(layerCount, 0.0);
         node->_texts = p.texts;
         node->_evaluations = p.evaluations;
         node->_evaluations.resize(kEvaluationSlotCount, 0.0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <unordered_map>
 
@@ -65,8 +66,10 @@ private:
     std::unordered_map<PointIndex::Cell, std::vector<std::uint32_t>, PointIndex::CellHash> _cells;
 };
 
-// Builds the network; with `geo`, nodes and edge points are projected and loops are left out.
-cNetwork build(const std::vector<Segment>& segments, Progress* progress, GeoTransform* geo) {
+// Builds the network; with `geo`, nodes and edge points are projected, loops are left out, and a
+// segment with a point that does not transform is left out (counted in `report`).
+cNetwork build(const std::vector<Segment>& segments, Progress* progress, GeoTransform* geo,
+               GeoBuildReport* report) {
     const auto started = Clock::now();
     std::printf("generateNetwork %zu\n", segments.size());
     std::fflush(stdout);
@@ -75,17 +78,11 @@ cNetwork build(const std::vector<Segment>& segments, Progress* progress, GeoTran
     index.reserve(segments.size() + 1);
     int n = 0;
     std::size_t nonFinite = 0;
+    std::size_t untransformed = 0;
 
-    auto fail = [&]() {
-        std::printf("generateNetwork: %s; no network is built\n", geo->error().c_str());
-        std::fflush(stdout);
-        return cNetwork();
-    };
-    // The node of point p (the untransformed point is the key); null when p does not transform.
-    auto nodeFor = [&](const Point3d& p) -> Node* {
+    // The node of point p (the untransformed point is the key), created at `pos`.
+    auto nodeFor = [&](const Point3d& p, const Point3d& pos) -> Node* {
         if (Node* node = index.find(p)) return node;
-        Point3d pos = p;
-        if (geo && !geo->apply(p, pos)) return nullptr;
         Node* node = new Node(n++, pos, 0);
         net._nodes.push_back(node);
         node->_pr = 0.0;
@@ -95,9 +92,19 @@ cNetwork build(const std::vector<Segment>& segments, Progress* progress, GeoTran
         index.insert(p, node);
         return node;
     };
-    auto project = [&](std::vector<Point3d>& points) {
-        for (Point3d& p : points)
-            if (!geo->apply(p, p)) return false;
+    // The segment with every point projected; false when one does not transform.
+    Segment projected;
+    auto project = [&](const Segment& s) {
+        projected._start = s._start;
+        projected._end = s._end;
+        projected._type = s._type;
+        projected._one_way = s._one_way;
+        projected._interior.resize(s._interior.size());
+        if (!geo->apply(s._start._point, projected._start._point) ||
+            !geo->apply(s._end._point, projected._end._point))
+            return false;
+        for (std::size_t i = 0; i < s._interior.size(); ++i)
+            if (!geo->apply(s._interior[i], projected._interior[i])) return false;
         return true;
     };
 
@@ -115,25 +122,19 @@ cNetwork build(const std::vector<Segment>& segments, Progress* progress, GeoTran
             ++nonFinite;
             continue;
         }
-        Node* a = nodeFor(s._start._point);
-        if (!a) return fail();
-        Node* b = nodeFor(s._end._point);
-        if (!b) return fail();
+        if (geo && !project(s)) {
+            if (untransformed++ == 0 && report) report->firstProblem = geo->error();
+            continue;
+        }
+        const Segment& placed = geo ? projected : s;
+        Node* a = nodeFor(s._start._point, placed._start._point);
+        Node* b = nodeFor(s._end._point, placed._end._point);
         if (geo && a == b) continue;
 
         const EdgeKey key = edgeKey(a, b);
         auto it = net._edges.lower_bound(key);
         if (it == net._edges.end() || net._edges.key_comp()(key, it->first)) {
-            Edge* e = nullptr;
-            if (geo) {
-                Segment projected = s;
-                if (!geo->apply(s._start._point, projected._start._point) ||
-                    !geo->apply(s._end._point, projected._end._point) || !project(projected._interior))
-                    return fail();
-                e = new Edge(a, b, false, s._type, projected, 0.0, 0.0);
-            } else {
-                e = new Edge(a, b, false, s._type, s, 0.0, 0.0);
-            }
+            Edge* e = new Edge(a, b, false, s._type, placed, 0.0, 0.0);
             net._edges.emplace_hint(it, key, e);
             a->_connections.push_back(e);
             b->_connections.push_back(e);
@@ -145,8 +146,7 @@ cNetwork build(const std::vector<Segment>& segments, Progress* progress, GeoTran
             // A parallel segment of a larger type takes the edge over: its points, its type, and the
             // length and costs of its geometry (a blocked direction stays blocked).
             Edge* e = it->second;
-            std::vector<Point3d> points = s._interior;
-            if (geo && !project(points)) return fail();
+            std::vector<Point3d> points = placed._interior;
             if (a != e->_node_a) std::reverse(points.begin(), points.end());
             e->setPoints(points);
             e->_type = s._type;
@@ -156,6 +156,11 @@ cNetwork build(const std::vector<Segment>& segments, Progress* progress, GeoTran
     }
     setProgress(progress, 100.0);
     reportNonFinite(nonFinite);
+    if (untransformed) {
+        std::printf("left out %zu segment(s) with a point that does not transform (the first: %s)\n",
+                    untransformed, report ? report->firstProblem.c_str() : geo->error().c_str());
+        if (report) report->untransformedSegments = untransformed;
+    }
     const int last = labelGroups(net);
     std::printf("labelGroups %d\n", last);
     std::printf("cnetwork._nodes %zu\n", net._nodes.size());
@@ -244,17 +249,18 @@ int fineSegments(std::vector<Segment>& segments, double tolerance, Progress* pro
 }
 
 cNetwork generateNetwork(std::vector<Segment>& segments, Progress* progress) {
-    return build(segments, progress, nullptr);
+    return build(segments, progress, nullptr, nullptr);
 }
 
-cNetwork generateNetwork(std::vector<Segment> segments, Progress* progress, int epsg) {
+cNetwork generateNetwork(std::vector<Segment> segments, Progress* progress, int epsg, GeoBuildReport* report) {
     GeoTransform geo(epsg);
     if (!geo.isValid()) {
         std::printf("generateNetwork: %s; no network is built\n", geo.error().c_str());
         std::fflush(stdout);
+        if (report) report->failure = geo.error();
         return cNetwork();
     }
-    cNetwork net = build(segments, progress, &geo);
+    cNetwork net = build(segments, progress, &geo, report);
     segments.clear();
     return net;
 }
@@ -280,18 +286,38 @@ std::vector<Point3d> resamplePolyline(std::vector<Point3d> points, double step) 
     return out;
 }
 
+std::size_t splitPieceLimit(std::size_t modelPoints) {
+    const std::size_t perPoint =
+        modelPoints > kMaxSplitPieces / kSplitPiecesPerPoint ? kMaxSplitPieces : modelPoints * kSplitPiecesPerPoint;
+    return std::min(kMaxSplitPieces, std::max(kSplitPiecesAlwaysAllowed, perPoint));
+}
+
+double splitPieceCount(const Segment& segment, double pieceLength) {
+    const double length = segment.length();
+    if (!(pieceLength > 0.0) || !(pieceLength < length)) return 1.0;
+    return std::floor(length / pieceLength) + 1.0;
+}
+
+namespace {
+std::vector<Segment> whole(Segment segment) {
+    std::vector<Segment> out;
+    out.push_back(std::move(segment));
+    return out;
+}
+}  // namespace
+
 std::vector<Segment> splitSegment(Segment segment, double pieceLength) {
     const double length = segment.length();
     if (!(pieceLength < length)) {
         std::printf("too short\n");
-        return {segment};
+        return whole(std::move(segment));
     }
     // A piece length of 0 or less, or one that would cut the segment into millions of pieces, is a
     // bad setting: the segment stays whole.
     constexpr double kMaxPieces = 1e6;
     if (!(pieceLength > 0.0) || length / pieceLength > kMaxPieces) {
         std::printf("split segment: piece length %g is not usable, the segment stays whole\n", pieceLength);
-        return {segment};
+        return whole(std::move(segment));
     }
 
     const std::vector<Point3d> samples = resamplePolyline(segment.allPoints(), pieceLength);
@@ -310,7 +336,7 @@ std::vector<Segment> splitSegment(Segment segment, double pieceLength) {
             run = 0.0;
         }
     }
-    if (pieces.empty()) return {segment};
+    if (pieces.empty()) return whole(std::move(segment));
     if (pieces.back().back() != samples.back()) {
         // The remainder, with the vertices it passes.
         current.push_back(samples.back());

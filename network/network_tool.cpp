@@ -23,4 +23,9 @@ void showNodeValues(int index, cNetwork& network) {
         if (static_cast<size_t>(index) < n->_layer_values.size()) n->_value = n->_layer_values[index];
 }
 
+void showNodeValues(int index, cNetwork& network, int layerCount) {
+    if (index < 0 || index >= layerCount) return;
+    for (Node* n : network._nodes) n->_value = n->layerValue(static_cast<size_t>(index));
+}
+
 }  // namespace NetworkTool

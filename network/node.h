@@ -3,6 +3,7 @@
 #include <QString>
 #include <array>
 #include <cfloat>
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -27,6 +28,14 @@ public:
     void setOff();
     // With cascade, every incident edge that is off and whose other end is on goes on; then the node.
     void setOn(bool cascade);
+    // The value of element layer `layer` (0 when none was stored), and storing one.
+    double layerValue(std::size_t layer) const {
+        return layer < _layer_values.size() ? _layer_values[layer] : 0.0;
+    }
+    void setLayerValue(std::size_t layer, double value) {
+        if (layer >= _layer_values.size()) _layer_values.resize(layer + 1, 0.0);
+        _layer_values[layer] = value;
+    }
 
     // The fields every search reads and writes come first and fill one cache line, so that a
     // search over a large network touches as little memory per node as it can.
@@ -53,6 +62,8 @@ public:
     double _sum_distance = 0.0;
     double _max_distance = 0.0;
     double _pass_count = 0.0;
+    // Values per element layer, stored only up to the last layer that was given one: layerValue()
+    // reads 0 beyond the list, so a load does not fill nodes x layers zeros.
     std::vector<double> _layer_values;
     std::vector<double> _labels;
     std::vector<Edge*> _path;

@@ -10,13 +10,12 @@ struct SegmentEnd {
 };
 
 // One input polyline before the network is built. _start is always the lesser end under pointLess.
+// Copy and move are the implicit ones, so sorting a list of segments moves their point lists.
 class Segment {
 public:
     Segment();
     // points holds at least two points, in the curve's drawing order.
     Segment(const std::vector<Point3d>& points, int type, bool oneWay);
-    Segment(const Segment&) = default;
-    Segment& operator=(const Segment&) = default;
 
     double length() const;
     double endDistanceSquared() const;

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -68,6 +70,16 @@ struct SpatialToolBase::RayResult {
     std::vector<Point3d> hits;  // hit points in direction order, when kept
 };
 
+struct SpatialToolBase::MeshPart {
+    std::vector<float> vertices;
+    std::vector<int> indices;
+    std::unique_ptr<btTriangleIndexVertexArray> mesh;
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+    std::unique_ptr<btDefaultMotionState> motion;
+    std::unique_ptr<btRigidBody> body;
+    int treeNodeCount = 0;  // nodes of the shape's quantized tree
+};
+
 SpatialToolBase::SpatialToolBase() {
     _directions.reserve(359 * 89);
     for (int i = 0; i < 359; ++i)
@@ -79,15 +91,11 @@ SpatialToolBase::~SpatialToolBase() {
 }
 
 void SpatialToolBase::destroyWorld() {
-    if (_dynamicsWorld && _body) _dynamicsWorld->removeRigidBody(_body.get());
+    for (auto& part : _meshParts)
+        if (_dynamicsWorld && part->body) _dynamicsWorld->removeRigidBody(part->body.get());
     _dynamicsWorld.reset();
-    _body.reset();
-    _motionState.reset();
-    _meshShape.reset();
-    _triangleMesh.reset();
     _meshParts.clear();
     _meshParts.shrink_to_fit();
-    _treeNodeCount = 0;
     _solver.reset();
     _broadphase.reset();
     _dispatcher.reset();
@@ -102,16 +110,28 @@ void SpatialToolBase::reset(QMutex* mutex) {
     _faces.swap(none);
 }
 
-void SpatialToolBase::setup(const EXONX_Model& model, QMutex* mutex) {
-    std::vector<Triangle> faces = fetchFaces(model);
+bool SpatialToolBase::setup(const EXONX_Model& model, QMutex* mutex, const Progress* progress) {
+    std::vector<Triangle> faces = fetchFaces(model, progress);
     destroyWorld();
-    if (!faces.empty()) initPhysics(faces);
+    if (stopRequested(progress) || (!faces.empty() && !initPhysics(faces, kTrianglesPerPart, progress))) {
+        reset(mutex);
+        return false;
+    }
     QMutexLocker lock(mutex);
     _faces.swap(faces);
+    return true;
 }
 
-std::vector<Triangle> SpatialToolBase::fetchFaces(const EXONX_Model& model) {
+std::vector<Triangle> SpatialToolBase::fetchFaces(const EXONX_Model& model, const Progress* progress) {
     std::vector<Triangle> faces;
+    std::size_t sinceLook = 0;
+    // True when the stop was asked for; looked at about every 65,536 faces and once per object.
+    auto stop = [&](std::size_t work) {
+        sinceLook += work;
+        if (sinceLook < 65536) return false;
+        sinceLook = 0;
+        return stopRequested(progress);
+    };
     std::vector<Point3d> scene;
     std::vector<char> usable;
     for (const ModelObject& object : model._objects) {
@@ -120,6 +140,7 @@ std::vector<Triangle> SpatialToolBase::fetchFaces(const EXONX_Model& model) {
             static_cast<std::size_t>(object.geometryIndex) >= model._meshes.size())
             continue;
         const ModelMesh& mesh = model._meshes[object.geometryIndex];
+        if (stopRequested(progress)) return {};
         scene.clear();
         usable.clear();
         for (const Point3d& v : mesh.vertices) {
@@ -128,6 +149,7 @@ std::vector<Triangle> SpatialToolBase::fetchFaces(const EXONX_Model& model) {
         }
         const int vertexCount = static_cast<int>(scene.size());
         for (const ModelMeshFace& face : mesh.faces) {
+            if (stop(1)) return {};
             if (face.count != 3 && face.count != 4) continue;
             bool ok = true;
             for (int k = 0; k < face.count; ++k) {
@@ -166,7 +188,43 @@ std::vector<std::pair<std::size_t, std::size_t>> SpatialToolBase::partRanges(std
     return ranges;
 }
 
-void SpatialToolBase::initPhysics(const std::vector<Triangle>& faces, std::size_t maxTrianglesPerPart) {
+namespace {
+
+// `order` (indices into `faces`) arranged by tiles of the ground plane, about `tiles` of them, the
+// tiles in rows that run back and forth, so that a run of consecutive triangles covers a compact area.
+// The order within a tile stays. Linear in the number of triangles.
+void orderByTiles(const std::vector<Triangle>& faces, std::vector<std::size_t>& order, std::size_t tiles,
+                  const Point3d& lo, const Point3d& hi) {
+    const std::size_t side = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(std::sqrt(double(tiles)))));
+    if (side == 1 || order.empty()) return;
+    const double w = (hi.x - lo.x) / side, d = (hi.z - lo.z) / side;
+    auto cell = [&](double v, double origin, double size) {
+        if (!(size > 0.0)) return std::size_t(0);
+        const double c = std::floor((v - origin) / size);
+        return c < 0.0 ? std::size_t(0) : std::min(side - 1, static_cast<std::size_t>(c));
+    };
+    std::vector<std::uint32_t> tileOf(order.size());
+    std::vector<std::size_t> start(side * side + 1, 0);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const Triangle& t = faces[order[k]];
+        const double cx = (t._points[0].x + t._points[1].x + t._points[2].x) / 3.0;
+        const double cz = (t._points[0].z + t._points[1].z + t._points[2].z) / 3.0;
+        const std::size_t row = cell(cx, lo.x, w);
+        std::size_t column = cell(cz, lo.z, d);
+        if (row % 2) column = side - 1 - column;
+        tileOf[k] = static_cast<std::uint32_t>(row * side + column);
+        ++start[tileOf[k] + 1];
+    }
+    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    std::vector<std::size_t> sorted(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) sorted[start[tileOf[k]]++] = order[k];
+    order.swap(sorted);
+}
+
+}  // namespace
+
+bool SpatialToolBase::initPhysics(const std::vector<Triangle>& faces, std::size_t maxTrianglesPerPart,
+                                  const Progress* progress) {
     destroyWorld();
 
     // The triangles that stay finite in single precision, and the box of their corners.
@@ -174,6 +232,7 @@ void SpatialToolBase::initPhysics(const std::vector<Triangle>& faces, std::size_
     kept.reserve(faces.size());
     Point3d lo(DBL_MAX, DBL_MAX, DBL_MAX), hi(-DBL_MAX, -DBL_MAX, -DBL_MAX);
     for (std::size_t i = 0; i < faces.size(); ++i) {
+        if ((i & 0xFFFF) == 0 && stopRequested(progress)) return false;
         bool ok = true;
         for (const Point3d& p : faces[i]._points) ok = ok && p.isFinite() && finite(toBullet(p));
         if (!ok) continue;
@@ -183,18 +242,19 @@ void SpatialToolBase::initPhysics(const std::vector<Triangle>& faces, std::size_
             hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
         }
     }
-    if (kept.empty()) return;
-    const std::vector<std::pair<std::size_t, std::size_t>> ranges =
-        partRanges(kept.size(), maxTrianglesPerPart);
+    if (kept.empty()) return true;
+    maxTrianglesPerPart = std::min(std::max<std::size_t>(1, maxTrianglesPerPart), kMaxTrianglesPerPart);
+    const std::vector<std::pair<std::size_t, std::size_t>> ranges = partRanges(kept.size(), maxTrianglesPerPart);
     for (const auto& r : ranges) {
         if (r.second > kMaxTrianglesPerPart) {
             std::printf("too many mesh faces for the collision world: %zu\n", kept.size());
-            return;
+            return true;
         }
     }
+    if (stopRequested(progress)) return false;
+    orderByTiles(faces, kept, ranges.size(), lo, hi);
     lo -= Point3d(100.0, 100.0, 100.0);
     hi += Point3d(100.0, 100.0, 100.0);
-    _maxRange = (hi - lo).length();
 
     _collisionConfiguration = std::make_unique<btDefaultCollisionConfiguration>();
     _dispatcher = std::make_unique<btCollisionDispatcher>(_collisionConfiguration.get());
@@ -204,44 +264,51 @@ void SpatialToolBase::initPhysics(const std::vector<Triangle>& faces, std::size_
                                                                _solver.get(), _collisionConfiguration.get());
 
     // Every triangle gets three vertices of its own (no merging), four floats each, 32-bit indices.
-    _meshParts.resize(ranges.size());
-    _triangleMesh = std::make_unique<btTriangleIndexVertexArray>();
-    for (std::size_t part = 0; part < ranges.size(); ++part) {
-        MeshPart& storage = _meshParts[part];
-        const std::size_t first = ranges[part].first, count = ranges[part].second;
-        storage.vertices.reserve(count * 12);
-        storage.indices.reserve(count * 3);
+    _meshParts.reserve(ranges.size());
+    for (const auto& range : ranges) {
+        if (stopRequested(progress)) {
+            destroyWorld();
+            return false;
+        }
+        auto part = std::make_unique<MeshPart>();
+        const std::size_t first = range.first, count = range.second;
+        part->vertices.reserve(count * 12);
+        part->indices.reserve(count * 3);
         for (std::size_t t = first; t < first + count; ++t) {
             for (const Point3d& p : faces[kept[t]]._points) {
                 btVector3 v = toBullet(p);
-                storage.indices.push_back(static_cast<int>(storage.vertices.size() / 4));
-                storage.vertices.insert(storage.vertices.end(), {v.x(), v.y(), v.z(), 0.0f});
+                part->indices.push_back(static_cast<int>(part->vertices.size() / 4));
+                part->vertices.insert(part->vertices.end(), {v.x(), v.y(), v.z(), 0.0f});
             }
         }
         btIndexedMesh mesh;
         mesh.m_numTriangles = static_cast<int>(count);
-        mesh.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(storage.indices.data());
+        mesh.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(part->indices.data());
         mesh.m_triangleIndexStride = 3 * sizeof(int);
-        mesh.m_numVertices = static_cast<int>(storage.vertices.size() / 4);
-        mesh.m_vertexBase = reinterpret_cast<const unsigned char*>(storage.vertices.data());
+        mesh.m_numVertices = static_cast<int>(part->vertices.size() / 4);
+        mesh.m_vertexBase = reinterpret_cast<const unsigned char*>(part->vertices.data());
         mesh.m_vertexStride = 4 * sizeof(float);
         mesh.m_indexType = PHY_INTEGER;
         mesh.m_vertexType = PHY_FLOAT;
-        _triangleMesh->addIndexedMesh(mesh, PHY_INTEGER);
-    }
-    _meshShape = std::make_unique<btBvhTriangleMeshShape>(_triangleMesh.get(), true, true);
-    // The tree's node count: a lone leaf, or the root's escape index (the size of its subtree).
-    const btQuantizedBvhNode& root = _meshShape->getOptimizedBvh()->getQuantizedNodeArray()[0];
-    _treeNodeCount = root.isLeafNode() ? 1 : root.getEscapeIndex();
+        part->mesh = std::make_unique<btTriangleIndexVertexArray>();
+        part->mesh->addIndexedMesh(mesh, PHY_INTEGER);
+        part->shape = std::make_unique<btBvhTriangleMeshShape>(part->mesh.get(), true, true);
+        // The tree's node count: a lone leaf, or the root's escape index (the size of its subtree).
+        const btQuantizedBvhNode& root = part->shape->getOptimizedBvh()->getQuantizedNodeArray()[0];
+        part->treeNodeCount = root.isLeafNode() ? 1 : root.getEscapeIndex();
 
-    btTransform identity;
-    identity.setIdentity();
-    _motionState = std::make_unique<btDefaultMotionState>(identity);
-    btRigidBody::btRigidBodyConstructionInfo info(0.0f, _motionState.get(), _meshShape.get(),
-                                                  btVector3(0, 0, 0));
-    _body = std::make_unique<btRigidBody>(info);
-    _dynamicsWorld->addRigidBody(_body.get());
-    _body->setCollisionFlags(_body->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+        btTransform identity;
+        identity.setIdentity();
+        part->motion = std::make_unique<btDefaultMotionState>(identity);
+        btRigidBody::btRigidBodyConstructionInfo info(0.0f, part->motion.get(), part->shape.get(),
+                                                      btVector3(0, 0, 0));
+        part->body = std::make_unique<btRigidBody>(info);
+        _dynamicsWorld->addRigidBody(part->body.get());
+        part->body->setCollisionFlags(part->body->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+        _meshParts.push_back(std::move(part));
+    }
+    _maxRange = (hi - lo).length();
+    return true;
 }
 
 // Bullet's stackless walk of the quantized tree (as btQuantizedBvh::reportRayOverlappingNodex does
@@ -250,9 +317,6 @@ void SpatialToolBase::initPhysics(const std::vector<Triangle>& faces, std::size_
 // only give a hit farther away; the closest fraction is the smallest over all triangles whatever the
 // order, so the result is the world's ray test's, bit for bit.
 bool SpatialToolBase::treeRay(const btVector3& from, const btVector3& to, float& fraction) const {
-    const btOptimizedBvh& bvh = *_meshShape->getOptimizedBvh();
-    const btQuantizedBvhNode* nodes = &_meshShape->getOptimizedBvh()->getQuantizedNodeArray()[0];
-
     btVector3 direction = to - from;
     direction.safeNormalize();
     const btScalar lambdaMax = direction.dot(to - from);
@@ -263,40 +327,45 @@ bool SpatialToolBase::treeRay(const btVector3& from, const btVector3& to, float&
     btVector3 rayMin = from, rayMax = from;
     rayMin.setMin(to);
     rayMax.setMax(to);
-    unsigned short queryMin[3], queryMax[3];
-    bvh.quantizeWithClamp(queryMin, rayMin, 0);
-    bvh.quantizeWithClamp(queryMax, rayMax, 1);
 
+    // One callback for every part: it keeps the closest fraction so far, as the world's ray test
+    // does from body to body.
     ClosestTriangleHit callback(from, to);
     const btScalar margin = btScalar(1e-4) * lambdaMax + btScalar(1e-3);
     btScalar cap = lambdaMax;
     btVector3 triangle[3];
-    int index = 0;
-    while (index < _treeNodeCount) {
-        const btQuantizedBvhNode& node = nodes[index];
-        bool overlap = false;
-        if (testQuantizedAabbAgainstQuantizedAabb(queryMin, queryMax, node.m_quantizedAabbMin,
-                                                  node.m_quantizedAabbMax)) {
-            const btVector3 bounds[2] = {bvh.unQuantize(node.m_quantizedAabbMin),
-                                         bvh.unQuantize(node.m_quantizedAabbMax)};
-            btScalar entry = 1.0;
-            overlap = btRayAabb2(from, direction, sign, bounds, entry, 0.0f, cap);
-        }
-        const bool leaf = node.isLeafNode();
-        if (leaf && overlap) {
-            const MeshPart& part = _meshParts[node.getPartId()];
-            const int* corners = &part.indices[3 * static_cast<std::size_t>(node.getTriangleIndex())];
-            for (int k = 0; k < 3; ++k) {
-                const float* v = &part.vertices[4 * static_cast<std::size_t>(corners[k])];
-                triangle[k] = btVector3(v[0], v[1], v[2]);
+    for (const auto& part : _meshParts) {
+        btOptimizedBvh& bvh = *part->shape->getOptimizedBvh();
+        const btQuantizedBvhNode* nodes = &bvh.getQuantizedNodeArray()[0];
+        unsigned short queryMin[3], queryMax[3];
+        bvh.quantizeWithClamp(queryMin, rayMin, 0);
+        bvh.quantizeWithClamp(queryMax, rayMax, 1);
+        int index = 0;
+        while (index < part->treeNodeCount) {
+            const btQuantizedBvhNode& node = nodes[index];
+            bool overlap = false;
+            if (testQuantizedAabbAgainstQuantizedAabb(queryMin, queryMax, node.m_quantizedAabbMin,
+                                                      node.m_quantizedAabbMax)) {
+                const btVector3 bounds[2] = {bvh.unQuantize(node.m_quantizedAabbMin),
+                                             bvh.unQuantize(node.m_quantizedAabbMax)};
+                btScalar entry = 1.0;
+                overlap = btRayAabb2(from, direction, sign, bounds, entry, 0.0f, cap);
             }
-            callback.processTriangle(triangle, node.getPartId(), node.getTriangleIndex());
-            if (callback._hit) cap = std::min(lambdaMax, callback.m_hitFraction * lambdaMax + margin);
+            const bool leaf = node.isLeafNode();
+            if (leaf && overlap) {
+                const int* corners = &part->indices[3 * static_cast<std::size_t>(node.getTriangleIndex())];
+                for (int k = 0; k < 3; ++k) {
+                    const float* v = &part->vertices[4 * static_cast<std::size_t>(corners[k])];
+                    triangle[k] = btVector3(v[0], v[1], v[2]);
+                }
+                callback.processTriangle(triangle, node.getPartId(), node.getTriangleIndex());
+                if (callback._hit) cap = std::min(lambdaMax, callback.m_hitFraction * lambdaMax + margin);
+            }
+            if (overlap || leaf)
+                ++index;
+            else
+                index += node.getEscapeIndex();
         }
-        if (overlap || leaf)
-            ++index;
-        else
-            index += node.getEscapeIndex();
     }
     fraction = callback.m_hitFraction;
     return callback._hit;
@@ -435,14 +504,26 @@ std::vector<double> SpatialToolBase::checkAll(const std::vector<Node*>& nodes, d
 }
 
 void SpatialToolBase::setVisCheckArea(const QString& path, QMutex* mutex) {
+    if (!path.contains(QStringLiteral(".3dm"))) {
+        setVisCheckArea(EXONX_Model(), mutex);
+        return;
+    }
+    EXONX_Model model;
+    model.read(path);
+    setVisCheckArea(model, mutex);
+}
+
+bool SpatialToolBase::setVisCheckArea(const EXONX_Model& model, QMutex* mutex, const Progress* progress) {
     std::vector<EvPoint> points;
-    const std::vector<Point3d> perimeter = getPelimeter(path, QStringLiteral("spatial_check_area"));
+    const std::vector<Point3d> perimeter = getPelimeterFromModel(model, QStringLiteral("spatial_check_area"));
     if (!perimeter.empty()) {
-        const std::vector<Point3d> drawn = randomPointsInArea(perimeter, kCheckAreaPoints);
+        const std::vector<Point3d> drawn = randomPointsInArea(perimeter, kCheckAreaPoints, progress);
+        if (stopRequested(progress)) return false;
         points.reserve(drawn.size());
         for (const Point3d& p : drawn) points.emplace_back(p, 0.0);
         std::printf("gen points %zu\n", points.size());
     }
     QMutexLocker lock(mutex);
     _evpoints.swap(points);
+    return true;
 }

@@ -37,9 +37,13 @@ class btVector3;
 // contents in local storage first, so the view never sees them half-filled.
 class SpatialToolBase {
 public:
-    // Most triangles one part of a Bullet BVH mesh can index (21 bits of the node's triangle index).
+    // Most triangles one part of the collision world can index (21 bits of a tree node's triangle
+    // index).
     static constexpr std::size_t kMaxTrianglesPerPart = (std::size_t(1) << 21) - 1;
-    // Most parts one BVH mesh can hold (the other 10 bits).
+    // Triangles of one part when nothing else is asked: each part's tree is built in one go, so this
+    // bounds the time between two looks at a stop request (about 0.1 s).
+    static constexpr std::size_t kTrianglesPerPart = std::size_t(1) << 17;
+    // Most parts of one world.
     static constexpr std::size_t kMaxParts = std::size_t(1) << 10;
     // Height of the ray origin above the node.
     static constexpr double kEyeHeight = 1.5;
@@ -49,8 +53,9 @@ public:
     SpatialToolBase(const SpatialToolBase&) = delete;
     SpatialToolBase& operator=(const SpatialToolBase&) = delete;
 
-    // _faces := fetchFaces(model); a collision world over them when there are any.
-    void setup(const EXONX_Model& model, QMutex* mutex = nullptr);
+    // _faces := fetchFaces(model); a collision world over them when there are any. Stopped through
+    // `progress`, it leaves no world and no faces and returns false.
+    bool setup(const EXONX_Model& model, QMutex* mutex = nullptr, const Progress* progress = nullptr);
     // Drops the collision world (and _maxRange with it) and empties _faces. The rays and the
     // evaluation points stay.
     void reset(QMutex* mutex = nullptr);
@@ -74,18 +79,25 @@ public:
 
     // Rebuilds _evpoints from the layer "spatial_check_area" of the model file at `path`.
     void setVisCheckArea(const QString& path, QMutex* mutex = nullptr);
+    // The same from a model already read: the points drawn in the perimeter of that layer
+    // (randomPointsInArea), their number printed after "gen points ". Stopped through `progress`, it
+    // leaves _evpoints as they were and returns false.
+    bool setVisCheckArea(const EXONX_Model& model, QMutex* mutex = nullptr, const Progress* progress = nullptr);
 
     // The mesh faces of the objects that count, in scene coordinates: a quad (A, B, C, D) gives
     // (A, B, C) and (A, C, D), a triangle itself. Faces with a corner index out of range or a
-    // non-finite corner are skipped; objects other than meshes give none.
-    static std::vector<Triangle> fetchFaces(const EXONX_Model& model);
+    // non-finite corner are skipped; objects other than meshes give none. Stopped through `progress`,
+    // it returns none.
+    static std::vector<Triangle> fetchFaces(const EXONX_Model& model, const Progress* progress = nullptr);
 
     // Builds the collision world over `faces` (replacing any); _maxRange becomes the diagonal of
-    // their box grown by 100 on every side. The faces go into BVH mesh parts of at most
-    // `maxTrianglesPerPart` triangles each. Triangles whose corners are not finite in single
-    // precision are left out; without any left, no world is built.
-    void initPhysics(const std::vector<Triangle>& faces,
-                     std::size_t maxTrianglesPerPart = kMaxTrianglesPerPart);
+    // their box grown by 100 on every side. Triangles whose corners are not finite in single
+    // precision are left out; without any left, no world is built. The triangles are ordered by
+    // tiles of the ground plane and go into parts of at most `maxTrianglesPerPart` each; every part
+    // is a static body with a tree of its own, built one after the other, and a stop request is
+    // looked at before each. Stopped through `progress`, it leaves no world and returns false.
+    bool initPhysics(const std::vector<Triangle>& faces, std::size_t maxTrianglesPerPart = kTrianglesPerPart,
+                     const Progress* progress = nullptr);
 
     // The (first, count) ranges that split `total` triangles into parts of at most `maxPerPart`, or,
     // when that would take more than kMaxParts parts, into kMaxParts parts as even as possible.
@@ -93,7 +105,7 @@ public:
                                                                        std::size_t maxPerPart);
 
     bool hasWorld() const { return _dynamicsWorld != nullptr; }
-    // Number of parts of the current BVH mesh (0 without a world).
+    // Number of parts of the current world (0 without a world).
     std::size_t meshPartCount() const { return _meshParts.size(); }
 
     double _maxRange = 0.0;
@@ -104,11 +116,9 @@ public:
     std::vector<EvPoint> _evpoints;
 
 private:
-    // Vertex (four floats each, no sharing) and index storage of one part of the BVH mesh.
-    struct MeshPart {
-        std::vector<float> vertices;
-        std::vector<int> indices;
-    };
+    // One part of the world: its vertex (four floats each, no sharing) and index storage, its mesh,
+    // tree shape and static body.
+    struct MeshPart;
     struct RayResult;
     enum class Caster { World, Tree };
 
@@ -116,19 +126,15 @@ private:
     // Casts every direction from above `pos`; false when stopped through `progress`.
     bool castRays(const Point3d& pos, double range, Caster caster, RayResult& result,
                   const Progress* progress) const;
-    // The closest hit of the segment from -> to on the mesh, through the tree with state of its own.
+    // The closest hit of the segment from -> to on the parts' meshes, through their trees with state
+    // of its own.
     bool treeRay(const btVector3& from, const btVector3& to, float& fraction) const;
     static void writeEndValues(Node* node, double openness);
 
     std::unique_ptr<btDiscreteDynamicsWorld> _dynamicsWorld;  // null while no world exists
-    std::unique_ptr<btRigidBody> _body;
     std::unique_ptr<btDefaultCollisionConfiguration> _collisionConfiguration;
     std::unique_ptr<btCollisionDispatcher> _dispatcher;
     std::unique_ptr<btBroadphaseInterface> _broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
-    std::unique_ptr<btTriangleIndexVertexArray> _triangleMesh;
-    std::unique_ptr<btBvhTriangleMeshShape> _meshShape;
-    std::unique_ptr<btDefaultMotionState> _motionState;
-    std::vector<MeshPart> _meshParts;  // vertex and index storage of the mesh parts
-    int _treeNodeCount = 0;            // nodes of the mesh shape's quantized tree
+    std::vector<std::unique_ptr<MeshPart>> _meshParts;
 };

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <cfloat>
 #include <random>
 
 #include "edge.h"
+#include "message_sink.h"
 #include "model_conventions.h"
 #include "model_fixtures.h"
+#include "network_builder.h"
 #include "node.h"
 #include "settings_test_util.h"
 #include "spatial_tool_base.h"
@@ -148,7 +153,11 @@ TEST_F(CityLoad, TextDotsLabelNodesAndFillElementLayers) {
     EXPECT_EQ(shops.elements[1]._name, "shop 2");
     EXPECT_NE(shops.elements[0]._nearest, nullptr);
 
-    for (Node* n : net._nodes) EXPECT_EQ(n->_layer_values, std::vector<double>(4, 0.0));
+    // Every layer value reads 0, and none is stored: memory does not grow as nodes x layers.
+    for (Node* n : net._nodes) {
+        for (std::size_t layer = 0; layer < 4; ++layer) EXPECT_EQ(n->layerValue(layer), 0.0);
+        EXPECT_EQ(n->_layer_values.capacity(), 0u);
+    }
 }
 
 TEST_F(CityLoad, PictureFrameOpennessWorldAndTexture) {
@@ -166,6 +175,20 @@ TEST_F(CityLoad, PictureFrameOpennessWorldAndTexture) {
     EXPECT_FALSE(city._spatial_tool->_evpoints.empty()) << "the check area";
 }
 
+// The check area's points are drawn once, by the openness tool, which reports their number.
+TEST_F(CityLoad, CheckAreaPointsAreReported) {
+    City city;
+    testing::internal::CaptureStdout();
+    city.reload(LoadingFixtures::get().path("conventions.3dm"));
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(city._spatial_tool, nullptr);
+    const std::string expected = "gen points " + std::to_string(city._spatial_tool->_evpoints.size()) + "\n";
+    EXPECT_FALSE(city._spatial_tool->_evpoints.empty());
+    EXPECT_NE(out.find(expected), std::string::npos) << out;
+    EXPECT_EQ(out.find("gen points"), out.rfind("gen points")) << "drawn once";
+}
+
 // With "split_segment" 50 every type-0 curve is cut into pieces; rail and edge_2 stay whole.
 TEST_F(CityLoad, SplitSegmentCutsOnlyTypeZero) {
     ASSERT_TRUE(fx.evaluate(QString(kSettings) + "split_segment = 50;"));
@@ -177,6 +200,30 @@ TEST_F(CityLoad, SplitSegmentCutsOnlyTypeZero) {
     EXPECT_EQ(nodeAt(net, at(150, 0)), nullptr) << "rail whole";
     EXPECT_EQ(nodeAt(net, at(200, 50)), nullptr) << "edge_2 whole";
     EXPECT_NE(edgeBetween(net, at(100, 0), at(200, 0)), nullptr);
+}
+
+// A piece length that would cut the streets into more pieces than the model may have is refused
+// with one message; the network is built unsplit.
+TEST_F(CityLoad, SplitSegmentBeyondTheBoundIsRefused) {
+    ASSERT_TRUE(fx.evaluate(QString(kSettings) + "split_segment = 0.001;"));
+    clearRecordedMessages();
+    City city;
+    city.reload(LoadingFixtures::get().path("conventions.3dm"));
+    EXPECT_TRUE(city._isLoaded);
+    EXPECT_EQ(city._cnetwork._nodes.size(), 10u);
+    EXPECT_EQ(city._cnetwork._edges.size(), 11u);
+    int count = 0;
+    for (const Message& m : recordedMessages()) count += m.title == "split_segment";
+    EXPECT_EQ(count, 1);
+
+    // Within the bound (some 27,000 pieces) the streets are split.
+    ASSERT_TRUE(fx.evaluate(QString(kSettings) + "split_segment = 0.05;"));
+    clearRecordedMessages();
+    city._isLoaded = false;
+    city.reload(LoadingFixtures::get().path("conventions.3dm"));
+    EXPECT_GT(city._cnetwork._nodes.size(), 20000u);
+    EXPECT_LE(city._cnetwork._nodes.size(), NetworkTool::kSplitPiecesAlwaysAllowed);
+    for (const Message& m : recordedMessages()) EXPECT_NE(m.title, "split_segment");
 }
 
 // A model without a network but with every kind of dot that looks for a node.
@@ -302,6 +349,34 @@ TEST_F(CityLoad, GeographicModelIsProjectedWithoutOpenness) {
     ASSERT_TRUE(city.wait(60000));
     EXPECT_TRUE(city._status_text.get().contains("geographic"));
     EXPECT_EQ(city._eval_mode, mode_none);  // ended, as every openness check ends
+}
+
+// A geographic street with a point that does not transform is left out and the status says so; a
+// model none of whose streets transform is a failed load that keeps the network loaded before.
+TEST_F(CityLoad, GeographicPointThatDoesNotTransform) {
+    City city;
+    city.reload(LoadingFixtures::get().path("conventions.3dm"));
+    ASSERT_EQ(city._cnetwork._nodes.size(), 10u);
+    Node* first = city._cnetwork._nodes.front();
+    city._isLoaded = false;
+
+    QSignalSpy generated(&city, &City::singal_network_generated);
+    city.reload(LoadingFixtures::get().path("Nowhere_EPSG4326.3dm"));
+    EXPECT_EQ(generated.count(), 1);
+    EXPECT_FALSE(city._isLoaded);
+    EXPECT_FALSE(city._geographic);
+    EXPECT_EQ(city._cnetwork._nodes.size(), 10u);
+    EXPECT_EQ(city._cnetwork._nodes.front(), first);
+    EXPECT_EQ(city._generatrixpoints.size(), 4);
+    EXPECT_TRUE(city._status_text.get().contains("was not loaded"));
+    EXPECT_TRUE(city._status_text.get().contains("does not transform")) << qPrintable(city._status_text.get());
+
+    city.reload(LoadingFixtures::get().path("Partly_EPSG4326.3dm"));
+    EXPECT_TRUE(city._isLoaded);
+    EXPECT_TRUE(city._geographic);
+    EXPECT_EQ(city._cnetwork._nodes.size(), 3u);
+    EXPECT_EQ(city._cnetwork._edges.size(), 2u);
+    EXPECT_TRUE(city._status_text.get().contains("1 street(s) left out")) << qPrintable(city._status_text.get());
 }
 
 TEST_F(CityLoad, AddAreaElementFindsTheLayerByExactName) {
@@ -441,6 +516,41 @@ TEST_F(CityLoad, LoadReadsAndBuildsWithoutTheMutex) {
     ASSERT_TRUE(city.wait(60000));
     EXPECT_TRUE(city._isLoaded);
     EXPECT_EQ(city._cnetwork._nodes.size(), 10u);
+}
+
+// A stop during the openness set-up of a model of many triangles ends the load there: the network and
+// the openness world loaded before stay.
+TEST_F(CityLoad, StopDuringTheOpennessSetUpKeepsTheOldNetwork) {
+    QTemporaryDir dir;
+    const QString meshModel = dir.filePath("terrain.3dm");
+    QProcess p;
+    p.start(QStandardPaths::findExecutable("node"),
+            {QStringLiteral(ORLAQUIN_FIXTURES_DIR "/generate_models.js"), "mesh", "600000", meshModel});
+    ASSERT_TRUE(p.waitForFinished(120000) && p.exitCode() == 0) << p.readAllStandardError().constData();
+
+    City city;
+    ASSERT_TRUE(loadAndWait(city, LoadingFixtures::get().path("conventions.3dm")));
+    Node* first = city._cnetwork._nodes.front();
+    SpatialToolBase* tool = city._spatial_tool;
+    city.reloadAndEvaluate(meshModel);
+    QElapsedTimer t;
+    t.start();
+    while (!city._status_text.get().startsWith("preparing the openness check") && city.isRunning() &&
+           t.elapsed() < 60000)
+        QThread::msleep(1);
+    ASSERT_TRUE(city._status_text.get().startsWith("preparing the openness check"))
+        << qPrintable(city._status_text.get());
+    t.restart();
+    city.stopJob();
+    std::printf("stop served in %lld ms\n", static_cast<long long>(t.elapsed()));
+    EXPECT_FALSE(city.isRunning());
+    EXPECT_FALSE(city._isLoaded);
+    EXPECT_TRUE(city._status_text.get().contains("was stopped")) << qPrintable(city._status_text.get());
+    EXPECT_EQ(city._cnetwork._nodes.size(), 10u);
+    EXPECT_EQ(city._cnetwork._nodes.front(), first);
+    EXPECT_EQ(city._spatial_tool, tool);
+    EXPECT_TRUE(city._spatial_tool->hasWorld());
+    EXPECT_EQ(city._spatial_tool->_faces.size(), 12u);
 }
 
 // A name that is no model, dropped after a completed load, leaves that load in place and usable.

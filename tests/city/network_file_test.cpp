@@ -140,10 +140,9 @@ TEST(NetworkFile, RoundTripKeepsTheNetworkItsTextsLayersFlagsAndPicture) {
         EXPECT_EQ(b->_texts, a->_texts);
         EXPECT_EQ(b->_evaluations, a->_evaluations);
         EXPECT_EQ(neighbourIds(b), neighbourIds(a));
-        // Layer values are padded to the number of element layers.
-        std::vector<double> layerValues = a->_layer_values;
-        layerValues.resize(std::max<std::size_t>(layerValues.size(), 2), 0.0);
-        EXPECT_EQ(b->_layer_values, layerValues);
+        // Layer values as saved; a shorter list reads 0 for the layers beyond it.
+        EXPECT_EQ(b->_layer_values, a->_layer_values);
+        for (std::size_t l = 0; l < 2; ++l) EXPECT_EQ(b->layerValue(l), a->layerValue(l));
     }
     EXPECT_TRUE(c.network._nodes[1]->_texts[0].isNull());
 
@@ -196,6 +195,7 @@ TEST(NetworkFile, RoundTripKeepsTheNetworkItsTextsLayersFlagsAndPicture) {
     EXPECT_EQ(c.box.getMax(), Point3d(15, 1, 15));
     EXPECT_EQ(c.unit, 5.0);
 
+    EXPECT_EQ(c.network._nodes[3]->layerValue(1), 0.0);
     // What was loaded saves and loads to the same bytes again.
     const QByteArray again = Packet_City(c.network, c.directed, c.layers, c.flags, &c.picture, c.box, c.unit).encode();
     NetworkFileContent d;

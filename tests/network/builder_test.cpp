@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <limits>
 #include <random>
+#include <set>
+#include <type_traits>
 
 #include "groups.h"
 #include "network_builder.h"
@@ -438,4 +441,55 @@ TEST(Split, RemainderKeepsItsVertices) {
     std::vector<Segment> pieces = splitSegment(s, 50);
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_NEAR(pieces[0].length() + pieces[1].length(), s.length(), 1e-9);
+}
+
+// Sorting moves segments: the point lists travel with their segments and are never copied, whatever
+// their length and position in the list.
+static_assert(std::is_nothrow_move_constructible<Segment>::value, "segments move");
+static_assert(std::is_nothrow_move_assignable<Segment>::value, "segments move");
+
+TEST(SegmentOrder, SortingMovesThePointListsWithoutCopying) {
+    std::vector<Segment> s;
+    std::vector<Point3d> longCurve;
+    for (int i = 0; i < 1000; ++i) longCurve.emplace_back(50.0 + i, 0.0, 0.5 * (i % 2));
+    s.push_back(seg(longCurve));
+    for (int i = 99; i >= 0; --i) s.push_back(seg({{double(i), 0, 1}, {i + 0.5, 0, 2}, {i + 1.0, 0, 1}}));
+    std::set<const Point3d*> before;
+    for (const Segment& x : s) before.insert(x._interior.data());
+    const Point3d* longPoints = s[0]._interior.data();
+
+    std::stable_sort(s.begin(), s.end());
+
+    std::set<const Point3d*> after;
+    for (const Segment& x : s) after.insert(x._interior.data());
+    EXPECT_EQ(after, before);
+    auto it = std::find_if(s.begin(), s.end(), [](const Segment& x) { return x._interior.size() == 998; });
+    ASSERT_NE(it, s.end());
+    EXPECT_EQ(it->_interior.data(), longPoints);
+    EXPECT_TRUE(std::is_sorted(s.begin(), s.end()));
+}
+
+// The bound on the pieces of one load: 100 per model point, never below 100,000 nor above 1,000,000.
+TEST(SplitBound, PieceLimitFollowsTheModelSize) {
+    const std::pair<std::size_t, std::size_t> table[] = {
+        {0, 100000},    {10, 100000},    {1000, 100000},  {1001, 100100},
+        {5000, 500000}, {10000, 1000000}, {20000, 1000000}, {std::numeric_limits<std::size_t>::max(), 1000000}};
+    for (const auto& c : table) EXPECT_EQ(splitPieceLimit(c.first), c.second) << c.first;
+}
+
+// splitPieceCount never counts fewer pieces than splitSegment makes.
+TEST(SplitBound, PieceCountIsAnUpperBoundOfTheSplit) {
+    const Segment straight = seg({{0, 0, 0}, {100, 0, 0}});
+    const Segment bent = seg({{0, 0, 0}, {33.3, 0, 7}, {40, 0, 60}, {90, 1, 61}});
+    for (const Segment* s : {&straight, &bent})
+        for (double len : {0.7, 3.0, 29.9, 30.0, 50.0, 99.0, 100.0, 500.0}) {
+            const std::size_t made = splitSegment(*s, len).size();
+            EXPECT_GE(splitPieceCount(*s, len), static_cast<double>(made)) << len;
+            EXPECT_LE(splitPieceCount(*s, len), static_cast<double>(made) + 1.0) << len;
+        }
+    EXPECT_EQ(splitPieceCount(straight, 30.0), 4.0);
+    EXPECT_EQ(splitPieceCount(straight, 100.0), 1.0);
+    EXPECT_EQ(splitPieceCount(straight, 0.0), 1.0);
+    EXPECT_EQ(splitPieceCount(straight, -1.0), 1.0);
+    EXPECT_EQ(splitPieceCount(straight, 1e-300), std::floor(100.0 / 1e-300) + 1.0);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 
 #include "network_builder.h"
@@ -62,23 +63,36 @@ TEST(GeographicBuild, InteriorPointsOneWayAndNoLoops) {
     EXPECT_LT(bc->cost(net._nodes[1]), DBL_MAX);
 }
 
-TEST(GeographicBuild, FailuresGiveAnEmptyNetworkAndSayWhy) {
+TEST(GeographicBuild, AnUnknownTargetGivesAnEmptyNetworkAndSaysWhy) {
     std::vector<Segment> s{Segment({lonLat(140, 36), lonLat(140.01, 36)}, 0, false)};
+    GeoBuildReport report;
     testing::internal::CaptureStdout();
-    cNetwork unknown = generateNetwork(s, nullptr, 999999);
+    cNetwork unknown = generateNetwork(s, nullptr, 999999, &report);
     std::fflush(stdout);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(unknown._nodes.empty());
     EXPECT_NE(out.find("EPSG:999999"), std::string::npos);
+    EXPECT_NE(report.failure.find("EPSG:999999"), std::string::npos);
+}
 
-    // A latitude of 140 degrees does not exist: no untransformed coordinates slip through.
+// A latitude of 140 degrees does not exist: its segment is left out whole (no untransformed
+// coordinates slip through, no lone node is left behind), the other streets are built.
+TEST(GeographicBuild, ASegmentWithAPointThatDoesNotTransformIsLeftOut) {
     std::vector<Segment> bad{Segment({lonLat(140, 36), lonLat(140.01, 36)}, 0, false),
-                             Segment({lonLat(140, 140), lonLat(140.01, 36)}, 0, false)};
+                             Segment({lonLat(140.01, 36), lonLat(140.02, 37), lonLat(140, 140)}, 0, false),
+                             Segment({lonLat(140.02, 36), lonLat(140, 140)}, 0, false),
+                             Segment({lonLat(140.01, 36), lonLat(140.01, 36.01)}, 0, false)};
+    GeoBuildReport report;
     testing::internal::CaptureStdout();
-    cNetwork failed = generateNetwork(bad, nullptr, 2451);
+    cNetwork net = generateNetwork(bad, nullptr, 2451, &report);
     std::fflush(stdout);
-    out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(failed._nodes.empty());
-    EXPECT_TRUE(failed._edges.empty());
-    EXPECT_NE(out.find("does not transform"), std::string::npos);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(net._nodes.size(), 3u);
+    EXPECT_EQ(net._edges.size(), 2u);
+    for (Node* n : net._nodes) EXPECT_LT(std::abs(n->_latitude), 90.0);
+    EXPECT_TRUE(report.failure.empty());
+    EXPECT_EQ(report.untransformedSegments, 2u);
+    EXPECT_NE(report.firstProblem.find("does not transform"), std::string::npos);
+    EXPECT_NE(out.find("left out 2 segment(s)"), std::string::npos);
+    net.clear();
 }

@@ -219,6 +219,25 @@ TEST(TreeNodeRecord, AncestorsAndPath) {
     EXPECT_EQ(c->pathToRoot(), (std::vector<Node*>{&n2, &n1, &n0}));
 }
 
+// Layer values are stored only as far as they were set; the rest read 0.
+TEST(NetworkResets, LayerValuesReadZeroWhereNoneIsStored) {
+    cNetwork net;
+    net._nodes = {new Node(0, {}, 0), new Node(1, {}, 0)};
+    EXPECT_EQ(net._nodes[0]->layerValue(3), 0.0);
+    net._nodes[0]->setLayerValue(2, 0.5);
+    EXPECT_EQ(net._nodes[0]->_layer_values, (std::vector<double>{0.0, 0.0, 0.5}));
+    EXPECT_TRUE(net._nodes[1]->_layer_values.empty());
+    for (Node* n : net._nodes) n->_value = 7.0;
+    NetworkTool::showNodeValues(3, net, 3);  // no such layer
+    EXPECT_EQ(net._nodes[0]->_value, 7.0);
+    NetworkTool::showNodeValues(2, net, 3);
+    EXPECT_EQ(net._nodes[0]->_value, 0.5);
+    EXPECT_EQ(net._nodes[1]->_value, 0.0);
+    NetworkTool::showNodeValues(-1, net, 3);
+    EXPECT_EQ(net._nodes[0]->_value, 0.5);
+    net.clear();
+}
+
 TEST(NetworkResets, ShowNodeValuesChecksEveryNode) {
     cNetwork net;
     net._nodes = {new Node(0, {}, 0), new Node(1, {}, 0)};

@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <thread>
 
 #include "check_area.h"
 #include "exonx_model.h"
 #include "network.h"
+#include "node.h"
 #include "progress.h"
 #include "spatial_tool_base.h"
 #include "spherical_point.h"
@@ -410,6 +414,86 @@ TEST(MeshPartsWorld, SplitMeshGivesTheSameHits) {
               whole.checkAll({s.centre}, 0, nullptr, nullptr, 1));
 }
 
+// A terrain of 2 x side x side triangles on the ground plane.
+std::vector<Triangle> terrain(int side) {
+    std::vector<Triangle> faces;
+    faces.reserve(2 * side * side);
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j) {
+            const Point3d a(i, (i * 7 + j * 3) % 11, j), b(i + 1, 0, j), c(i + 1, 1, j + 1), d(i, 2, j + 1);
+            faces.emplace_back(a, b, c);
+            faces.emplace_back(a, c, d);
+        }
+    return faces;
+}
+
+// A stop asked for before or during the build leaves no world and no faces.
+TEST(MeshPartsWorld, StopBeforeTheBuildLeavesNoWorld) {
+    ModelBuilder b;
+    b.addBox(kModelLo, kModelHi);
+    SpatialToolBase tool;
+    Progress progress;
+    progress.requestStop();
+    EXPECT_FALSE(tool.setup(b.model, nullptr, &progress));
+    EXPECT_FALSE(tool.hasWorld());
+    EXPECT_TRUE(tool._faces.empty());
+    EXPECT_EQ(tool._maxRange, 0.0);
+    EXPECT_FALSE(tool.initPhysics(terrain(10), 8, &progress));
+    EXPECT_FALSE(tool.hasWorld());
+    EXPECT_EQ(tool.meshPartCount(), 0u);
+    progress.reset();
+    EXPECT_TRUE(tool.setup(b.model, nullptr, &progress));
+    EXPECT_TRUE(tool.hasWorld());
+}
+
+// The parts' trees are built one after the other with a look at the stop request before each: a stop
+// during the build of many parts ends it long before the whole world would be done.
+TEST(MeshPartsWorld, StopDuringTheBuildEndsItBetweenParts) {
+    const std::vector<Triangle> faces = terrain(500);  // 500,000 triangles
+    const std::size_t perPart = 1 << 13;
+    SpatialToolBase whole;
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(whole.initPhysics(faces, perPart));
+    const qint64 fullMs = t.elapsed();
+    EXPECT_EQ(whole.meshPartCount(), 62u);
+
+    SpatialToolBase tool;
+    Progress progress;
+    bool built = true;
+    std::thread builder([&] { built = tool.initPhysics(faces, perPart, &progress); });
+    QThread::msleep(static_cast<unsigned long>(fullMs / 4));
+    t.restart();
+    progress.requestStop();
+    builder.join();
+    const qint64 stopMs = t.elapsed();
+    std::printf("whole build %lld ms, stop served in %lld ms\n", static_cast<long long>(fullMs),
+                static_cast<long long>(stopMs));
+    EXPECT_FALSE(built);
+    EXPECT_FALSE(tool.hasWorld());
+    EXPECT_EQ(tool.meshPartCount(), 0u);
+    EXPECT_LT(stopMs, fullMs / 2);
+}
+
+// Parts are ordered by tiles of the ground plane: the same hits as one part in face order.
+TEST(MeshPartsWorld, TiledPartsGiveTheSameHitsAsOnePart) {
+    const std::vector<Triangle> faces = terrain(60);
+    SpatialToolBase one, tiled;
+    ASSERT_TRUE(one.initPhysics(faces, faces.size()));
+    ASSERT_TRUE(tiled.initPhysics(faces, 300));
+    EXPECT_EQ(one.meshPartCount(), 1u);
+    EXPECT_EQ(tiled.meshPartCount(), 24u);
+    EXPECT_EQ(one._maxRange, tiled._maxRange);
+    std::vector<Node*> nodes;
+    for (int k = 0; k < 6; ++k) nodes.push_back(new Node(k, Point3d(5.0 + 9.0 * k, 4.0, 30.0 - 3.0 * k), 0));
+    EXPECT_EQ(one.checkAll(nodes, 40.0, nullptr, nullptr, 1), tiled.checkAll(nodes, 40.0, nullptr, nullptr, 2));
+    for (Node* n : nodes) {
+        EXPECT_EQ(one.check(n, 40.0, nullptr, true), tiled.check(n, 40.0, nullptr, true));
+        EXPECT_EQ(one._hitPoints, tiled._hitPoints);
+        delete n;
+    }
+}
+
 struct FaceCase {
     const char* name;
     std::vector<Point3d> vertices;
@@ -678,5 +762,20 @@ TEST(OpennessFromFile, FacesAndCheckAreaOfTheFixtureModels) {
             ASSERT_TRUE(e._pos.x > 0 && e._pos.x < 100 && e._pos.z > -100 && e._pos.z < 0);
             ASSERT_EQ(e._value, 0.0);
         }
+
+        // From the model already read: the same points, reported alike; a stop keeps the old ones.
+        SpatialToolBase fromModel;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(fromModel.setVisCheckArea(model));
+        std::fflush(stdout);
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("gen points 5000\n"), std::string::npos);
+        ASSERT_EQ(fromModel._evpoints.size(), tool._evpoints.size());
+        for (std::size_t i = 0; i < tool._evpoints.size(); ++i)
+            ASSERT_EQ(fromModel._evpoints[i]._pos, tool._evpoints[i]._pos);
+        Progress stop;
+        stop.requestStop();
+        fromModel._evpoints.resize(3);
+        EXPECT_FALSE(fromModel.setVisCheckArea(model, nullptr, &stop));
+        EXPECT_EQ(fromModel._evpoints.size(), 3u);
     }
 }
