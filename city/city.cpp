@@ -101,14 +101,16 @@ void City::clearNetworkLocked() {
     _target_node = nullptr;
     for (ElementLayer& layer : _generatrixpoints)
         for (Element& e : layer.elements) e._nearest = nullptr;
-    // _clusters, _missions and _routing_missions are emptied here once they exist.
+    _clusters.clear();
+    // _missions and _routing_missions are emptied here once they exist.
     _hold_peak_bottom = false;
     _element_layer_id = 0;
     _gravity_index = 0;
     _origin_layer_id = -1;
     _destination_layer_id = -1;
     _element_weight_id = -1;
-    // _ward_clusters is emptied and _grid deleted here once they exist.
+    _ward_clusters.clear();
+    // _grid is deleted here once it exists.
     touchDrawing();
 }
 

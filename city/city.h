@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "aabox.h"
+#include "cluster.h"
 #include "creation_order.h"
 #include "element.h"
 #include "eval_mode.h"
@@ -24,6 +25,7 @@
 #include "route.h"
 #include "search_snapshot.h"
 #include "status_text.h"
+#include "ward.h"
 
 class EXONX_Model;
 class SpatialToolBase;
@@ -135,6 +137,12 @@ public:
     int _origin_layer_id = -1;
     int _destination_layer_id = -1;
     int _cluster_count = 5;
+    // The seed of the clustering draws; negative: the milliseconds of the clock at the job's start.
+    std::int64_t _cluster_seed = -1;
+    // The last clustering result, and the grouping of the last network Ward clustering (guarded by
+    // _mutex).
+    std::vector<Cluster> _clusters;
+    std::vector<PCluster> _ward_clusters;
     int _element_weight_id = -1;
     std::vector<std::vector<Edge*>> _betweenness_routes;
     std::vector<Route> _routes;
@@ -223,6 +231,7 @@ private:
     void runFurthest();
     bool runCost();
     void runAllPaths();
+    void runClustering(int mode);
     void runStandardPart(int mode);
     // Ends a job of a mode that this program does not evaluate: the status text says so.
     void notAvailable(int mode);

@@ -102,11 +102,13 @@ Node* nearestNode(const std::vector<Node*>& nodes, const Point3d& pos, bool flat
 
 // An element layer of "parking" or "cluster" dots: name and percentage from the text, height from
 // the nearest node when there is one.
+// A stopped load ends the walk early; the caller sees the stop.
 ElementLayer dotLayer(const QString& name, const std::vector<ModelLoad::Dot>& dots, const std::vector<Node*>& nodes,
-                      bool flat) {
+                      bool flat, const Progress& progress) {
     ElementLayer layer;
     layer.name = name;
     for (const ModelLoad::Dot& dot : dots) {
+        if (progress.stopRequested()) break;
         const QStringList fields = dotFields(dot.text);
         Element e(dot.pos, fields.value(0));
         if (fields.size() > 1) e._percentage = fields[1].toDouble();
@@ -319,8 +321,10 @@ bool City::buildLoadedElementLayers(ModelLoad& load) {
     QVector<ElementLayer>& layers = load.result.layers;
     // Area points (made during the walk), parking, cluster; each element at its nearest node. Then
     // the "element_" groups.
-    if (!load.parking.empty()) layers.append(dotLayer("parking", load.parking, nodes, true));
-    if (!load.clusters.empty()) layers.append(dotLayer("cluster", load.clusters, nodes, false));
+    if (!load.parking.empty()) layers.append(dotLayer("parking", load.parking, nodes, true, _progress));
+    if (loadStopped(load)) return false;
+    if (!load.clusters.empty()) layers.append(dotLayer("cluster", load.clusters, nodes, false, _progress));
+    if (loadStopped(load)) return false;
     for (ElementLayer& layer : layers) {
         for (Element& e : layer.elements) {
             if (loadStopped(load)) return false;

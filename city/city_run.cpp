@@ -174,13 +174,15 @@ void City::dispatch(int m) {
         case mode_contour:
         case mode_gravity:
         case mode_parking_capacity:
+            notAvailable(m);
+            return;
         case mode_kmeans_network:
         case mode_kmeans_euclid:
         case mode_kmeanspp_network:
         case mode_ward_network:
         case mode_ward_euclid:
         case mode_ward_kmeans:
-            notAvailable(m);
+            runClustering(m);
             return;
         default:
             break;

@@ -29,6 +29,14 @@ Point3d rotateVector(Point3d axis, double degrees, Point3d v) {
 }
 
 float orthoZoomStep(float zoom, int amount) {
+    // A city-sized model fits at a zoom of thousands, where fixed steps would take hundreds of wheel
+    // notches: above 1000 a notch (an amount of 120) takes a fixed share of the zoom instead, the same
+    // 3 % that the step below makes at 1000.
+    if (zoom > kZoomStepFixedShareAbove) {
+        const double r = double(zoom) * std::pow(1.0 - kZoomShareOfANotch, double(amount) / kZoomNotch);
+        const float f = static_cast<float>(r);
+        return f >= 0.1f ? f : 0.1f;
+    }
     double k;
     if (zoom <= 10.0f)
         k = 0.1;

@@ -14,7 +14,12 @@ Point3d viewToWorld(Point3d direction, Point3d up, Point3d offset, Point3d origi
 Point3d rotateVector(Point3d axis, double degrees, Point3d v);
 
 // New orthographic zoom after a wheel or drag amount; a positive amount zooms in. Never below 0.1.
+// Up to a zoom of 1000 the zoom changes by amount * k * 0.025 with k = 0.1, 1, 2 or 10 by the band of
+// the zoom; above it, by the fixed share of the zoom per notch (120), compounded for other amounts.
 float orthoZoomStep(float zoom, int amount);
+constexpr float kZoomStepFixedShareAbove = 1000.0f;
+constexpr double kZoomShareOfANotch = 0.03;
+constexpr double kZoomNotch = 120.0;
 
 // Degrees to radians with pi/180 rounded to single precision, as the camera rotations use it.
 constexpr double kCameraDegToRad = 0.017453293005625408;

@@ -1,13 +1,33 @@
 #include "control_panel_area.h"
 
+#include <QEvent>
+#include <QLayout>
 #include <QResizeEvent>
+#include <algorithm>
 
 ControlPanelArea::ControlPanelArea(QWidget* inner) : QScrollArea(nullptr), _inner(inner) {
     setWindowFlags(Qt::WindowStaysOnTopHint);
     setWindowTitle(QStringLiteral("Control Panel"));
 }
 
+bool ControlPanelArea::event(QEvent* event) {
+    // The panel's widgets changed (rows added after a load, for one): its size hint has changed.
+    const bool done = QScrollArea::event(event);
+    if (event->type() == QEvent::LayoutRequest) fitInner();
+    return done;
+}
+
 void ControlPanelArea::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
-    if (_inner) _inner->resize(event->size().width(), _inner->height());
+    fitInner();
+}
+
+void ControlPanelArea::fitInner() {
+    if (!_inner || widget() != _inner) return;
+    // A panel without a layout tells nothing of what it needs: it keeps its own height.
+    const int needed = _inner->layout() ? _inner->sizeHint().expandedTo(_inner->minimumSizeHint()).height()
+                                        : _inner->height();
+    const int width = std::max(viewport()->width(), _inner->minimumWidth());
+    const int height = std::max(viewport()->height(), needed);
+    if (_inner->size() != QSize(width, height)) _inner->resize(width, height);
 }

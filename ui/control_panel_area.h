@@ -2,7 +2,9 @@
 
 #include <QScrollArea>
 
-// The scrolling window that shows the control panel; the panel follows the window's width.
+// The scrolling window that shows the control panel. The panel follows the window's size: the
+// window's width, and the window's height or, when its widgets need more, their height (the vertical
+// scroll bar then reaches the rest), also when the panel's widgets change.
 class ControlPanelArea : public QScrollArea {
     Q_OBJECT
 
@@ -12,5 +14,9 @@ public:
     QWidget* _inner;
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fitInner();
 };

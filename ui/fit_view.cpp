@@ -5,11 +5,10 @@
 
 namespace {
 
-// Extent per window pixel, times 1000; 0 when it cannot be measured.
-double zoomAlong(double from, double to, int origin, int size) {
-    const double pixels = std::max(1.0, double(size) - double(origin));
-    const double z = double(float((to - from) / pixels * 1000.0));
-    return std::isfinite(z) && z > 0.0 ? z : 0.0;
+// Half the box's extent along one axis, or 0 when it has none or it is not finite.
+double halfExtent(double from, double to) {
+    const double h = (to - from) * 0.5;
+    return std::isfinite(h) && h > 0.0 ? h : 0.0;
 }
 
 }  // namespace
@@ -22,10 +21,14 @@ FitView fitTopView(const Point3d& center, const gmtl::AABoxd& frame, int viewpor
     v.up = Point3d(0, 0, -1);
     const Point3d& lo = frame.getMin();
     const Point3d& hi = frame.getMax();
-    const double zx = zoomAlong(lo.x, hi.x, viewportX, viewportW);
-    const double zz = zoomAlong(lo.z, hi.z, viewportY, viewportH);
-    double zoom = std::max(zx, zz);
-    if (zoom <= 0.0) zoom = kFitViewFallbackZoom;
+    const double w = std::max(1.0, double(viewportW) - double(viewportX));
+    const double h = std::max(1.0, double(viewportH) - double(viewportY));
+    const double larger = std::max(w, h);
+    // The zoom that makes the half extent reach kFitViewFill of the half window along each axis.
+    const double zx = halfExtent(lo.x, hi.x) * larger / w;
+    const double zz = halfExtent(lo.z, hi.z) * larger / h;
+    double zoom = double(float(std::max(zx, zz) / kFitViewFill));
+    if (!std::isfinite(zoom) || zoom <= 0.0) zoom = kFitViewFallbackZoom;
     v.zoom = std::max(zoom, kFitViewMinimumZoom);
     return v;
 }

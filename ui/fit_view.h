@@ -16,8 +16,13 @@ struct FitView {
 constexpr double kFitViewFallbackZoom = 500.0;
 // The smallest zoom the view accepts (the wheel's lower bound).
 constexpr double kFitViewMinimumZoom = 0.1;
+// The share of the window's limiting side that the fitted box spans; the rest is an even margin.
+constexpr double kFitViewFill = 0.92;
 
-// zoom = the larger of (x extent / viewport width) and (z extent / viewport height), times 1000.
+// The orthographic camera shows zoom · w / max(w, h) world units either side of the look-at point
+// across and zoom · h / max(w, h) up and down (sg::Camera::apply). The zoom is the smallest for which
+// the frame box, centred on the look-at point, spans kFitViewFill of the window on the limiting side and
+// fits on the other, whatever the window's size and shape.
 // Always finite and positive: an empty viewport (before the first paint) counts as one pixel, a
 // centre that is not finite as the origin, and a box without extent gives the fallback zoom.
 FitView fitTopView(const Point3d& center, const gmtl::AABoxd& frame, int viewportX, int viewportY,

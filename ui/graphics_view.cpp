@@ -1,14 +1,42 @@
 #include "graphics_view.h"
 
+#include <QGuiApplication>
 #include <QResizeEvent>
+#include <QScreen>
 
+#include "control_panel_area.h"
 #include "opengl_draw.h"
 #include "scene.h"
 #include "settings_store.h"
+#include "window_geometry.h"
+
+namespace {
+
+// Where the window opens: the "screen" setting kept inside the desktop, or most of the screen beside
+// the control-panel window.
+QRect openingGeometry(const Scene* scene) {
+    const std::vector<int> screen = scriptIntArray(QStringLiteral("screen"), false);
+    const QWidget* panel = scene ? scene->_controlpanelarea : nullptr;
+    QScreen* display = panel && panel->screen() ? panel->screen() : QGuiApplication::primaryScreen();
+    if (!display) return mainWindowGeometry(screen, QRect(), QRect());
+    const QRect panelFrame = panel && panel->isVisible() ? panel->frameGeometry() : QRect();
+    const QRect set = clampedScreenGeometry(screen, display->availableVirtualGeometry());
+    return set.isValid() ? set : defaultMainWindowGeometry(display->availableGeometry(), panelFrame);
+}
+
+}  // namespace
 
 GraphicsView::GraphicsView(QGraphicsScene* scene, QString title) : QGraphicsView(scene, nullptr) {
     setScene(scene);
-    if (auto* s = qobject_cast<Scene*>(scene)) {
+    auto* s = qobject_cast<Scene*>(scene);
+    // The flags and the geometry come before the drawing widget: that widget has a native window of
+    // its own, so taking it in makes this window native at its current size, and a window manager
+    // that saw a first size can send it back after the window is shown.
+    if (!scriptBool(QStringLiteral("screen_frame"), true)) setWindowFlags(Qt::FramelessWindowHint);
+    const QRect geometry = openingGeometry(s);
+    move(geometry.topLeft());
+    resize(geometry.size());
+    if (s) {
         s->_view = this;
         // The scene's background and overlay passes draw into the drawing widget's GL context.
         if (s->_opengldraw) setViewport(s->_opengldraw);
@@ -17,12 +45,9 @@ GraphicsView::GraphicsView(QGraphicsScene* scene, QString title) : QGraphicsView
     setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     setAttribute(Qt::WA_MouseTracking, true);
     setFrameStyle(0);
-    if (!scriptBool(QStringLiteral("screen_frame"), true)) setWindowFlags(Qt::FramelessWindowHint);
-    const std::vector<int> screen = scriptIntArray(QStringLiteral("screen"), false);
-    if (screen.size() == 4) {
-        move(screen[0], screen[1]);
-        resize(screen[2], screen[3]);
-    }
+    // The scene rectangle is the window: there is never anything to scroll to.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 bool GraphicsView::isFrameless() const {
@@ -30,16 +55,34 @@ bool GraphicsView::isFrameless() const {
 }
 
 void GraphicsView::setFrameless(bool frameless) {
-    // Changing the flags hides a top-level window; it is shown again when it was visible.
+    // Changing the flags hides a top-level window and gives it a new native window, which a window
+    // manager may place and size anew: the window keeps its place and size, and getting its frame
+    // back returns it to where it was with the frame.
     const bool wasVisible = isVisible();
-    if (frameless)
+    const QRect before = geometry();
+    if (frameless) {
+        _framed_geometry = before;
         setWindowFlags(Qt::FramelessWindowHint);
-    else
+    } else {
         setWindowFlags(windowFlags() & ~Qt::FramelessWindowHint);
+    }
+    setGeometry(!frameless && _framed_geometry.isValid() ? _framed_geometry : before);
     if (wasVisible) show();
+}
+
+bool GraphicsView::viewportFollowsWindow() const {
+    const QWidget* vp = viewport();
+    return !vp || vp->geometry() == contentsRect().marginsRemoved(viewportMargins());
 }
 
 void GraphicsView::resizeEvent(QResizeEvent* event) {
     QGraphicsView::resizeEvent(event);
-    if (QGraphicsScene* s = scene()) s->setSceneRect(0, 0, event->size().width(), event->size().height());
+    // The drawing widget's native window can report a size it had before it became the viewport (a
+    // late event of its creation): the viewport then no longer covers the window. Laying it out
+    // again gives it the window's size, and the resize that follows comes back here.
+    if (!viewportFollowsWindow()) {
+        setViewportMargins(viewportMargins());
+        return;
+    }
+    if (QGraphicsScene* s = scene()) s->setSceneRect(0, 0, viewport()->width(), viewport()->height());
 }

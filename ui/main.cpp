@@ -8,7 +8,10 @@
 #include "graphics_view.h"
 #include "message_box.h"
 #include "message_sink.h"
+#include "opengl_check.h"
 #include "scene.h"
+
+#include <cstdio>
 
 int main(int argc, char** argv) {
     Q_INIT_RESOURCE(resources);
@@ -18,6 +21,12 @@ int main(int argc, char** argv) {
     // start never waits on a box. With one, the boxes never block the start either (see
     // message_box.h); what the settings file said before there was a handler is shown now.
     const QString platform = QGuiApplication::platformName();
+    // The view is an OpenGL widget: without a context (the offscreen platform without a display, for
+    // one) its first paint would fail, so the program says why and ends instead.
+    if (!openGlAvailable()) {
+        std::fprintf(stderr, "%s\n", qPrintable(noOpenGlMessage(platform)));
+        return 1;
+    }
     if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
         const QList<Message> early = recordedMessages();
         installMessageBoxHandler();

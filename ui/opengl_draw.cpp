@@ -420,8 +420,9 @@ void OpenglDraw::compile(City* city) {
 
     compileSpatialTool(city, ink);
     // The ground texture and the value grid's outline join with the value grid.
-    compileNodes(city, ink);
+    // Edges first: the node discs, coloured by value, lie on top of the lines.
     if (_show_edges) compileEdges(city, ink);
+    compileNodes(city, ink);
     if (_show_routes) compileRoutes(city);
     // The contours and grid surfaces join with the value grid.
     if (_flow_factor > 0.0) compileForces(city);
@@ -430,7 +431,9 @@ void OpenglDraw::compile(City* city) {
     // Delivery orders and suppliers (_show_routing_elements) join with the delivery missions.
     glPointSize(1.0f);
     compileIsochrones(city, ink);
-    // The clusters (modes 31 to 36) and the agents (mode 38) join with their steps.
+    if (city->_eval_mode >= mode_kmeans_network && city->_eval_mode <= mode_ward_kmeans)
+        compileClusters(city);
+    // The agents (mode 38) join with their step.
 
     glPopMatrix();
     glEndList();
@@ -816,6 +819,40 @@ void OpenglDraw::compileIsochrones(City* city, double ink) {
     for (int i = 0; i < 12; ++i)
         drawCircle(city->_root_node->_draw_pos, static_cast<float>(i * 333.33333333333337), 120, 0, 0, 1,
                    false);
+}
+
+// Every cluster: a filled disc at its centre in the colour of the centre's value, and lines to its
+// members, along the branch routes or straight when it has none.
+void OpenglDraw::compileClusters(City* city) {
+    const bool interior = !_animating && !_deformed;
+    const float radius = static_cast<float>(_circle_scale * _size_max_circle * 3.0);
+    std::vector<Point3d> strip;
+    for (const Cluster& c : city->_clusters) {
+        if (!c._center) continue;
+        double r, g, b;
+        heatColorF(c._center->_value, r, g, b);
+        colour(r, g, b, _node_alpha);
+        drawCircle(c._center->_draw_pos, radius, 12, 0, 0, 1, true);
+        glLineWidth(static_cast<float>(_edge_width + 1));
+        colour(r, g, b, 1.0);
+        if (c._no_branch) {
+            glBegin(GL_LINES);
+            for (const Node* n : c._nodes) {
+                vertex(c._center->_draw_pos);
+                vertex(n->_draw_pos);
+            }
+            glEnd();
+        } else {
+            for (const Route& route : c._branch)
+                for (const Edge* e : route._edges) {
+                    edgeStrip(e, interior, strip);
+                    glBegin(GL_LINE_STRIP);
+                    for (const Point3d& p : strip) vertex(p);
+                    glEnd();
+                }
+        }
+        glLineWidth(1.0f);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -130,6 +130,7 @@ private:
     void compilePicks(City* city);
     void compileElements(City* city);
     void compileIsochrones(City* city, double ink);
+    void compileClusters(City* city);
     // Everything the list depends on besides the City's version: the drawing fields and the sizes
     // and identities of the City's containers.
     std::vector<double> drawingKey(City* city) const;

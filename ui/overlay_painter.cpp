@@ -191,11 +191,13 @@ OverlayOutput paintOverlay(QPainter& p, const OverlayInput& in) {
         p.drawText(QRectF(w * 0.5 - tw / 2, h * 0.5 - th / 2, tw, th), Qt::AlignCenter, hint);
     }
 
-    // 11. Toast, centred in the window.
+    // 11. Toast, centred across the window on the row under the progress line, so that both can be
+    // read while a load starts.
     if (in.toastAlpha > 0) {
         p.setFont(in.messageFont);
         p.setPen(ink(in, int(in.toastAlpha)));
-        p.drawText(QRect(0, int(h * 0.5), int(w), 30), Qt::AlignHCenter | Qt::AlignVCenter, in.toast);
+        p.drawText(QRect(0, int(h * 0.5) + kToastBelowProgress, int(w), 30), Qt::AlignHCenter | Qt::AlignVCenter,
+                   in.toast);
         out.toastAlpha = in.toastAlpha - 10.0;
     }
     return out;

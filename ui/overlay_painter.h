@@ -17,6 +17,9 @@ class Node;
 class NodeLabelFlags;
 class QPainter;
 
+// The toast's row starts this many pixels under the progress line's row (which is 30 pixels high).
+constexpr int kToastBelowProgress = 40;
+
 // Everything the overlay draws in one frame, gathered by the scene while it holds the City's mutex.
 struct OverlayInput {
     double w = 0.0;  // window size

@@ -78,7 +78,9 @@ QString dataText(const DataTextInput& in) {
                  .arg(routeMinutes(r.cost));
     }
     if (in.hasEditPanel) s += in.upLoadLabel + " / " + in.downLoadLabel + "\n";
+    // Each piece on a line of its own: a status text without a line end would run into the next.
     s += in.statusText;
+    if (!in.statusText.isEmpty() && !in.statusText.endsWith('\n')) s += '\n';
     s += QString("path map: %1\n").arg(in.pathMapCount);
     if (in.evalMode == mode_ward_network) s += QString(" %1\n").arg(in.wardClusterCount);
     if (in.holdPeakBottom) {

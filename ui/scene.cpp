@@ -191,8 +191,12 @@ void Scene::drawBackground(QPainter* painter, const QRectF& rect) {
     glClearColor(clear, clear, clear, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    const double aspect = rect.height() > 0 ? rect.width() / rect.height() : 1.0;
-    _camera.setViewport(0, 0, int(rect.width()), int(rect.height()), aspect);
+    // The camera covers the whole drawing widget, whatever part of the scene this repaint exposes.
+    const QWidget* target = _view ? _view->viewport() : nullptr;
+    const int w = target ? target->width() : int(rect.width());
+    const int h = target ? target->height() : int(rect.height());
+    const double aspect = h > 0 ? double(w) / h : 1.0;
+    _camera.setViewport(0, 0, w, h, aspect);
     if (_interpolating) {
         Point3d eye = _camera.eye;
         Point3d lookAt = _camera.lookAt;

@@ -34,7 +34,7 @@ void fillDataText(DataTextInput& d, const Scene& scene, const City& city) {
     d.statusText = city._status_text.get();
     d.pathMapCount = int(city._map_path.size());
     d.evalMode = city._eval_mode;
-    // The number of Ward clusters joins here with the clustering steps.
+    d.wardClusterCount = int(city._ward_clusters.size());
     d.holdPeakBottom = city._hold_peak_bottom;
     d.bottom = city._bottom;
     d.peak = city._peak;

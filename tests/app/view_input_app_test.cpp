@@ -89,10 +89,11 @@ QPointF screenOf(const Node* n) {
 }
 
 // A node inside the window (away from its border) that the hover can pick: not of two edges, and
-// the first node of _nodes within the pick radius of its own position.
+// the first node of _nodes within the pick radius of its own position. The fitted view brings the
+// network to within a few per cent of the window's border, so the band kept clear is narrow.
 Node* pickableNode(View& v, Node* awayFrom = nullptr) {
     City* city = app()._city;
-    const QRectF inner = v.scene->sceneRect().adjusted(40, 40, -40, -40);
+    const QRectF inner = v.scene->sceneRect().adjusted(20, 20, -20, -20);
     for (Node* n : city->_cnetwork._nodes) {
         if (!inner.contains(screenOf(n)) || n->degree() == 2) continue;
         if (awayFrom && QLineF(screenOf(n), screenOf(awayFrom)).length() < 250) continue;
@@ -300,7 +301,8 @@ TEST_F(ViewInputGlTest, AClickAfterAReloadUsesNoNodeOfTheOldNetwork) {
         }
     }
     city->wait();
-    frames(300);
+    ASSERT_TRUE(waitForJob(v.scene, sampleModel(), 120000));
+    frames();
     // No mouse move since: the click must not add a freed node.
     city->_network_pickups.clear();
     click(v, QPointF(-5000, -5000));

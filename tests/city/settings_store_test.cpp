@@ -296,7 +296,7 @@ TEST(Settings, DefaultSettingFileDefinesEveryKeyWithoutMessages) {
     EXPECT_EQ(scriptInt("defaultview_interpolate", 7), 0);
     EXPECT_TRUE(scriptBool("screen_frame", false));
     EXPECT_TRUE(scriptIntArray("screen", false).empty());
-    EXPECT_EQ(scriptNumber("circle_scale", 0), 1.0);
+    EXPECT_EQ(scriptNumber("circle_scale", 0), 3.5);
     EXPECT_EQ(scriptNumber("size_max_circle", 0), 3.0);
     EXPECT_EQ(scriptNumber("deform_speed", 0), 0.1);
     EXPECT_EQ(scriptNumber("opac_map", 0), 0.7);

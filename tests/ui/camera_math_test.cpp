@@ -31,7 +31,33 @@ INSTANTIATE_TEST_SUITE_P(Bands, OrthoZoomStepTest,
                                            ZoomCase{200.0f, 100, 195.0f}, ZoomCase{200.5f, 100, 175.5f},
                                            ZoomCase{50.0f, -120, 53.0f},  // a negative amount zooms out
                                            ZoomCase{3.0f, 1200, 0.1f},
-                                           ZoomCase{std::numeric_limits<float>::quiet_NaN(), 120, 0.1f}));
+                                           ZoomCase{std::numeric_limits<float>::quiet_NaN(), 120, 0.1f},
+                                           // above 1000: 3 % of the zoom per notch of 120
+                                           ZoomCase{1000.5f, 120, 970.485f}, ZoomCase{10000.0f, 120, 9700.0f},
+                                           ZoomCase{10000.0f, -120, 10000.0f / 0.97f},
+                                           ZoomCase{2000.0f, 240, 2000.0f * 0.97f * 0.97f},
+                                           ZoomCase{4000.0f, 60, 4000.0f * 0.98488578f},
+                                           ZoomCase{50000.0f, 120000, 0.1f}));
+
+// Zooming from a city-sized fit (about 10 000) in to 1000 takes tens of notches, not hundreds, and
+// each notch is the same share of the zoom whatever the zoom.
+TEST(OrthoZoomStep, AboveAThousandANotchIsAFixedShare) {
+    float zoom = 10000.0f;
+    int notches = 0;
+    while (zoom > 1000.0f && notches < 1000) {
+        const float next = orthoZoomStep(zoom, 120);
+        EXPECT_NEAR(next / zoom, 0.97, 1e-5) << zoom;
+        zoom = next;
+        ++notches;
+    }
+    EXPECT_EQ(notches, 76);
+    // Zooming out again retraces the way (within the one notch that crossed 1000).
+    for (int i = 0; i < notches; ++i) zoom = orthoZoomStep(zoom, -120);
+    EXPECT_NEAR(zoom, 10000.0f, 100.0f);
+    // At and below 1000 the steps stay as they were: 3 % at 1000, 30 units of 970.
+    EXPECT_FLOAT_EQ(orthoZoomStep(1000.0f, 120), 970.0f);
+    EXPECT_FLOAT_EQ(orthoZoomStep(970.0f, 120), 940.0f);
+}
 
 TEST(ViewToWorld, MapsRightUpForwardOntoTheView) {
     // Looking down -z with y up: right is +x.

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTabBar>
@@ -76,6 +78,40 @@ TEST(ControlPanelArea, InnerWidgetFollowsTheWidth) {
     EXPECT_GE(inner->width(), area.viewport()->width());
     EXPECT_EQ(inner->height(), 700);
     EXPECT_EQ(area.windowTitle(), QStringLiteral("Control Panel"));
+}
+
+// Rows added to the panel after it is shown (as the edit panel's edge-type rows after a load): the
+// panel grows to what its widgets need instead of squashing them, and fills a taller window.
+TEST(ControlPanelArea, InnerPanelFollowsTheWindowAndItsWidgets) {
+    auto* inner = new QWidget;
+    auto* layout = new QVBoxLayout(inner);
+    for (int i = 0; i < 5; ++i) layout->addWidget(new QLabel(QStringLiteral("row %1").arg(i)));
+    ControlPanelArea area(inner);
+    area.setWidget(inner);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.resize(300, 600);
+    area.show();
+    QApplication::processEvents();
+    EXPECT_EQ(inner->height(), area.viewport()->height());  // fills the window
+    EXPECT_EQ(inner->width(), area.viewport()->width());
+
+    std::vector<QLabel*> rows;
+    for (int i = 0; i < 80; ++i) {
+        rows.push_back(new QLabel(QStringLiteral("edge_%1: 1").arg(i)));
+        layout->addWidget(rows.back());
+    }
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_GE(inner->height(), inner->sizeHint().height());
+    EXPECT_GT(inner->height(), area.viewport()->height());
+    for (const QLabel* row : rows) ASSERT_GE(row->height(), row->sizeHint().height()) << row->text().toStdString();
+    EXPECT_GT(area.verticalScrollBar()->maximum(), 0);  // the rest is reached by scrolling
+    EXPECT_EQ(inner->width(), area.viewport()->width());
+
+    // A window taller than the rows need: the panel fills it.
+    area.resize(300, inner->sizeHint().height() + 200);
+    QApplication::processEvents();
+    EXPECT_EQ(inner->height(), area.viewport()->height());
 }
 
 TEST(EditPanel, LoadSlidersAreSetWithoutRunningTheirSlots) {

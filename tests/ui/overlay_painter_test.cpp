@@ -53,10 +53,11 @@ OverlayOutput paint(QImage& image, const OverlayInput& in) {
     return paintOverlay(p, in);
 }
 
-TEST(OverlayPainterTest, ToastIsCentredInTheWindowAndFades) {
+TEST(OverlayPainterTest, ToastIsCentredAcrossTheWindowUnderTheProgressRowAndFades) {
     for (int w : {600, 1400}) {
         QImage image(w, 400, QImage::Format_ARGB32);
         OverlayInput in = baseInput(w, 400);
+        in.workerRunning = true;  // no drop hint; the progress line is drawn only with the data text
         in.toast = "load model";
         in.toastAlpha = 255;
         const OverlayOutput out = paint(image, in);
@@ -64,7 +65,34 @@ TEST(OverlayPainterTest, ToastIsCentredInTheWindowAndFades) {
         const QRect ink = inkExtent(image, QRect(0, 0, w, 300));
         ASSERT_FALSE(ink.isNull()) << w;
         EXPECT_NEAR(ink.center().x(), w / 2.0, 6.0) << w;
-        EXPECT_NEAR(ink.center().y(), 215, 12.0);  // the row (0, h / 2, w, 30)
+        EXPECT_NEAR(ink.center().y(), 255, 12.0);  // the row (0, h / 2 + 40, w, 30)
+    }
+}
+
+// While a load starts, the progress line and the toast ("load " and the path) are both on screen:
+// they are drawn on rows apart, so both can be read.
+TEST(OverlayPainterTest, ToastAndProgressLineAreDrawnApart) {
+    for (const QSize size : {QSize(640, 480), QSize(1280, 800), QSize(2560, 1440)}) {
+        QImage image(size, QImage::Format_ARGB32);
+        OverlayInput in = baseInput(size.width(), size.height());
+        in.workerRunning = true;
+        in.showDataText = true;
+        in.isLoaded = false;
+        in.progress = 42.0;
+        in.now = QTime(12, 0, 0, 0);  // the progress line at its darkest
+        const QRect window(0, 0, size.width(), size.height());
+        const QRect middle(0, size.height() / 2 - 100, size.width(), 200);
+        paint(image, in);
+        const QRect progress = inkExtent(image, middle);
+        in.showDataText = false;  // the toast alone (the progress line is drawn with the data text)
+        in.toast = "load /home/user/models/a_long_folder_name/sf.3dm";
+        in.toastAlpha = 255;
+        paint(image, in);
+        const QRect toast = inkExtent(image, middle);
+        ASSERT_FALSE(progress.isNull());
+        ASSERT_FALSE(toast.isNull());
+        EXPECT_GT(toast.top(), progress.bottom() + 4) << size.width();
+        EXPECT_TRUE(window.contains(toast)) << size.width();
     }
 }
 

@@ -47,6 +47,16 @@ TEST(OverlayDataTextTest, NoRoutesNoPathLines) {
     EXPECT_EQ(s, "12 node(s) \n15 edge(s) \nedge length average = 33.5\nstatus\npath map: 3\n");
 }
 
+// The measure's status text ends without a line break: it still gets its own line.
+TEST(OverlayDataTextTest, EachPieceOnItsOwnLine) {
+    DataTextInput in = baseData();
+    in.statusText = "Degree Centrality 0 ~ 1 (1 ~ 5)";
+    EXPECT_EQ(dataText(in), "12 node(s) \n15 edge(s) \nedge length average = 33.5\n"
+                            "Degree Centrality 0 ~ 1 (1 ~ 5)\npath map: 3\n");
+    in.statusText.clear();  // no status: no empty line
+    EXPECT_EQ(dataText(in), "12 node(s) \n15 edge(s) \nedge length average = 33.5\npath map: 3\n");
+}
+
 TEST(OverlayDataTextTest, RoutesWithMarkAndMinutes) {
     DataTextInput in = baseData();
     in.routes = {{5, 81.0, 90.25}, {3, 80.0, 80.0}};

@@ -1,0 +1,278 @@
+// The clustering jobs of the worker: items from the element layer or the picked nodes, the results
+// published for the view, refusals, and a real model clustered as a job.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutexLocker>
+#include <QTemporaryDir>
+
+#include "edge.h"
+#include "model_fixtures.h"
+#include "node.h"
+#include "settings_test_util.h"
+
+namespace {
+
+const QString kPeninsula = QStringLiteral(ORLAQUIN_DATA_DIR "/peninsula.3dm");
+
+// Two towns of four nodes, 10 m apart, 1 km from each other:
+//
+//   0 - 1 - 2 - 3 -------- (1 km) -------- 4 - 5 - 6 - 7
+void twoTowns(City& city) {
+    cNetwork& net = city._cnetwork;
+    for (int i = 0; i < 8; ++i) {
+        const double x = (i < 4 ? 0.0 : 1030.0) + 10.0 * (i % 4);
+        Node* n = new Node(i, {x, 0, 0}, 0);
+        n->_draw_pos = n->_pos;
+        net._nodes.push_back(n);
+    }
+    for (int i = 0; i < 7; ++i) net.addEdge(net._nodes[i], net._nodes[i + 1], false, 0, 0, 0);
+    net._edge_types = {{0, 1.0}};
+    city._sorted_nodes = net._nodes;
+}
+
+std::vector<std::set<int>> memberIds(const std::vector<Cluster>& clusters) {
+    std::vector<std::set<int>> ids;
+    for (const Cluster& c : clusters) {
+        std::set<int> s;
+        for (const Node* n : c._nodes) s.insert(n->_id);
+        ids.push_back(s);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// Every job in a fresh working folder: the network Ward clustering appends its log there.
+class CityClusters : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _previous = QDir::currentPath();
+        QDir::setCurrent(_dir.path());
+    }
+    void TearDown() override { QDir::setCurrent(_previous); }
+    QTemporaryDir _dir;
+    QString _previous;
+    SettingsFixture fx;
+};
+
+struct ModeCase {
+    int mode;
+    const char* status;
+    bool branches;
+};
+
+const ModeCase kModes[] = {
+    {mode_kmeans_network, "clustering by k-means (network)", true},
+    {mode_kmeans_euclid, "clustering by k-means (euclid)", false},
+    {mode_kmeanspp_network, "clustering by k-means++ (network)", true},
+    {mode_ward_network, "clustering by ward method (netowrk)", true},
+    {mode_ward_euclid, "clustering by ward method (euclid)", false},
+    {mode_ward_kmeans, "clustering by ward method -> kmeans", true},
+};
+
+}  // namespace
+
+TEST_F(CityClusters, EveryModeGroupsThePickedNodesIntoTheTwoTowns) {
+    for (const ModeCase& m : kModes) {
+        SCOPED_TRACE(m.mode);
+        City city;
+        twoTowns(city);
+        city._element_layer_id = -1;
+        city._network_pickups.insert(city._cnetwork._nodes.begin(), city._cnetwork._nodes.end());
+        city._cluster_count = 2;
+        city._cluster_seed = 4;
+        city._network_pickups.begin().operator*()->_selected = true;
+        ASSERT_TRUE(runJob(city, m.mode));
+        EXPECT_EQ(city._status_text.get(), m.status);
+        EXPECT_EQ(memberIds(city._clusters), (std::vector<std::set<int>>{{0, 1, 2, 3}, {4, 5, 6, 7}}));
+        for (const Cluster& c : city._clusters) EXPECT_EQ(c._branch.size(), m.branches ? 3u : 0u);
+        EXPECT_EQ(city._sorted_nodes.size(), 8u);
+        EXPECT_TRUE(std::is_sorted(city._sorted_nodes.begin(), city._sorted_nodes.end(),
+                                   [](const Node* a, const Node* b) { return a->_value < b->_value; }));
+        EXPECT_EQ(city._ward_clusters.size(), m.mode == mode_ward_network ? 2u : 0u);
+        // The k-means jobs clear the node marks afterwards.
+        const bool marks =
+            m.mode == mode_kmeans_network || m.mode == mode_kmeans_euclid || m.mode == mode_kmeanspp_network;
+        EXPECT_EQ(city._cnetwork._nodes[0]->_selected, !marks);
+    }
+    EXPECT_TRUE(QFile::exists(_dir.filePath("culsters.txt")));
+}
+
+TEST_F(CityClusters, WardThenKmeansStartsFromTheWardClusteringJustMade) {
+    City city;
+    twoTowns(city);
+    city._element_layer_id = -1;
+    city._network_pickups.insert(city._cnetwork._nodes.begin(), city._cnetwork._nodes.end());
+    city._cluster_count = 2;
+    // A grouping left by an earlier network Ward clustering, with one centre only: not the seeds.
+    city._ward_clusters = {PCluster{{city._cnetwork._nodes[0]}, city._cnetwork._nodes[0]}};
+    ASSERT_TRUE(runJob(city, mode_ward_kmeans));
+    EXPECT_EQ(city._clusters.size(), 2u);
+    EXPECT_EQ(memberIds(city._clusters), (std::vector<std::set<int>>{{0, 1, 2, 3}, {4, 5, 6, 7}}));
+}
+
+TEST_F(CityClusters, RefusalsLeaveTheLastResult) {
+    struct Case {
+        const char* name;
+        std::function<void(City&)> prepare;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"no layer, no picks", [](City& c) { c._element_layer_id = -1; },
+         "clustering: no element layer and no picked nodes"},
+        {"k is 0",
+         [](City& c) {
+             c._element_layer_id = -1;
+             c._network_pickups = {c._cnetwork._nodes[0], c._cnetwork._nodes[5]};
+             c._cluster_count = 0;
+         },
+         "clustering: 0 cluster(s) asked for; at least 1 is needed"},
+        {"layer index beyond the layers",
+         [](City& c) {
+             c._generatrixpoints.append(ElementLayer{"cluster", {}});
+             c._element_layer_id = 3;
+         },
+         "clustering: there is no element layer 3"},
+    };
+    for (const Case& c : cases)
+        for (const ModeCase& m : kModes) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(m.mode));
+            City city;
+            twoTowns(city);
+            city._clusters = {Cluster(7, city._cnetwork._nodes[2], city._cnetwork)};
+            c.prepare(city);
+            ASSERT_TRUE(runJob(city, m.mode));
+            EXPECT_EQ(city._status_text.get(), c.status);
+            ASSERT_EQ(city._clusters.size(), 1u);
+            EXPECT_EQ(city._clusters[0]._id, 7);
+        }
+}
+
+TEST_F(CityClusters, AnEmptyLayerGivesNoClusters) {
+    for (const ModeCase& m : kModes) {
+        City city;
+        twoTowns(city);
+        city._generatrixpoints.append(ElementLayer{"cluster", {}});
+        city._element_layer_id = 0;
+        city._clusters = {Cluster(7, city._cnetwork._nodes[2], city._cnetwork)};
+        ASSERT_TRUE(runJob(city, m.mode));
+        EXPECT_TRUE(city._clusters.empty()) << m.mode;
+    }
+}
+
+TEST_F(CityClusters, TheClusterLayerOfAModelIsClustered) {
+    ASSERT_TRUE(LoadingFixtures::get().ok());
+    City city;
+    city.reload(LoadingFixtures::get().path("conventions.3dm"));
+    ASSERT_EQ(city._generatrixpoints.size(), 3);
+    ASSERT_EQ(city._generatrixpoints[1].name, "cluster");
+    const int elements = city._generatrixpoints[1].elements.size();
+    ASSERT_GT(elements, 0);
+    city._element_layer_id = 1;
+    city._cluster_count = 1;
+    for (const ModeCase& m : kModes) {
+        SCOPED_TRACE(m.mode);
+        ASSERT_TRUE(runJob(city, m.mode));
+        ASSERT_EQ(city._clusters.size(), 1u);
+        EXPECT_LE(city._clusters[0]._nodes.size(), std::size_t(elements));
+        EXPECT_NE(city._clusters[0]._center, nullptr);
+    }
+    // A new load empties both results.
+    city._ward_clusters = {PCluster{}};
+    city.reload(LoadingFixtures::get().path("conventions.3dm"));
+    EXPECT_TRUE(city._clusters.empty());
+    EXPECT_TRUE(city._ward_clusters.empty());
+}
+
+TEST_F(CityClusters, ResultIsPublishedUnderTheMutex) {
+    City city;
+    twoTowns(city);
+    city._element_layer_id = -1;
+    city._network_pickups.insert(city._cnetwork._nodes.begin(), city._cnetwork._nodes.end());
+    city._cluster_count = 2;
+    city._eval_mode = mode_ward_network;
+    {
+        QMutexLocker lock(&city._mutex);
+        city.start();
+        QElapsedTimer t;
+        t.start();
+        bool changed = false;
+        while (!changed && t.elapsed() < 300) {
+            changed = !city._clusters.empty() || !city._ward_clusters.empty();
+            QThread::msleep(1);
+        }
+        EXPECT_FALSE(changed) << "written while the view held the mutex";
+    }
+    ASSERT_TRUE(city.wait(120000));
+    EXPECT_EQ(city._clusters.size(), 2u);
+}
+
+TEST_F(CityClusters, AStoppedClusteringPublishesNothing) {
+    // A large grid keeps the network k-means busy long enough to be stopped.
+    City city;
+    cNetwork& net = city._cnetwork;
+    const int side = 60;
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c)
+            net._nodes.push_back(new Node(r * side + c, {c * 10.0, 0, r * 10.0}, 0));
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) {
+            if (c + 1 < side)
+                net.addEdge(net._nodes[r * side + c], net._nodes[r * side + c + 1], false, 0, 0, 0);
+            if (r + 1 < side)
+                net.addEdge(net._nodes[r * side + c], net._nodes[(r + 1) * side + c], false, 0, 0, 0);
+        }
+    for (Node* n : net._nodes) n->_value = 0.25;
+    city._element_layer_id = -1;
+    city._network_pickups.insert(net._nodes.begin(), net._nodes.end());
+    city._cluster_count = 6;
+    city._eval_mode = mode_kmeans_network;
+    city.start();
+    QThread::msleep(100);
+    city.stopJob();
+    EXPECT_TRUE(city._clusters.empty());
+    for (const Node* n : net._nodes) ASSERT_EQ(n->_value, 0.25);
+}
+
+TEST_F(CityClusters, PeninsulaNodesClusteredAsAJob) {
+    if (!QFile::exists(kPeninsula)) GTEST_SKIP() << "no real models here";
+    City city;
+    ASSERT_TRUE(loadAndWait(city, kPeninsula));
+    const std::size_t nodes = city._cnetwork._nodes.size();
+    ASSERT_GT(nodes, 1000u);
+    city._element_layer_id = -1;
+    city._network_pickups.insert(city._cnetwork._nodes.begin(), city._cnetwork._nodes.end());
+    city._cluster_count = 8;
+    city._cluster_seed = 1;
+    ASSERT_TRUE(runJob(city, mode_kmeans_euclid));
+    // Random first labels: groups that lose every item on the way disappear.
+    const std::size_t count = city._clusters.size();
+    EXPECT_GE(count, 4u);
+    EXPECT_LE(count, 8u);
+    std::size_t members = 0;
+    std::set<const Node*> centres;
+    for (const Cluster& c : city._clusters) {
+        members += c._nodes.size();
+        centres.insert(c._center);
+        // Each group is a real share of the town, not a sliver.
+        EXPECT_GT(c._nodes.size(), nodes / 50) << c._id;
+        for (const Node* n : c._nodes) EXPECT_EQ(n->_labels[0], c._center->_id);
+    }
+    EXPECT_EQ(members, nodes);
+    EXPECT_EQ(centres.size(), count);
+    EXPECT_EQ(city._status_text.get(), "clustering by k-means (euclid)");
+    // The same seed gives the same clustering.
+    std::vector<std::set<int>> first = memberIds(city._clusters);
+    ASSERT_TRUE(runJob(city, mode_kmeans_euclid));
+    EXPECT_EQ(memberIds(city._clusters), first);
+
+    // The straight-line Ward clustering of the same nodes.
+    ASSERT_TRUE(runJob(city, mode_ward_euclid));
+    ASSERT_EQ(city._clusters.size(), 8u);
+    members = 0;
+    for (const Cluster& c : city._clusters) members += c._nodes.size();
+    EXPECT_EQ(members, nodes);
+}
