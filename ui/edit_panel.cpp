@@ -18,7 +18,7 @@ EditPanel::EditPanel(Scene* root) : QWidget(nullptr), _root(root) {
     QPushButton** targets[] = {&_button_0, &_button_1, &_button_2, &_button_3};
     for (int i = 0; i < 4; ++i) {
         *targets[i] = new QPushButton(QString::fromLatin1(buttons[i]));
-        (*targets[i])->setEnabled(false);  // their actions come with the panel's own step
+        (*targets[i])->setEnabled(false);  // no actions are connected to them
         _layout->addWidget(*targets[i], _next_row++, 1, 1, 2);
     }
     _label_slider_0 = new QLabel;

@@ -11,9 +11,8 @@ class QSlider;
 class Scene;
 
 // The "edit" tab: editing the street network and its costs. Holds the up- and down-load sliders and
-// one slider row per edge type, rebuilt by the scene after every network generation. The buttons,
-// the weight slots and the restart of the evaluation come with the panel's own step; until then the
-// sliders only show their values.
+// one slider row per edge type, rebuilt by the scene after every network generation. The buttons are
+// disabled, and the sliders only show their values.
 class EditPanel : public QWidget {
     Q_OBJECT
 

@@ -8,8 +8,8 @@ class Scene;
 
 // The "element layer(s)" tab: which element layer is the origin, which the destination, and which
 // attribute column weights the elements. Item 0 of every combo box is the empty item (no layer);
-// the scene appends the layer names after each load. The choices take effect with the panel's own
-// step.
+// the scene appends the layer names after each load. The choices have no slots: choosing changes
+// nothing else.
 class ElementLayerPanel : public QWidget {
     Q_OBJECT
 

@@ -116,7 +116,7 @@ void Scene::keyPressEvent(QKeyEvent* event) {
             break;
         case KeyAction::LoadEdgeWeights:
         case KeyAction::ResetEdgeWeights:
-            // "var/edge_weight.ini" and the edge-weight reset join here with the scene files.
+            // Edge weights are neither read from "var/edge_weight.ini" nor reset: the keys do nothing.
             break;
         case KeyAction::ShowControlPanel:
             if (_controlpanelarea) _controlpanelarea->show();
@@ -214,7 +214,7 @@ void Scene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
         in.cx = event->scenePos().x();
         in.cy = event->scenePos().y();
         in.hitRange2 = _hit_range2;
-        // The shortest-path panel's k slider feeds in.kPaths once the panel has it.
+        // The shortest-path panel has no k slider: in.kPaths keeps 1.
         const ClickResult r = leftClickAction(*city, in, _connect_from);
         if (r.handCursor && _view) _view->setCursor(Qt::PointingHandCursor);
         if (r.animate) _opengldraw->_animating = true;

@@ -5,7 +5,7 @@
 class Scene;
 
 // The "shortest path" tab: what a click in the view means for the path searches.
-// Its controls come with its own step; until then the tab holds a note.
+// The tab holds only a note that its controls are not available.
 class ShortesetPathPanel : public QWidget {
     Q_OBJECT
 
