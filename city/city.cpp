@@ -283,5 +283,6 @@ void City::resetEvaluationFlags() {
 }
 
 Packet_City::Packet_City(const City& city)
-    : Packet_City(city._cnetwork, city._directedgraph, city._generatrixpoints, city._isEvaluated, nullptr,
-                  gmtl::AABoxd(), 0.0) {}
+    : Packet_City(city._cnetwork, city._directedgraph, city._generatrixpoints, city._isEvaluated,
+                  city._grid ? &city._grid->_image : nullptr, city._grid ? city._grid->_bbox : gmtl::AABoxd(),
+                  city._grid ? city._grid->_unit : 0.0) {}

@@ -534,6 +534,12 @@ void City::loadNetworkFile(const QString& filename) {
     loaded.layers.swap(content.layers);
     // The saved flags tell which of the saved values are current.
     loaded.flags = content.flags;
+    // The value grid of the file over the saved box with the saved unit and picture.
+    if (content.hasGrid) {
+        loaded.grid = std::make_unique<Grid>(content.box, content.unit);
+        loaded.grid->_image = content.picture;
+        loaded.grid->attachNodes(loaded.network);
+    }
     // A network file has no meshes: an openness tool without a world.
     loaded.tool = std::make_unique<SpatialToolBase>();
     if (_progress.stopRequested()) {

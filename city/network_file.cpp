@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "evaluation_slot.h"
+#include "grid.h"
 #include "model_conventions.h"
 #include "progress.h"
 #include "segment.h"
@@ -489,13 +490,10 @@ bool Packet_City::build(NetworkFileContent& out, QString* error, Progress* progr
     out.unit = _unit;
     out.box = gmtl::AABoxd(_box_min, _box_max);
     if (out.hasGrid) {
-        const double w = _box_max.x - _box_min.x, d = _box_max.z - _box_min.z;
-        if (!finite(_box_min) || !finite(_box_max) || w < 0.0 || d < 0.0 || _box_max.y < _box_min.y)
-            return failed("the grid box is not usable");
+        // A saved unit is the one the grid had: never automatic, so never 0 or below.
         if (!std::isfinite(_unit) || _unit <= 0.0) return failed(QString("the grid unit %1 is not usable").arg(_unit));
-        const double points = (std::ceil(w / _unit) + 1.0) * (std::ceil(d / _unit) + 1.0);
-        if (!(points <= double(kMaxNetworkFileGridPoints)))
-            return failed(QString("the grid of unit %1 over the box would have too many points").arg(_unit));
+        QString why;
+        if (!Grid::canBuild(out.box, _unit, &why)) return failed(QString("the file's grid is not usable: %1").arg(why));
     }
 
     const std::size_t nodeCount = _network.nodes.size(), edgeCount = _network.edges.size();

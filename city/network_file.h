@@ -111,7 +111,8 @@ public:
     // Checks the packet and builds new nodes, edges and element layers from it, writing the
     // progress (2n + m steps) and giving up when a stop is requested. A packet that names unknown or
     // repeated node ids, repeats a node pair, has negative or NaN costs or lengths, non-finite
-    // positions or a bad grid box or unit gives false and the reason; `out` is then unusable.
+    // positions or a grid box and unit that give no sound grid (Grid::canBuild) gives false and the
+    // reason; `out` is then unusable. The grid itself is built by the caller from `out`.
     bool build(NetworkFileContent& out, QString* error, Progress* progress) const;
 
     // Reads and builds in one go (the load of a network file); nothing outside `out` changes.
@@ -132,6 +133,3 @@ private:
     void write(QDataStream& out) const;
     bool parse(QDataStream& in, const QByteArray& bytes, QString* error);
 };
-
-// The largest number of grid points a network file's grid may ask for.
-constexpr qint64 kMaxNetworkFileGridPoints = qint64(16) << 20;

@@ -2,12 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "city.h"
 #include "edge.h"
 #include "evaluation_slot.h"
+#include "grid.h"
 #include "model_conventions.h"
 #include "model_fixtures.h"
 #include "network_file.h"
@@ -51,6 +53,12 @@ TEST_F(CityNetworkFile, SavedModelLoadsBackAsTheSameNetwork) {
     const QString path = wd.path("saved.ntwk2");
     city.saveNetwork(path);
     EXPECT_EQ(city._status_text.get(), "saved saved.ntwk2");
+    // The saved packet carries the grid's picture, box and unit.
+    Packet_City packet;
+    QString error;
+    ASSERT_TRUE(packet.read(path, &error)) << qPrintable(error);
+    ASSERT_EQ(packet._pictures.size(), 1);
+    EXPECT_GT(packet._unit, 0.0);
 
     City other;
     QSignalSpy generated(&other, &City::singal_network_generated);
@@ -87,6 +95,24 @@ TEST_F(CityNetworkFile, SavedModelLoadsBackAsTheSameNetwork) {
         }
     }
     EXPECT_TRUE(other._status_text.get().startsWith("Degree Centrality")) << qPrintable(other._status_text.get());
+
+    // The value grid with its ground picture, over the same box with the same unit, on the new nodes.
+    ASSERT_NE(city._grid, nullptr) << "the model has a picture frame with its picture";
+    ASSERT_FALSE(city._grid->_image.isNull());
+    ASSERT_NE(other._grid, nullptr);
+    EXPECT_EQ(other._grid->_unit, city._grid->_unit);
+    EXPECT_EQ(other._grid->_bbox.getMin(), city._grid->_bbox.getMin());
+    EXPECT_EQ(other._grid->_bbox.getMax(), city._grid->_bbox.getMax());
+    EXPECT_EQ(other._grid->_image.convertToFormat(QImage::Format_ARGB32),
+              city._grid->_image.convertToFormat(QImage::Format_ARGB32));
+    ASSERT_EQ(other._grid->_cells.size(), city._grid->_cells.size());
+    for (std::size_t i = 0; i < city._grid->_cells.size(); ++i) {
+        const GridCell* a = city._grid->_cells[i];
+        const GridCell* b = other._grid->_cells[i];
+        ASSERT_NE(b->_nearest, nullptr);
+        EXPECT_EQ(b->_nearest->_id, a->_nearest->_id);
+        EXPECT_EQ(b->_pos, a->_pos);
+    }
 }
 
 TEST_F(CityNetworkFile, ABadFileChangesNothingAndSaysSo) {
