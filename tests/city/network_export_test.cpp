@@ -276,14 +276,17 @@ TEST(NetworkExport, HalvesAreColouredByTheEdgeColourMode) {
 
 TEST(NetworkExport, NodesWithTwoActiveEdgesAreLeftOutUnlessAsked) {
     ExportFixture fx;
-    // d gets a second active edge.
+    // d gets a second active edge; e is switched off, with a value that gives it a disc.
     fx.city._cnetwork.findEdge(fx.b, fx.d)->_active = true;
+    fx.e->_active = false;
+    fx.e->_value = 0.5;
     QTemporaryDir dir;
     QString error;
     const QString path = dir.filePath("two.3dm");
     ASSERT_TRUE(exportNetwork3dm(path, &fx.city, 1.0, 0, &error)) << qPrintable(error);
     ReadBack back(path);
-    EXPECT_EQ(back.counts["node"], 3);               // a, b, c; d has two edges; e has no radius
+    EXPECT_EQ(back.counts["node"], 3);               // a, b, c; d has two edges
+    EXPECT_EQ(back.counts["node_off"], 1);           // e
     EXPECT_EQ(back.counts["evaluation_degree"], 4);  // a, b, c, e
     EXPECT_EQ(back.counts.count("route_0"), 0u);     // no routes, no route layers
 }
