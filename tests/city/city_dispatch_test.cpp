@@ -158,6 +158,30 @@ TEST_P(Dispatch, RunsOnceWithAndWithoutInputs) {
             case mode_shortestpath_all:
                 EXPECT_EQ(city._routes.size(), 9u);
                 break;
+            case mode_unsolved_nodes:
+                EXPECT_EQ(status, "find unsolved nodes");
+                break;
+            case mode_parking_capacity:
+                EXPECT_TRUE(status.contains(" ~ ")) << qPrintable(status);
+                break;
+            case mode_gravity:
+                EXPECT_TRUE(status.startsWith("index_0: ")) << qPrintable(status);
+                break;
+            case mode_MST:
+                EXPECT_EQ(status, "generate MST from 1 node(s)");
+                EXPECT_TRUE(city._routes.empty());  // one terminal
+                break;
+            case mode_branched_MST:
+                EXPECT_EQ(status, "generate branched MST from 1 node(s)");
+                break;
+            case mode_fullgraph:
+                EXPECT_EQ(status, "generate mode_fullgraph from 1 node(s)");
+                break;
+            case mode_sphere_to_go:
+                // One seed: every node it reaches belongs to it (0), the others have no value.
+                for (const Node* n : city._cnetwork._nodes) EXPECT_TRUE(n->_value == 0.0 || n->_value == -1.0);
+                EXPECT_EQ(b->_value, 0.0);
+                break;
             case mode_shortestpath_furthest:
                 EXPECT_TRUE(status.startsWith("node:")) << qPrintable(status);
                 EXPECT_EQ(city._routes.size(), 1u);
