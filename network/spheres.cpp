@@ -9,14 +9,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <unordered_map>
 
 #include "edge.h"
 #include "element.h"
 #include "network.h"
 #include "node.h"
+#include "origin_runner.h"
 #include "progress.h"
 #include "search.h"
+#include "search_graph.h"
 
 namespace NetworkTool {
 
@@ -270,94 +271,98 @@ bool parkingCapacity(cNetwork& network, const ElementLayer* parkings, double* mi
     const std::vector<Node*>& nodes = network._nodes;
     const QVector<Element>& elements = parkings->elements;
     const int count = elements.size();
-    // The parkings that have a node, and the distinct nodes they stand at.
+    const SearchGraph graph(network);
+    // The parkings that stand at a node, and the distinct nodes they stand at.
     std::vector<int> usable;
     std::vector<int> row(static_cast<std::size_t>(count), -1);
-    std::vector<Node*> parkingNodes;
+    std::vector<int> at(static_cast<std::size_t>(count), -1);
+    std::vector<int> parkingNodes;
     for (int e = 0; e < count; ++e) {
-        Node* at = elements[e]._nearest;
-        if (!at) continue;
+        const int v = graph.indexOf(elements[e]._nearest);
+        if (v < 0) continue;
         usable.push_back(e);
-        auto it = std::find(parkingNodes.begin(), parkingNodes.end(), at);
+        at[static_cast<std::size_t>(e)] = v;
+        auto it = std::find(parkingNodes.begin(), parkingNodes.end(), v);
         row[static_cast<std::size_t>(e)] = static_cast<int>(it - parkingNodes.begin());
-        if (it == parkingNodes.end()) parkingNodes.push_back(at);
+        if (it == parkingNodes.end()) parkingNodes.push_back(v);
     }
     if (usable.empty()) return false;
-    std::unordered_map<const Node*, std::size_t> position;
-    for (std::size_t k = 0; k < nodes.size(); ++k) position.emplace(nodes[k], k);
 
-    // The searches from the parkings, once: the distance from each parking node to every node.
+    // The searches from the parkings, once: the cost from each parking node to every node.
     std::vector<std::vector<double>> fromParking(parkingNodes.size());
-    for (std::size_t r = 0; r < parkingNodes.size(); ++r) {
-        if (stopRequested(progress)) return false;
-        dijkstraSimple(parkingNodes[r], network, false, false, false);
-        fromParking[r].reserve(nodes.size());
-        for (const Node* n : nodes) fromParking[r].push_back(n->_distance);
+    {
+        SearchWorkspace ws(graph.size());
+        for (std::size_t r = 0; r < parkingNodes.size(); ++r) {
+            if (stopRequested(progress)) return false;
+            ws.run(graph, parkingNodes[r], false);
+            fromParking[r].resize(nodes.size());
+            for (int v = 0; v < graph.size(); ++v) fromParking[r][static_cast<std::size_t>(v)] = ws.distance(v);
+        }
     }
-    auto nodeIndex = [&](const Node* n) { return position.at(n); };
 
-    // The free parkings of every trial, drawn in trial order and element order as the trials go.
+    // The free parkings of every trial, drawn with rand() in trial order and element order.
     constexpr int kTrials = 100;
     std::vector<std::vector<char>> freeIn(kTrials, std::vector<char>(static_cast<std::size_t>(count), 0));
     for (int t = 0; t < kTrials; ++t)
         for (int e = 0; e < count; ++e)
             freeIn[t][static_cast<std::size_t>(e)] = (std::rand() % 100) < elements[e]._percentage;
 
+    // Every driver from node x: one search from x, then the trials by table look-ups. Each node's total
+    // is written by its own origin only, so the sums do not depend on the threads.
     std::vector<double> weight(nodes.size(), 0.0);
-    std::vector<char> reaches(nodes.size(), 1);
-    std::vector<double> fromX(static_cast<std::size_t>(count), DBL_MAX);
-    std::vector<char> visited(static_cast<std::size_t>(count), 0);
-    const double total = static_cast<double>(nodes.size()) * kTrials;
-    for (std::size_t x = 0; x < nodes.size(); ++x) {
-        if (stopRequested(progress)) return false;
-        dijkstraSimple(nodes[x], network, false, false, false);
-        for (int e : usable) fromX[static_cast<std::size_t>(e)] = elements[e]._nearest->_distance;
-        for (int t = 0; t < kTrials; ++t) {
-            // The nearest not yet visited parking by the given distances; -1 when none is reachable.
-            auto nearest = [&](auto distanceTo) {
+    std::vector<double> reaches(nodes.size(), 0.0);
+    const bool finished = runOrigins(
+        graph, graph.size(), progress, {{&weight, 0.0, Combine::Sum}, {&reaches, 0.0, Combine::Sum}},
+        [&](SearchWorkspace& ws, int x, double* const* partial) {
+            ws.run(graph, x, false);
+            std::vector<char> visited(static_cast<std::size_t>(count), 0);
+            // The nearest not yet visited parking by the given costs; -1 when none can be reached.
+            auto nearest = [&](auto costTo) {
                 int best = -1;
-                double bestDistance = DBL_MAX;
+                double bestCost = DBL_MAX;
                 for (int e : usable) {
                     if (visited[static_cast<std::size_t>(e)]) continue;
-                    const double d = distanceTo(e);
-                    if (d < bestDistance) {
-                        bestDistance = d;
+                    const double d = costTo(e);
+                    if (d < bestCost) {
+                        bestCost = d;
                         best = e;
                     }
                 }
-                return std::make_pair(best, bestDistance);
+                return std::make_pair(best, bestCost);
             };
-            std::fill(visited.begin(), visited.end(), 0);
-            auto first = nearest([&](int e) { return fromX[static_cast<std::size_t>(e)]; });
-            if (first.first < 0) {
-                reaches[x] = 0;
-                break;
-            }
-            int p = first.first;
-            double drive = first.second;
-            visited[static_cast<std::size_t>(p)] = 1;
-            std::size_t seen = 1;
-            while (!freeIn[t][static_cast<std::size_t>(p)] && seen < usable.size()) {
-                const std::vector<double>& from = fromParking[static_cast<std::size_t>(row[static_cast<std::size_t>(p)])];
-                auto next = nearest([&](int e) { return from[nodeIndex(elements[e]._nearest)]; });
-                if (next.first < 0) break;  // no other parking can be reached from here
-                p = next.first;
-                drive += next.second;
+            double total = 0.0;
+            for (int t = 0; t < kTrials; ++t) {
+                std::fill(visited.begin(), visited.end(), 0);
+                const auto first = nearest([&](int e) { return ws.distance(at[static_cast<std::size_t>(e)]); });
+                if (first.first < 0) return;  // no parking can be reached from x
+                int p = first.first;
+                double drive = first.second;
                 visited[static_cast<std::size_t>(p)] = 1;
-                ++seen;
+                std::size_t seen = 1;
+                while (!freeIn[t][static_cast<std::size_t>(p)] && seen < usable.size()) {
+                    const std::vector<double>& from = fromParking[static_cast<std::size_t>(row[static_cast<std::size_t>(p)])];
+                    const auto next = nearest([&](int e) { return from[static_cast<std::size_t>(at[static_cast<std::size_t>(e)])]; });
+                    if (next.first < 0) break;  // no other parking can be reached from here
+                    p = next.first;
+                    drive += next.second;
+                    visited[static_cast<std::size_t>(p)] = 1;
+                    ++seen;
+                }
+                const double walk =
+                    fromParking[static_cast<std::size_t>(row[static_cast<std::size_t>(p)])][static_cast<std::size_t>(x)];
+                total += walk + drive / 5.0;
+                if (!freeIn[t][static_cast<std::size_t>(p)]) std::printf("could not reach %g\n", total);
             }
-            const double walk = fromParking[static_cast<std::size_t>(row[static_cast<std::size_t>(p)])][x];
-            weight[x] += walk + drive / 5.0;
-            if (!freeIn[t][static_cast<std::size_t>(p)]) std::printf("could not reach %g\n", weight[x]);
-            setProgress(progress, 100.0 * (static_cast<double>(x) * kTrials + t + 1) / total);
-        }
-    }
+            partial[0][x] = total;
+            partial[1][x] = 1.0;
+        });
+    if (!finished) return false;
     if (stopRequested(progress)) return false;
 
     std::vector<double> capacity(nodes.size(), 0.0);
     double lo = DBL_MAX, hi = -DBL_MAX;
     for (std::size_t x = 0; x < nodes.size(); ++x) {
-        if (!reaches[x] || !(weight[x] > 0.0) || !std::isfinite(weight[x])) continue;
+        if (!(reaches[x] > 0.0) || !(weight[x] > 0.0) || !std::isfinite(weight[x])) continue;
         capacity[x] = 1.0 / weight[x];
         lo = std::min(lo, capacity[x]);
         hi = std::max(hi, capacity[x]);
@@ -365,7 +370,7 @@ bool parkingCapacity(cNetwork& network, const ElementLayer* parkings, double* mi
     // Parking at once, at the node itself, is as good as the best of the others.
     const double instant = hi > -DBL_MAX ? hi : 1.0;
     for (std::size_t x = 0; x < nodes.size(); ++x) {
-        if (reaches[x] && weight[x] == 0.0) {
+        if (reaches[x] > 0.0 && weight[x] == 0.0) {
             capacity[x] = instant;
             lo = std::min(lo, instant);
             hi = std::max(hi, instant);
@@ -373,7 +378,7 @@ bool parkingCapacity(cNetwork& network, const ElementLayer* parkings, double* mi
     }
     for (std::size_t x = 0; x < nodes.size(); ++x) {
         Node* n = nodes[x];
-        const bool valued = reaches[x] && std::isfinite(weight[x]);
+        const bool valued = reaches[x] > 0.0 && std::isfinite(weight[x]);
         n->_weight = valued ? capacity[x] : 0.0;
         n->_value = !valued ? -1.0 : (hi - lo > 0.0 ? (capacity[x] - lo) / (hi - lo) : 0.0);
     }
