@@ -32,6 +32,24 @@ bool City::runSpheres(int m) {
     }
     if (m != mode_spheres_layer_to_come && m != mode_spheres_layer_to_go) return true;
     _status_text = "evaluating spheres";
+    // What the layers' divisions write, put back when one of them is stopped.
+    struct Saved {
+        double value, weight;
+        std::vector<double> labels, layers;
+    };
+    std::vector<Saved> saved;
+    saved.reserve(_cnetwork._nodes.size());
+    for (const Node* n : _cnetwork._nodes) saved.push_back({n->_value, n->_weight, n->_labels, n->_layer_values});
+    auto restore = [&] {
+        QMutexLocker lock(&_mutex);  // the view draws the values
+        for (std::size_t i = 0; i < saved.size(); ++i) {
+            Node* n = _cnetwork._nodes[i];
+            n->_value = saved[i].value;
+            n->_weight = saved[i].weight;
+            n->_labels.swap(saved[i].labels);
+            n->_layer_values.swap(saved[i].layers);
+        }
+    };
     for (int j = 0; j < _generatrixpoints.size(); ++j) {
         const ElementLayer& layer = _generatrixpoints.at(j);
         _starttime = QDateTime::currentDateTime();
@@ -39,8 +57,10 @@ bool City::runSpheres(int m) {
         _progress.set(0.0);
         _status_text = "evaluating " + layer.name + " spheres";
         if (!NetworkTool::areaDivision(m == mode_spheres_layer_to_go, _cnetwork, &layer, j, &_progress,
-                                       _sphere_radius))
+                                       _sphere_radius)) {
+            restore();
             return false;
+        }
         _status_text = layer.name + " spheres";
         resetNodeRoot();
     }
