@@ -44,8 +44,8 @@ bool isLeafNode(const EdgeSet& edges, const Node* node);
 // running between nodes where the set branches or ends; a closed ring becomes one path of its own.
 std::vector<std::vector<Edge*>> edgeSetPaths(const std::vector<Edge*>& edges);
 
-// The most tree nodes the return-path search holds.
-constexpr std::size_t kMaxReturnPathTreeNodes = 2000000;
+// The most tree nodes the return-path search holds (about 150 MB).
+constexpr std::size_t kMaxReturnPathTreeNodes = 1000000;
 
 // The longest cycles that leave `start` over distinct nodes and return to it, each as a node sequence
 // start ... start, a cycle and its reverse kept once. Edges are taken in both directions whatever their
