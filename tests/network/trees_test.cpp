@@ -48,8 +48,14 @@ void grid(TestGraph& g) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
             const int i = 4 * r + c;
-            if (c < 3) g.edge(i, i + 1, 10.0 + (k++ % 5), 10.0 + (k % 5), 10.0 + (k % 5));
-            if (r < 3) g.edge(i, i + 4, 10.0 + (k++ % 7), 10.0 + (k % 7), 10.0 + (k % 7));
+            if (c < 3) {
+                const double l = 10.0 + (k++ % 5);
+                g.edge(i, i + 1, l, l, l);
+            }
+            if (r < 3) {
+                const double l = 10.0 + (k++ % 7);
+                g.edge(i, i + 4, l, l, l);
+            }
         }
     Edge* oneWay = g.net.findEdge(g.n[5], g.n[6]);
     oneWay->_cost_ba = DBL_MAX;
