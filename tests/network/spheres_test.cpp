@@ -173,6 +173,12 @@ TEST(Gravity, TwoNodesAndTheBoundPerNode) {
     EXPECT_DOUBLE_EQ(g.n[0]->_forces[0].x, 5.0);
     EXPECT_DOUBLE_EQ(g.n[1]->_forces[0].x, -5.0);
     EXPECT_EQ(g.n[0]->_forces[0].force, 0.0);  // smallest = largest: (5 - 5) / 5
+    Progress stopped;
+    stopped.requestStop();
+    EXPECT_FALSE(NetworkTool::gravity(g.net, 0, true, &stopped));
+    EXPECT_EQ(g.n[0]->_forces.size(), 1u);  // a stopped run leaves the forces drawn before
+    EXPECT_FALSE(NetworkTool::findUnsolvedNodes(g.net, {g.n[0], g.n[1]}, &stopped));
+    EXPECT_EQ(g.n[0]->_value, 1.0);
     ASSERT_TRUE(NetworkTool::gravity(g.net, 0, false));
     EXPECT_TRUE(g.n[0]->_forces.empty());
 
@@ -241,8 +247,9 @@ TEST(ParkingCapacity, TableLookUpsGiveThePlainTrialsResults) {
     double lo = 0, hi = 0;
     ASSERT_TRUE(NetworkTool::parkingCapacity(g.net, &layer, &lo, &hi, nullptr));
     for (std::size_t x = 0; x < g.n.size(); ++x) {
-        if (reference[x] > 0.0 && reference[x] < 1e300)
+        if (reference[x] > 0.0 && reference[x] < 1e300) {
             EXPECT_EQ(g.n[x]->_weight, 1.0 / reference[x]) << x;
+        }
         // Nodes that reach no parking (one-way streets) have no value.
         EXPECT_TRUE(g.n[x]->_value == -1.0 || (g.n[x]->_value >= 0.0 && g.n[x]->_value <= 1.0));
     }
@@ -285,6 +292,14 @@ TEST(ParkingCapacity, AlwaysFreeNeverFreeAndNoParking) {
     EXPECT_FALSE(NetworkTool::parkingCapacity(g.net, &layer, &lo, &hi, nullptr));
     EXPECT_FALSE(NetworkTool::parkingCapacity(g.net, nullptr, &lo, &hi, nullptr));
     EXPECT_EQ(values(g), (std::vector<double>(5, 0.25)));
+
+    // A stopped run changes nothing.
+    add(0, 100);
+    Progress stopped;
+    stopped.requestStop();
+    EXPECT_FALSE(NetworkTool::parkingCapacity(g.net, &layer, &lo, &hi, &stopped));
+    EXPECT_EQ(values(g), (std::vector<double>(5, 0.25)));
+    layer.elements.pop_back();
 
     // A node that reaches no parking gets no value.
     g.node(500, 500);
