@@ -90,6 +90,7 @@ void City::clearNetworkLocked() {
     _sorted_nodes.clear();
     _cnetwork.clear();
     ++_network_generation;
+    _within_distances.clear();
     _search_info.clear();
     // Every other holder of the freed nodes and edges goes in the same section.
     _network_pickups.clear();

@@ -24,6 +24,7 @@
 #include "progress.h"
 #include "route.h"
 #include "search_snapshot.h"
+#include "spheres.h"
 #include "status_text.h"
 #include "ward.h"
 
@@ -192,6 +193,8 @@ public:
     double _raw_peak = 1.0;
     double _raw_bottom = 0.0;
     bool _hold_peak_bottom = false;
+    // The searches of the marking within a distance (selection mode 6), kept across slider moves.
+    NetworkTool::WithinDistanceCache _within_distances;
     double _buffer_dijkstra = 0.0;
     double _sphere_radius = DBL_MAX;
     int _hamilton_buffer = 0;
@@ -259,6 +262,13 @@ private:
     void runStandardPart(int mode);
     // Modes 20 (kriging contour) and 21 (plain contour) on _grid.
     void runContours(int mode);
+    // Spheres, unsolved nodes, gravity, parking capacity, trees and return paths (city_spheres.cpp).
+    bool runSpheres(int mode);
+    void runUnsolvedNodes();
+    void runGravity();
+    void runParkingCapacity();
+    void runTrees(int mode);
+    void runReturnPaths();
     // The radial layout of the grid's cells around the root (after a search with radial positions).
     void placeGridRadially();
     // The value grid of a load over its picture frame (none for an empty frame), with the ground
