@@ -67,6 +67,16 @@ inline void ringOffset(int j, int n, float r, float& ox, float& oz) {
     oz = std::sin(angle) * r;
 }
 
+// A node disc is kept as three polygons of its radius r: the 12-gon, and a hexagon and a square of
+// the same area as the 12-gon (radii r x sqrt(A12 / A6) and r x sqrt(A12 / A4)), drawn instead of
+// the 12-gon when the disc is so small on screen that they cover the same samples to within a
+// fraction of a pixel. Their vertices follow one another in the disc buffer.
+constexpr int kDiscSides[3] = {12, 6, 4};
+constexpr int kDiscFirst[3] = {0, 12, 18};
+constexpr int kDiscVertices = 22;
+constexpr float kHexagonRadius = 1.0745699318f;  // sqrt(3 / (3 sqrt(3) / 2))
+constexpr float kSquareRadius = 1.2247448714f;   // sqrt(3 / 2)
+
 // One head stroke: v turned by `degrees` about the world y axis (as glRotatef(degrees, 0, 1, 0)).
 inline Point3d turnedAboutY(const Point3d& v, double degrees) {
     const double a = degrees * M_PI / 180.0;
@@ -229,6 +239,7 @@ void OpenglDraw::callNetworkList(City* city) {
     key.insert(key.end(), viewport, viewport + 4);
     key.push_back(double(_compile_count));
     key.push_back(double(_network_list));
+    key.push_back(_disc_detail_by_size ? 1.0 : 0.0);
     if (pictureUsable() && viewport[2] > 0 && viewport[3] > 0) {
         if (_picture && sameKey(key, _picture_key)) {
             drawPicture();
@@ -257,11 +268,20 @@ void OpenglDraw::playNetwork() {
     glPopMatrix();
 }
 
+int OpenglDraw::discSides(double pixelRadius) {
+    // The square strays up to 0.225 r from the circle, the hexagon up to 0.075 r: each is used
+    // while that stays within an eighth of a pixel (half the spacing of the four samples).
+    if (!(pixelRadius >= 0.0)) return 12;
+    if (pixelRadius <= 0.125 / 0.225) return 4;
+    if (pixelRadius <= 0.125 / 0.075) return 6;
+    return 12;
+}
+
 void OpenglDraw::drawDiscs() {
     _culled_discs = 0;
     const std::size_t discs = _disc_bounds.size() / 4;
     if (discs == 0) return;
-    if (_disc_buffer_stale && _disc_vertices.size() != discs * 36) return;  // nothing to upload
+    if (_disc_buffer_stale && _disc_vertices.size() != discs * kDiscVertices * 3) return;  // nothing to upload
     QOpenGLContext* ctx = QOpenGLContext::currentContext();
     if (!ctx) return;
     QOpenGLFunctions* f = ctx->functions();
@@ -291,6 +311,17 @@ void OpenglDraw::drawDiscs() {
         // in a thousand of the sphere, a disc at the border is never left out.
         for (int c = 0; c < 4; ++c) planes[i][c] = len > 0.0 ? planes[i][c] / len : 0.0;
     }
+    // Pixels per world unit at a disc: the larger of the window's half-width and half-height times
+    // the length of the x and y rows, over the disc's w.
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    double rowScale = 0.0;
+    for (int axis = 0; axis < 2; ++axis) {
+        const double half = 0.5 * double(viewport[2 + axis]);
+        rowScale = std::max(rowScale, half * std::sqrt(row(axis, 0) * row(axis, 0) + row(axis, 1) * row(axis, 1) +
+                                                       row(axis, 2) * row(axis, 2)));
+    }
+    _disc_sides_drawn = {};
     _disc_indices.clear();
     _disc_indices.reserve(discs * 30);
     for (std::size_t d = 0; d < discs; ++d) {
@@ -298,7 +329,7 @@ void OpenglDraw::drawDiscs() {
         bool outside = false;
         for (const auto& p : planes) {
             const double v = p[0] * b[0] + p[1] * b[1] + p[2] * b[2] + p[3];
-            if (std::isfinite(v) && v < -(double(b[3]) * 1.001 + 1e-9)) {
+            if (std::isfinite(v) && v < -(double(b[3]) * double(kSquareRadius) * 1.001 + 1e-9)) {
                 outside = true;
                 break;
             }
@@ -307,9 +338,19 @@ void OpenglDraw::drawDiscs() {
             ++_culled_discs;
             continue;
         }
-        // The 12-gon as the fan of triangles (0, j, j + 1).
-        const GLuint base = static_cast<GLuint>(d * 12);
-        for (GLuint j = 1; j + 1 < 12; ++j) _disc_indices.insert(_disc_indices.end(), {base, base + j, base + j + 1});
+        int level = 0;
+        if (_disc_detail_by_size) {
+            const double w = row(3, 0) * b[0] + row(3, 1) * b[1] + row(3, 2) * b[2] + row(3, 3);
+            if (w > 0.0) {
+                const int sides = discSides(double(b[3]) * rowScale / w);
+                level = sides == 4 ? 2 : sides == 6 ? 1 : 0;
+            }
+        }
+        ++_disc_sides_drawn[level];
+        // The polygon as the fan of triangles (0, j, j + 1).
+        const GLuint base = static_cast<GLuint>(d * kDiscVertices + kDiscFirst[level]);
+        const GLuint sides = static_cast<GLuint>(kDiscSides[level]);
+        for (GLuint j = 1; j + 1 < sides; ++j) _disc_indices.insert(_disc_indices.end(), {base, base + j, base + j + 1});
     }
     if (_disc_indices.empty()) return;
 
@@ -658,8 +699,8 @@ void OpenglDraw::compileNodes(City* city, double ink) {
     _disc_colours.clear();
     _disc_bounds.clear();
     _disc_buffer_stale = true;
-    // Dots go into the list as one batch of points. Discs go into the disc arrays, each a fan of
-    // triangles of the 12-gon: the same picture as one polygon per node.
+    // Dots go into the list as one batch of points. Discs go into the disc arrays, each as a fan of
+    // triangles of the 12-gon (the same picture as one polygon per node) and its two stand-ins.
     if (_nodes_as_dots) glBegin(GL_POINTS);
     float ox[12], oz[12];
     for (int i = 0; i < count; ++i) {
@@ -682,12 +723,16 @@ void OpenglDraw::compileNodes(City* city, double ink) {
         }
         const float k = static_cast<float>(
             static_cast<float>(nodeDiscRadius(t, _circle_scale, _fixed_circle_size)) * _size_max_circle);
-        for (int j = 0; j < 12; ++j) ringOffset(j, 12, k, ox[j], oz[j]);
         const float cx = float(n->_draw_pos.x), cy = float(n->_draw_pos.y), cz = float(n->_draw_pos.z);
         const float rgba[4] = {float(r), float(g), float(b), float(a)};
-        for (int j = 0; j < 12; ++j) {
-            _disc_vertices.insert(_disc_vertices.end(), {cx + ox[j], cy, cz + oz[j]});
-            _disc_colours.insert(_disc_colours.end(), rgba, rgba + 4);
+        for (int level = 0; level < 3; ++level) {
+            const int sides = kDiscSides[level];
+            const float radius = level == 0 ? k : k * (level == 1 ? kHexagonRadius : kSquareRadius);
+            for (int j = 0; j < sides; ++j) ringOffset(j, sides, radius, ox[j], oz[j]);
+            for (int j = 0; j < sides; ++j) {
+                _disc_vertices.insert(_disc_vertices.end(), {cx + ox[j], cy, cz + oz[j]});
+                _disc_colours.insert(_disc_colours.end(), rgba, rgba + 4);
+            }
         }
         _disc_bounds.insert(_disc_bounds.end(), {cx, cy, cz, std::abs(k)});
     }

@@ -73,6 +73,13 @@ public:
     // Node discs left out of the last played frame because they lie outside the view (for tests and
     // the benchmark).
     std::size_t culledDiscCount() const { return _culled_discs; }
+    // Sides of the polygon that stands for a node disc of the given radius in pixels: 12 for a disc
+    // that shows its shape, 6 or 4 (of the same area) for discs a pixel or two across.
+    static int discSides(double pixelRadius);
+    // Discs of the last played frame drawn as 12-gons, hexagons and squares.
+    std::array<std::size_t, 3> discSidesDrawn() const { return _disc_sides_drawn; }
+    // Whether small discs are drawn with fewer sides (on unless a test or benchmark compares).
+    void setDiscDetailBySize(bool on) { _disc_detail_by_size = on; }
     // Number of frames that showed the kept picture instead of playing the list.
     std::uint64_t pictureFrameCount() const { return _picture_frames; }
 
@@ -161,7 +168,8 @@ private:
     std::uint64_t _picture_frames = 0;
 
     // The node discs, kept out of the display list so that a frame draws only those in the view:
-    // per disc 12 vertices (x, y, z) with their colour (r, g, b, a) and its bounding sphere
+    // per disc 22 vertices (x, y, z: its 12-gon, hexagon and square) with their colour (r, g, b, a)
+    // and its bounding sphere
     // (x, y, z, radius), in drawing order. The vertices and colours move into a buffer object (colours
     // from _disc_colour_offset) at the first frame after a compile.
     GLuint _network_list_after = 0;  // what follows the nodes
@@ -173,4 +181,6 @@ private:
     bool _disc_buffer_stale = true;
     std::size_t _disc_colour_offset = 0;
     std::size_t _culled_discs = 0;
+    std::array<std::size_t, 3> _disc_sides_drawn{};
+    bool _disc_detail_by_size = true;
 };

@@ -378,3 +378,61 @@ TEST_F(DrawGlTest, MapTextureIsReplaced) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sides of the polygon drawn for a disc of a given radius in pixels.
+TEST(DiscSides, SmallDiscsTakeFewerSidesOfTheSameArea) {
+    const struct {
+        double pixels;
+        int sides;
+    } cases[] = {{0.0, 4},  {0.3, 4},  {0.55, 4}, {0.6, 6},        {1.0, 6},      {1.6, 6},
+                 {1.7, 12}, {3.0, 12}, {50.0, 12}, {std::nan(""), 12}, {-1.0, 12}, {HUGE_VAL, 12}};
+    for (const auto& c : cases) EXPECT_EQ(OpenglDraw::discSides(c.pixels), c.sides) << c.pixels;
+}
+
+// A field of discs a pixel or two across looks the same drawn with hexagons and squares as with
+// 12-gons; discs ten pixels across stay 12-gons.
+TEST_F(DrawGlTest, SmallDiscsWithFewerSidesLookTheSame) {
+    view->_node_alpha = 0.7;
+    for (int r = 0; r < 30; ++r)
+        for (int c = 0; c < 30; ++c) node(70.0 * c, 70.0 * r, ((r * 31 + c * 17) % 30) / 29.0);
+    // About 10.5 world units per pixel: radii 3 to 13 units are 0.3 to 1.2 pixels.
+    view->setFrame(gmtl::AABoxd(Point3d(-50, -1, -50), Point3d(2050, 1, 2050)));
+    // The second frame of a still camera is the kept picture, drawn with four samples per pixel.
+    view->setDiscDetailBySize(false);
+    render("small_discs_12gons_first");
+    const QImage full = render("small_discs_12gons");
+    EXPECT_EQ(view->discSidesDrawn()[0], 900u);
+    view->setDiscDetailBySize(true);
+    render("small_discs_fewer_sides_first");
+    const QImage fewer = render("small_discs_fewer_sides");
+    EXPECT_EQ(view->pictureFrameCount(), 0u);  // each second frame drew its picture afresh
+    EXPECT_GT(view->discSidesDrawn()[1], 100u);
+    EXPECT_GT(view->discSidesDrawn()[2], 100u);
+    ASSERT_EQ(full.size(), fewer.size());
+    double sum = 0.0, inked = 0.0;
+    int worst = 0;
+    for (int y = 0; y < full.height(); ++y)
+        for (int x = 0; x < full.width(); ++x) {
+            const QColor a = full.pixelColor(x, y), b = fewer.pixelColor(x, y);
+            for (int d : {a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue()}) {
+                sum += std::abs(d);
+                worst = std::max(worst, std::abs(d));
+            }
+            inked += 765 - a.red() - a.green() - a.blue();
+        }
+    const double channels = 3.0 * full.width() * full.height();
+    EXPECT_GT(inked / channels, 3.0);  // the discs are there
+    EXPECT_LT(sum / channels, 0.7);    // mean difference under one level of 255
+    EXPECT_LT(sum, 0.15 * inked);      // and small against the ink of the discs
+    // Zoomed in, every disc is a 12-gon again.
+    view->setFrame(gmtl::AABoxd(Point3d(0, -1, 0), Point3d(200, 1, 200)));
+    render("small_discs_zoomed_in");
+    EXPECT_EQ(view->discSidesDrawn()[1] + view->discSidesDrawn()[2], 0u);
+    EXPECT_GT(view->discSidesDrawn()[0], 0u);
+    RecordProperty("mean_difference", std::to_string(sum / channels));
+    RecordProperty("worst_difference", worst);
+}
+
+}  // namespace
