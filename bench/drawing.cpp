@@ -99,7 +99,7 @@ void BM_IdleFrame(benchmark::State& state) {
 // A moving camera: every frame pans the view a little, so the nodes are projected again and the
 // picture is played without the kept picture; nothing is compiled. Second argument 0: the whole
 // network fills the window; 1: zoomed in on a tenth of its width. The counters tell how many node
-// discs were drawn as hexagons and squares instead of 12-gons.
+// discs were drawn as hexagons and squares instead of 12-gons, and the edges' level of detail.
 void BM_MovingCameraFrame(benchmark::State& state) {
     Scene& s = scene(static_cast<int>(state.range(0)));
     s.view->setFrame(gmtl::AABoxd());
@@ -129,6 +129,7 @@ void BM_MovingCameraFrame(benchmark::State& state) {
     state.counters["culled"] = double(s.view->culledDiscCount());
     state.counters["hexagons"] = double(s.view->discSidesDrawn()[1]);
     state.counters["squares"] = double(s.view->discSidesDrawn()[2]);
+    state.counters["edge_level"] = double(s.view->edgeLevel());
 }
 
 void BM_EmptyFrame(benchmark::State& state) {

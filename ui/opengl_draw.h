@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "point3d.h"
@@ -36,6 +37,11 @@ struct ModelLight {
 // containers, the drawing fields below, or a running animation. Nodes, edges and elements are
 // projected again only when the camera, the viewport or the positions changed. Everything runs on
 // the GUI thread with this widget's context current.
+//
+// Zoomed out, what cannot be told apart on screen is left out of a frame: node discs a pixel or two
+// across are drawn as hexagons or squares of the same area, and the edges are played from a list of
+// their own in which inner points within an eighth of a pixel of their line are left out (one list
+// per power of two of that tolerance, made when first needed).
 //
 // The scene wraps its calls in glPushAttrib / glPopAttrib, inside QPainter::beginNativePainting /
 // endNativePainting.
@@ -78,8 +84,15 @@ public:
     static int discSides(double pixelRadius);
     // Discs of the last played frame drawn as 12-gons, hexagons and squares.
     std::array<std::size_t, 3> discSidesDrawn() const { return _disc_sides_drawn; }
-    // Whether small discs are drawn with fewer sides (on unless a test or benchmark compares).
-    void setDiscDetailBySize(bool on) { _disc_detail_by_size = on; }
+    // Whether small discs are drawn with fewer sides and edges with fewer points when zoomed out (on
+    // unless a test or benchmark compares with the full detail).
+    void setDetailByScale(bool on) { _detail_by_scale = on; }
+    // The edges' level of detail at a scale of pixels per world unit: kFullEdgeDetail keeps every
+    // point; level k leaves out inner points within 2^k units (an eighth of a pixel) of their line.
+    static constexpr int kFullEdgeDetail = -1;
+    static int edgeDetailLevel(double pixelsPerUnit);
+    // The level of the last played frame.
+    int edgeLevel() const { return _edge_level_now; }
     // Number of frames that showed the kept picture instead of playing the list.
     std::uint64_t pictureFrameCount() const { return _picture_frames; }
 
@@ -139,7 +152,14 @@ private:
     // Draws the node discs whose bounds meet the view, in their order, from the disc arrays.
     void drawDiscs();
     void freeDiscs();
-    void compileEdges(City* city, double ink);
+    // tolerance > 0: inner points of one-coloured edges within that distance of the line through
+    // their neighbours are left out.
+    void compileEdges(City* city, double ink, double tolerance = 0.0);
+    // The bounds of the edges' points, for the level of detail.
+    void edgeBounds(City* city);
+    // Picks the edges' level of detail for the current matrices and makes its list if needed.
+    void prepareEdgeList(City* city);
+    void freeEdgeLists();
     void compileRoutes(City* city);
     void compileForces(City* city);
     void compilePicks(City* city);
@@ -182,5 +202,11 @@ private:
     std::size_t _disc_colour_offset = 0;
     std::size_t _culled_discs = 0;
     std::array<std::size_t, 3> _disc_sides_drawn{};
-    bool _disc_detail_by_size = true;
+    bool _detail_by_scale = true;
+    // The edges' lists by level of detail, the one of this frame, and the bounds of their points
+    // (min x, y, z, max x, y, z).
+    std::vector<std::pair<int, GLuint>> _edge_lists;
+    GLuint _edge_list_now = 0;
+    int _edge_level_now = kFullEdgeDetail;
+    double _edge_bounds[6] = {1, 1, 1, 0, 0, 0};
 };
