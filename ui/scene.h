@@ -24,7 +24,7 @@ class FrameGate;
 class GraphicsView;
 class Node;
 class OpenglDraw;
-class QTextEdit;
+class QPlainTextEdit;
 class QTimer;
 class RoutingSettingPanel;
 
@@ -43,12 +43,15 @@ public:
     // model suffix (.3dm, .ntwk2, .ntwk) is loaded and evaluated, or the first .csv file is read as
     // element attributes; nothing happens while the worker runs. True when a file was taken.
     bool dropUrls(const QList<QUrl>& urls);
-    // Reads a dropped element-attribute table.
-    void loadElementAttributes(const QString& path);
+    // Reads a dropped element-attribute table into the elements of every layer and lists its
+    // columns in the element-layer panel's value combo box. A file that cannot be opened changes
+    // nothing. Call it only while the worker is idle. False when nothing was read.
+    bool loadElementAttributes(const QString& path);
     // Replaces the ground picture with the grid's image; an image of width 0 leaves the current
     // texture.
     void setMapImage(const QImage& image);
-    // The text of the data board for the City's current state.
+    // The data board's table for the City's current mode (empty for a mode without one); call it
+    // only while the worker is idle.
     QString dataBoardText() const;
 
     GraphicsView* _view = nullptr;
@@ -88,7 +91,7 @@ public:
     double _edge_length_average = 0.0;
     std::vector<Edge*> _sorted_edges;
     QImage _logo;
-    QTextEdit* _databoard = nullptr;
+    QPlainTextEdit* _databoard = nullptr;
     int _defaultview_interpolate = 0;
     RoutingSettingPanel* _routingsettingpanel = nullptr;
 
@@ -119,6 +122,8 @@ public slots:
     void slot_city_thread_destroyed();
     // The repaint timer's tick: paints when something moves, changed or was touched (see FrameGate).
     void slot_repaint_tick();
+    // Writes the sorted edge list into "edges.csv" in the working folder.
+    void slot_out_edgelistCsv();
 
     // The latest job whose finished() both slots have handled (0 before the first).
     std::uint64_t handledJobGeneration() const {

@@ -21,7 +21,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -461,7 +461,15 @@ TEST_F(PanelTest, ACancelledScreenShotSavesNothingAndTheDataBoardOpens) {
     scene->_databoard->clear();
     press(visual->_button_3);
     EXPECT_TRUE(scene->_databoard->isVisible());
-    EXPECT_TRUE(scene->_databoard->toPlainText().contains(QStringLiteral("nodes\t3"))) << "what it has";
+    // The table of the current mode, the degrees of the three nodes in mode 3.
+    const int mode = city->_eval_mode;
+    city->_eval_mode = mode_degree;
+    scene->_databoard->clear();
+    press(visual->_button_3);
+    city->_eval_mode = mode;
+    EXPECT_TRUE(scene->_databoard->toPlainText().startsWith(QStringLiteral("node id,degree,\n")))
+        << qPrintable(scene->_databoard->toPlainText());
+    EXPECT_EQ(scene->_databoard->toPlainText().count(QLatin1Char('\n')), 4);
     scene->_databoard->hide();
 }
 

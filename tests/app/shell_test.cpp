@@ -20,7 +20,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QThread>
 #include <QTimer>
 #include <cmath>
@@ -221,11 +221,8 @@ void expectModelShown(Shell& s, const QString& path, const QString& screenshot, 
     EXPECT_EQ(s.scene->_sorted_edges.size(), city->_cnetwork._edges.size());
     EXPECT_GT(s.scene->_edge_length_average, 0.0);
 
-    // The data board lists the network and the measure of the job.
-    const QString board = s.scene->_databoard->toPlainText();
-    EXPECT_TRUE(board.contains(QStringLiteral("nodes\t%1").arg(city->_cnetwork._nodes.size())))
-        << qPrintable(board);
-    EXPECT_TRUE(board.contains(QStringLiteral("measure\t"))) << qPrintable(board);
+    // The data board holds the table of the job's mode.
+    EXPECT_EQ(s.scene->_databoard->toPlainText(), s.scene->dataBoardText());
 
     // The fitted top view, also written as the default camera.
     EXPECT_EQ(s.scene->_camera.camType, 1);
@@ -296,6 +293,53 @@ TEST_F(ShellTest, DropsOfNoModelAndDropsDuringAJobDoNothing) {
         EXPECT_FALSE(s.scene->dropUrls({QUrl::fromLocalFile(sampleModel())}));
     }
     ASSERT_TRUE(waitForJob(s.scene, sampleModel(), 120000));
+}
+
+// A dropped .csv gives the elements of every layer their attribute values and lists its columns in the
+// element-layer panel; the network stays as it is.
+TEST_F(ShellTest, DroppingAnAttributeTableGivesTheElementsTheirValues) {
+    Shell& s = shell();
+    City* city = app()._city;
+    if (city->_filename != sampleModel() || city->_generatrixpoints.isEmpty()) {
+        ASSERT_TRUE(s.scene->dropUrls({QUrl::fromLocalFile(sampleModel())}));
+        ASSERT_TRUE(waitForJob(s.scene, sampleModel(), 120000));
+    }
+    ASSERT_FALSE(city->_generatrixpoints.isEmpty());
+    ASSERT_FALSE(city->_generatrixpoints[0].elements.isEmpty());
+    const QString name = city->_generatrixpoints[0].elements[0]._name;
+    const std::size_t nodes = city->_cnetwork._nodes.size();
+
+    QTemporaryDir dir;
+    const QString table = dir.filePath(QStringLiteral("attributes.csv"));
+    {
+        QFile f(table);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("name,height,floors,\n%1,12.5,3,\nnobody,1,1,\n").arg(name).toUtf8());
+    }
+    ASSERT_TRUE(s.scene->dropUrls({QUrl::fromLocalFile(table)}));
+    EXPECT_FALSE(city->isRunning());
+    EXPECT_EQ(city->_filename, sampleModel());
+    EXPECT_EQ(city->_cnetwork._nodes.size(), nodes);
+    for (const ElementLayer& layer : city->_generatrixpoints) {
+        for (const Element& e : layer.elements) {
+            EXPECT_EQ(e._values, e._name == name ? (QVector<double>{12.5, 3, 0}) : (QVector<double>{0, 0, 0}))
+                << qPrintable(e._name);
+        }
+    }
+    QComboBox* values = s.scene->_controlpanel->_elementlayerpanel->_cbbox_2;
+    QStringList items;
+    for (int i = 0; i < values->count(); ++i) items << values->itemText(i);
+    EXPECT_EQ(items, (QStringList{"", "height", "floors", ""}));
+
+    // A table that cannot be opened changes nothing.
+    QFile::remove(table);
+    QDir().mkpath(table);
+    EXPECT_FALSE(s.scene->dropUrls({QUrl::fromLocalFile(table)}));  // a folder is no table
+    EXPECT_EQ(values->count(), 4);
+    EXPECT_EQ(city->_generatrixpoints[0].elements[0]._values, (QVector<double>{12.5, 3, 0}));
+    EXPECT_FALSE(s.scene->loadElementAttributes(dir.filePath(QStringLiteral("missing.csv"))));
+    EXPECT_EQ(values->count(), 4);
+    EXPECT_EQ(city->_generatrixpoints[0].elements[0]._values, (QVector<double>{12.5, 3, 0}));
 }
 
 // finished() of a job reaches the scene queued: the edges switched off during a job are switched on
