@@ -301,7 +301,8 @@ TEST_F(ViewInputGlTest, AClickAfterAReloadUsesNoNodeOfTheOldNetwork) {
         }
     }
     city->wait();
-    frames(300);
+    ASSERT_TRUE(waitForJob(v.scene, sampleModel(), 120000));
+    frames();
     // No mouse move since: the click must not add a freed node.
     city->_network_pickups.clear();
     click(v, QPointF(-5000, -5000));
