@@ -159,9 +159,11 @@ void City::changePathInputs(const std::function<void()>& apply) {
             QMutexLocker lock(&_mutex);
             _routes.clear();
         }
-        if (_root_node)
+        if (_root_node) {
             NetworkTool::dijkstra(_root_node, _cnetwork, true, true, _hold_peak_bottom, _raw_peak, 0.0001, true,
                                   false, false, true);
+            publishSearchInfo();
+        }
         touchDrawing();
     }
     if (wasRunning || _isLoaded) start(QThread::InheritPriority);
