@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineF>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTest>
 #include <QUrl>
@@ -20,6 +22,8 @@
 #include "app/app_test_util.h"
 #include "city.h"
 #include "control_panel.h"
+#include "edit_panel.h"
+#include "element_layer_panel.h"
 #include "eval_mode.h"
 #include "graphics_view.h"
 #include "node.h"
@@ -161,6 +165,36 @@ TEST(PathPanelEndToEndGlTest, ARootAndATargetClickedFromTheShortestPathTabShowDi
     EXPECT_EQ(city->_routes[0]._nodes.front() == root || city->_routes[0]._nodes.back() == root, true);
     grab(scene, view).save(QStringLiteral(ORLAQUIN_BINARY_DIR "/path_panel_route_sf.png"));
 
+    // A weight change on the edit tab while the route is shown: the job is run again, and the route
+    // is traced again from the same root to the same target with the new costs.
+    EditPanel* edit = panels->_editpanel;
+    panels->_tab->setCurrentWidget(edit);
+    ASSERT_FALSE(edit->_edge_type_sliders.empty());
+    const double cost = city->_routes[0]._cost;
+    const int type = edit->_edge_type_ids.back();
+    const auto before = city->jobGeneration();
+    edit->_edge_type_sliders.back()->setValue(50);  // ten times cheaper
+    ASSERT_TRUE(waitForIdle(scene, 300000));
+    EXPECT_GT(city->jobGeneration(), before);
+    EXPECT_DOUBLE_EQ(city->_cnetwork._edge_types.at(type), type == 0 ? 1.0 : 0.1);
+    EXPECT_EQ(city->_root_node, root);
+    ASSERT_EQ(city->_routes.size(), 1u);
+    EXPECT_LE(city->_routes[0]._cost, cost + 1e-9);
+    grab(scene, view).save(QStringLiteral(ORLAQUIN_BINARY_DIR "/path_panel_weight_sf.png"));
+
+    // An origin layer from the element-layer tab, when the model has element layers.
+    if (!city->_generatrixpoints.isEmpty()) {
+        ElementLayerPanel* layers = panels->_elementlayerpanel;
+        panels->_tab->setCurrentWidget(layers);
+        ASSERT_EQ(layers->_cbbox_0->count(), city->_generatrixpoints.size() + 1);
+        layers->_cbbox_0->setCurrentIndex(1);
+        const ElementLayer& first = city->_generatrixpoints[0];
+        EXPECT_EQ(city->_status_text.get(),
+                  first.name + QStringLiteral(" spheres(%1)").arg(first.elements.size()));
+        EXPECT_FALSE(city->_network_pickups.empty());
+        grab(scene, view).save(QStringLiteral(ORLAQUIN_BINARY_DIR "/path_panel_layer_sf.png"));
+        layers->_cbbox_0->setCurrentIndex(0);
+    }
     scene->_sel_mode = sel_mode_none;
     scene->_opengldraw->_label_mode = 0;
 }
