@@ -14,6 +14,7 @@
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -385,6 +386,13 @@ TEST_F(PathPanelTest, EditButtonsChooseTheirClickModeOnlyWhileIdleAndACancelledE
     press(edit->_button_3);
     EXPECT_TRUE(answered);
     EXPECT_TRUE(scene->_toast.isEmpty()) << "a cancelled dialog shows no toast";
+    QTemporaryDir dir;
+    const QString name = dir.filePath("street.3dm");
+    answered = false;
+    answerFileDialog(name, &answered);
+    press(edit->_button_3);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(scene->_toast, QStringLiteral("export street as ") + name);
 
     edit->slot_slider_3(2);
     EXPECT_EQ(edit->_label_slider_3->text(), QStringLiteral("w.s. level: 2 m"));
