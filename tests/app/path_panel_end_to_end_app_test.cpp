@@ -181,6 +181,8 @@ TEST(PathPanelEndToEndGlTest, ARootAndATargetClickedFromTheShortestPathTabShowDi
     ASSERT_EQ(city->_routes.size(), 1u);
     EXPECT_LE(city->_routes[0]._cost, cost + 1e-9);
     grab(scene, view).save(QStringLiteral(ORLAQUIN_BINARY_DIR "/path_panel_weight_sf.png"));
+    edit->grab().save(QStringLiteral(ORLAQUIN_BINARY_DIR "/path_panel_edit_tab.png"));
+    path->grab().save(QStringLiteral(ORLAQUIN_BINARY_DIR "/path_panel_path_tab.png"));
 
     // An origin layer from the element-layer tab, when the model has element layers.
     if (!city->_generatrixpoints.isEmpty()) {
