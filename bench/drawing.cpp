@@ -1,5 +1,5 @@
 // Drawing the network: frames per second of an idle view (nothing changed: the display list is
-// replayed) and the time to compile the list again, on square street grids of 10,000 and 100,000
+// replayed), of a view whose camera moves every frame, and the time to compile the list again, on square street grids of 10,000 and 100,000
 // nodes in an 800 x 600 window. Needs an X display (run it under xvfb-run).
 #include <benchmark/benchmark.h>
 
@@ -96,6 +96,38 @@ void BM_IdleFrame(benchmark::State& state) {
     state.counters["edges"] = double(s.city._cnetwork._edges.size());
 }
 
+// A moving camera: every frame pans the view a little, so the nodes are projected again and the
+// picture is played without the kept picture; nothing is compiled. Second argument 0: the whole
+// network fills the window; 1: zoomed in on a tenth of its width.
+void BM_MovingCameraFrame(benchmark::State& state) {
+    Scene& s = scene(static_cast<int>(state.range(0)));
+    s.view->setFrame(gmtl::AABoxd());
+    s.view->renderFrame();
+    const auto compiles = s.view->compileCount();
+    gmtl::AABoxd box;
+    {
+        double maxX = 0, maxZ = 0;
+        for (const Node* n : s.city._cnetwork._nodes) maxX = std::max(maxX, n->_pos.x), maxZ = std::max(maxZ, n->_pos.z);
+        box = gmtl::AABoxd(Point3d(-100, -1, -100), Point3d(maxX + 100, 1, maxZ + 100));
+        if (state.range(1) == 1) {
+            const Point3d centre = (box._min + box._max) * 0.5;
+            const Point3d half = (box._max - box._min) * 0.05;
+            box = gmtl::AABoxd(centre - Point3d(half.x, 1, half.z), centre + Point3d(half.x, 1, half.z));
+        }
+    }
+    int k = 0;
+    for (auto _ : state) {
+        const double shift = 5.0 * (++k % 20);
+        s.view->setFrame(gmtl::AABoxd(box._min + Point3d(shift, 0, 0), box._max + Point3d(shift, 0, 0)));
+        s.view->renderFrame();
+        glFinish();
+    }
+    s.view->setFrame(gmtl::AABoxd());
+    if (s.view->compileCount() != compiles) state.SkipWithError("a camera move compiled the list");
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["culled"] = double(s.view->culledDiscCount());
+}
+
 void BM_EmptyFrame(benchmark::State& state) {
     static City empty;
     static DrawHarness* v = nullptr;
@@ -143,6 +175,7 @@ void BM_Recompile(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_IdleFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MovingCameraFrame)->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RecompileFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Recompile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -10,6 +10,7 @@
 
 #include "edge.h"
 #include "evaluation_range.h"
+#include "grid.h"
 #include "groups.h"
 #include "node.h"
 #include "pagerank.h"
@@ -31,6 +32,7 @@ City::City() : QThread(nullptr), _isEvaluated(kEvaluatedFlagCount, false) {
 City::~City() {
     stopJob();
     delete _spatial_tool;
+    delete _grid;
 }
 
 void City::stopJob() {
@@ -81,7 +83,6 @@ void City::clearNetwork() {
 }
 
 void City::clearNetworkLocked() {
-    // _agents are deleted and emptied here once they exist.
     _sorted_nodes.clear();
     _cnetwork.clear();
     ++_network_generation;
@@ -99,7 +100,6 @@ void City::clearNetworkLocked() {
     for (ElementLayer& layer : _generatrixpoints)
         for (Element& e : layer.elements) e._nearest = nullptr;
     _clusters.clear();
-    // _missions and _routing_missions are emptied here once they exist.
     _hold_peak_bottom = false;
     _element_layer_id = 0;
     _gravity_index = 0;
@@ -107,7 +107,8 @@ void City::clearNetworkLocked() {
     _destination_layer_id = -1;
     _element_weight_id = -1;
     _ward_clusters.clear();
-    // _grid is deleted here once it exists.
+    delete _grid;
+    _grid = nullptr;
     touchDrawing();
 }
 

@@ -28,6 +28,7 @@
 #include "ward.h"
 
 class EXONX_Model;
+class Grid;
 class SpatialToolBase;
 struct ModelLoad;
 
@@ -40,6 +41,8 @@ struct LoadedNetwork {
     QString texture;            // the checked ground picture, empty without one
     Point3d centre;             // of the network's box
     std::unique_ptr<SpatialToolBase> tool;  // the openness tool of the model
+    std::unique_ptr<Grid> grid;             // the value grid over the picture frame, or none
+    QString gridProblem;                    // why a frame gives no grid, empty otherwise
     bool geographic = false;
     bool directed = true;
     bool valid = false;         // all connected
@@ -161,6 +164,9 @@ public:
     std::int64_t _edge_count = 0;
     PathCache _map_path;
     SpatialToolBase* _spatial_tool = nullptr;
+    // The value grid over the picture frame (owned; null without a frame). Its cells and contours are
+    // changed under _mutex.
+    Grid* _grid = nullptr;
     StatusText _status_text;
     Progress _progress;
     int _eval_mode = mode_none;
@@ -233,6 +239,14 @@ private:
     void runAllPaths();
     void runClustering(int mode);
     void runStandardPart(int mode);
+    // Modes 20 (kriging contour) and 21 (plain contour) on _grid.
+    void runContours(int mode);
+    // The radial layout of the grid's cells around the root (after a search with radial positions).
+    void placeGridRadially();
+    // The value grid of a load over its picture frame (none for an empty frame), with the ground
+    // picture and the nodes attached. A frame that gives no sound grid gives none, and problem says why.
+    static std::unique_ptr<Grid> buildGrid(const gmtl::AABoxd& frame, const QString& texture,
+                                           const cNetwork& network, QString* problem);
     // Ends a job of a mode that this program does not evaluate: the status text says so.
     void notAvailable(int mode);
     // Publishes routes made by a job: appended to _routes (or replacing them) under _mutex.
@@ -255,6 +269,8 @@ private:
     bool buildLoadedElementLayers(ModelLoad& load);
     // The picture frame and its ground picture, the network's box and connectedness.
     void placeLoadedFrame(ModelLoad& load);
+    // The value grid over the picture frame with its ground picture, the nodes attached.
+    void buildLoadedGrid(ModelLoad& load);
     // The openness world over the model's meshes and the points of its check area.
     bool prepareLoadedOpenness(ModelLoad& load, const EXONX_Model& model);
     // Replaces the network, its element layers, frame and openness tool, resets the evaluation state

@@ -18,6 +18,7 @@
 #include "city.h"
 #include "exonx_model.h"
 #include "geo_transform.h"
+#include "grid.h"
 #include "groups.h"
 #include "message_sink.h"
 #include "model_conventions.h"
@@ -377,6 +378,11 @@ void City::placeLoadedFrame(ModelLoad& load) {
     result.valid = NetworkTool::isAllConnectedNetwork(result.network);
 }
 
+void City::buildLoadedGrid(ModelLoad& load) {
+    LoadedNetwork& result = load.result;
+    result.grid = buildGrid(result.frame, result.texture, result.network, &result.gridProblem);
+}
+
 bool City::prepareLoadedOpenness(ModelLoad& load, const EXONX_Model& model) {
     // A geographic model's meshes are in longitude/latitude while its streets are projected: every ray
     // would miss, so such a model gets no world.
@@ -402,6 +408,7 @@ void City::swapInLoadedNetwork(LoadedNetwork& loaded) {
         old = std::move(_cnetwork);
         clearNetworkLocked();
         _cnetwork = std::move(loaded.network);
+        _grid = loaded.grid.release();
         _generatrixpoints.swap(loaded.layers);
         _picture_frame = loaded.frame;
         _picture_texture = loaded.texture;
@@ -464,6 +471,7 @@ void City::reload(QString filename) {
     if (!labelLoadedNodes(load)) return;
     if (!buildLoadedElementLayers(load)) return;
     placeLoadedFrame(load);
+    buildLoadedGrid(load);
     if (loadStopped(load)) return;
     if (!prepareLoadedOpenness(load, model)) return;
     swapInLoadedNetwork(load.result);
@@ -472,6 +480,7 @@ void City::reload(QString filename) {
     QString text = load.geographic
                        ? QString("%1: geographic model, openness and the value grid are not available").arg(name)
                        : QString("loaded %1").arg(name);
+    if (!load.result.gridProblem.isEmpty()) text += "; " + load.result.gridProblem;
     if (load.geoReport.untransformedSegments)
         text += QString("; %1 street(s) left out, a point does not transform: %2")
                     .arg(load.geoReport.untransformedSegments)

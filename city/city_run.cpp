@@ -167,11 +167,13 @@ void City::dispatch(int m) {
         case mode_shortestpath_all:
             runAllPaths();
             return;
+        case mode_kriging_contour:
+        case mode_contour:
+            runContours(m);
+            return;
         case mode_shortestpath_complex:
         case mode_shortestpath_complex_add:
         case mode_unsolved_nodes:
-        case mode_kriging_contour:
-        case mode_contour:
         case mode_gravity:
         case mode_parking_capacity:
             notAvailable(m);
@@ -440,6 +442,7 @@ void City::runFurthest() {
     publishRoutes(routes, true);
     _status_text = QString("node:%1 %2 m").arg(furthest->_id).arg(furthest->_distance, 0, 'f', 2);
     std::printf("routes: %zu\n", _routes.size());
+    placeGridRadially();
 }
 
 bool City::runCost() {
@@ -447,6 +450,7 @@ bool City::runCost() {
     _status_text = "measuring distance";
     const double furthest = searchFrom(_root_node, _cnetwork, true, true);
     _status_text = QString("%1 ~ %2 m").arg(0).arg(furthest);
+    placeGridRadially();
     return false;
 }
 

@@ -17,6 +17,7 @@ void SearchSnapshot::take(const std::vector<Node*>& nodes) {
         e.tieBegin = static_cast<std::uint32_t>(_ties.size());
         for (const Node* p : n->_parents) _ties.push_back({p->_id, p->_distance});
         e.tieEnd = static_cast<std::uint32_t>(_ties.size());
+        e.radial = n->_radial_pos;
         _entries.push_back(e);
     }
 }

@@ -5,13 +5,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "point3d.h"
+
 class Node;
 
-// A copy of the search state that the overlay's node info shows: per node its distance, the ids of
-// its search root and its predecessor, and the ids and distances of its equal-cost predecessors.
+// A copy of the search state that the view shows: per node its distance, the ids of its search root
+// and its predecessor, the ids and distances of its equal-cost predecessors (the overlay's node info),
+// and its radial position (the deformed view's target).
 //
 // The worker takes it from the nodes after a job and the City publishes it under _mutex, so that the
-// GUI thread never walks a node's tie-parent set while a search clears and refills it. Entries are
+// GUI thread never reads a node's search fields or walks its tie-parent set while a search rewrites
+// them. Entries are
 // kept in the order of the node list they were taken from and name their node by its creation serial:
 // a node that was added, replaced or moved since then has no entry.
 class SearchSnapshot {
@@ -30,6 +34,7 @@ public:
         int parentId = 0;
         std::uint32_t tieBegin = 0;  // the entry's tie parents are ties()[tieBegin, tieEnd)
         std::uint32_t tieEnd = 0;
+        Point3d radial;  // the node's _radial_pos
     };
 
     // Copies the search state of every node. Must not run while a search writes the nodes.

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
+class City;
+class QLineEdit;
+class QPushButton;
 class Scene;
 
-// The "area" tab: spheres, parking and the area tools.
-// Its controls come with its own step; until then the tab holds a note.
+// The "area" tab: picking nodes, sphere division to go and to come from them, the six clustering
+// methods with their cluster count, and the minimum spanning trees and the complete graph over the
+// picked nodes. "custom method (k+w)" and "MST2" are built and connected but not shown.
 class AreaPanel : public QWidget {
     Q_OBJECT
 
@@ -13,4 +18,48 @@ public:
     explicit AreaPanel(Scene* root);
 
     Scene* _root;
+    QPushButton* _button_0 = nullptr;   // set nodes
+    QPushButton* _button_1 = nullptr;   // sphere(to go)
+    QPushButton* _button_2 = nullptr;   // sphere(to come)
+    QLineEdit* _edit_0 = nullptr;       // number of clusters
+    QPushButton* _button_3 = nullptr;   // k_means (Euclid)
+    QPushButton* _button_4 = nullptr;   // k_means (network)
+    QPushButton* _button_5 = nullptr;   // k_means++ (network)
+    QPushButton* _button_6 = nullptr;   // ward method (network)
+    QPushButton* _button_7 = nullptr;   // ward method (Euclid)
+    QPushButton* _button_8 = nullptr;   // custom method (k+w), not shown
+    QPushButton* _button_9 = nullptr;   // MST
+    QPushButton* _button_10 = nullptr;  // MST2, not shown
+    QPushButton* _button_11 = nullptr;  // complete graph
+
+public slots:
+    void slot_button_0();
+    void slot_button_1();
+    void slot_button_2();
+    void slot_button_3();
+    void slot_button_4();
+    void slot_button_5();
+    void slot_button_6();
+    void slot_button_7();
+    void slot_button_8();
+    void slot_button_9();
+    void slot_button_10();
+    void slot_button_11();
+    void slot_edit_0(QString str);
+    void slot_cbbox_0(int) {}
+
+private:
+    City* city() const;
+    // The current index of the origin-layer combo of the element-layer tab (0: no layer).
+    int originLayerIndex() const;
+    // Sets the edge-colour combo of the visualize tab (its slot runs when the index changes).
+    void showEdgeColour(int index);
+    // A sphere button: idle only; the job starts when nodes are picked.
+    void startSphere(int mode);
+    // A clustering button: the running job stopped, the results cleared, then the job of `mode`
+    // over the origin layer or the picked nodes (whose number caps the cluster count).
+    void startClustering(int mode);
+    // A spanning-tree or complete-graph button: the running job stopped, the routes cleared, the job
+    // started.
+    void startTree(int mode);
 };

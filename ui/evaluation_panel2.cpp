@@ -74,8 +74,7 @@ void EvaluationPanel2::slot_button_0() {
 void EvaluationPanel2::slot_slider_0(int val) {
     _label_slider_0->setText(QStringLiteral("%1 m").arg(val * 10));
     if (City* c = city()) c->_unsolved_range = val * 10;
-    // The marking of the nodes within the range (in selection mode 6) joins here with the sphere
-    // measures.
+    // Only the range is stored: nothing marks the nodes within it.
 }
 
 void EvaluationPanel2::slot_button_1() {

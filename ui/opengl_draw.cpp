@@ -8,15 +8,16 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QOpenGLTexture>
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "city.h"
 #include "draw_rules.h"
 #include "edge.h"
+#include "grid.h"
 #include "heat_color.h"
 #include "node.h"
 #include "settings_store.h"
@@ -46,6 +47,13 @@ inline void colour(double r, double g, double b, double a) {
 
 inline void colour(const std::array<float, 4>& c, double alpha) {
     glColor4f(c[0], c[1], c[2], static_cast<float>(alpha));
+}
+
+// Fingerprints are compared number by number as bit patterns, so that an unchanged NaN (a setting
+// that no script defines reads as NaN) counts as unchanged; with == a NaN would differ from itself
+// and every frame would look changed.
+bool sameKey(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
 inline double pointerKey(const void* p) {
@@ -138,7 +146,11 @@ OpenglDraw::OpenglDraw(QWidget* parent) : QGLWidget(QGLFormat(QGL::SampleBuffers
 OpenglDraw::~OpenglDraw() {
     makeCurrent();
     if (_network_list != 0 && context() && context()->isValid()) glDeleteLists(_network_list, 1);
-    if (QOpenGLContext::currentContext()) freePicture();
+    if (_network_list_after != 0 && context() && context()->isValid()) glDeleteLists(_network_list_after, 1);
+    if (QOpenGLContext::currentContext()) {
+        freePicture();
+        freeDiscs();
+    }
     delete _map_texture;
     _map_texture = nullptr;
 }
@@ -154,19 +166,6 @@ void OpenglDraw::setMapTexture(const QImage& image) {
     _map_texture = nullptr;
     if (!image.isNull()) _map_texture = new QOpenGLTexture(image.mirrored());
     _force_compile = true;
-}
-
-void OpenglDraw::paintNetwork(QPainter* painter, City* city, QRectF rect, int selMode) {
-    painter->beginNativePainting();
-    glPushAttrib(0xFFFFF);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    drawNetwork(city, rect, selMode);
-    callNetworkList(city);
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopAttrib();
-    painter->endNativePainting();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -192,7 +191,7 @@ void OpenglDraw::drawNetwork(City* city, QRectF rect, int selMode) {
     // The list is compiled again when anything it draws may have changed.
     const std::uint64_t version = city->drawVersion();
     std::vector<double> key = drawingKey(city);
-    const bool recompile = _force_compile || moving || version != _compiled_version || key != _compiled_key;
+    const bool recompile = _force_compile || moving || version != _compiled_version || !sameKey(key, _compiled_key);
 
     // Nodes, edges and elements are projected again when the camera or the positions changed.
     std::vector<double> camera(modelview, modelview + 16);
@@ -201,7 +200,7 @@ void OpenglDraw::drawNetwork(City* city, QRectF rect, int selMode) {
     camera.insert(camera.end(),
                   {rect.x(), rect.y(), rect.width(), rect.height(), double(selMode == kSelModeNoHover),
                    double(_edge_labels || selMode == kSelModeDisconnect)});
-    if (recompile || camera != _projected_key) {
+    if (recompile || !sameKey(camera, _projected_key)) {
         project(city, rect, selMode);
         _projected_key.swap(camera);
     }
@@ -231,12 +230,12 @@ void OpenglDraw::callNetworkList(City* city) {
     key.push_back(double(_compile_count));
     key.push_back(double(_network_list));
     if (pictureUsable() && viewport[2] > 0 && viewport[3] > 0) {
-        if (_picture && key == _picture_key) {
+        if (_picture && sameKey(key, _picture_key)) {
             drawPicture();
             ++_picture_frames;
             return;
         }
-        if (key == _last_call_key) {
+        if (sameKey(key, _last_call_key)) {
             renderPicture(viewport);
             if (_picture) {
                 _picture_key = key;
@@ -246,10 +245,109 @@ void OpenglDraw::callNetworkList(City* city) {
         }
     }
     _last_call_key.swap(key);
+    playNetwork();
+    glFlush();
+}
+
+void OpenglDraw::playNetwork() {
     glPushMatrix();
     glCallList(_network_list);
-    glFlush();
+    drawDiscs();
+    if (_network_list_after != 0) glCallList(_network_list_after);
     glPopMatrix();
+}
+
+void OpenglDraw::drawDiscs() {
+    _culled_discs = 0;
+    const std::size_t discs = _disc_bounds.size() / 4;
+    if (discs == 0) return;
+    if (_disc_buffer_stale && _disc_vertices.size() != discs * 36) return;  // nothing to upload
+    QOpenGLContext* ctx = QOpenGLContext::currentContext();
+    if (!ctx) return;
+    QOpenGLFunctions* f = ctx->functions();
+
+    // The view's clip planes (from projection x model-view, as the list is played): a disc whose
+    // bounding sphere lies wholly outside one of them puts no sample in the window.
+    GLdouble modelview[16], projection[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    double m[16];  // column-major
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k) sum += projection[k * 4 + r] * modelview[c * 4 + k];
+            m[c * 4 + r] = sum;
+        }
+    auto row = [&](int r, int c) { return m[c * 4 + r]; };
+    double planes[4][4];  // left, right, bottom, top: row3 +- row0, row3 +- row1
+    for (int i = 0; i < 4; ++i) {
+        const int axis = i / 2;
+        const double sign = (i % 2 == 0) ? 1.0 : -1.0;
+        double len = 0.0;
+        for (int c = 0; c < 4; ++c) planes[i][c] = row(3, c) + sign * row(axis, c);
+        for (int c = 0; c < 3; ++c) len += planes[i][c] * planes[i][c];
+        len = std::sqrt(len);
+        // Normalised, so that the plane's value at a point is its distance; with a slack of one part
+        // in a thousand of the sphere, a disc at the border is never left out.
+        for (int c = 0; c < 4; ++c) planes[i][c] = len > 0.0 ? planes[i][c] / len : 0.0;
+    }
+    _disc_indices.clear();
+    _disc_indices.reserve(discs * 30);
+    for (std::size_t d = 0; d < discs; ++d) {
+        const float* b = &_disc_bounds[d * 4];
+        bool outside = false;
+        for (const auto& p : planes) {
+            const double v = p[0] * b[0] + p[1] * b[1] + p[2] * b[2] + p[3];
+            if (std::isfinite(v) && v < -(double(b[3]) * 1.001 + 1e-9)) {
+                outside = true;
+                break;
+            }
+        }
+        if (outside) {
+            ++_culled_discs;
+            continue;
+        }
+        // The 12-gon as the fan of triangles (0, j, j + 1).
+        const GLuint base = static_cast<GLuint>(d * 12);
+        for (GLuint j = 1; j + 1 < 12; ++j) _disc_indices.insert(_disc_indices.end(), {base, base + j, base + j + 1});
+    }
+    if (_disc_indices.empty()) return;
+
+    if (_disc_buffer == 0) f->glGenBuffers(1, &_disc_buffer);
+    f->glBindBuffer(GL_ARRAY_BUFFER, _disc_buffer);
+    if (_disc_buffer_stale) {
+        // Uploaded once per compile; the buffer keeps the only copy.
+        const GLsizeiptr vertexBytes = GLsizeiptr(_disc_vertices.size() * sizeof(float));
+        const GLsizeiptr colourBytes = GLsizeiptr(_disc_colours.size() * sizeof(float));
+        f->glBufferData(GL_ARRAY_BUFFER, vertexBytes + colourBytes, nullptr, GL_STATIC_DRAW);
+        f->glBufferSubData(GL_ARRAY_BUFFER, 0, vertexBytes, _disc_vertices.data());
+        f->glBufferSubData(GL_ARRAY_BUFFER, vertexBytes, colourBytes, _disc_colours.data());
+        _disc_colour_offset = std::size_t(vertexBytes);
+        std::vector<float>().swap(_disc_vertices);
+        std::vector<float>().swap(_disc_colours);
+        _disc_buffer_stale = false;
+    }
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    glColorPointer(4, GL_FLOAT, 0, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(_disc_colour_offset)));
+    glDrawElements(GL_TRIANGLES, GLsizei(_disc_indices.size()), GL_UNSIGNED_INT, _disc_indices.data());
+    glPopClientAttrib();
+    f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void OpenglDraw::freeDiscs() {
+    if (_disc_buffer != 0) {
+        if (QOpenGLContext* ctx = QOpenGLContext::currentContext()) ctx->functions()->glDeleteBuffers(1, &_disc_buffer);
+        _disc_buffer = 0;
+    }
+    // The vertices went with the buffer: no discs until the next compile.
+    _disc_bounds.clear();
+    _disc_vertices.clear();
+    _disc_colours.clear();
+    _disc_buffer_stale = true;
+    _force_compile = true;
 }
 
 bool OpenglDraw::pictureUsable() const {
@@ -294,9 +392,7 @@ void OpenglDraw::renderPicture(const GLint* viewport) {
     // with (1, 1 - alpha) gives what drawing the list directly gives.
     ctx->functions()->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
                                           GL_ONE_MINUS_SRC_ALPHA);
-    glPushMatrix();
-    glCallList(_network_list);
-    glPopMatrix();
+    playNetwork();
     QOpenGLFramebufferObject::blitFramebuffer(_picture, _picture_samples);
     ctx->functions()->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     glPopAttrib();
@@ -342,16 +438,32 @@ void OpenglDraw::freePicture() {
 }
 
 void OpenglDraw::animate(City* city) {
+    // The radial positions are read from the City's published copy of the last search (the worker may
+    // be rewriting the nodes' own); a node the copy has no entry for stays at its position.
+    const SearchSnapshot& search = city->_search_info;
+    const std::vector<Node*>& nodes = city->_cnetwork._nodes;
+    auto target = [&](std::size_t i, const Node* n) -> const Point3d& {
+        if (!_deformed) return n->_pos;
+        const SearchSnapshot::Entry* entry = search.find(i, n);
+        return entry ? entry->radial : n->_pos;
+    };
     double largest = 0.0;
-    for (Node* n : city->_cnetwork._nodes) {
-        const Point3d& target = _deformed ? n->_radial_pos : n->_pos;
-        const Point3d d = target - n->_draw_pos;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        Node* n = nodes[i];
+        const Point3d d = target(i, n) - n->_draw_pos;
         largest = std::max({largest, std::abs(d.x), std::abs(d.y), std::abs(d.z)});
         n->_draw_pos += d * _deform_speed;
     }
-    // The value grid's cells move the same way once the grid is part of the City.
+    // The value grid's cells move the same way, without counting toward the largest difference.
+    if (Grid* grid = city->_grid)
+        for (GridCell* c : grid->_cells) {
+            const Point3d& goal = _deformed ? c->_radial_pos : c->_pos;
+            c->_draw_pos += (goal - c->_draw_pos) * _deform_speed;
+        }
     if (largest < 1.0 && !city->isRunning()) {
-        for (Node* n : city->_cnetwork._nodes) n->_draw_pos = _deformed ? n->_radial_pos : n->_pos;
+        for (std::size_t i = 0; i < nodes.size(); ++i) nodes[i]->_draw_pos = target(i, nodes[i]);
+        if (Grid* grid = city->_grid)
+            for (GridCell* c : grid->_cells) c->_draw_pos = _deformed ? c->_radial_pos : c->_pos;
         _animating = false;
     }
 }
@@ -398,7 +510,9 @@ std::vector<double> OpenglDraw::drawingKey(City* city) const {
         double(city->_network_destinations.size()), double(city->_trace_destinations.size()),
         double(city->_generatrixpoints.size()), double(city->_origin_layer_id),
         double(city->_destination_layer_id), double(city->_eval_mode), double(city->_eval_2edgenodes),
-        pointerKey(city->_spatial_tool)};
+        pointerKey(city->_spatial_tool), pointerKey(city->_grid),
+        // The contours are drawn only while the worker is idle.
+        double(city->_grid && city->isRunning())};
     for (const Route& r : city->_routes) k.push_back(double(r._edges.size()));
     for (int id : {city->_origin_layer_id, city->_destination_layer_id})
         if (id >= 0 && id < city->_generatrixpoints.size())
@@ -413,27 +527,36 @@ void OpenglDraw::compile(City* city) {
     ++_compile_count;
     const double ink = _black_background ? 1.0 : 0.0;
     if (_network_list != 0) glDeleteLists(_network_list, 1);
+    if (_network_list_after != 0) glDeleteLists(_network_list_after, 1);
     _network_list = glGenLists(1);
+    _network_list_after = glGenLists(1);
+    // The picture in its order: the openness layers, the nodes (dots in the list, discs in the disc
+    // arrays, drawn between the two lists), then everything else in the second list.
     glNewList(_network_list, GL_COMPILE);
     glPushMatrix();
     glEnable(GL_BLEND);
-
+    // The City holds no delivery missions or agents: the list has no delivery orders or agent layers.
     compileSpatialTool(city, ink);
-    // The ground texture and the value grid's outline join with the value grid.
+    compileGround(city, ink);
     // Edges first: the node discs, coloured by value, lie on top of the lines.
     if (_show_edges) compileEdges(city, ink);
     compileNodes(city, ink);
+    glPopMatrix();
+    glEndList();
+
+    glNewList(_network_list_after, GL_COMPILE);
+    glPushMatrix();
+    glPointSize(static_cast<float>(_point_size));
+    compileNodeRings(city);
     if (_show_routes) compileRoutes(city);
-    // The contours and grid surfaces join with the value grid.
+    compileContours(city);
     if (_flow_factor > 0.0) compileForces(city);
     if (_show_emphasis) compilePicks(city);
     if (_show_elements) compileElements(city);
-    // Delivery orders and suppliers (_show_routing_elements) join with the delivery missions.
     glPointSize(1.0f);
     compileIsochrones(city, ink);
     if (city->_eval_mode >= mode_kmeans_network && city->_eval_mode <= mode_ward_kmeans)
         compileClusters(city);
-    // The agents (mode 38) join with their step.
 
     glPopMatrix();
     glEndList();
@@ -479,27 +602,81 @@ void OpenglDraw::compileSpatialTool(City* city, double ink) {
 #endif
 }
 
+void OpenglDraw::compileGround(City* city, double ink) {
+    const Grid* grid = city->_grid;
+    if (!grid) return;
+    const double lift = _grid_3d ? 1.0 : 0.0;
+    auto corners = [&](const GridCell* cell, bool textured) {
+        for (const GridCell* corner : cell->_quad) {
+            if (textured) glTexCoord2d(corner->_u, corner->_v);
+            glVertex3d(corner->_draw_pos.x, corner->_draw_pos.y * lift, corner->_draw_pos.z);
+        }
+    };
+    if (_opac_map > 0.0) {
+        glEnable(GL_TEXTURE_2D);
+        if (_map_texture) _map_texture->bind();
+        colour(1.0, 1.0, 1.0, _opac_map);
+        for (const GridCell* cell : grid->_cells) {
+            if (cell->_quad.empty()) continue;
+            glBegin(GL_POLYGON);
+            corners(cell, true);
+            glEnd();
+        }
+        if (_map_texture) glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_2D);
+    }
+    if (_grid_alpha > 0.0) {
+        colour(ink, ink, ink, _grid_alpha);
+        for (const GridCell* cell : grid->_cells) {
+            if (cell->_quad.empty()) continue;
+            glBegin(GL_LINE_LOOP);
+            corners(cell, false);
+            glEnd();
+        }
+    }
+}
+
+void OpenglDraw::compileContours(City* city) {
+    const Grid* grid = city->_grid;
+    if (!grid) return;
+    glLineWidth(2.0f);
+    if (!city->isRunning()) {
+        glLineWidth(1.0f);
+        if (city->_eval_mode == mode_kriging_contour && !_show_kriging_surface)
+            grid->_contour.drawContours(5.0, 1);
+        if (city->_eval_mode == mode_contour && !_show_grid_surface) grid->_plain_contour.drawContours(1.0, 1);
+    }
+    if (_show_kriging_surface) grid->_contour.drawSurface(1.0, 0.0);
+    if (_show_grid_surface) grid->_plain_contour.drawSurface(0.5, 0.0);
+}
+
 void OpenglDraw::compileNodes(City* city, double ink) {
     glPointSize(static_cast<float>(_point_size));
     const std::vector<Node*>& sorted = city->_sorted_nodes;
     const int count = static_cast<int>(sorted.size());
-    // Every disc goes into one batch of triangles (a fan of the 12-gon), every dot into one batch of
-    // points: the same picture as one polygon per node, played far faster.
-    glBegin(_nodes_as_dots ? GL_POINTS : GL_TRIANGLES);
+    _disc_vertices.clear();
+    _disc_colours.clear();
+    _disc_bounds.clear();
+    _disc_buffer_stale = true;
+    // Dots go into the list as one batch of points. Discs go into the disc arrays, each a fan of
+    // triangles of the 12-gon: the same picture as one polygon per node.
+    if (_nodes_as_dots) glBegin(GL_POINTS);
     float ox[12], oz[12];
     for (int i = 0; i < count; ++i) {
         const Node* n = sorted[i];
         if (!n->_active || (!city->_eval_2edgenodes && n->degree() == 2)) continue;
         const double t = n->_value;
         if (!nodeDrawnByRank(i, count, _top_n, nodeShownByFilter(t, _value_filter))) continue;
+        double r, g, b, a;
         if (_heat_colors) {
-            double r, g, b;
             nodeRampColour(t, r, g, b);
-            colour(r, g, b, _node_alpha);
+            a = _node_alpha;
         } else {
-            colour(ink, ink, ink, t);
+            r = g = b = ink;
+            a = t;
         }
         if (_nodes_as_dots) {
+            colour(r, g, b, a);
             vertex(n->_draw_pos);
             continue;
         }
@@ -507,17 +684,21 @@ void OpenglDraw::compileNodes(City* city, double ink) {
             static_cast<float>(nodeDiscRadius(t, _circle_scale, _fixed_circle_size)) * _size_max_circle);
         for (int j = 0; j < 12; ++j) ringOffset(j, 12, k, ox[j], oz[j]);
         const float cx = float(n->_draw_pos.x), cy = float(n->_draw_pos.y), cz = float(n->_draw_pos.z);
-        for (int j = 1; j + 1 < 12; ++j) {
-            glVertex3f(cx + ox[0], cy, cz + oz[0]);
-            glVertex3f(cx + ox[j], cy, cz + oz[j]);
-            glVertex3f(cx + ox[j + 1], cy, cz + oz[j + 1]);
+        const float rgba[4] = {float(r), float(g), float(b), float(a)};
+        for (int j = 0; j < 12; ++j) {
+            _disc_vertices.insert(_disc_vertices.end(), {cx + ox[j], cy, cz + oz[j]});
+            _disc_colours.insert(_disc_colours.end(), rgba, rgba + 4);
         }
+        _disc_bounds.insert(_disc_bounds.end(), {cx, cy, cz, std::abs(k)});
     }
-    glEnd();
-    // Rings around the first node of a connect.
+    if (_nodes_as_dots) glEnd();
+}
+
+// Rings around the first node of a connect.
+void OpenglDraw::compileNodeRings(City* city) {
     const float ring =
         static_cast<float>(static_cast<float>(_circle_scale * kOnePointOneF) * _size_max_circle);
-    for (const Node* n : sorted) {
+    for (const Node* n : city->_sorted_nodes) {
         if (!n->_selected) continue;
         glLineWidth(3.0f);
         colour(0, 0, 1, 0.6);

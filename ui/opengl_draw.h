@@ -14,7 +14,6 @@ class City;
 class QImage;
 class QOpenGLFramebufferObject;
 class QOpenGLTexture;
-class QPainter;
 
 // A light of the model display: a directional light (w = 0) or a point light (w = 1) with its
 // colours. The default is a white directional light shining along the view direction.
@@ -38,8 +37,8 @@ struct ModelLight {
 // projected again only when the camera, the viewport or the positions changed. Everything runs on
 // the GUI thread with this widget's context current.
 //
-// The scene wraps its calls in glPushAttrib / glPopAttrib and, when it paints with a QPainter, in
-// QPainter::beginNativePainting / endNativePainting (paintNetwork does both).
+// The scene wraps its calls in glPushAttrib / glPopAttrib, inside QPainter::beginNativePainting /
+// endNativePainting.
 class OpenglDraw : public QGLWidget {
 public:
     explicit OpenglDraw(QWidget* parent = nullptr);
@@ -54,9 +53,6 @@ public:
     void drawModel();
     void drawModelList(GLuint list);
     void toggleDeformedView();
-    // The whole network pass for a scene painting with `painter` on this widget: native painting,
-    // attributes pushed and popped, drawNetwork and callNetworkList.
-    void paintNetwork(QPainter* painter, City* city, QRectF rect, int selMode);
 
     // Replaces the ground picture: the previous texture is freed; the new one is made with this
     // widget's context current. A null image leaves no texture.
@@ -71,10 +67,14 @@ public:
     // and the benchmark).
     std::uint64_t compileCount() const { return _compile_count; }
     std::uint64_t projectionCount() const { return _projection_count; }
+    // Everything the list depends on besides the City's version: the drawing fields and the sizes
+    // and identities of the City's containers. Read under the City's _mutex.
+    std::vector<double> drawingKey(City* city) const;
+    // Node discs left out of the last played frame because they lie outside the view (for tests and
+    // the benchmark).
+    std::size_t culledDiscCount() const { return _culled_discs; }
     // Number of frames that showed the kept picture instead of playing the list.
     std::uint64_t pictureFrameCount() const { return _picture_frames; }
-    // Forces the next drawNetwork to compile the list again.
-    void invalidateNetworkList() { _force_compile = true; }
 
     bool _deformed = false;
     int _label_mode = 0;
@@ -123,7 +123,15 @@ private:
     void project(City* city, QRectF rect, int selMode);
     void compile(City* city);
     void compileSpatialTool(City* city, double ink);
+    void compileGround(City* city, double ink);
+    void compileContours(City* city);
     void compileNodes(City* city, double ink);
+    void compileNodeRings(City* city);
+    // Plays the picture: the list, the node discs of the view, the list of what follows the nodes.
+    void playNetwork();
+    // Draws the node discs whose bounds meet the view, in their order, from the disc arrays.
+    void drawDiscs();
+    void freeDiscs();
     void compileEdges(City* city, double ink);
     void compileRoutes(City* city);
     void compileForces(City* city);
@@ -131,9 +139,6 @@ private:
     void compileElements(City* city);
     void compileIsochrones(City* city, double ink);
     void compileClusters(City* city);
-    // Everything the list depends on besides the City's version: the drawing fields and the sizes
-    // and identities of the City's containers.
-    std::vector<double> drawingKey(City* city) const;
     // The kept picture: the list rendered once into a framebuffer (transparent where nothing is
     // drawn, colours premultiplied) and laid over the frame as one quad while neither the list nor
     // the camera changes. Only with the usual blending and no depth test, where the result is the same.
@@ -154,4 +159,18 @@ private:
     QOpenGLFramebufferObject* _picture_samples = nullptr;  // multisampled render target
     QOpenGLFramebufferObject* _picture = nullptr;          // resolved texture
     std::uint64_t _picture_frames = 0;
+
+    // The node discs, kept out of the display list so that a frame draws only those in the view:
+    // per disc 12 vertices (x, y, z) with their colour (r, g, b, a) and its bounding sphere
+    // (x, y, z, radius), in drawing order. The vertices and colours move into a buffer object (colours
+    // from _disc_colour_offset) at the first frame after a compile.
+    GLuint _network_list_after = 0;  // what follows the nodes
+    std::vector<float> _disc_vertices;
+    std::vector<float> _disc_colours;
+    std::vector<float> _disc_bounds;
+    std::vector<GLuint> _disc_indices;
+    GLuint _disc_buffer = 0;
+    bool _disc_buffer_stale = true;
+    std::size_t _disc_colour_offset = 0;
+    std::size_t _culled_discs = 0;
 };

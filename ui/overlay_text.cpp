@@ -248,6 +248,8 @@ QString nodeInfoText(const Node* n, const SearchSnapshot& search, std::size_t in
         case 14:
         case 16:
         case 17:
+            // A node the search did not reach keeps the search's infinity (DBL_MAX): no distance.
+            if (!(std::isfinite(s.distance) && s.distance < DBL_MAX)) return QStringLiteral("unreached");
             return QString("%1 (%2min)").arg(general(s.distance)).arg(s.distance / 4000.0 * 60.0, 0, 'f', 1);
         case 19:
             return truncatedText(n->_weight);

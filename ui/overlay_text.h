@@ -99,6 +99,7 @@ QString deadEndText(const Node* n);
 // (its line count in `lines`); otherwise the value label of the evaluation mode (`lines` 0). What the
 // text shows of the last search (distance, root, predecessor, tie parents) comes from `search`, the
 // published copy, for the node at `index` of the node list; a node it has no entry for shows no search.
+// In the distance labels (modes 13, 14, 16, 17) a node the search did not reach reads "unreached".
 bool showsNodeInfo(const Node* n, bool eval2edgenodes);
 QString nodeInfoText(const Node* n, const SearchSnapshot& search, std::size_t index, int evalMode,
                      bool showEdgeLabels, int& lines);

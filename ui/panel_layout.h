@@ -12,7 +12,7 @@ class QObject;
 // of its tab), and a top-aligned grid layout whose widgets go one per row into column 1.
 QGridLayout* setupPanel(QWidget* panel, const QString& title);
 
-// A grey line that says the panel's controls are still to come (for panels not built yet).
+// A grey line that says the panel's controls are not available (for the tabs that have none).
 void addPendingNote(QGridLayout* layout, int row);
 
 // The kinds of widget a panel is built from, each with the signal its slot is connected to:

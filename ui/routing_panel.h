@@ -5,7 +5,7 @@
 class Scene;
 
 // The "Routing" tab: visiting-order routing and delivery missions.
-// Its controls come with its own step; until then the tab holds a note.
+// The tab holds only a note that its controls are not available.
 class RoutingPanel : public QWidget {
     Q_OBJECT
 

@@ -10,8 +10,7 @@ class Scene;
 
 // The delivery-order editor: a separate top-level window, hidden until a delivery-order click
 // shows it. Offers a delivery time and nine item choices; the items are the ones the supplier
-// missions offer, listed again after every network generation. Applying a choice to the order comes
-// with the routing step.
+// missions offer, listed again after every network generation. A choice is not applied to any order.
 class RoutingSettingPanel : public QWidget {
     Q_OBJECT
 

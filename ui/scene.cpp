@@ -15,6 +15,7 @@
 
 #include "app.h"
 #include "city.h"
+#include "grid.h"
 #include "control_panel.h"
 #include "control_panel_area.h"
 #include "dropped_file.h"
@@ -22,6 +23,7 @@
 #include "edit_panel.h"
 #include "element_layer_panel.h"
 #include "fit_view.h"
+#include "frame_gate.h"
 #include "graphics_view.h"
 #include "groups.h"
 #include "opengl_draw.h"
@@ -52,9 +54,11 @@ Scene::Scene(App& app) : QGraphicsScene(nullptr), _app(app) {
     _small_font = helvetica(6);
     _label_font_size = 8;
 
+    // Every 30 ms a frame is painted when something it shows has changed or moves (see FrameGate).
+    _frame_gate = new FrameGate(this);
     _repaint_timer = new QTimer(this);
     _repaint_timer->setInterval(30);
-    connect(_repaint_timer, SIGNAL(timeout()), this, SLOT(update()));
+    connect(_repaint_timer, SIGNAL(timeout()), this, SLOT(slot_repaint_tick()));
     _repaint_timer->start();
 
     _camera.load(QStringLiteral("var/camera.ini"));
@@ -174,13 +178,14 @@ bool Scene::dropUrls(const QList<QUrl>& urls) {
 }
 
 void Scene::loadElementAttributes(const QString& path) {
-    // Element-attribute tables are read by the scene files step; until then the drop only says so.
+    // Element-attribute tables are not read: the drop only says so.
     _toast = QStringLiteral("element attributes cannot be read yet: ") + path;
 }
 
 // ---- frames ----
 
 void Scene::drawBackground(QPainter* painter, const QRectF& rect) {
+    _frame_gate->painted(frameKey());
     _label_font.setPointSize(_label_font_size);
     if (_autoslide) stepAutoslide();
     City* city = _app._city;
@@ -234,7 +239,7 @@ void Scene::stepAutoslide() {
     city->publishSearchInfo();
     _opengldraw->_animating = true;
     ++_autoslide_step;
-    // The grid cells' radial positions follow here once the value grid is part of the program.
+    if (city->_grid) city->_grid->setRadialPositions(next->_pos);
 }
 
 // The overlay is drawn in scene_overlay.cpp, the keys and the mouse are handled in scene_input.cpp.
@@ -282,8 +287,8 @@ void Scene::slot_network_generated() {
     _edge_length_average = _sorted_edges.empty() ? 0.0 : total / double(_sorted_edges.size());
     std::sort(_sorted_edges.begin(), _sorted_edges.end(), compareEdgesForList);
 
-    // The ground picture of the value grid and the delivery items of the supplier missions are
-    // listed here once the grid and the missions are part of the City.
+    if (city->_grid) setMapImage(city->_grid->_image);
+    // The City has no supplier missions: the delivery-item lists are emptied.
     if (_routingsettingpanel) _routingsettingpanel->clearItems();
 }
 

@@ -20,6 +20,7 @@ class App;
 class ControlPanel;
 class ControlPanelArea;
 class Edge;
+class FrameGate;
 class GraphicsView;
 class Node;
 class OpenglDraw;
@@ -100,6 +101,12 @@ public:
     void dropStalePicks();
     // Starts the fading message.
     void showToast(const QString& text);
+    // Whether something in the view changes by itself (an animation, a camera flight, a running job,
+    // a fading message): every tick paints while it does.
+    bool frameMoving() const;
+    // The fingerprint of what a frame would show now: the camera, the window, the scene's and the
+    // drawing's switches, the City's versions and what the overlay quotes. Takes the City's _mutex.
+    std::vector<double> frameKey();
     // Renders a fresh frame, asks for a file name and saves the picture; false when nothing was saved.
     bool saveScreenShot();
 
@@ -110,6 +117,8 @@ public slots:
     void slot_network_generated();
     void slot_databorad_update();
     void slot_city_thread_destroyed();
+    // The repaint timer's tick: paints when something moves, changed or was touched (see FrameGate).
+    void slot_repaint_tick();
 
     // The latest job whose finished() both slots have handled (0 before the first).
     std::uint64_t handledJobGeneration() const {
@@ -138,6 +147,7 @@ private:
     bool takeFinishedJob(std::uint64_t& handledGeneration) const;
     void stepAutoslide();
 
+    FrameGate* _frame_gate = nullptr;
     std::uint64_t _databoard_generation = 0;
     std::uint64_t _relabel_generation = 0;
 };

@@ -8,6 +8,7 @@
 #include "city.h"
 #include "control_panel.h"
 #include "edit_panel.h"
+#include "grid.h"
 #include "node.h"
 #include "opengl_draw.h"
 #include "overlay_painter.h"
@@ -76,13 +77,14 @@ void Scene::drawForeground(QPainter* painter, const QRectF& rect) {
     in.isLoaded = city->_isLoaded;
     in.progress = city->_progress.value();
     in.evalMode = city->_eval_mode;
-    // The value grid and its kriging progress join here with the grid step.
+    in.hasGrid = city->_grid != nullptr;
+    in.krigingProgress = city->_grid ? city->_grid->_contour._k.runProgress() : 1.0;
     in.now = QTime::currentTime();
     in.showDataText = _show_data_text;
     if (_show_data_text) fillDataText(in.data, *this, *city);
     in.data.evalMode = city->_eval_mode;
     in.showRoutingElements = _opengldraw->_show_routing_elements;
-    // Mission labels and the timetable are filled here once the City holds delivery missions.
+    // The City holds no delivery missions: the overlay has no mission labels or timetable.
     if (_sel_mode == 8 && _connect_from) {
         in.connectActive = true;
         in.cursor = _cursor_pos;

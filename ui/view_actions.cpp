@@ -144,8 +144,7 @@ ClickResult leftClickAction(City& city, const ClickInput& in, Node*& connectFrom
             break;
         case sel_mode_mark_within:
             city._network_pickups.insert(n);
-            // The marking within the range of the evaluation panel's slider (_unsolved_range) joins
-            // here with the sphere measures.
+            // The node is only picked: nothing marks the nodes within _unsolved_range.
             break;
         case sel_mode_disconnect:
             edge->setOff(true);
@@ -205,8 +204,7 @@ ClickResult leftClickAction(City& city, const ClickInput& in, Node*& connectFrom
             break;
         }
         case sel_mode_delivery_order:
-            // A new delivery order at the node, shown in the routing settings panel, joins here with
-            // the delivery missions.
+            // The City holds no delivery missions: the click makes no order.
             r.acted = false;
             break;
         default:

@@ -79,21 +79,37 @@ struct PanelScene {
     int connectFailuresAfter = 0;
 };
 
-// A scene of its own, built once, on the recording City; the process's City is put back afterwards.
+// A scene of its own on a recording City; the process's City is put back afterwards.
+PanelScene makePanelScene() {
+    PanelScene made;
+    City* previous = app()._city;
+    made.city = new RecordingCity;
+    app()._city = made.city;
+    made.connectFailuresAtStart = panelConnectFailures();
+    made.scene = new Scene(app());
+    made.connectFailuresAfter = panelConnectFailures();
+    app()._city = previous;
+    return made;
+}
+
+// The scene the panel tests share, built once.
 PanelScene& panelScene() {
-    static PanelScene s = [] {
-        PanelScene made;
-        City* previous = app()._city;
-        made.city = new RecordingCity;
-        app()._city = made.city;
-        made.connectFailuresAtStart = panelConnectFailures();
-        made.scene = new Scene(app());
-        made.connectFailuresAfter = panelConnectFailures();
-        app()._city = previous;
-        return made;
-    }();
+    static PanelScene s = makePanelScene();
     return s;
 }
+
+// A scene built for one test and deleted at its end (with its drawing widget, which no view owns,
+// and its City), for tests of the state that construction leaves.
+struct FreshPanelScene {
+    PanelScene s = makePanelScene();
+    ~FreshPanelScene() {
+        s.city->stopJob();
+        OpenglDraw* gl = s.scene->_opengldraw;
+        delete s.scene;
+        if (!gl->parent()) delete gl;
+        delete s.city;
+    }
+};
 
 Node* addNode(City* city, int id) {
     auto* n = new Node(id, Point3d(id, 0, 0), 0);
@@ -171,8 +187,13 @@ private:
 using Jobs = std::vector<std::pair<int, int>>;
 
 TEST_F(PanelTest, EveryConnectionResolvesAndConstructionStartsNoJob) {
-    PanelScene& s = panelScene();
+    FreshPanelScene fresh;
+    const PanelScene& s = fresh.s;
+    EvaluationPanel* eval = s.scene->_controlpanel->_evaluationpanel;
+    EvaluationPanel2* eval2 = s.scene->_controlpanel->_evaluationpanel2;
+    RecordingCity* city = s.city;
     EXPECT_EQ(s.connectFailuresAfter, s.connectFailuresAtStart);
+    EXPECT_TRUE(city->jobs().empty());
     // The closeness slider ran its slot once while it was built: 5, then 1.
     EXPECT_EQ(eval2->_slider_2->value(), 1);
     EXPECT_EQ(eval2->_label_slider_2->text(), QStringLiteral("minisum factor: 1"));
@@ -181,6 +202,8 @@ TEST_F(PanelTest, EveryConnectionResolvesAndConstructionStartsNoJob) {
 }
 
 TEST_F(PanelTest, VisualPanelStartsAsBuiltFromTheDrawing) {
+    FreshPanelScene fresh;
+    VisualPanel* visual = fresh.s.scene->_controlpanel->_visualpanel;
     EXPECT_EQ(visual->windowTitle(), QStringLiteral("visualize"));
     EXPECT_EQ(visual->_slider_0->value(), 10);
     EXPECT_EQ(visual->_slider_0->maximum(), 5000);

@@ -85,6 +85,17 @@ TEST(PanelEndToEndGlTest, MiniSumClosenessFromTheEvaluationPanelColoursTheSanFra
     City* city = app()._city;
     auto* scene = new Scene(app());
     auto* view = new GraphicsView(scene, QStringLiteral("Orlaquin"));
+    // The view (with the scene's drawing widget) and the scene go at the end of the test, so that no
+    // later job of the City reaches them.
+    struct Cleanup {
+        Scene* scene;
+        GraphicsView* view;
+        ~Cleanup() {
+            app()._city->stopJob();
+            delete view;
+            delete scene;
+        }
+    } cleanup{scene, view};
     view->move(700, 0);
     view->resize(880, 660);
     view->show();

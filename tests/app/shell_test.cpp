@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -45,20 +46,37 @@ struct Shell {
     GraphicsView* view = nullptr;
 };
 
-// The program's start-up (main) with the view at a fixed size; made once per process.
+// The program's start-up (main) with the view at a fixed size.
+Shell makeShell() {
+    Shell made;
+    if (!app()._city) app().createCity();
+    made.scene = new Scene(app());
+    made.view = new GraphicsView(made.scene, QStringLiteral("Orlaquin"));
+    // Beside the panel window, so that no other window covers the view.
+    made.view->move(700, 0);
+    made.view->resize(880, 660);
+    made.view->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(made.view));
+    return made;
+}
+
+// Deletes a shell: the view (with its drawing widget), then the scene, which disconnects it from the
+// City, so that no later job of the process reaches a scene whose drawing widget is gone.
+void dropShell(Shell& s) {
+    delete s.view;
+    delete s.scene;
+    s.view = nullptr;
+    s.scene = nullptr;
+}
+
+// The shell the tests of this file share, made on first use; shown again when another test closed
+// every window.
 Shell& shell() {
-    static Shell s = [] {
-        Shell made;
-        app().createCity();
-        made.scene = new Scene(app());
-        made.view = new GraphicsView(made.scene, QStringLiteral("Orlaquin"));
-        // Beside the panel window, so that no other window covers the view.
-        made.view->move(700, 0);
-        made.view->resize(880, 660);
-        made.view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(made.view));
-        return made;
-    }();
+    static Shell s = makeShell();
+    if (!s.view->isVisible()) {
+        s.view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(s.view));
+    }
     return s;
 }
 
@@ -131,8 +149,30 @@ protected:
     }
 };
 
+// Makes a working folder holding the default var/ files the current one for its lifetime.
+struct FreshWorkingFolder {
+    QTemporaryDir dir;
+    QString previous = QDir::currentPath();
+    FreshWorkingFolder() {
+        QDir().mkpath(dir.filePath(QStringLiteral("var")));
+        const QDir defaults(QStringLiteral(ORLAQUIN_SOURCE_DIR "/var"));
+        for (const QString& name : defaults.entryList(QDir::Files))
+            QFile::copy(defaults.filePath(name), dir.filePath(QStringLiteral("var/") + name));
+        QDir::setCurrent(dir.path());
+    }
+    ~FreshWorkingFolder() { QDir::setCurrent(previous); }
+};
+
+// The start-up state, on a shell of its own made in a fresh working folder (the shared shell and the
+// camera files change as the other tests run).
 TEST_F(ShellTest, StartUpBuildsTheWindowsAndTheEightTabsInOrder) {
-    Shell& s = shell();
+    FreshWorkingFolder folder;
+    clearRecordedMessages();
+    struct Own {
+        Shell s = makeShell();
+        ~Own() { dropShell(s); }
+    } own;
+    Shell& s = own.s;
     EXPECT_EQ(s.view->windowTitle(), QStringLiteral("Orlaquin"));
     EXPECT_EQ(s.scene->_view, s.view);
     EXPECT_EQ(s.view->viewport(), s.scene->_opengldraw);
@@ -289,9 +329,33 @@ TEST_F(ShellTest, SwitchedOffEdgesComeBackOnlyAfterTheLatestJob) {
     }
     // After it, its own finished() switches the edge on again, once.
     s.scene->_databoard->clear();
-    ASSERT_TRUE(waitForJob(s.scene, sampleModel(), 120000));
+    ASSERT_TRUE(waitForJob(s.scene, city->_filename, 120000));
     EXPECT_TRUE(city->_off_edges.empty());
     EXPECT_TRUE(edge->_active);
+}
+
+QString runTool(const QString& tool, const QStringList& arguments) {
+    QProcess p;
+    p.start(tool, arguments);
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Whether process `pid` shows a top-level window titled "Orlaquin": a window of that title whose
+// _NET_WM_PID is the process's and which is viewable. Windows of other processes (this test's own
+// views) do not count.
+bool processShowsItsWindow(const QString& xwininfo, const QString& xprop, qint64 pid) {
+    static const QRegularExpression titled(QStringLiteral("^\\s*(0x[0-9a-fA-F]+) \"Orlaquin\""),
+                                           QRegularExpression::MultilineOption);
+    const QString tree = runTool(xwininfo, {QStringLiteral("-root"), QStringLiteral("-tree")});
+    for (auto it = titled.globalMatch(tree); it.hasNext();) {
+        const QString id = it.next().captured(1);
+        const QString owner = runTool(xprop, {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_PID")});
+        if (owner.trimmed() != QStringLiteral("_NET_WM_PID(CARDINAL) = %1").arg(pid)) continue;
+        if (runTool(xwininfo, {QStringLiteral("-id"), id}).contains(QStringLiteral("IsViewable")))
+            return true;
+    }
+    return false;
 }
 
 // The program itself in a fresh working directory: with its default var/ files, and with none at
@@ -301,7 +365,15 @@ class ProgramStartTest : public ::testing::TestWithParam<bool> {};
 TEST_P(ProgramStartTest, OpensTheWindowWithoutWaiting) {
     if (!haveDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
     const QString xwininfo = QStandardPaths::findExecutable(QStringLiteral("xwininfo"));
-    if (xwininfo.isEmpty()) GTEST_SKIP() << "no xwininfo";
+    const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+    if (xwininfo.isEmpty() || xprop.isEmpty()) GTEST_SKIP() << "no xwininfo or xprop";
+    // This process's own view carries the title too: it is found for this process, not for a
+    // process id that no process has.
+    Shell& own = shell();
+    ASSERT_TRUE(own.view->isVisible());
+    EXPECT_TRUE(processShowsItsWindow(xwininfo, xprop, QCoreApplication::applicationPid()));
+    EXPECT_FALSE(processShowsItsWindow(xwininfo, xprop, 0));
+
     QTemporaryDir work;
     if (GetParam()) {
         QDir().mkpath(work.filePath(QStringLiteral("var")));
@@ -320,13 +392,10 @@ TEST_P(ProgramStartTest, OpensTheWindowWithoutWaiting) {
     QElapsedTimer clock;
     clock.start();
     while (!found && clock.elapsed() < 20000 && program.state() == QProcess::Running) {
-        QProcess list;
-        list.start(xwininfo, {QStringLiteral("-root"), QStringLiteral("-tree")});
-        list.waitForFinished(5000);
-        found = QString::fromUtf8(list.readAllStandardOutput()).contains(QStringLiteral("\"Orlaquin\""));
+        found = processShowsItsWindow(xwininfo, xprop, program.processId());
         if (!found) QThread::msleep(200);
     }
-    EXPECT_TRUE(found) << "no window titled Orlaquin";
+    EXPECT_TRUE(found) << "the program shows no window titled Orlaquin";
     EXPECT_EQ(program.state(), QProcess::Running);
     program.terminate();
     if (!program.waitForFinished(5000)) program.kill();
@@ -338,24 +407,30 @@ INSTANTIATE_TEST_SUITE_P(WorkingDirectories, ProgramStartTest, ::testing::Values
                              return info.param ? std::string("WithDefaults") : std::string("Empty");
                          });
 
-// Runs last: Esc during a job ends the event loop; the job is stopped and waited for before the
-// view goes (as main does), and the App with the script engine goes at the end of the process.
-TEST_F(ShellTest, ZZClosingDuringARunningJobEndsCleanly) {
-    Shell& s = shell();
+// Esc during a job ends the event loop; the job is stopped and waited for before the view goes (as
+// main does), and the App with the script engine goes at the end of the process. The test has a shell
+// of its own, deleted at its end.
+TEST_F(ShellTest, ClosingDuringARunningJobEndsCleanly) {
+    Shell s = makeShell();
     const QString model = QFileInfo::exists(sfModel()) ? sfModel() : sampleModel();
-    ASSERT_TRUE(s.scene->dropUrls({QUrl::fromLocalFile(model)}));
     City* city = app()._city;
+    city->stopJob();
+    ASSERT_TRUE(s.scene->dropUrls({QUrl::fromLocalFile(model)}));
     EXPECT_TRUE(city->isRunning());
     QTimer::singleShot(50, [&] {
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(s.scene, &esc);
     });
-    QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });  // never reached when Esc works
+    // Never fires when Esc works; a local timer, so that it cannot end a later test's event loop.
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    limit.start(30000);
     EXPECT_EQ(QCoreApplication::exec(), 0);
+    limit.stop();
     city->stopJob();
     EXPECT_FALSE(city->isRunning());
-    delete s.view;
-    s.view = nullptr;
+    dropShell(s);
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral("var/camera.ini")));
 }
 

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QMutexLocker>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,6 +56,11 @@ View& view() {
         QTest::qWait(200);  // a few frames project the nodes
         return made;
     }();
+    // Shown again when another test closed every window.
+    if (!v.view->isVisible()) {
+        v.view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(v.view));
+    }
     return v;
 }
 
@@ -279,6 +285,67 @@ TEST_F(ViewInputGlTest, WheelZoomsTheOrthographicCamera) {
     EXPECT_NEAR(v.scene->_camera.orthoZoom, 47.0, 1e-4);
     key(v, Qt::Key_D, Qt::ControlModifier);  // back to the fitted default camera
     frames();
+}
+
+// Counts the paint events of a widget.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// An idle window paints nothing; a change of what it shows (the camera, a drawing switch written by
+// a panel, a value of the City) or input paints again.
+TEST_F(ViewInputGlTest, AnIdleWindowPaintsOnlyWhenWhatItShowsChanges) {
+    View& v = view();
+    City* city = app()._city;
+    QWidget* vp = v.view->viewport();
+    PaintCounter counter;
+    vp->installEventFilter(&counter);
+    auto paintsWithin = [&](int ms) {
+        const int before = counter.paints;
+        QTest::qWait(ms);
+        return counter.paints - before;
+    };
+    ASSERT_FALSE(city->isRunning());
+    paintsWithin(600);  // the toast fades, the picture settles
+    EXPECT_EQ(paintsWithin(500), 0) << "an idle window paints";
+
+    v.scene->_camera.orthoZoom *= 0.9;
+    EXPECT_GE(paintsWithin(200), 1) << "the camera moved";
+    EXPECT_EQ(paintsWithin(300), 0);
+
+    v.scene->_opengldraw->_show_edges = !v.scene->_opengldraw->_show_edges;
+    EXPECT_GE(paintsWithin(200), 1) << "a drawing switch changed";
+    v.scene->_opengldraw->_show_edges = !v.scene->_opengldraw->_show_edges;
+    EXPECT_GE(paintsWithin(200), 1);
+
+    {
+        QMutexLocker lock(&city->_mutex);
+        city->_cnetwork._nodes.front()->_value = 1.0 - city->_cnetwork._nodes.front()->_value;
+        city->touchDrawing();
+    }
+    EXPECT_GE(paintsWithin(200), 1) << "a value of the City changed";
+
+    // A fading message paints every tick until it has gone: 26 frames fade it (alpha 255 down to 5),
+    // one more shows the view without it; then nothing.
+    const int beforeToast = counter.paints;
+    v.scene->showToast(QStringLiteral("fading"));
+    for (int i = 0; i < 50 && v.scene->_toast_alpha > 0.0; ++i) paintsWithin(100);
+    EXPECT_LE(v.scene->_toast_alpha, 0.0);
+    paintsWithin(300);
+    EXPECT_GE(counter.paints - beforeToast, 27);
+    EXPECT_EQ(paintsWithin(300), 0);
+
+    key(v, Qt::Key_T);  // the data text: input, and a switch
+    EXPECT_GE(paintsWithin(200), 1);
+    key(v, Qt::Key_T);
+    EXPECT_GE(paintsWithin(200), 1);
+    EXPECT_EQ(paintsWithin(300), 0);
+    vp->removeEventFilter(&counter);
+    key(v, Qt::Key_D, Qt::ControlModifier);  // back to the fitted default camera
 }
 
 TEST_F(ViewInputGlTest, AClickAfterAReloadUsesNoNodeOfTheOldNetwork) {

@@ -164,7 +164,10 @@ protected:
         previous = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
     }
-    void TearDown() override { QDir::setCurrent(previous); }
+    void TearDown() override {
+        QDir::setCurrent(previous);
+        destroyScriptEngine();  // the camera keys stay behind in no later test
+    }
     QString previous;
     QTemporaryDir dir;
 };

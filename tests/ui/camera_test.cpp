@@ -21,8 +21,10 @@ protected:
         createScriptEngine();
         clearRecordedMessages();
     }
+    // The camera keys stay behind in no later test.
     void TearDown() override {
         setScriptTimeout(5000);
+        destroyScriptEngine();
         clearRecordedMessages();
     }
 

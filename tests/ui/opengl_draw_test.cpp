@@ -16,6 +16,7 @@
 #include "heat_color.h"
 #include "node.h"
 #include "route.h"
+#include "settings_store.h"
 
 #include <QOpenGLTexture>
 
@@ -48,10 +49,16 @@ bool white(const QImage& img, int x, int y) {
 class DrawGlTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The drawing reads its start values from the settings store: whatever an earlier test left
+        // there is forgotten, and the fields the tests rely on are set here.
+        destroyScriptEngine();
         view = std::make_unique<DrawHarness>(&city);
         view->setFrame(gmtl::AABoxd(Point3d(0, -1, 0), Point3d(200, 1, 200)));
         view->_circle_scale = 10.0;
         view->_size_max_circle = 1.0;
+        view->_deform_speed = 0.1;
+        view->_opac_map = 0.7;
+        view->_black_background = false;
         view->resize(200, 200);
         view->show();
         if (!QTest::qWaitForWindowExposed(view.get()) || !view->isValid())
@@ -248,6 +255,46 @@ TEST_F(DrawGlTest, ListIsCompiledOnlyWhenSomethingDrawnChanged) {
     EXPECT_NEAR(n->_screen_pos[1], 300, 1.0);
 }
 
+// Drawing settings that read NaN (keys that no settings script defines) stay the same from frame to
+// frame: the list is not compiled again while nothing changes.
+TEST_F(DrawGlTest, SettingsThatReadNaNDoNotRecompileIdleFrames) {
+    node(50, 150, 0.5);
+    edge(node(20, 20), node(180, 20));
+    const double nan = std::nan("");
+    view->_opac_map = nan;
+    view->_deform_speed = nan;
+    view->_grid_alpha = nan;
+    view->_flow_factor = nan;
+    render("nan_settings_0");
+    const auto compiles = view->compileCount(), projections = view->projectionCount();
+    render("nan_settings_1");
+    render("nan_settings_2");
+    EXPECT_EQ(view->compileCount(), compiles);
+    EXPECT_EQ(view->projectionCount(), projections);
+    // A real change still counts.
+    view->_opac_map = 0.5;
+    render("nan_settings_3");
+    EXPECT_EQ(view->compileCount(), compiles + 1);
+}
+
+// Node discs wholly outside the window are left out of the frame; a disc across the border is drawn.
+TEST_F(DrawGlTest, DiscsOutsideTheWindowAreLeftOutAndBorderDiscsDrawn) {
+    view->_fixed_circle_size = true;  // radius 10
+    node(100, 100, 0.0);
+    node(-5, 60, 0.0);    // reaches x = 5
+    node(-50, 140, 0.0);  // wholly left of the window
+    node(100, 260, 0.0);  // wholly below it
+    const QImage img = render("discs_at_the_border");
+    EXPECT_EQ(view->culledDiscCount(), 2u);
+    EXPECT_TRUE(near(img, 100, 100, overWhite(0, 0, 1, 0.5)));
+    EXPECT_TRUE(near(img, 2, 60, overWhite(0, 0, 1, 0.5)));
+    EXPECT_TRUE(white(img, 8, 60));
+    // Zoomed out, every disc is in the window again.
+    view->setFrame(gmtl::AABoxd(Point3d(-100, -1, -100), Point3d(300, 1, 300)));
+    render("discs_zoomed_out");
+    EXPECT_EQ(view->culledDiscCount(), 0u);
+}
+
 // Element positions are projected for their labels even while the markers are hidden.
 TEST_F(DrawGlTest, ElementScreenPositionsFollowTheCameraWhileMarkersAreHidden) {
     node(10, 10);
@@ -267,6 +314,7 @@ TEST_F(DrawGlTest, ElementScreenPositionsFollowTheCameraWhileMarkersAreHidden) {
 TEST_F(DrawGlTest, DeformedViewAnimatesAndSnaps) {
     Node* n = node(0, 0);
     n->_radial_pos = Point3d(100, 0, 0);
+    city.publishSearchInfo();
     view->_deform_speed = 0.5;
     view->toggleDeformedView();
     render("deform_1");
@@ -274,6 +322,35 @@ TEST_F(DrawGlTest, DeformedViewAnimatesAndSnaps) {
     for (int i = 0; i < 10 && view->_animating; ++i) render("deform_n");
     EXPECT_FALSE(view->_animating);
     EXPECT_EQ(n->_draw_pos, n->_radial_pos);
+    // Back to the plan positions.
+    view->toggleDeformedView();
+    for (int i = 0; i < 20 && view->_animating; ++i) render("deform_back");
+    EXPECT_FALSE(view->_animating);
+    EXPECT_EQ(n->_draw_pos, n->_pos);
+}
+
+// The deformed view reads the radial positions of the published search only: what a search writes
+// into the nodes while it runs is not read until the City publishes it; a node the published copy
+// has no entry for (added since) stays at its position.
+TEST_F(DrawGlTest, DeformedViewFollowsThePublishedRadialPositions) {
+    Node* a = node(0, 0);
+    a->_radial_pos = Point3d(100, 0, 0);
+    city.publishSearchInfo();
+    Node* b = node(10, 10);  // not in the published copy
+    b->_radial_pos = Point3d(150, 0, 150);
+    a->_radial_pos = Point3d(0, 0, 180);  // a search on the worker rewrites the node
+    view->_deform_speed = 0.5;
+    view->toggleDeformedView();
+    for (int i = 0; i < 20 && view->_animating; ++i) render("deform_published");
+    EXPECT_FALSE(view->_animating);
+    EXPECT_EQ(a->_draw_pos, Point3d(100, 0, 0));
+    EXPECT_EQ(b->_draw_pos, b->_pos);
+    // Published: the view moves on to the new positions.
+    city.publishSearchInfo();
+    view->_animating = true;
+    for (int i = 0; i < 20 && view->_animating; ++i) render("deform_republished");
+    EXPECT_EQ(a->_draw_pos, Point3d(0, 0, 180));
+    EXPECT_EQ(b->_draw_pos, Point3d(150, 0, 150));
 }
 
 TEST_F(DrawGlTest, ModelLightsBeyondTheImplementationLimitAreLeftOut) {

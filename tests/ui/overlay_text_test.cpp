@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <limits>
 
 #include "eval_mode.h"
 #include "network/graph_fixture.h"
@@ -247,6 +249,37 @@ TEST(OverlayLabelTest, NodeInfoTexts) {
     search.take(g.n);
     EXPECT_EQ(nodeInfoText(n, search, 1, 47, true, lines), "1[0]:2000\n:0 (5)\n");
     EXPECT_EQ(lines, 2);
+}
+
+// The distance labels of the search modes: a node the search did not reach (its distance is the
+// search's infinity) says so instead of printing DBL_MAX as metres.
+TEST(OverlayLabelTest, UnreachedNodesReadUnreachedInTheDistanceLabels) {
+    TestGraph g;
+    g.nodes(2);
+    Node* n = g.n[1];
+    struct Case {
+        double distance;
+        const char* label;
+    };
+    const Case cases[] = {{0.0, "0 (0.0min)"},
+                          {4000.0, "4000 (60.0min)"},
+                          {1e12, "1e+12 (15000000000.0min)"},
+                          {DBL_MAX, "unreached"},
+                          {std::numeric_limits<double>::infinity(), "unreached"},
+                          {std::nan(""), "unreached"}};
+    for (const Case& c : cases) {
+        n->_distance = c.distance;
+        SearchSnapshot search;
+        search.take(g.n);
+        for (int mode : {13, 14, 16, 17}) {
+            int lines = -1;
+            EXPECT_EQ(nodeInfoText(n, search, 1, mode, false, lines), QString(c.label))
+                << "mode " << mode << ", distance " << c.distance;
+        }
+    }
+    // A node the copy has no entry for was not reached by the copied search either.
+    int lines = -1;
+    EXPECT_EQ(nodeInfoText(n, SearchSnapshot(), 1, 14, false, lines), "unreached");
 }
 
 // The search part of the node info is the published copy: what a later search writes into the nodes

@@ -1,0 +1,611 @@
+#include "kriging.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "grid_limits.h"
+#include "origin_runner.h"
+#include "progress.h"
+
+namespace {
+
+constexpr double kPivotLimit = 1e-7;
+// Memory for the packed system matrix of one run.
+constexpr std::int64_t kMatrixBudgetBytes = std::int64_t(512) << 20;
+// Rows of the factorisation handed out together, and rows one thread works on at once.
+constexpr std::int64_t kFactorBlock = 32;
+constexpr int kRowGroup = 4;
+// Grid points solved together (columns of one block of right-hand sides).
+constexpr std::size_t kPointBlock = 64;
+// Rows of B kept in cache together while solving.
+constexpr std::int64_t kSolveBand = 32;
+
+Point3d position(const KrigingPoint& p) {
+    return {p.x, p.y, p.z};
+}
+
+// Runs fn(t) for t = 0 .. count - 1 on up to `threads` threads.
+template <typename Fn>
+void parallelFor(std::int64_t count, int threads, Fn fn) {
+    threads = static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(threads, count)));
+    if (threads <= 1) {
+        for (std::int64_t t = 0; t < count; ++t) fn(t);
+        return;
+    }
+    std::atomic<std::int64_t> next{0};
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<std::size_t>(threads));
+    for (int k = 0; k < threads; ++k)
+        pool.emplace_back([&]() {
+            for (std::int64_t t = next.fetch_add(1); t < count; t = next.fetch_add(1)) fn(t);
+        });
+    for (std::thread& th : pool) th.join();
+}
+
+// The matrix of the system: covariances between the samples, then the constraint rows.
+void fillCovarianceMatrix(const std::vector<KrigingPoint>& samples, double range, SymmetricMatrix& A) {
+    const std::int64_t n = static_cast<std::int64_t>(samples.size());
+    for (std::int64_t i = 1; i <= n; ++i) {
+        const Point3d pi = position(samples[static_cast<std::size_t>(i - 1)]);
+        double* row = A.row(i);
+        for (std::int64_t j = 1; j <= i; ++j)
+            row[j] = exponentialCovariance(pi, position(samples[static_cast<std::size_t>(j - 1)]), range);
+    }
+}
+
+void fillOkMatrix(std::int64_t n, SymmetricMatrix& A) {
+    double* row = A.row(n + 1);
+    for (std::int64_t j = 1; j <= n; ++j) row[j] = 1.0;
+    row[n + 1] = 0.0;
+}
+
+void fillKtMatrix(const std::vector<KrigingPoint>& samples, const std::vector<DriftFunction>& drifts,
+                  SymmetricMatrix& A) {
+    const std::int64_t n = static_cast<std::int64_t>(samples.size());
+    const std::int64_t m = static_cast<std::int64_t>(drifts.size());
+    for (std::int64_t k = 1; k <= m; ++k) {
+        double* row = A.row(n + k);
+        for (std::int64_t j = 1; j <= n; ++j) row[j] = drifts[static_cast<std::size_t>(k - 1)](position(samples[static_cast<std::size_t>(j - 1)]));
+        for (std::int64_t j = n + 1; j <= n + k; ++j) row[j] = 0.0;
+    }
+}
+
+// Factorises a stabilised system in place with the arithmetic of gaussSolver's elimination, element
+// by element: element (i, j), j <= i, ends as a_ij - f_i1 a_j1 - ... - f_i,j-1 a_j,j-1 (subtracted in
+// that order) with f_ik = a_ik / a_kk, the same chain of roundings gaussSolver performs step by step.
+// Rows are computed in blocks; the part of a block's rows that depends only on earlier blocks runs
+// in parallel. Returns gaussSolver's status (0 or the first small pivot); stopped is set when a stop
+// was requested (the matrix is then incomplete).
+int factorSystem(SymmetricMatrix& A, int threads, const Progress* progress, bool& stopped) {
+    stopped = false;
+    const std::int64_t n = A.size();
+    if (n < 2) return 0;
+    // Per row of the current block: its multipliers f_i1 .. f_i,i-1 (1-based).
+    std::vector<std::vector<double>> multipliers(static_cast<std::size_t>(kFactorBlock));
+    for (std::int64_t b0 = 1; b0 <= n; b0 += kFactorBlock) {
+        if (stopRequested(progress)) {
+            stopped = true;
+            return 0;
+        }
+        const std::int64_t b1 = std::min(n + 1, b0 + kFactorBlock);  // rows b0 .. b1 - 1
+        const std::int64_t rows = b1 - b0;
+        for (std::int64_t r = 0; r < rows; ++r) multipliers[static_cast<std::size_t>(r)].assign(static_cast<std::size_t>(b0 + r + 1), 0.0);
+
+        // Columns before the block: rows 1 .. b0 - 1 are final. Rows are worked on in groups, so that
+        // one thread runs several independent chains over each earlier row.
+        const std::int64_t groups = (rows + kRowGroup - 1) / kRowGroup;
+        auto columnsBefore = [&](std::int64_t g) {
+            const std::int64_t r0 = g * kRowGroup;
+            const int count = static_cast<int>(std::min<std::int64_t>(kRowGroup, rows - r0));
+            double* out[kRowGroup];
+            double* f[kRowGroup];
+            for (int q = 0; q < count; ++q) {
+                out[q] = A.row(b0 + r0 + q);
+                f[q] = multipliers[static_cast<std::size_t>(r0 + q)].data();
+            }
+            for (std::int64_t j = 1; j < b0; ++j) {
+                const double* rj = A.row(j);
+                if (count == kRowGroup) {
+                    double s0 = out[0][j], s1 = out[1][j], s2 = out[2][j], s3 = out[3][j];
+                    for (std::int64_t k = 1; k < j; ++k) {
+                        const double a = rj[k];
+                        s0 -= f[0][k] * a;
+                        s1 -= f[1][k] * a;
+                        s2 -= f[2][k] * a;
+                        s3 -= f[3][k] * a;
+                    }
+                    const double d = rj[j];
+                    out[0][j] = s0, f[0][j] = s0 / d;
+                    out[1][j] = s1, f[1][j] = s1 / d;
+                    out[2][j] = s2, f[2][j] = s2 / d;
+                    out[3][j] = s3, f[3][j] = s3 / d;
+                } else {
+                    for (int q = 0; q < count; ++q) {
+                        double s = out[q][j];
+                        for (std::int64_t k = 1; k < j; ++k) s -= f[q][k] * rj[k];
+                        out[q][j] = s;
+                        f[q][j] = s / rj[j];
+                    }
+                }
+            }
+        };
+        parallelFor(groups, b0 > 256 ? threads : 1, columnsBefore);
+
+        // Columns inside the block: the terms of the earlier rows, in parallel ...
+        auto partialInside = [&](std::int64_t r) {
+            const std::int64_t i = b0 + r;
+            double* out = A.row(i);
+            const double* f = multipliers[static_cast<std::size_t>(r)].data();
+            for (std::int64_t j = b0; j <= i; ++j) {
+                const double* rj = A.row(j);
+                double s = out[j];
+                for (std::int64_t k = 1; k < b0; ++k) s -= f[k] * rj[k];
+                out[j] = s;
+            }
+        };
+        parallelFor(rows, b0 > 256 ? threads : 1, partialInside);
+        // ... then the terms of the block's own rows, in order.
+        for (std::int64_t r = 0; r < rows; ++r) {
+            const std::int64_t i = b0 + r;
+            double* out = A.row(i);
+            double* f = multipliers[static_cast<std::size_t>(r)].data();
+            for (std::int64_t j = b0; j <= i; ++j) {
+                const double* rj = A.row(j);
+                double s = out[j];
+                for (std::int64_t k = b0; k < j; ++k) s -= f[k] * rj[k];
+                out[j] = s;
+                if (j < i) f[j] = s / rj[j];
+            }
+        }
+        // The pivots of the block, in order: the first small one ends the factorisation.
+        for (std::int64_t k = b0; k < b1; ++k)
+            if (std::abs(A(k, k)) < kPivotLimit) return k;
+    }
+    return 0;
+}
+
+// Solves the factorised system for a block of right-hand sides: B holds kPointBlock columns per row
+// (row i at B + (i - 1) * kPointBlock; unused columns are solved along) and becomes the solutions. Per column the arithmetic is that of
+// gaussSolver: forward elimination subtracting f_ik b_k (f_ik = a_ik / a_kk) from b_i in the order
+// k = 1, 2, ..., then back substitution subtracting a_ji x_j from b_i in the order j = n, n - 1, ....
+// Rows are taken in bands, so that a band of B stays in cache while the rows before (or after) it
+// stream past once per band; the order of the subtractions on each element stays the same.
+// Two different rows of a block never overlap.
+inline void subtractRow(double* __restrict__ target, double f, const double* __restrict__ source) {
+    for (std::size_t c = 0; c < kPointBlock; ++c) target[c] -= f * source[c];
+}
+
+// Four subtractions t -= f[q] * s_q (q = 0 .. 3, in this order) on one or two target rows, each target
+// element loaded and stored once.
+inline void subtractFour(double* __restrict__ t0, double* __restrict__ t1, const double* __restrict__ s0,
+                         const double* __restrict__ s1, const double* __restrict__ s2,
+                         const double* __restrict__ s3, const double* f0, const double* f1) {
+    const double a0 = f0[0], a1 = f0[1], a2 = f0[2], a3 = f0[3];
+    if (!t1) {
+        for (std::size_t c = 0; c < kPointBlock; ++c) {
+            double u = t0[c];
+            u -= a0 * s0[c];
+            u -= a1 * s1[c];
+            u -= a2 * s2[c];
+            u -= a3 * s3[c];
+            t0[c] = u;
+        }
+        return;
+    }
+    const double b0 = f1[0], b1 = f1[1], b2 = f1[2], b3 = f1[3];
+    for (std::size_t c = 0; c < kPointBlock; ++c) {
+        const double x0 = s0[c], x1 = s1[c], x2 = s2[c], x3 = s3[c];
+        double u = t0[c];
+        u -= a0 * x0;
+        u -= a1 * x1;
+        u -= a2 * x2;
+        u -= a3 * x3;
+        t0[c] = u;
+        double v = t1[c];
+        v -= b0 * x0;
+        v -= b1 * x1;
+        v -= b2 * x2;
+        v -= b3 * x3;
+        t1[c] = v;
+    }
+}
+
+// Compiled for AVX2 as well, chosen at load time where the processor has it: wider vectors, the same
+// operations (no fused multiply-add), so the same results.
+__attribute__((target_clones("avx2", "default"))) void solveBlock(const SymmetricMatrix& A, double* B) {
+    constexpr std::size_t width = kPointBlock;
+    const std::int64_t n = A.size();
+    auto rowOf = [&](std::int64_t i) { return B + static_cast<std::size_t>(i - 1) * width; };
+    auto subtract = [](double* target, double f, const double* source) { subtractRow(target, f, source); };
+    std::vector<double> diagonal(static_cast<std::size_t>(n) + 1);
+    for (std::int64_t k = 1; k <= n; ++k) diagonal[static_cast<std::size_t>(k)] = A.row(k)[k];
+
+    for (std::int64_t i0 = 1; i0 <= n; i0 += kSolveBand) {
+        const std::int64_t i1 = std::min(n + 1, i0 + kSolveBand);  // rows i0 .. i1 - 1
+        // The rows before the band, four at a time on two band rows at a time.
+        for (std::int64_t i = i0; i < i1; i += 2) {
+            const bool pair = i + 1 < i1;
+            double* t0 = rowOf(i);
+            double* t1 = pair ? rowOf(i + 1) : nullptr;
+            const double* a0 = A.row(i);
+            const double* a1 = pair ? A.row(i + 1) : nullptr;
+            std::int64_t k = 1;
+            for (; k + 3 < i0; k += 4) {
+                double f0[4], f1[4] = {0, 0, 0, 0};
+                for (int q = 0; q < 4; ++q) {
+                    const double d = diagonal[static_cast<std::size_t>(k + q)];
+                    f0[q] = a0[k + q] / d;
+                    if (pair) f1[q] = a1[k + q] / d;
+                }
+                subtractFour(t0, t1, rowOf(k), rowOf(k + 1), rowOf(k + 2), rowOf(k + 3), f0, f1);
+            }
+            for (; k < i0; ++k) {
+                const double d = diagonal[static_cast<std::size_t>(k)];
+                subtract(t0, a0[k] / d, rowOf(k));
+                if (pair) subtract(t1, a1[k] / d, rowOf(k));
+            }
+        }
+        for (std::int64_t i = i0 + 1; i < i1; ++i) {
+            const double* ri = A.row(i);
+            for (std::int64_t k = i0; k < i; ++k)
+                subtract(rowOf(i), ri[k] / diagonal[static_cast<std::size_t>(k)], rowOf(k));
+        }
+    }
+    const std::int64_t bands = (n + kSolveBand - 1) / kSolveBand;
+    for (std::int64_t band = bands - 1; band >= 0; --band) {
+        const std::int64_t i0 = band * kSolveBand + 1;
+        const std::int64_t i1 = std::min(n + 1, i0 + kSolveBand);
+        // The rows after the band, four at a time (last first) on two band rows at a time.
+        for (std::int64_t i = i0; i < i1; i += 2) {
+            const bool pair = i + 1 < i1;
+            double* t0 = rowOf(i);
+            double* t1 = pair ? rowOf(i + 1) : nullptr;
+            std::int64_t j = n;
+            for (; j - 3 >= i1; j -= 4) {
+                double f0[4], f1[4] = {0, 0, 0, 0};
+                for (int q = 0; q < 4; ++q) {
+                    const double* rj = A.row(j - q);
+                    f0[q] = rj[i];
+                    if (pair) f1[q] = rj[i + 1];
+                }
+                subtractFour(t0, t1, rowOf(j), rowOf(j - 1), rowOf(j - 2), rowOf(j - 3), f0, f1);
+            }
+            for (; j >= i1; --j) {
+                const double* rj = A.row(j);
+                subtract(t0, rj[i], rowOf(j));
+                if (pair) subtract(t1, rj[i + 1], rowOf(j));
+            }
+        }
+        for (std::int64_t j = i1 - 1; j >= i0; --j) {
+            double* xj = rowOf(j);
+            const double d = diagonal[static_cast<std::size_t>(j)];
+            for (std::size_t c = 0; c < width; ++c) xj[c] /= d;
+            const double* rj = A.row(j);
+            for (std::int64_t i = i0; i < j; ++i) subtract(rowOf(i), rj[i], xj);
+        }
+    }
+}
+
+void reportEmpty(const char* where) {
+    std::fprintf(stderr, "%s: Empty neighborhood. No kriging to be done. \n", where);
+}
+
+bool tooLarge(const char* where, std::size_t n) {
+    if (static_cast<std::int64_t>(n) <= Kriging::sampleLimit()) return false;
+    std::fprintf(stderr, "%s: %zu samples do not fit in memory (at most %lld)\n", where, n,
+                 static_cast<long long>(Kriging::sampleLimit()));
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void SymmetricMatrix::resize(std::int64_t n) {
+    if (n == _n) return;
+    _n = std::max<std::int64_t>(0, n);
+    _data.assign(static_cast<std::size_t>(elementCount(_n)), 0.0);
+}
+
+void KrigingVector::resize(std::int64_t n) {
+    if (n == size()) return;
+    _data.assign(static_cast<std::size_t>(std::max<std::int64_t>(0, n)), 0.0);
+}
+
+double exponentialCovariance(const Point3d& p, const Point3d& q, double range) {
+    const double h = (p - q).length();
+    return std::exp(-3.0 * h / (10.0 * range));
+}
+
+void buildCovarianceSystem(const std::vector<KrigingPoint>& samples, const Point3d& x0, double range,
+                           SymmetricMatrix& A, KrigingVector& b) {
+    fillCovarianceMatrix(samples, range, A);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        b(static_cast<std::int64_t>(i) + 1) = exponentialCovariance(position(samples[i]), x0, range);
+}
+
+void okConstraints(std::int64_t n, SymmetricMatrix& A, KrigingVector& b) {
+    fillOkMatrix(n, A);
+    b(n + 1) = 1.0;
+}
+
+void ktConstraints(const std::vector<KrigingPoint>& samples, const Point3d& x0,
+                   const std::vector<DriftFunction>& drifts, SymmetricMatrix& A, KrigingVector& b) {
+    fillKtMatrix(samples, drifts, A);
+    const std::int64_t n = static_cast<std::int64_t>(samples.size());
+    for (std::size_t k = 0; k < drifts.size(); ++k) b(n + static_cast<std::int64_t>(k) + 1) = drifts[k](x0);
+}
+
+void stabilizeDiagonal(SymmetricMatrix& A) {
+    const std::int64_t n = A.size();
+    if (n < 2) return;
+    double trace = 0.0;
+    for (std::int64_t i = 1; i <= n; ++i) trace += A(i, i);
+    const double epsilon = std::min(trace / (1000.0 * double(n)), 1e-4);
+    for (std::int64_t i = 1; i <= n; ++i)
+        if (A(i, i) != 0.0) A(i, i) += epsilon;
+}
+
+int gaussSolver(std::int64_t n, SymmetricMatrix& A, KrigingVector& b, KrigingVector& x) {
+    if (n < 1) {
+        std::fprintf(stderr, "gaussSolver: Warning: No equation in the system\n");
+        return -1;
+    }
+    if (n == 1) {
+        x(1) = b(1) / A(1, 1);
+        return 0;
+    }
+    for (std::int64_t k = 1; k < n; ++k) {
+        const double pivot = A(k, k);
+        if (std::abs(pivot) < kPivotLimit) return static_cast<int>(k);
+        for (std::int64_t i = k + 1; i <= n; ++i) {
+            double* ri = A.row(i);
+            const double f = ri[k] / pivot;
+            for (std::int64_t j = k + 1; j <= i; ++j) ri[j] -= f * A(j, k);
+            b(i) -= f * b(k);
+        }
+    }
+    if (std::abs(A(n, n)) < kPivotLimit) return static_cast<int>(n);
+    for (std::int64_t j = n; j >= 1; --j) {
+        const double* rj = A.row(j);
+        x(j) = b(j) / rj[j];
+        for (std::int64_t i = 1; i < j; ++i) b(i) -= rj[i] * x(j);
+    }
+    return 0;
+}
+
+int solveKrigingSystem(SymmetricMatrix& A, const KrigingVector& b, KrigingVector& w) {
+    KrigingVector copy = b;
+    stabilizeDiagonal(A);
+    return gaussSolver(A.size(), A, copy, w);
+}
+
+int krigingWeightsSK(const Point3d& x0, const std::vector<KrigingPoint>& samples, double range,
+                     KrigingVector& w) {
+    if (samples.empty()) return reportEmpty(__func__), kKrigingEmpty;
+    if (tooLarge(__func__, samples.size())) return kKrigingTooLarge;
+    const std::int64_t n = static_cast<std::int64_t>(samples.size());
+    SymmetricMatrix A;
+    A.resize(n);
+    KrigingVector b;
+    b.resize(n);
+    buildCovarianceSystem(samples, x0, range, A, b);
+    w.resize(n);
+    return solveKrigingSystem(A, b, w);
+}
+
+int krigingWeightsOK(const Point3d& x0, const std::vector<KrigingPoint>& samples, double range,
+                     KrigingVector& w) {
+    if (samples.empty()) return reportEmpty(__func__), kKrigingEmpty;
+    if (tooLarge(__func__, samples.size())) return kKrigingTooLarge;
+    const std::int64_t n = static_cast<std::int64_t>(samples.size());
+    SymmetricMatrix A;
+    A.resize(n + 1);
+    KrigingVector b;
+    b.resize(n + 1);
+    buildCovarianceSystem(samples, x0, range, A, b);
+    okConstraints(n, A, b);
+    w.resize(n + 1);
+    return solveKrigingSystem(A, b, w);
+}
+
+int krigingWeightsKT(const Point3d& x0, const std::vector<KrigingPoint>& samples, double range,
+                     const std::vector<DriftFunction>& drifts, KrigingVector& w) {
+    if (samples.empty()) return reportEmpty(__func__), kKrigingEmpty;
+    if (tooLarge(__func__, samples.size())) return kKrigingTooLarge;
+    const std::int64_t n = static_cast<std::int64_t>(samples.size());
+    const std::int64_t size = n + static_cast<std::int64_t>(drifts.size());
+    SymmetricMatrix A;
+    A.resize(size);
+    KrigingVector b;
+    b.resize(size);
+    buildCovarianceSystem(samples, x0, range, A, b);
+    ktConstraints(samples, x0, drifts, A, b);
+    w.resize(size);
+    return solveKrigingSystem(A, b, w);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Kriging::Kriging() = default;
+Kriging::~Kriging() = default;
+
+std::int64_t Kriging::sampleLimit() {
+    // The system has a row more than samples (ordinary kriging's Lagrange row).
+    static const std::int64_t limit = [] {
+        const std::int64_t elements = kMatrixBudgetBytes / std::int64_t(sizeof(double));
+        std::int64_t n = static_cast<std::int64_t>(std::sqrt(2.0 * double(elements)));
+        while (n > 0 && SymmetricMatrix::elementCount(n + 1) > elements) --n;
+        return n;
+    }();
+    return limit;
+}
+
+void Kriging::setupGrid(const gmtl::AABoxd& box, double unit, double range) {
+    _cov_range = range;
+    _unit = unit;
+    _grid.clear();
+    _nx = _nz = 0;
+    _ny = 1;
+    if (!gridPointCounts(box, unit, _nx, _nz)) {
+        std::printf("Kriging::setupGrid: no grid over this box with unit %g\n", unit);
+        _ny = 0;
+        return;
+    }
+    const Point3d& lo = box.getMin();
+    _grid.reserve(static_cast<std::size_t>(_nx) * static_cast<std::size_t>(_nz));
+    for (int i = 0; i < _ny; ++i)
+        for (int j = 0; j < _nz; ++j)
+            for (int k = 0; k < _nx; ++k) {
+                KrigingPoint p;
+                p.x = k * unit + lo.x;
+                p.y = i * unit + lo.y;
+                p.z = j * unit + lo.z;
+                _grid.push_back(p);
+            }
+}
+
+void Kriging::addData(const Point3d& p, double value) {
+    if (_estimated) {
+        std::vector<KrigingPoint>().swap(_voisin);
+        _run_progress = 0.0;
+        _estimated = false;
+        _skipped_samples = 0;
+        for (KrigingPoint& g : _grid) g.value = 0.0;
+    }
+    if (!p.isFinite() || !std::isfinite(value)) {
+        ++_skipped_samples;
+        return;
+    }
+    KrigingPoint s;
+    s.x = p.x;
+    s.y = p.y;
+    s.z = p.z;
+    s.value = value;
+    _voisin.push_back(s);
+}
+
+std::vector<KrigingPoint> Kriging::samplesInUse() const {
+    const std::size_t limit = static_cast<std::size_t>(sampleLimit());
+    if (_voisin.size() <= limit) return _voisin;
+    std::vector<KrigingPoint> used;
+    used.reserve(limit);
+    for (std::size_t k = 0; k < limit; ++k) used.push_back(_voisin[k * _voisin.size() / limit]);
+    return used;
+}
+
+double Kriging::estimate(const Point3d& x0, int type) {
+    _kriging_type = type;
+    KrigingVector w;
+    int status;
+    switch (type) {
+        case 0:
+            status = krigingWeightsSK(x0, _voisin, _cov_range, w);
+            break;
+        case 1:
+            status = krigingWeightsOK(x0, _voisin, _cov_range, w);
+            break;
+        case 2:
+            status = krigingWeightsKT(x0, _voisin, _cov_range, _drift_functions, w);
+            break;
+        default:
+            return 0.0;
+    }
+    // A failed solve leaves no weights: the estimate is 0.
+    if (status != 0) return 0.0;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < _voisin.size(); ++i) sum += w(static_cast<std::int64_t>(i) + 1) * _voisin[i].value;
+    return sum;
+}
+
+bool Kriging::run(int type, Progress* progress) {
+    _run_progress = 0.0;
+    _kriging_type = type;
+    _last_status = 0;
+    _used_samples = 0;
+    auto finish = [this](bool done) {
+        _estimated = true;
+        _run_progress = 1.0;
+        return done;
+    };
+    std::vector<std::size_t> targets;
+    targets.reserve(_grid.size());
+    for (std::size_t k = 0; k < _grid.size(); ++k)
+        if (_grid[k].y != -1.0) targets.push_back(k);
+    auto zeroAll = [&]() {
+        for (std::size_t k : targets) _grid[k].value = 0.0;
+    };
+
+    if (type < 0 || type > 2) return zeroAll(), finish(true);
+    if (_skipped_samples > 0)
+        std::printf("kriging: %zu sample(s) without a finite position or value left out\n", _skipped_samples);
+    const std::vector<KrigingPoint> samples = samplesInUse();
+    if (samples.size() < _voisin.size())
+        std::printf("kriging: %zu of %zu samples used; more do not fit in memory\n", samples.size(),
+                    _voisin.size());
+    _used_samples = samples.size();
+    if (samples.empty()) {
+        if (!targets.empty()) reportEmpty("Kriging::run");
+        _last_status = kKrigingEmpty;
+        return zeroAll(), finish(true);
+    }
+    const std::vector<DriftFunction> noDrift;
+    const std::vector<DriftFunction>& drifts = type == 2 ? _drift_functions : noDrift;
+    const std::int64_t n = static_cast<std::int64_t>(samples.size());
+    const std::int64_t size = n + (type == 1 ? 1 : static_cast<std::int64_t>(drifts.size()));
+
+    // The matrix is the same for every point: built, stabilised and factorised once.
+    SymmetricMatrix A;
+    A.resize(size);
+    fillCovarianceMatrix(samples, _cov_range, A);
+    if (type == 1) fillOkMatrix(n, A);
+    if (type == 2) fillKtMatrix(samples, drifts, A);
+    stabilizeDiagonal(A);
+    const int threads = NetworkTool::measureThreadCount();
+    bool stopped = false;
+    _last_status = factorSystem(A, threads, progress, stopped);
+    if (stopped) return finish(false);
+    if (_last_status != 0) {
+        std::printf("kriging: the system cannot be solved (pivot %d below 1e-7): every estimate is 0\n",
+                    _last_status);
+        return zeroAll(), finish(true);
+    }
+
+    // Blocks of points: right-hand sides, solve, weighted sums.
+    const std::size_t blocks = (targets.size() + kPointBlock - 1) / kPointBlock;
+    std::atomic<std::size_t> done{0};
+    std::atomic<bool> halted{false};
+    parallelFor(static_cast<std::int64_t>(blocks), threads, [&](std::int64_t blockIndex) {
+        if (halted.load() || stopRequested(progress)) {
+            halted = true;
+            return;
+        }
+        const std::size_t first = static_cast<std::size_t>(blockIndex) * kPointBlock;
+        const std::size_t width = std::min(kPointBlock, targets.size() - first);
+        std::vector<double> B(static_cast<std::size_t>(size) * kPointBlock, 0.0);
+        for (std::size_t c = 0; c < width; ++c) {
+            const Point3d x0 = position(_grid[targets[first + c]]);
+            for (std::int64_t i = 1; i <= n; ++i)
+                B[static_cast<std::size_t>(i - 1) * kPointBlock + c] =
+                    exponentialCovariance(position(samples[static_cast<std::size_t>(i - 1)]), x0, _cov_range);
+            if (type == 1) B[static_cast<std::size_t>(n) * kPointBlock + c] = 1.0;
+            if (type == 2)
+                for (std::size_t k = 0; k < drifts.size(); ++k)
+                    B[(static_cast<std::size_t>(n) + k) * kPointBlock + c] = drifts[k](x0);
+        }
+        solveBlock(A, B.data());
+        for (std::size_t c = 0; c < width; ++c) {
+            double sum = 0.0;
+            for (std::int64_t i = 1; i <= n; ++i)
+                sum += B[static_cast<std::size_t>(i - 1) * kPointBlock + c] * samples[static_cast<std::size_t>(i - 1)].value;
+            _grid[targets[first + c]].value = sum;
+        }
+        const std::size_t d = done.fetch_add(width) + width;
+        _run_progress = double(d) / double(targets.size());
+        setProgress(progress, 100.0 * double(d) / double(targets.size()));
+    });
+    if (halted.load() || stopRequested(progress)) return finish(false);
+    return finish(true);
+}

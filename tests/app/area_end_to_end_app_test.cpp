@@ -1,0 +1,160 @@
+// End to end on the real window: the San Francisco model dropped on the view, five nodes picked with
+// the "area" tab's "set nodes" and clicks in the view, the cluster count typed, and k-means over the
+// network started from the tab; the clusters drawn and saved as a picture. Needs an X display with
+// OpenGL (xvfb-run) and ../shared/data; skipped without them.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QUrl>
+
+#include "app/app_test_util.h"
+#include "area_panel.h"
+#include "city.h"
+#include "control_panel.h"
+#include "control_panel_area.h"
+#include "eval_mode.h"
+#include "graphics_view.h"
+#include "node.h"
+#include "opengl_draw.h"
+#include "pick.h"
+#include "scene.h"
+#include "selection_mode.h"
+#include "visual_panel.h"
+
+namespace {
+
+// Reaches the buffer-swap switch of the drawing widget.
+struct SwapSwitch : OpenglDraw {
+    static void set(OpenglDraw* gl, bool on) { (gl->*(&SwapSwitch::setAutoBufferSwap))(on); }
+};
+
+bool waitForIdle(const Scene* scene, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    City* city = app()._city;
+    while (clock.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (!city->isRunning() && scene->handledJobGeneration() == city->jobGeneration()) return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+// One frame rendered into the back buffer and read back before it is swapped.
+QImage grab(Scene* scene, GraphicsView* view) {
+    QTest::qWait(300);
+    OpenglDraw* gl = scene->_opengldraw;
+    SwapSwitch::set(gl, false);
+    view->viewport()->repaint();
+    QImage image = gl->grabFrameBuffer();
+    SwapSwitch::set(gl, true);
+    return image;
+}
+
+void mouse(GraphicsView* view, QEvent::Type type, QPointF p, Qt::MouseButton button) {
+    QWidget* vp = view->viewport();
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+    QMouseEvent e(type, p, vp->mapToGlobal(p.toPoint()), button, held, Qt::NoModifier);
+    QApplication::sendEvent(vp, &e);
+}
+
+// Nodes inside the window that the hover picks, each at least `spacing` pixels from the others.
+std::vector<Node*> spreadNodes(Scene* scene, int count, double spacing) {
+    City* city = app()._city;
+    const QRectF inner = scene->sceneRect().adjusted(60, 60, -60, -60);
+    std::vector<Node*> chosen;
+    for (Node* n : city->_cnetwork._nodes) {
+        const QPointF p(n->_screen_pos[0], n->_screen_pos[1]);
+        if (!n->_active || !inner.contains(p) || n->degree() == 2) continue;
+        bool far = true;
+        for (Node* c : chosen)
+            if (QLineF(p, QPointF(c->_screen_pos[0], c->_screen_pos[1])).length() < spacing) far = false;
+        if (!far) continue;
+        if (pickHoverNode(city->_cnetwork._nodes, p.x(), p.y(), scene->_hit_range2, city->_eval_2edgenodes) !=
+            n)
+            continue;
+        chosen.push_back(n);
+        if (int(chosen.size()) == count) break;
+    }
+    return chosen;
+}
+
+TEST(AreaEndToEndGlTest, KMeansFromTheAreaTabClustersTheSanFranciscoModel) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    const QString model = QStringLiteral(ORLAQUIN_DATA_DIR "/sf.3dm");
+    if (!QFileInfo::exists(model)) GTEST_SKIP() << "no ../shared/data";
+
+    if (!app()._city) app().createCity();
+    City* city = app()._city;
+    auto* scene = new Scene(app());
+    auto* view = new GraphicsView(scene, QStringLiteral("Orlaquin"));
+    view->move(700, 0);
+    view->resize(880, 660);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+
+    ASSERT_TRUE(scene->dropUrls({QUrl::fromLocalFile(model)}));
+    ASSERT_TRUE(waitForJob(scene, model, 300000));
+    ASSERT_GT(city->_cnetwork._nodes.size(), 1000u);
+    QTest::qWait(300);  // a few frames project the nodes
+
+    // The "area" tab: "set nodes", then five clicks in the view.
+    ControlPanel* panels = scene->_controlpanel;
+    AreaPanel* area = panels->_areapanel;
+    panels->_tab->setCurrentWidget(area);
+    ASSERT_TRUE(area->_button_0->isVisible());
+    QTest::mouseClick(area->_button_0, Qt::LeftButton);
+    EXPECT_EQ(scene->_sel_mode, sel_mode_add_origin);
+    EXPECT_TRUE(city->_network_pickups.empty());
+    const std::vector<Node*> nodes = spreadNodes(scene, 5, 120);
+    ASSERT_EQ(nodes.size(), 5u);
+    for (Node* n : nodes) {
+        const QPointF p(n->_screen_pos[0] + 2, n->_screen_pos[1] + 1);
+        mouse(view, QEvent::MouseMove, p, Qt::NoButton);
+        mouse(view, QEvent::MouseButtonPress, p, Qt::LeftButton);
+        mouse(view, QEvent::MouseButtonRelease, p, Qt::LeftButton);
+    }
+    ASSERT_EQ(city->_network_pickups.size(), 5u);
+
+    // Four clusters, typed into the field.
+    area->_edit_0->selectAll();
+    QTest::keyClicks(area->_edit_0, QStringLiteral("4"));
+    EXPECT_EQ(city->_cluster_count, 4);
+
+    ASSERT_EQ(area->_button_4->text(), QStringLiteral("k_means (network)"));
+    city->_cluster_seed = 7;  // the same draws every run
+    const auto generation = city->jobGeneration();
+    QTest::mouseClick(area->_button_4, Qt::LeftButton);
+    ASSERT_TRUE(waitForIdle(scene, 600000));
+    EXPECT_EQ(city->jobGeneration(), generation + 1) << "exactly one job";
+    EXPECT_EQ(city->_eval_mode, mode_kmeans_network);
+    EXPECT_EQ(scene->_sel_mode, sel_mode_none);
+    EXPECT_EQ(city->_cluster_count, 4) << "five picks are more than the count";
+    // The items are the model's first element layer (the City's choice); k-means leaves out a
+    // cluster that ends empty, so there may be fewer than four.
+    ASSERT_FALSE(city->_generatrixpoints.isEmpty());
+    EXPECT_GE(city->_clusters.size(), 2u);
+    EXPECT_LE(city->_clusters.size(), 4u);
+    for (const Cluster& c : city->_clusters) EXPECT_NE(c._center, nullptr);
+    EXPECT_TRUE(city->_status_text.get().contains(QStringLiteral("k-means")))
+        << city->_status_text.get().toStdString();
+
+    // The picture without the red labels of the fragmented model, and the tab as the user sees it.
+    panels->_visualpanel->_check_17->setChecked(false);
+    const QImage picture = grab(scene, view);
+    panels->_visualpanel->_check_17->setChecked(true);
+    EXPECT_TRUE(scene->_controlpanelarea->grab().save(QStringLiteral(ORLAQUIN_BINARY_DIR "/area_tab.png")));
+    EXPECT_TRUE(picture.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/area_kmeans_sf.png")));
+    city->_cluster_seed = -1;
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class City;
+class QLabel;
+class Scene;
+
+// The agent simulation's controls: the number of agents, the pause between their steps and the
+// start button. The control panel does not show it.
+class MASToolPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MASToolPanel(Scene* root);
+
+    // The agent counts the field accepts; others are brought to the nearest end.
+    static constexpr int kMinAgents = 1;
+    static constexpr int kMaxAgents = 10000;
+
+    Scene* _root;
+    QLabel* _label_slider_0 = nullptr;
+
+public slots:
+    void slot_slider_0(int val);
+    void slot_lineedit_0(QString str);
+    void slot_button_0();
+
+private:
+    City* city() const;
+};
