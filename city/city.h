@@ -105,6 +105,13 @@ public:
     // job runs, or by the worker holding _mutex. A job that reads the cache also checks, before it
     // starts, that k, the buffer, the network and its costs are those the cache was filled with.
     void pathInputsChanged();
+    // The one way for the user interface to change what found paths depend on (edge weights and
+    // costs, load factors, k, the cost buffer): stops the running job, empties the path cache,
+    // applies the change, and starts the job of _eval_mode again when one was running or a network
+    // is loaded. For the layer and simple path modes (44..47) the routes are emptied and the node
+    // values refreshed from the root first, so the view shows the new distances at once. A call made
+    // inside `apply` only applies: the outermost call restarts, once. GUI thread, without _mutex.
+    void changePathInputs(const std::function<void()>& apply);
 
     // The final steps of a job: range and display values, the stored range unless held, the status
     // text, the order of _sorted_nodes, and the sphere street lengths of mode_sphere_to_come.
@@ -306,6 +313,8 @@ private:
     // Ends a load that changes nothing: the status text (also printed) and singal_network_generated.
     void loadFailed(const QString& text);
 
+    // Depth of changePathInputs calls on the GUI thread.
+    int _path_change_depth = 0;
     std::atomic<std::uint64_t> _job_generation{0};
     std::atomic<std::uint64_t> _network_generation{0};
     std::atomic<std::uint64_t> _draw_version{0};
