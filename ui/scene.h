@@ -47,6 +47,14 @@ public:
     // columns in the element-layer panel's value combo box. A file that cannot be opened changes
     // nothing. Call it only while the worker is idle. False when nothing was read.
     bool loadElementAttributes(const QString& path);
+    // Reads the speed factors of the edge-type rows from an edge-weight file (one per line; a line
+    // that is no positive number leaves its row as it is) and applies the weights 1 / factor with the
+    // load factors 3 and -1: the sliders show them, and the job is stopped, re-costed and started
+    // again once. A file that cannot be read still sets the load factors.
+    void loadEdgeWeights(QString path);
+    // Shows the load sliders (x 10) and the weights of the edge-type rows in row order (NaN: the row
+    // keeps its weight), then applies them in one restart of the job.
+    void setEdgeTypeWeights(int upLoad, int downLoad, const std::vector<double>& weights);
     // Replaces the ground picture with the grid's image; an image of width 0 leaves the current
     // texture.
     void setMapImage(const QImage& image);
@@ -124,6 +132,12 @@ public slots:
     void slot_repaint_tick();
     // Writes the sorted edge list into "edges.csv" in the working folder.
     void slot_out_edgelistCsv();
+    // Prints the mean edge length per edge type (while no job runs).
+    void slot_dump_edgelist();
+    // loadEdgeWeights("var/edge_weight.ini").
+    void slot_apply_tawe_edge_weight();
+    // Load factors 0, every edge-type row weight 1.
+    void slot_apply_reset_edge_weight();
 
     // The latest job whose finished() both slots have handled (0 before the first).
     std::uint64_t handledJobGeneration() const {

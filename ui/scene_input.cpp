@@ -116,8 +116,10 @@ void Scene::keyPressEvent(QKeyEvent* event) {
             saveScreenShot();
             break;
         case KeyAction::LoadEdgeWeights:
+            slot_apply_tawe_edge_weight();
+            break;
         case KeyAction::ResetEdgeWeights:
-            // "var/edge_weight.ini" and the edge-weight reset join here with the scene files.
+            slot_apply_reset_edge_weight();
             break;
         case KeyAction::ShowControlPanel:
             if (_controlpanelarea) _controlpanelarea->show();
