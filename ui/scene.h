@@ -122,14 +122,11 @@ public:
     bool saveScreenShot();
 
 public slots:
+    // Declared in their meta-object order (indexes 0 to 9), the repaint tick last.
     void cam_reset();
     void slot_fileLoaeded();
     void slot_adjust_fitview();
     void slot_network_generated();
-    void slot_databorad_update();
-    void slot_city_thread_destroyed();
-    // The repaint timer's tick: paints when something moves, changed or was touched (see FrameGate).
-    void slot_repaint_tick();
     // Writes the sorted edge list into "edges.csv" in the working folder.
     void slot_out_edgelistCsv();
     // Prints the mean edge length per edge type (while no job runs).
@@ -138,6 +135,11 @@ public slots:
     void slot_apply_tawe_edge_weight();
     // Load factors 0, every edge-type row weight 1.
     void slot_apply_reset_edge_weight();
+    // Fills the data board with the table of the finished job (once per job, only while idle).
+    void slot_databorad_update();
+    void slot_city_thread_destroyed();
+    // The repaint timer's tick: paints when something moves, changed or was touched (see FrameGate).
+    void slot_repaint_tick();
 
     // The latest job whose finished() both slots have handled (0 before the first).
     std::uint64_t handledJobGeneration() const {

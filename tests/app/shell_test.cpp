@@ -10,6 +10,8 @@
 #include <QGraphicsSceneDragDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMetaMethod>
+#include <QMetaObject>
 #include <QMimeData>
 #include <QMutexLocker>
 #include <QProcess>
@@ -31,6 +33,8 @@
 #include "control_panel.h"
 #include "control_panel_area.h"
 #include "edge.h"
+#include "edge_list_order.h"
+#include "node.h"
 #include "element_layer_panel.h"
 #include "eval_mode.h"
 #include "graphics_view.h"
@@ -340,6 +344,48 @@ TEST_F(ShellTest, DroppingAnAttributeTableGivesTheElementsTheirValues) {
     EXPECT_FALSE(s.scene->loadElementAttributes(dir.filePath(QStringLiteral("missing.csv"))));
     EXPECT_EQ(values->count(), 4);
     EXPECT_EQ(city->_generatrixpoints[0].elements[0]._values, (QVector<double>{12.5, 3, 0}));
+}
+
+// "edges.csv" in the working folder: the header, then the sorted edge list with the smaller node id
+// first and every value followed by a comma.
+TEST_F(ShellTest, TheEdgeListSlotWritesEdgesCsvInListOrder) {
+    Shell& s = shell();
+    City* city = app()._city;
+    if (city->_filename != sampleModel() || s.scene->_sorted_edges.empty()) {
+        ASSERT_TRUE(s.scene->dropUrls({QUrl::fromLocalFile(sampleModel())}));
+        ASSERT_TRUE(waitForJob(s.scene, sampleModel(), 120000));
+    }
+    QFile::remove(QStringLiteral("edges.csv"));
+    ASSERT_TRUE(QMetaObject::invokeMethod(s.scene, "slot_out_edgelistCsv"));
+    QFile file(QStringLiteral("edges.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    const std::vector<Edge*>& edges = s.scene->_sorted_edges;
+    ASSERT_EQ(lines.size(), int(edges.size()) + 2);  // the header and the empty rest after the last line end
+    EXPECT_EQ(lines.front(), QStringLiteral("id0,id1,actual length, tangent"));
+    EXPECT_TRUE(lines.back().isEmpty());
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        const Edge* e = edges[i];
+        const int a = std::min(e->_node_a->_id, e->_node_b->_id);
+        const int b = std::max(e->_node_a->_id, e->_node_b->_id);
+        EXPECT_TRUE(lines[int(i) + 1].startsWith(QStringLiteral("%1,%2,%3,").arg(a).arg(b).arg(e->_length)))
+            << qPrintable(lines[int(i) + 1]);
+        EXPECT_TRUE(lines[int(i) + 1].endsWith(QLatin1Char(','))) << qPrintable(lines[int(i) + 1]);
+        if (i > 0) EXPECT_FALSE(compareEdgesForList(edges[i], edges[i - 1])) << i;
+    }
+}
+
+// The scene's slots in their meta-object order.
+TEST_F(ShellTest, SceneSlotsKeepTheirOrder) {
+    const QMetaObject& mo = Scene::staticMetaObject;
+    QStringList names;
+    for (int i = mo.methodOffset(); i < mo.methodCount(); ++i)
+        if (mo.method(i).methodType() == QMetaMethod::Slot) names << QString::fromLatin1(mo.method(i).methodSignature());
+    EXPECT_EQ(names.mid(0, 10),
+              (QStringList{"cam_reset()", "slot_fileLoaeded()", "slot_adjust_fitview()", "slot_network_generated()",
+                           "slot_out_edgelistCsv()", "slot_dump_edgelist()", "slot_apply_tawe_edge_weight()",
+                           "slot_apply_reset_edge_weight()", "slot_databorad_update()",
+                           "slot_city_thread_destroyed()"}));
 }
 
 // finished() of a job reaches the scene queued: the edges switched off during a job are switched on
