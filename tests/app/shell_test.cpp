@@ -270,6 +270,29 @@ TEST_F(ShellTest, DroppingTheSanFranciscoModelShowsItsNetwork) {
     expectModelShown(shell(), sfModel(), QStringLiteral(ORLAQUIN_BINARY_DIR "/shell_sf.png"), 300000);
 }
 
+// After a degree job on the San Francisco model the data board lists every node with its degree.
+TEST_F(ShellTest, TheDataBoardListsTheDegreesOfSanFrancisco) {
+    if (!QFileInfo::exists(sfModel())) GTEST_SKIP() << "no ../shared/data";
+    Shell& s = shell();
+    City* city = app()._city;
+    if (city->_filename != sfModel()) {
+        ASSERT_TRUE(s.scene->dropUrls({QUrl::fromLocalFile(sfModel())}));
+        ASSERT_TRUE(waitForJob(s.scene, sfModel(), 300000));
+    }
+    city->requestJob(mode_degree);
+    ASSERT_TRUE(waitForJob(s.scene, sfModel(), 300000));
+    const QString board = s.scene->_databoard->toPlainText();
+    EXPECT_TRUE(board.startsWith(QStringLiteral("node id,degree,\n"))) << qPrintable(board.left(200));
+    EXPECT_EQ(board.count(QLatin1Char('\n')), int(city->_cnetwork._nodes.size()) + 1);
+    const Node* first = city->_cnetwork._nodes.front();
+    EXPECT_TRUE(board.contains(QStringLiteral("\n%1,%2\n").arg(first->_id).arg(first->degree())));
+
+    s.scene->_databoard->show();
+    QTest::qWait(300);
+    s.scene->_databoard->grab().save(QStringLiteral(ORLAQUIN_BINARY_DIR "/shell_sf_databoard.png"));
+    s.scene->_databoard->hide();
+}
+
 TEST_F(ShellTest, DropsOfNoModelAndDropsDuringAJobDoNothing) {
     Shell& s = shell();
     QTemporaryDir dir;
