@@ -73,6 +73,24 @@ void BM_ShowDataBoardReadOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ShowDataBoardReadOnly)->Unit(benchmark::kMillisecond);
+
+// Setting the text and showing its last line: the whole table laid out.
+template <class Board>
+void BM_ShowDataBoardEnd(benchmark::State& state) {
+    const QString text = dataBoardText(source(1));
+    Board board;
+    board.setLineWrapMode(Board::NoWrap);
+    board.resize(420, 600);
+    board.show();
+    for (auto _ : state) {
+        board.setPlainText(text);
+        board.moveCursor(QTextCursor::End);
+        board.ensureCursorVisible();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK_TEMPLATE(BM_ShowDataBoardEnd, QPlainTextEdit)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_TEMPLATE(BM_ShowDataBoardEnd, QTextEdit)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_TEMPLATE(BM_ShowDataBoard, QPlainTextEdit)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ShowDataBoard, QTextEdit)->Unit(benchmark::kMillisecond)->Iterations(3);
 
