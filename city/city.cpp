@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "edge.h"
 #include "evaluation_range.h"
@@ -93,7 +94,7 @@ void City::clearNetworkLocked() {
     _trace_destinations.clear();
     _betweenness_routes.clear();
     _routes.clear();
-    _map_path.clear();
+    pathInputsChanged();
     _off_edges.clear();
     _root_node = nullptr;
     _target_node = nullptr;
@@ -137,6 +138,61 @@ void City::setWaterLevel(double level) {
             n->setOn(true);
     }
     NetworkTool::labelGroups(_cnetwork);
+    pathInputsChanged();
+    touchDrawing();
+}
+
+void City::pathInputsChanged() {
+    // The leg cache of the routing searches is emptied here too once it exists.
+    _map_path.clear();
+}
+
+namespace {
+
+// A digest of everything a path search reads from the network: the on/off state of nodes and edges
+// and the directional edge costs.
+std::uint64_t pathInputDigest(const cNetwork& network) {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::uint64_t v) {
+        h ^= v;
+        h *= 1099511628211ull;
+    };
+    auto bits = [](double d) {
+        std::uint64_t v;
+        std::memcpy(&v, &d, sizeof v);
+        return v;
+    };
+    for (const Node* n : network._nodes) mix(n->_active ? 1 : 2);
+    for (const auto& entry : network._edges) {
+        const Edge* e = entry.second;
+        mix(e->_active ? 3 : 4);
+        mix(bits(e->_cost_ab));
+        mix(bits(e->_cost_ba));
+    }
+    return h;
+}
+
+}  // namespace
+
+void City::usePathCache(double buffer) {
+    PathCacheInputs now;
+    now.k = _k_paths;
+    now.buffer = buffer;
+    now.network = networkGeneration();
+    now.costs = pathInputDigest(_cnetwork);
+    if (now == _path_cache_inputs) return;
+    {
+        QMutexLocker lock(&_mutex);  // the overlay shows the cache's size
+        pathInputsChanged();
+    }
+    _path_cache_inputs = now;
+}
+
+void City::emptyBetweennessRoutes() {
+    {
+        QMutexLocker lock(&_mutex);
+        _betweenness_routes.clear();
+    }
     touchDrawing();
 }
 
@@ -150,7 +206,7 @@ void City::changePathInputs(const std::function<void()>& apply) {
     ++_path_change_depth;
     {
         QMutexLocker lock(&_mutex);  // the view shows the cache's size
-        _map_path.clear();
+        pathInputsChanged();
     }
     if (apply) apply();
     --_path_change_depth;
@@ -259,6 +315,6 @@ void City::resetEvaluationFlags() {
     _spheres_evaluated = false;
     std::fill(_isEvaluated.begin(), _isEvaluated.end(), false);
     updateNetworkStats();
-    _map_path.clear();
+    pathInputsChanged();
     touchDrawing();
 }

@@ -101,12 +101,17 @@ public:
     // Switches off every node at or below the level and on (with its edges) every node above it.
     void setWaterLevel(double level);
     // The one way for the user interface to change what found paths depend on (edge weights and
-    // costs, load factors, k, the cost buffer): stops the running job, empties the path cache,
-    // applies the change, and starts the job of _eval_mode again when one was running or a network
-    // is loaded. For the layer and simple path modes (44..47) the routes are emptied and the node
+    // costs, load factors, k, the cost buffer): stops the running job, empties the path cache
+    // (pathInputsChanged, under _mutex), applies the change, and starts the job of _eval_mode again
+    // when one was running or a network is loaded. For the layer and simple path modes (44..47) the routes are emptied and the node
     // values refreshed from the root first, so the view shows the new distances at once. A call made
     // inside `apply` only applies: the outermost call restarts, once. GUI thread, without _mutex.
     void changePathInputs(const std::function<void()>& apply);
+    // The one place for every change of what found paths depend on (edge costs, weights, on/off
+    // state, k, the buffers, the network): empties the path cache. Called on the GUI thread while no
+    // job runs, or by the worker holding _mutex. A job that reads the cache also checks, before it
+    // starts, that k, the buffer, the network and its costs are those the cache was filled with.
+    void pathInputsChanged();
 
     // The final steps of a job: range and display values, the stored range unless held, the status
     // text, the order of _sorted_nodes, and the sphere street lengths of mode_sphere_to_come.
@@ -234,9 +239,22 @@ private:
     bool runSimplePaths();
     bool runPickedCloseness(int mode);
     bool runLayerCloseness(int mode);
+    void runLayerBetweenness();
+    void runKShortestAdd();
+    // The betweenness measures of the standard part; false when the job ends here (stopped, or no
+    // target).
+    bool runBetweenness(int mode);
+    // Before a job reads or fills the path cache with `buffer`: empties it (through
+    // pathInputsChanged) when what it was filled with has changed since.
+    void usePathCache(double buffer);
+    // Empties _betweenness_routes under _mutex.
+    void emptyBetweennessRoutes();
     void runFurthest();
     bool runCost();
     void runAllPaths();
+    // The k shortest or buffered routes from the root to the target into _routes, through the path
+    // cache.
+    void runKShortest();
     void runClustering(int mode);
     void runStandardPart(int mode);
     // Modes 20 (kriging contour) and 21 (plain contour) on _grid.
@@ -257,6 +275,19 @@ private:
     void finishTimer(const QString& measure, const QString& saveNote);
     // Ends a job for want of an input: the status text says why, nothing changes.
     void missingInput(const QString& what);
+
+    // What the path cache was filled with: k, buffer, network generation and a digest of the edge
+    // costs and the on/off state.
+    struct PathCacheInputs {
+        int k = 0;
+        double buffer = 0.0;
+        std::uint64_t network = 0;
+        std::uint64_t costs = 0;
+        bool operator==(const PathCacheInputs& o) const {
+            return k == o.k && buffer == o.buffer && network == o.network && costs == o.costs;
+        }
+    };
+    PathCacheInputs _path_cache_inputs;
 
     // The steps of a model load (reload), in their order. Each works on the load alone and returns
     // false when the load ends there (stopped, or failed with the status text saying why); only

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "beep.h"
+#include "betweenness.h"
 #include "city.h"
 #include "closeness.h"
 #include "csv_export.h"
@@ -153,7 +154,7 @@ void City::dispatch(int m) {
             runLayerCloseness(m);
             return;
         case mode_betweeness_layer_o_d:
-            notAvailable(m);
+            runLayerBetweenness();
             return;
         case mode_shortestpath_furthest:
             runFurthest();
@@ -172,7 +173,11 @@ void City::dispatch(int m) {
             runContours(m);
             return;
         case mode_shortestpath_complex:
+            runKShortest();
+            return;
         case mode_shortestpath_complex_add:
+            runKShortestAdd();
+            return;
         case mode_unsolved_nodes:
         case mode_gravity:
         case mode_parking_capacity:
@@ -420,6 +425,97 @@ bool City::runLayerCloseness(int mode) {
     return true;
 }
 
+void City::runLayerBetweenness() {
+    const ElementLayer* origins = layerAt(_generatrixpoints, _origin_layer_id);
+    const ElementLayer* destinations = layerAt(_generatrixpoints, _destination_layer_id);
+    if (!_generatrixpoints.isEmpty() && _origin_layer_id >= 0 && _destination_layer_id >= 0) {
+        _status_text = QString("pass counts from %1 element(s) to %2 element(s)")
+                           .arg(origins ? origins->elements.size() : 0)
+                           .arg(destinations ? destinations->elements.size() : 0);
+        usePathCache(_buffer_dijkstra);
+        const bool finished = NetworkTool::Betweenness_Centrality(
+            _k_paths, _buffer_dijkstra, _cnetwork, _element_weight_id, origins, destinations, &_progress,
+            _betweenness_routes, _mutex, _map_path, [this] { touchDrawing(); });
+        if (!finished) {
+            emptyBetweennessRoutes();
+            return;  // nothing half-done is published
+        }
+    } else {
+        missingInput("no origin or destination layer");
+    }
+    resetNodeRoot();
+    publishSortedNodes();
+}
+
+void City::runKShortestAdd() {
+    if (!_root_node) return missingInput("no root node: pick a root first");
+    if (!_target_node) return missingInput("no target node: pick a target first");
+    _status_text = "finding shortest paths";
+    usePathCache(_path_buffer);
+    std::vector<Node*> key{_root_node, _target_node};
+    std::vector<Route> found;
+    auto cached = _map_path.find(key);
+    if (cached != _map_path.end()) {
+        found = cached->second;
+    } else {
+        NetworkTool::kShortestPaths(_cnetwork, _root_node, _target_node, _k_paths, _path_buffer, found,
+                                    &_progress, &_mutex);
+        if (_progress.stopRequested()) return;  // a stopped search is neither kept nor shown
+        QMutexLocker lock(&_mutex);             // the overlay shows the cache's size
+        _map_path[key] = found;
+    }
+    publishRoutes(found, false);
+    touchDrawing();
+}
+
+bool City::runBetweenness(int m) {
+    auto published = [this] { touchDrawing(); };
+    if (m == mode_betweenness) {
+        if (_isEvaluated[evaluated_betweenness]) return true;
+        resetNodeRoot();
+        startTimer();
+        const DisplayValues before(_cnetwork);
+        NetworkTool::setDisplayValues(_cnetwork, false);
+        _status_text = "evaluating betweenness centrality....";
+        usePathCache(_buffer_dijkstra);
+        const bool finished = NetworkTool::Betweenness_Centrality(
+            _k_paths, _buffer_dijkstra, _cnetwork, &_progress, _betweenness_routes, _mutex, _map_path,
+            _directedgraph, _eval_2edgenodes, published);
+        emptyBetweennessRoutes();
+        if (!finished || _progress.stopRequested()) {
+            before.restore();
+            return false;
+        }
+        resetNodeRoot();
+        _isEvaluated[evaluated_betweenness] = true;
+        finishTimer("betweenness centrality", "betweenness");
+        return true;
+    }
+    if (!_target_node) return missingInput("no target node: pick a target first"), false;
+    startTimer();
+    _status_text = "evaluating betweenness centrality....";
+    usePathCache(_buffer_dijkstra);
+    const bool finished =
+        m == mode_betweenness_to_destinations
+            ? NetworkTool::Betweenness_Centrality_from(
+                  _k_paths, _buffer_dijkstra, false, _cnetwork, _network_pickups, _target_node, &_progress,
+                  _mutex, _map_path, _eval_2edgenodes, _betweenness_routes, published)
+            : NetworkTool::Betweenness_Centrality_to(
+                  _k_paths, _buffer_dijkstra, m == mode_betweenness_to_destination_single, _cnetwork,
+                  _target_node, &_progress, _mutex, _map_path, _eval_2edgenodes, _directedgraph,
+                  _betweenness_routes, published);
+    emptyBetweennessRoutes();
+    if (!finished || _progress.stopRequested()) return false;
+    {
+        QMutexLocker lock(&_mutex);  // the view draws the root and the routes
+        _root_node = nullptr;
+        _routes.clear();
+    }
+    touchDrawing();
+    finishTimer("betweenness centrality", QString());
+    return true;
+}
+
 void City::runFurthest() {
     if (!_root_node) return missingInput("no root node: pick a root first");
     _status_text = "find furthest node";
@@ -466,16 +562,42 @@ void City::runAllPaths() {
     publishRoutes(routes, true);
 }
 
+void City::runKShortest() {
+    if (!_root_node) return missingInput("no root node: pick a root first");
+    if (!_target_node) return missingInput("no target node: pick a target first");
+    _status_text = "finding shortest paths";
+    _progress.set(0.0);
+    usePathCache(_path_buffer);
+    const std::vector<Node*> key{_root_node, _target_node};
+    {
+        QMutexLocker lock(&_mutex);
+        auto it = _map_path.find(key);
+        if (it != _map_path.end()) {
+            _routes = it->second;
+            _progress.set(100.0);
+            touchDrawing();
+            return;
+        }
+    }
+    // The routes appear in _routes as they are found; the view draws them while the search runs.
+    NetworkTool::kShortestPaths(_cnetwork, _root_node, _target_node, _k_paths, _path_buffer, _routes, &_progress,
+                                &_mutex);
+    QMutexLocker lock(&_mutex);
+    if (_progress.stopRequested()) {
+        // A stopped search leaves neither a part of its routes nor a cache entry.
+        _routes.clear();
+    } else {
+        _map_path[key] = _routes;
+    }
+    touchDrawing();
+}
+
 void City::runStandardPart(int m) {
     switch (m) {
         case mode_sphere_to_come:
         case mode_sphere_to_go:
         case mode_spheres_layer_to_come:
         case mode_spheres_layer_to_go:
-        case mode_betweenness:
-        case mode_betweenness_to_destination:
-        case mode_betweenness_to_destination_single:
-        case mode_betweenness_to_destinations:
         case mode_agents:
             notAvailable(m);
             return;
@@ -523,6 +645,10 @@ void City::runStandardPart(int m) {
         resetNodeRoot();
         _isEvaluated[c.flag] = true;
         finishTimer(c.minisum ? "closeness centrality" : "mini max", "closeness");
+    }
+    if (m == mode_betweenness || m == mode_betweenness_to_destination ||
+        m == mode_betweenness_to_destination_single || m == mode_betweenness_to_destinations) {
+        if (!runBetweenness(m)) return;
     }
     if (m == mode_pagerank && !_isEvaluated[evaluated_pagerank]) {
         resetNodeRoot();

@@ -1,9 +1,18 @@
 #pragma once
 
 // The NetworkTool namespace: free functions over a cNetwork. This header holds the whole-network
-// resets; the searches, builders and measures have headers of their own.
+// resets and the k-shortest path search; the other searches, builders and measures have headers of
+// their own.
+
+#include <set>
+#include <vector>
+
+#include "route.h"
 
 class cNetwork;
+class Node;
+class Progress;
+class QMutex;
 
 namespace NetworkTool {
 
@@ -16,5 +25,28 @@ void showNodeValues(int index, cNetwork& network);
 // _value := layerValue(index) (0 where none is stored) on every node, when 0 <= index < layerCount
 // (the number of element layers); otherwise nothing changes.
 void showNodeValues(int index, cNetwork& network, int layerCount);
+
+// The routes from `origin` to `destination` beyond the cheapest one, appended to `routes` (which is
+// emptied first):
+//  - buffer > 0: every route whose cost lies within `buffer` above the cheapest (rank_k is ignored),
+//    at most kMaxBufferedRoutes of them;
+//  - otherwise rank_k > 1: the routes whose costs are among the rank_k cheapest distinct costs
+//    (costs within 0.01 of each other count as one);
+//  - otherwise only the equally cheapest routes.
+// Routes never use an edge twice and never repeat. An unreachable destination, or a destination equal
+// to the origin, yields no route. Every change of `routes` is made while holding `mutex` when one is
+// given (the view may draw the list while the search runs); the mutex is not held while searching.
+// `progress` (optional) receives 0..100; after a stop request the search ends early and `routes`
+// keeps what was found so far. Overwrites the nodes' search state.
+void kShortestPaths(cNetwork& network, Node* origin, Node* destination, int rank_k, double buffer,
+                    std::vector<Route>& routes, Progress* progress, QMutex* mutex);
+// The same without progress and lock, returning the routes.
+std::vector<Route> kShortestPaths(cNetwork& network, Node* origin, Node* destination, int rank_k,
+                                  double buffer);
+
+// Number of distinct costs of an ordered route set: walking it in order, a route counts when its cost
+// differs by more than 0.01 from the previous counted cost (the first route always counts).
+// `lastCost` (optional) receives the cost of the last route, 0 for an empty set.
+int countDistinctCosts(const std::set<Route>& routes, double* lastCost);
 
 }  // namespace NetworkTool

@@ -19,13 +19,14 @@ SearchGraph::SearchGraph(const cNetwork& network) : _nodes(network._nodes) {
         _degree[i] = node->degree();
         _first[i] = static_cast<int>(_head.size());
         if (!node->_active) continue;
-        for (const Edge* e : node->_connections) {
+        for (Edge* e : node->_connections) {
             if (!e->_active) continue;
             const Node* k = e->other(node);
             if (!k || k == node || !k->_active) continue;
             const int ki = indexOf(k);
             if (ki < 0) continue;
             _head.push_back(ki);
+            _edge.push_back(e);
             _cost_out.push_back(e->cost(node));
             _cost_in.push_back(e->cost(k));
         }
@@ -43,13 +44,14 @@ SearchWorkspace::SearchWorkspace(int size)
       _stamp(static_cast<size_t>(size), 0),
       _done(static_cast<size_t>(size), 0) {}
 
-void SearchWorkspace::run(const SearchGraph& g, int source, bool toward) {
+void SearchWorkspace::run(const SearchGraph& g, int source, bool toward, bool anyGroup) {
     if (++_current == 0) {
         std::fill(_stamp.begin(), _stamp.end(), 0);
         std::fill(_done.begin(), _done.end(), 0);
         _current = 1;
     }
     _heap.clear();
+    _order.clear();
     if (source < 0 || source >= g.size()) return;
     // Smaller distance first, then lower node number: the settle order is fixed.
     auto after = [](const Entry& a, const Entry& b) {
@@ -67,12 +69,13 @@ void SearchWorkspace::run(const SearchGraph& g, int source, bool toward) {
         const int i = top.node;
         if (_done[i] == _current || top.distance != _distance[i]) continue;
         _done[i] = _current;
+        _order.push_back(i);
         const double di = top.distance;
         const int end = g._first[i + 1];
         for (int a = g._first[i]; a < end; ++a) {
             const int k = g._head[a];
             if (_done[k] == _current) continue;
-            if (toward && g._group[k] != group) continue;
+            if (toward && !anyGroup && g._group[k] != group) continue;
             const double w = cost[a];
             if (w >= DBL_MAX) continue;
             const double l = di + w;

@@ -6,6 +6,7 @@
 #include <vector>
 
 class cNetwork;
+class Edge;
 class Node;
 
 // A read-only snapshot of the active part of a network for measures that search from many origins:
@@ -26,6 +27,7 @@ public:
     // Adjacency of node i: entries _first[i] .. _first[i + 1] - 1.
     std::vector<int> _first;
     std::vector<int> _head;
+    std::vector<Edge*> _edge;       // the edge of each entry
     std::vector<double> _cost_out;  // travel from node i to _head
     std::vector<double> _cost_in;   // travel from _head to node i
 
@@ -40,11 +42,14 @@ public:
     explicit SearchWorkspace(int size);
 
     // Binary-heap search from `source` along permitted directions. With `toward`, the distances are
-    // the costs of travelling from each node to `source`, within the source's group.
-    void run(const SearchGraph& graph, int source, bool toward);
+    // the costs of travelling from each node to `source`, within the source's group unless
+    // `anyGroup` (for callers that cannot rely on the group labels being current).
+    void run(const SearchGraph& graph, int source, bool toward, bool anyGroup = false);
 
     bool reached(int v) const { return _stamp[v] == _current; }
     double distance(int v) const { return reached(v) ? _distance[v] : DBL_MAX; }
+    // The reached nodes of the last run in the order they were settled, the source first.
+    const std::vector<int>& order() const { return _order; }
 
 private:
     struct Entry {
@@ -56,4 +61,5 @@ private:
     std::vector<std::uint32_t> _done;
     std::uint32_t _current = 0;
     std::vector<Entry> _heap;
+    std::vector<int> _order;
 };

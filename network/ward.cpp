@@ -232,7 +232,8 @@ std::vector<Cluster> ward(cNetwork& network, const ElementLayer& layer, int k, P
     ClusterList clusters;
     auto newCluster = [&](int item) {
         Cluster* c = clusters.add(new Cluster(static_cast<int>(clusters.list.size()), items[item], network));
-        if (sums.kept()) sums.set(c, fromItem[item]);
+        // Every item starts one cluster or joins one: its distances move to that cluster's sums.
+        if (sums.kept()) sums.set(c, std::move(fromItem[item]));
         return c;
     };
     for (std::size_t a = 0; a < items.size(); ++a)
@@ -241,7 +242,10 @@ std::vector<Cluster> ward(cNetwork& network, const ElementLayer& layer, int k, P
         if (stopRequested(progress)) return {};
         Cluster* c = newCluster(pair.first);
         c->addNode(items[pair.second], network);
-        if (sums.kept()) sums.add(c, fromItem[pair.second]);
+        if (sums.kept()) {
+            sums.add(c, fromItem[pair.second]);
+            std::vector<double>().swap(fromItem[pair.second]);
+        }
     }
     fromItem.clear();
     if (stopRequested(progress)) return {};

@@ -340,6 +340,7 @@ void Scene::slot_city_thread_destroyed() {
     for (Edge* edge : city->_off_edges) edge->setOn(true);
     // Switched on again: the set no longer describes anything.
     city->_off_edges.clear();
+    city->pathInputsChanged();
     NetworkTool::labelGroups(city->_cnetwork);
     city->touchDrawing();
 }

@@ -23,7 +23,7 @@ struct DispatchCase {
 
 const DispatchCase kCases[] = {
     {mode_none, true, -1, false},
-    {mode_betweenness, false, -1, false},
+    {mode_betweenness, true, evaluated_betweenness, false},
     {mode_betweenness_single_path, true, -1, false},
     {mode_degree, true, evaluated_degree, false},
     {mode_pagerank, true, evaluated_pagerank, false},
@@ -37,15 +37,15 @@ const DispatchCase kCases[] = {
     {mode_spheres_layer_to_go, false, -1, false},
     {mode_cost_alt, true, -1, false},
     {mode_cost, true, -1, true},
-    {mode_shortestpath_complex, false, -1, false},
-    {mode_shortestpath_complex_add, false, -1, false},
+    {mode_shortestpath_complex, true, -1, true},
+    {mode_shortestpath_complex_add, true, -1, true},
     {mode_unsolved_nodes, false, -1, false},
     {mode_parking_capacity, false, -1, false},
     {mode_kriging_contour, true, evaluated_kriging_contour, false},
     {mode_contour, true, evaluated_contour, false},
-    {mode_betweenness_to_destination, false, -1, false},
-    {mode_betweenness_to_destination_single, false, -1, false},
-    {mode_betweenness_to_destinations, false, -1, false},
+    {mode_betweenness_to_destination, true, -1, true},
+    {mode_betweenness_to_destination_single, true, -1, true},
+    {mode_betweenness_to_destinations, true, -1, true},
     {mode_shortestpath_furthest, true, -1, true},
     {mode_minisum_from_o, true, -1, true},
     {mode_minisum_to_d, true, -1, true},
@@ -69,7 +69,7 @@ const DispatchCase kCases[] = {
     {mode_shortestpath_layer_o, true, -1, true},
     {mode_shortestpath_layer_d, true, -1, true},
     {mode_shortestpath_simple, true, -1, true},
-    {mode_betweeness_layer_o_d, false, -1, false},
+    {mode_betweeness_layer_o_d, true, -1, true},
     {mode_minisum_layer_o_d, true, -1, false},
     {mode_minisum_layer_o, true, -1, true},
     {mode_minisum_layer_d, true, -1, true},
@@ -137,7 +137,11 @@ TEST_P(Dispatch, RunsOnceWithAndWithoutInputs) {
     EXPECT_EQ(city._eval_mode, c.mode == mode_spatialcheck ? mode_none : c.mode);
     for (int f = 0; f < kEvaluatedFlagCount; ++f)
         EXPECT_EQ(city._isEvaluated[f], f == c.flag && c.available) << "flag " << f;
-    if (c.mode == mode_betweenness_single_path) {
+    // The route buffer is shown only while a betweenness job runs.
+    EXPECT_TRUE(city._betweenness_routes.empty());
+    if (c.mode == mode_betweenness_single_path || c.mode == mode_betweenness ||
+        (inputs &&
+         (c.mode == mode_betweenness_to_destination || c.mode == mode_betweenness_to_destination_single))) {
         EXPECT_TRUE(status.startsWith("Betweenness Centrality ")) << qPrintable(status);
     }
     if (!c.available) {
@@ -158,6 +162,14 @@ TEST_P(Dispatch, RunsOnceWithAndWithoutInputs) {
                 EXPECT_TRUE(status.startsWith("node:")) << qPrintable(status);
                 EXPECT_EQ(city._routes.size(), 1u);
                 EXPECT_NE(city._target_node, nullptr);
+                break;
+            case mode_shortestpath_complex:
+                EXPECT_EQ(status, "finding shortest paths");
+                EXPECT_FALSE(city._routes.empty());
+                for (const Route& r : city._routes) {
+                    EXPECT_EQ(r._first, a);
+                    EXPECT_EQ(r._last, e);
+                }
                 break;
             case mode_shortestpath_simple:
                 EXPECT_FALSE(city._routes.empty());
@@ -200,6 +212,16 @@ TEST_P(Dispatch, RunsOnceWithAndWithoutInputs) {
                 break;
             case mode_minisum_layer_o:
                 EXPECT_EQ(status, "estimate minisum from 2 element(s)");
+                break;
+            case mode_betweenness_to_destination:
+            case mode_betweenness_to_destination_single:
+            case mode_betweenness_to_destinations:
+                EXPECT_EQ(city._root_node, nullptr);
+                EXPECT_TRUE(city._routes.empty());
+                break;
+            case mode_betweeness_layer_o_d:
+                EXPECT_TRUE(status.startsWith("pass counts from ")) << qPrintable(status);
+                EXPECT_TRUE(status.endsWith(" element(s)")) << qPrintable(status);
                 break;
             case mode_cost:
                 EXPECT_TRUE(status.startsWith("0 ~ ")) << qPrintable(status);

@@ -255,6 +255,76 @@ TEST_F(EndToEnd, SfClosenessSpreadsOverTheMainGroup) {
     }
 }
 
+// Betweenness of every pair as a job on sf.3dm: the flag, the status, the slot as pass count over the
+// number of pairs, the same values on one thread, its CSV read back; and stops that change nothing.
+TEST_F(EndToEnd, SfBetweennessAsAJob) {
+    City city;
+    ASSERT_TRUE(loadAndWait(city, kSf));
+    ASSERT_TRUE(city._isLoaded);
+    const cNetwork& net = city._cnetwork;
+    std::vector<double> before;
+    for (Node* n : net._nodes) before.push_back(n->_value);
+
+    // Stopped at random moments: nothing changes and the route buffer is empty.
+    std::mt19937 rng(5);
+    for (int i = 0; i < 3; ++i) {
+        city._eval_mode = mode_betweenness;
+        city.start();
+        QThread::msleep(std::uniform_int_distribution<int>(0, 60)(rng));
+        city.stopJob();
+        if (city._isEvaluated[evaluated_betweenness]) break;  // finished before the stop
+        EXPECT_TRUE(city._betweenness_routes.empty());
+        for (std::size_t k = 0; k < net._nodes.size(); ++k) {
+            ASSERT_EQ(net._nodes[k]->_value, before[k]);
+            ASSERT_EQ(net._nodes[k]->_pass_count, 0.0);
+        }
+    }
+
+    city._isEvaluated[evaluated_betweenness] = false;
+    ASSERT_TRUE(runJob(city, mode_betweenness));
+    EXPECT_TRUE(city._isEvaluated[evaluated_betweenness]);
+    EXPECT_TRUE(city._betweenness_routes.empty());
+    EXPECT_TRUE(city._status_text.get().startsWith("Betweenness Centrality "))
+        << qPrintable(city._status_text.get());
+    long long counted = 0;
+    double top = 0.0;
+    for (const Node* n : net._nodes) {
+        if (NetworkTool::isCounted(n, city._eval_2edgenodes)) ++counted;
+        top = std::max(top, n->_pass_count);
+    }
+    ASSERT_GT(counted, 1000);
+    EXPECT_GT(top, 1000.0);
+    const double pairs = double(counted) * double(counted - 1) / 2.0;
+    std::vector<double> many;
+    for (const Node* n : net._nodes) {
+        many.push_back(n->_pass_count);
+        if (NetworkTool::isCounted(n, city._eval_2edgenodes)) {
+            EXPECT_DOUBLE_EQ(NetworkTool::slotValue(n, eval_betweenness), n->_pass_count / pairs);
+        }
+    }
+
+    NetworkTool::setMeasureThreadCount(1);
+    city._isEvaluated[evaluated_betweenness] = false;
+    ASSERT_TRUE(runJob(city, mode_betweenness));
+    for (std::size_t k = 0; k < net._nodes.size(); ++k) ASSERT_EQ(net._nodes[k]->_pass_count, many[k]) << k;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("betweenness.csv");
+    ASSERT_TRUE(city.exportNodeValues(path));
+    const QStringList lines = readLines(path);
+    ASSERT_EQ(lines.size(), static_cast<int>(net._nodes.size()) + 1);
+    EXPECT_EQ(lines[0], "id,passcount,betweenness,");
+    for (std::size_t i = 0; i < net._nodes.size(); i += 53) {
+        const QStringList f = lines[static_cast<int>(i) + 1].split(',');
+        ASSERT_EQ(f.size(), 4);
+        const Node* n = net._nodes[i];
+        EXPECT_EQ(f[0].toInt(), n->_id);
+        EXPECT_NEAR(f[1].toDouble(), n->_pass_count, 1e-5 * std::max(1.0, n->_pass_count));
+        const double s = NetworkTool::slotValue(n, eval_betweenness);
+        EXPECT_NEAR(f[2].toDouble(), s, 1e-5 * std::max(1e-12, s));
+    }
+}
+
 // Stops at random moments of a long job: the job ends promptly and leaves the City as it was, or
 // complete. The measures run on one thread to make the job long.
 TEST_F(EndToEnd, StopDuringALongJobLeavesNothingHalfDone) {

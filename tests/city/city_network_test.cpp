@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <functional>
 
 #include "city.h"
 #include "edge.h"
@@ -242,3 +243,90 @@ TEST(City, EvaluationFlagsResetEmptiesThePathCache) {
 }
 
 }  // namespace
+
+namespace {
+
+void runJobAndWait(City& city, int mode) {
+    city._eval_mode = mode;
+    city.start();
+    city.wait();
+}
+
+}  // namespace
+
+// The path cache is kept while nothing it depends on changes, and emptied by any change of k, the
+// buffer, costs, on/off state or the water level, however it was made.
+TEST(City, PathCacheFollowsWhatPathsDependOn) {
+    City city;
+    Node *a, *b, *c, *d;
+    buildNetwork(city, a, b, c, d);
+    city._root_node = a;
+    city._target_node = c;
+    auto sentinel = [&] { city._map_path[{c, d}] = {}; };
+    auto kept = [&] { return city._map_path.count({c, d}) == 1; };
+
+    runJobAndWait(city, mode_shortestpath_complex_add);
+    EXPECT_EQ(city._map_path.count({a, c}), 1u);  // the pair's routes are kept
+    sentinel();
+    runJobAndWait(city, mode_shortestpath_complex_add);
+    EXPECT_TRUE(kept());
+
+    const std::vector<std::function<void()>> changes = {
+        [&] { city._k_paths = 3; },
+        [&] { city._path_buffer = 10.0; },
+        [&] { city._cnetwork.findEdge(a, b)->_cost_ab = 7.0; },
+        [&] { city._cnetwork.findEdge(b, c)->_active = false; },
+        [&] { d->_active = false; },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        sentinel();
+        changes[i]();
+        runJobAndWait(city, mode_shortestpath_complex_add);
+        EXPECT_FALSE(kept());
+    }
+    // The betweenness jobs use their own buffer: a different one empties the cache too.
+    sentinel();
+    city._buffer_dijkstra = 5.0;
+    city._k_paths = 2;
+    city._eval_mode = mode_betweenness_to_destination;
+    runJobAndWait(city, mode_betweenness_to_destination);
+    EXPECT_FALSE(kept());
+
+    sentinel();
+    city.setWaterLevel(-1.0);
+    EXPECT_FALSE(kept());
+}
+
+// k routes appended: each job appends the routes of its pair to those already shown, from the path
+// cache when the pair was searched before.
+TEST(City, KRoutesAreAppended) {
+    City city;
+    cNetwork& net = city._cnetwork;
+    //   a -- b
+    //   |    |     two equally cheap routes from a to c
+    //   d -- c
+    Node* a = new Node(0, {0, 0, 0}, 0);
+    Node* b = new Node(1, {10, 0, 0}, 0);
+    Node* c = new Node(2, {10, 0, 10}, 0);
+    Node* d = new Node(3, {0, 0, 10}, 0);
+    net._nodes = {a, b, c, d};
+    net.addEdge(a, b, false, 0, 0, 0);
+    net.addEdge(b, c, false, 0, 0, 0);
+    net.addEdge(c, d, false, 0, 0, 0);
+    net.addEdge(d, a, false, 0, 0, 0);
+    city._root_node = a;
+    city._target_node = c;
+    runJobAndWait(city, mode_shortestpath_complex_add);
+    ASSERT_EQ(city._routes.size(), 2u);
+    EXPECT_EQ(city._status_text.get(), "finding shortest paths");
+    city._target_node = b;
+    runJobAndWait(city, mode_shortestpath_complex_add);
+    ASSERT_EQ(city._routes.size(), 3u);
+    EXPECT_EQ(city._routes.back()._last, b);
+    EXPECT_EQ(city._map_path.size(), 2u);
+    city._target_node = c;
+    runJobAndWait(city, mode_shortestpath_complex_add);
+    EXPECT_EQ(city._routes.size(), 5u);
+    EXPECT_EQ(city._map_path.size(), 2u);
+}

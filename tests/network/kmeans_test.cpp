@@ -268,3 +268,23 @@ TEST(Kmeans, MedianNodeAndClusterCost) {
     EXPECT_EQ(one.second, g.n[6]);
     EXPECT_EQ(one.first, 0.0);
 }
+
+TEST(Kmeans, DisplayValuesStepByOneOverTheClusterCountAndTheLastIsOne) {
+    // Three groups: the values 0, 1/3 and 1 (a fraction, not a whole-number division).
+    for (int variant = 0; variant < 2; ++variant) {
+        SCOPED_TRACE(variant);
+        TestGraph g;
+        twoTowns(g);
+        const ElementLayer layer = layerOf(g.n);
+        RandomSource random(9);  // a run whose three random starting groups all last
+        const std::vector<Cluster> clusters =
+            variant == 0 ? kmeans_pp(g.net, layer, {g.n[0], g.n[3], g.n[7]}, 3, nullptr)
+                         : kmeans(g.net, layer, 3, nullptr, true, &random);
+        ASSERT_EQ(clusters.size(), 3u);
+        const double expected[3] = {0.0, 1.0 / 3.0, 1.0};
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_DOUBLE_EQ(clusters[i]._center->_value, expected[i]) << i;
+            for (const Node* n : clusters[i]._nodes) EXPECT_DOUBLE_EQ(n->_value, expected[i]) << i;
+        }
+    }
+}

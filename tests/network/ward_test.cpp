@@ -380,3 +380,49 @@ TEST_F(WardTest, PublishesTheGroupingAfterEveryMerge) {
     EXPECT_EQ(counts, (std::vector<std::size_t>{6, 5, 4, 3, 2}));
     EXPECT_EQ(clusters.size(), 2u);
 }
+
+TEST_F(WardTest, DisplayValuesStepByOneOverTheClusterCountAndTheLastIsOne) {
+    for (bool euclid : {false, true}) {
+        SCOPED_TRACE(euclid);
+        TestGraph g;
+        twoTowns(g);
+        const std::vector<Cluster> clusters = run(g, layerOf(g.n), 3, euclid);
+        ASSERT_EQ(clusters.size(), 3u);
+        const double expected[3] = {0.0, 1.0 / 3.0, 1.0};
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_DOUBLE_EQ(clusters[i]._center->_value, expected[i]) << i;
+            for (const Node* n : clusters[i]._nodes) EXPECT_DOUBLE_EQ(n->_value, expected[i]) << i;
+        }
+    }
+}
+
+// Random street graphs, some streets one-way: every network cluster is centred on a node with the
+// least sum of distances from its members, as a search from each member finds it (equal up to the
+// rounding of the sums, which may pick another of several equally central nodes), or on its first
+// member when no node is reached from all of them.
+TEST_F(WardTest, NetworkCentresAreMediansOfTheMembers) {
+    for (std::uint32_t seed = 1; seed <= 12; ++seed)
+        for (bool integerCosts : {true, false}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + (integerCosts ? " integer" : " real"));
+            TestGraph g;
+            randomGraph(g, 40, 25, seed, integerCosts, false);
+            std::vector<Node*> items;
+            for (std::size_t i = 0; i < g.n.size(); i += 2) items.push_back(g.n[i]);
+            for (int k : {2, 5}) {
+                const std::vector<Cluster> clusters = run(g, layerOf(items), k, false);
+                ASSERT_EQ(clusters.size(), std::size_t(k));
+                for (const Cluster& c : clusters) {
+                    Node* median = medianNodeOfSet(g.net, c._nodes);
+                    if (!median || c._nodes.size() == 1) {
+                        EXPECT_EQ(c._center, *c._nodes.begin()) << c._id;
+                        continue;
+                    }
+                    const double least = median->_sum_distance;
+                    if (integerCosts)
+                        EXPECT_EQ(c._center, median) << c._id;
+                    else
+                        EXPECT_NEAR(c._center->_sum_distance, least, 1e-12 * least) << c._id;
+                }
+            }
+        }
+}

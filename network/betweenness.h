@@ -1,0 +1,66 @@
+#pragma once
+
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "creation_order.h"
+#include "path_cache.h"
+
+class QMutex;
+class cNetwork;
+class Edge;
+class Node;
+class Progress;
+struct ElementLayer;
+
+// Betweenness: how many shortest routes pass through each node.
+//
+// For each pair the routes are either every equally cheap shortest path ("single path": a node's
+// share of a pair is the number of tied paths through it over the pair's number of tied paths, so a
+// node on one of n equally cheap routes gains 1/n), or the k-shortest or buffered routes of the pair,
+// kept in the path cache. The routes of the pair being processed are shown in `routes` (replaced under
+// `mutex` at most every 100 ms, and for the final pair); `published`, when given, is called after each
+// replacement. Pass counts, evaluation slots and display values are written only when the whole
+// measure has run: a stopped measure (false) changes none of them.
+namespace NetworkTool {
+
+using RouteBuffer = std::vector<std::vector<Edge*>>;
+using RoutesPublished = std::function<void()>;
+
+// The path cache holds at most this many node and edge pointers in its routes; the routes of further
+// pairs are found again whenever they are needed.
+constexpr std::size_t kPathCachePointerBudget = std::size_t(16) << 20;
+
+// Every counted node to every other counted node (directional), or each unordered pair once, from the
+// earlier node in the network's order to the later one. Single path when rank_k is 1 and buffer 0.
+// Resets the pass counts; slot eval_betweenness := pass count / (N (N - 1) / 2) for counted nodes.
+bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progress* progress,
+                            RouteBuffer& routes, QMutex& mutex, PathCache& cache, bool directional,
+                            bool eval_2edgenodes, const RoutesPublished& published = {});
+
+// Every counted node except the destination, to the destination. The single path of each origin is
+// the one of the search tree toward the destination (each interior node gains 1). Adds to the pass
+// counts. `directional` has no effect: each pair is travelled from its origin to the destination.
+bool Betweenness_Centrality_to(int rank_k, double buffer, bool singlePath, cNetwork& network,
+                               Node* destination, Progress* progress, QMutex& mutex, PathCache& cache,
+                               bool eval_2edgenodes, bool directional, RouteBuffer& routes,
+                               const RoutesPublished& published = {});
+
+// The origin to each counted node of `destinations`. The single path of each destination is the one
+// of the search tree from the origin. Adds to the pass counts.
+bool Betweenness_Centrality_from(int rank_k, double buffer, bool singlePath, cNetwork& network,
+                                 const std::set<Node*, NodeOrder>& destinations, Node* origin,
+                                 Progress* progress, QMutex& mutex, PathCache& cache, bool eval_2edgenodes,
+                                 RouteBuffer& routes, const RoutesPublished& published = {});
+
+// Between element layers, each pair weighted by the origin element's value `weightIndex` (1 without
+// one): both layers, the origin layer to every node, or every node to the destination layer. Elements
+// without a nearest node are left out. Resets the pass counts; the display values are the pass counts
+// over their range; no evaluation slot is written. Single path when rank_k is 1 and buffer 0.
+bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, int weightIndex,
+                            const ElementLayer* originLayer, const ElementLayer* destinationLayer,
+                            Progress* progress, RouteBuffer& routes, QMutex& mutex, PathCache& cache,
+                            const RoutesPublished& published = {});
+
+}  // namespace NetworkTool

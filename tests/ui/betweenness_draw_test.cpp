@@ -1,0 +1,132 @@
+// The route buffer of the betweenness measures drawn by the view while the measure runs, and the
+// betweenness of San Francisco as the job leaves it (run under xvfb-run; the suite carries the label
+// gl). Screenshots go to the artifacts folder.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTest>
+#include <memory>
+#include <random>
+#include <set>
+
+#include "betweenness.h"
+#include "city.h"
+#include "draw_harness.h"
+#include "edge.h"
+#include "node.h"
+#include "origin_runner.h"
+
+namespace {
+
+bool reddish(const QImage& img, QPoint p) {
+    const QColor c = img.pixelColor(p);
+    return c.red() > 200 && c.green() < c.red() - 60 && c.blue() < c.red() - 60;
+}
+
+QPoint middle(const Edge* e) {
+    const Point3d m = (e->_node_a->_draw_pos + e->_node_b->_draw_pos) * 0.5;
+    return QPoint(static_cast<int>(std::lround(m.x)), static_cast<int>(std::lround(m.z)));
+}
+
+void saveArtifact(const QImage& img, const QString& name) {
+    QDir().mkpath(ORLAQUIN_ARTIFACTS_DIR);
+    img.save(QString(ORLAQUIN_ARTIFACTS_DIR) + "/" + name + ".png");
+}
+
+}  // namespace
+
+// A 4 x 4 street grid (x, z = 25 + 50 i) with irregular costs, in a 200 x 200 window from above: the
+// routes the measure publishes are drawn in red at the next frame, and nothing else is.
+TEST(BetweennessRoutesGlTest, PublishedRoutesAreDrawnWhileTheMeasureRuns) {
+    City city;
+    DrawHarness view(&city);
+    view.setFrame(gmtl::AABoxd(Point3d(0, -1, 0), Point3d(200, 1, 200)));
+    view._node_alpha = 0.0;
+    view._show_edges = false;
+    view.resize(200, 200);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view) || !view.isValid())
+        GTEST_SKIP() << "no OpenGL window (run under xvfb-run)";
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<double> cost(40.0, 90.0);
+    cNetwork& net = city._cnetwork;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            Node* n = new Node(r * 4 + c, Point3d(25 + 50 * c, 0, 25 + 50 * r), 0);
+            n->_draw_pos = n->_pos;
+            net._nodes.push_back(n);
+        }
+    city._sorted_nodes = net._nodes;
+    auto link = [&](int a, int b) {
+        Edge* e = net.addEdge(net._nodes[a], net._nodes[b], false, 0, 0.0, 0.0);
+        e->setPoints({});
+        e->_length = e->_cost_ab = e->_cost_ba = cost(rng);
+    };
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            if (c + 1 < 4) link(r * 4 + c, r * 4 + c + 1);
+            if (r + 1 < 4) link(r * 4 + c, (r + 1) * 4 + c);
+        }
+
+    // On one thread the measure runs here, and the view renders when the buffer is published.
+    NetworkTool::setMeasureThreadCount(1);
+    int frames = 0;
+    const bool finished = NetworkTool::Betweenness_Centrality(
+        1, 0.0, net, &city._progress, city._betweenness_routes, city._mutex, city._map_path, true, true, [&] {
+            city.touchDrawing();
+            if (frames++ > 0) return;
+            const QImage img = view.renderImage();
+            saveArtifact(img, "betweenness_routes_first");
+            std::set<Edge*> shown;
+            for (const auto& path : city._betweenness_routes) shown.insert(path.begin(), path.end());
+            EXPECT_FALSE(shown.empty());
+            for (auto& entry : net._edges) {
+                Edge* e = entry.second;
+                SCOPED_TRACE(testing::Message() << "edge " << e->_node_a->_id << "-" << e->_node_b->_id);
+                EXPECT_EQ(reddish(img, middle(e)), shown.count(e) == 1);
+            }
+        });
+    NetworkTool::setMeasureThreadCount(0);
+    EXPECT_TRUE(finished);
+    EXPECT_GE(frames, 2);  // the first pair, and the emptied buffer at the end
+    EXPECT_TRUE(city._betweenness_routes.empty());
+    const QImage after = view.renderImage();
+    for (auto& entry : net._edges) EXPECT_FALSE(reddish(after, middle(entry.second)));
+}
+
+// Betweenness of every pair on sf.3dm as a job, the edges drawn in their nodes' colours (a picture to look
+// at: betweenness_sf.png).
+TEST(BetweennessSfGlTest, TheCityColouredByBetweenness) {
+    const QString sf = QStringLiteral(ORLAQUIN_DATA_DIR "/sf.3dm");
+    if (!QFile::exists(sf)) GTEST_SKIP() << "no real models here";
+    City city;
+    city.reload(sf);
+    ASSERT_TRUE(city._isLoaded);
+    city._eval_mode = mode_betweenness;
+    city.start();
+    ASSERT_TRUE(city.wait(120000));
+    ASSERT_TRUE(city._isEvaluated[evaluated_betweenness]);
+
+    DrawHarness view(&city);
+    view._circle_scale = 30.0;
+    view._size_max_circle = 1.0;
+    view._edge_color_mode = 1;  // edges in the colours of their nodes' values
+    view.resize(640, 480);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view) || !view.isValid())
+        GTEST_SKIP() << "no OpenGL window (run under xvfb-run)";
+    const QImage img = view.renderImage();
+    saveArtifact(img, "betweenness_sf");
+    // The busiest streets are drawn warm (red to yellow), the quiet ones cool.
+    int warm = 0, cool = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.red() > 180 && c.blue() < 80) ++warm;
+            if (c.blue() > 180 && c.red() < 80) ++cool;
+        }
+    EXPECT_GT(warm, 50);
+    EXPECT_GT(cool, warm);
+}

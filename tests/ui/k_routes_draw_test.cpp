@@ -1,0 +1,157 @@
+// The k shortest routes drawn by the view, as the k-shortest job leaves them and while it appends
+// them (run under xvfb-run; the suite carries the label gl). A 200 x 200 window shows the world
+// square x, z in [0, 200] from above, one world unit per pixel. Screenshots go to the artifacts folder.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <cfloat>
+#include <QImage>
+#include <QTest>
+#include <memory>
+#include <random>
+#include <set>
+
+#include "city.h"
+#include "draw_harness.h"
+#include "edge.h"
+#include "network_tool.h"
+#include "node.h"
+#include "route.h"
+#include "search.h"
+
+namespace {
+
+bool reddish(const QImage& img, QPoint p) {
+    const QColor c = img.pixelColor(p);
+    return c.red() > 200 && c.green() < c.red() - 60 && c.blue() < c.red() - 60;
+}
+
+QPoint middle(const Edge* e) {
+    const Point3d m = (e->_node_a->_draw_pos + e->_node_b->_draw_pos) * 0.5;
+    return QPoint(static_cast<int>(std::lround(m.x)), static_cast<int>(std::lround(m.z)));
+}
+
+}  // namespace
+
+// A 4 x 4 street grid with irregular costs:
+//
+//   0 -- 1 -- 2 -- 3       x, z = 25 + 50 i
+//   |    |    |    |
+//   4 -- 5 -- 6 -- 7
+//   ...
+//   12 - 13 - 14 - 15
+class KRoutesGlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        view = std::make_unique<DrawHarness>(&city);
+        view->setFrame(gmtl::AABoxd(Point3d(0, -1, 0), Point3d(200, 1, 200)));
+        view->_node_alpha = 0.0;
+        view->_show_edges = false;
+        view->resize(200, 200);
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view.get()) || !view->isValid())
+            GTEST_SKIP() << "no OpenGL window (run under xvfb-run)";
+        std::mt19937 rng(2);
+        std::uniform_real_distribution<double> cost(40.0, 90.0);
+        cNetwork& net = city._cnetwork;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                Node* n = new Node(r * 4 + c, Point3d(25 + 50 * c, 0, 25 + 50 * r), 0);
+                n->_draw_pos = n->_pos;
+                net._nodes.push_back(n);
+            }
+        city._sorted_nodes = net._nodes;
+        auto link = [&](int a, int b) {
+            Edge* e = net.addEdge(net._nodes[a], net._nodes[b], false, 0, 0.0, 0.0);
+            e->setPoints({});
+            e->_length = e->_cost_ab = e->_cost_ba = cost(rng);
+        };
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                if (c + 1 < 4) link(r * 4 + c, r * 4 + c + 1);
+                if (r + 1 < 4) link(r * 4 + c, (r + 1) * 4 + c);
+            }
+        city._root_node = net._nodes[0];
+        city._target_node = net._nodes[15];
+    }
+    QImage render(const QString& name) {
+        QImage img = view->renderImage();
+        QDir().mkpath(ORLAQUIN_ARTIFACTS_DIR);
+        img.save(QString(ORLAQUIN_ARTIFACTS_DIR) + "/" + name + ".png");
+        return img;
+    }
+
+    City city;
+    std::unique_ptr<DrawHarness> view;
+};
+
+// Every edge of the three routes is drawn in red, the other edges not at all; a route that the search
+// appends (under the mutex, as it does while it runs) is drawn at the next frame.
+TEST_F(KRoutesGlTest, TheKRoutesAreDrawnAndEachAppendedRouteAppearsAtOnce) {
+    NetworkTool::kShortestPaths(city._cnetwork, city._root_node, city._target_node, 3, 0.0, city._routes,
+                                &city._progress, &city._mutex);
+    ASSERT_EQ(city._routes.size(), 3u);
+    std::vector<Route> all = city._routes;
+
+    city._routes.resize(1);
+    const QImage one = render("k_routes_first");
+    const auto compiles = view->compileCount();
+    {
+        QMutexLocker lock(&city._mutex);  // as the search appends its next route
+        city._routes.push_back(all[1]);
+        city._routes.push_back(all[2]);
+    }
+    const QImage three = render("k_routes_three");
+    EXPECT_EQ(view->compileCount(), compiles + 1);
+
+    std::set<Edge*> onRoute, onFirst(all[0]._edges.begin(), all[0]._edges.end());
+    for (const Route& r : all) onRoute.insert(r._edges.begin(), r._edges.end());
+    for (auto& entry : city._cnetwork._edges) {
+        Edge* e = entry.second;
+        SCOPED_TRACE(testing::Message() << "edge " << e->_node_a->_id << "-" << e->_node_b->_id);
+        EXPECT_EQ(reddish(one, middle(e)), onFirst.count(e) == 1);
+        EXPECT_EQ(reddish(three, middle(e)), onRoute.count(e) == 1);
+    }
+}
+
+// The five shortest routes between two far nodes of San Francisco, as the k-shortest job draws them
+// (a picture to look at: k_routes_sf.png).
+TEST(KRoutesSfGlTest, FiveRoutesAcrossTheCity) {
+    const QString sf = QStringLiteral(ORLAQUIN_DATA_DIR "/sf.3dm");
+    if (!QFile::exists(sf)) GTEST_SKIP() << "no real models here";
+    City city;
+    city.reload(sf);
+    ASSERT_TRUE(city._isLoaded);
+    cNetwork& net = city._cnetwork;
+    Node* root = nullptr;
+    for (Node* n : net._nodes)
+        if (n->_active && n->degree() > 2) {
+            root = n;
+            break;
+        }
+    ASSERT_NE(root, nullptr);
+    NetworkTool::dijkstraSimple(root, net, false, false, false);
+    Node* target = nullptr;
+    for (Node* n : net._nodes)
+        if (n->_active && n->_distance < DBL_MAX && (!target || n->_distance > target->_distance)) target = n;
+    city._root_node = root;
+    city._target_node = target;
+    NetworkTool::kShortestPaths(net, root, target, 5, 0.0, city._routes, &city._progress, &city._mutex);
+    ASSERT_GE(city._routes.size(), 5u);
+
+    DrawHarness view(&city);
+    view._circle_scale = 30.0;
+    view._size_max_circle = 1.0;
+    view.resize(640, 480);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view) || !view.isValid())
+        GTEST_SKIP() << "no OpenGL window (run under xvfb-run)";
+    const QImage img = view.renderImage();
+    QDir().mkpath(ORLAQUIN_ARTIFACTS_DIR);
+    img.save(QString(ORLAQUIN_ARTIFACTS_DIR) + "/k_routes_sf.png");
+    int red = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) red += reddish(img, QPoint(x, y)) ? 1 : 0;
+    EXPECT_GT(red, 1000);
+}
