@@ -184,6 +184,18 @@ TEST(PathPanelEndToEndGlTest, ARootAndATargetClickedFromTheShortestPathTabShowDi
     edit->grab().save(QStringLiteral(ORLAQUIN_BINARY_DIR "/path_panel_edit_tab.png"));
     path->grab().save(QStringLiteral(ORLAQUIN_BINARY_DIR "/path_panel_path_tab.png"));
 
+    // k to 3 on the shortest-path tab: the same root and target, now with the three shortest routes.
+    panels->_tab->setCurrentWidget(path);
+    path->_slider_2->setValue(3);
+    EXPECT_EQ(city->_eval_mode, mode_shortestpath_complex);
+    ASSERT_TRUE(waitForIdle(scene, 300000));
+    EXPECT_EQ(city->_k_paths, 3);
+    EXPECT_EQ(city->_routes.size(), 3u) << city->_status_text.get().toStdString();
+    for (const Route& r : city->_routes) EXPECT_GE(r._cost, city->_routes[0]._cost - 1e-9);
+    grab(scene, view).save(QStringLiteral(ORLAQUIN_BINARY_DIR "/path_panel_k3_sf.png"));
+    path->_slider_2->setValue(1);
+    ASSERT_TRUE(waitForIdle(scene, 300000));
+
     // An origin layer from the element-layer tab, when the model has element layers.
     if (!city->_generatrixpoints.isEmpty()) {
         ElementLayerPanel* layers = panels->_elementlayerpanel;
