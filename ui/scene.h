@@ -52,9 +52,10 @@ public:
     // load factors 3 and -1: the sliders show them, and the job is stopped, re-costed and started
     // again once. A file that cannot be read still sets the load factors.
     void loadEdgeWeights(QString path);
-    // Shows the load sliders (x 10) and the weights of the edge-type rows in row order (NaN: the row
-    // keeps its weight), then applies them in one restart of the job.
-    void setEdgeTypeWeights(int upLoad, int downLoad, const std::vector<double>& weights);
+    // Shows the load sliders (x 10) and the speed factors of the edge-type rows in row order (slider
+    // int(factor x 5); NaN: the row keeps its weight), then applies the weights 1 / factor in one
+    // restart of the job.
+    void setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<double>& factors);
     // Replaces the ground picture with the grid's image; an image of width 0 leaves the current
     // texture.
     void setMapImage(const QImage& image);

@@ -30,7 +30,7 @@ int factorSliderValue(const QSlider* slider, double factor) {
 
 }  // namespace
 
-void Scene::setEdgeTypeWeights(int upLoad, int downLoad, const std::vector<double>& weights) {
+void Scene::setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<double>& factors) {
     EditPanel* edit = _controlpanel ? _controlpanel->_editpanel : nullptr;
     if (!edit) return;
     // The sliders only show the new state: their slots would re-cost the edges and restart the job
@@ -38,14 +38,15 @@ void Scene::setEdgeTypeWeights(int upLoad, int downLoad, const std::vector<doubl
     edit->setLoadSliders(upLoad, downLoad);
     const std::size_t rows = std::min(edit->_edge_type_sliders.size(), edit->_edge_type_ids.size());
     std::vector<std::pair<int, double>> changed;
-    for (std::size_t i = 0; i < rows && i < weights.size(); ++i) {
-        const double w = weights[i];
-        if (std::isnan(w)) continue;  // the row keeps its weight
+    for (std::size_t i = 0; i < rows && i < factors.size(); ++i) {
+        const double factor = factors[i];
+        if (std::isnan(factor)) continue;  // the row keeps its weight
+        const double w = 1.0 / factor;
         const int type = edit->_edge_type_ids[i];
         QSlider* slider = edit->_edge_type_sliders[i];
         {
             const QSignalBlocker block(slider);
-            slider->setValue(factorSliderValue(slider, 1.0 / w));
+            slider->setValue(factorSliderValue(slider, factor));
         }
         const auto label = edit->_edge_type_label_by_id.find(type);
         if (label != edit->_edge_type_label_by_id.end()) label->second->setText(EditPanel::edgeTypeLabelText(type, w));
@@ -79,12 +80,12 @@ void Scene::setEdgeTypeWeights(int upLoad, int downLoad, const std::vector<doubl
 }
 
 void Scene::loadEdgeWeights(QString path) {
-    std::vector<double> weights;
+    std::vector<double> factors;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         QTextStream in(&file);
         const EdgeWeightFactors read = readEdgeWeightFactors(in);
-        for (double factor : read.factors) weights.push_back(std::isnan(factor) ? factor : 1.0 / factor);
+        factors = read.factors;
         if (!read.skippedLines.isEmpty()) {
             QStringList lines;
             for (int n : read.skippedLines) lines << QString::number(n);
@@ -95,7 +96,7 @@ void Scene::loadEdgeWeights(QString path) {
         }
     }
     // A missing file still sets the load factors.
-    setEdgeTypeWeights(30, -10, weights);
+    setEdgeTypeFactors(30, -10, factors);
 }
 
 void Scene::slot_apply_tawe_edge_weight() {
@@ -105,7 +106,7 @@ void Scene::slot_apply_tawe_edge_weight() {
 void Scene::slot_apply_reset_edge_weight() {
     EditPanel* edit = _controlpanel ? _controlpanel->_editpanel : nullptr;
     if (!edit) return;
-    setEdgeTypeWeights(0, 0, std::vector<double>(edit->_edge_type_ids.size(), 1.0));
+    setEdgeTypeFactors(0, 0, std::vector<double>(edit->_edge_type_ids.size(), 1.0));
 }
 
 void Scene::slot_dump_edgelist() {

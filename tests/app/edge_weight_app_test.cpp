@@ -221,6 +221,14 @@ TEST_F(EdgeWeightTest, FewerLinesThanTypesChangeOnlyTheFirstRows) {
     EXPECT_EQ(sliderOf(1), 20);
     EXPECT_EQ(sliderOf(2), 5);
     EXPECT_EQ(sliderOf(3), 5);
+
+    // The slider takes int(factor x 5) of the factor as written.
+    jobsOf([&] { scene->loadEdgeWeights(writeFile(dir, "1.4\n0.6\n0.3\n20.2")); });
+    EXPECT_EQ(sliderOf(0), 7);
+    EXPECT_EQ(sliderOf(1), 4);  // int(3), held at the minimum
+    EXPECT_EQ(sliderOf(2), 4);
+    EXPECT_EQ(sliderOf(3), 100);  // int(101), held at the maximum
+    EXPECT_DOUBLE_EQ(city->_cnetwork._edge_types.at(3), 1.0 / 20.2);
 }
 
 TEST_F(EdgeWeightTest, LinesThatAreNoPositiveNumberLeaveTheirRowAndSaySo) {
