@@ -651,4 +651,27 @@ TEST_F(PanelTest, SpecifyPanelSlidersStopTheJobAndWriteTheirMembers) {
     eval2->_slider_0->setValue(0);
 }
 
+TEST_F(PanelTest, RangeSliderMarksTheNodesWithinItInTheMarkingModeWhileIdle) {
+    const int before = scene->_sel_mode;
+    scene->_sel_mode = sel_mode_mark_within;
+    Node* a = city->_cnetwork._nodes[0];
+    city->_network_pickups = {a};
+    for (Node* n : city->_cnetwork._nodes) n->_value = 0.5;
+    eval2->_slider_0->setValue(3);  // the other nodes are not connected: beyond any range
+    EXPECT_EQ(a->_value, -0.3);
+    EXPECT_EQ(city->_cnetwork._nodes[1]->_value, 1.0);
+
+    // While a job runs only the range is stored.
+    startBlockingJob(mode_agents);
+    a->_value = 0.5;
+    eval2->_slider_0->setValue(4);
+    EXPECT_EQ(city->_unsolved_range, 40.0);
+    EXPECT_EQ(a->_value, 0.5);
+    city->block = false;
+    city->stopJob();
+    scene->_sel_mode = before;
+    city->_network_pickups.clear();
+    eval2->_slider_0->setValue(0);
+}
+
 }  // namespace
