@@ -50,6 +50,8 @@ bool hasRawValue(int mode, double slotValue, double raw) {
 double rawValue(int mode, const Node* n) {
     switch (mode) {
         case mode_betweenness:
+        case mode_betweenness_to_destination:
+        case mode_betweenness_to_destination_single:
             return n->_pass_count;
         case mode_degree:
             return n->degree();
@@ -69,7 +71,11 @@ double rawValue(int mode, const Node* n) {
 
 int modeValueSlot(int mode) {
     switch (mode) {
+        // Betweenness toward the target writes the betweenness slot as the all-pairs form does: its
+        // range is its own, not the one stored by the measure before it.
         case mode_betweenness:
+        case mode_betweenness_to_destination:
+        case mode_betweenness_to_destination_single:
             return eval_betweenness;
         case mode_degree:
             return eval_degree;

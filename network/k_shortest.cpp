@@ -19,8 +19,6 @@ namespace {
 
 // Costs closer than this count as one distinct cost.
 constexpr double kCostTolerance = 0.01;
-// The buffered search ends when this many routes are found.
-constexpr std::size_t kMaxBufferedRoutes = 300;
 
 // Runs `change` on `routes` under `mutex` when one is given.
 template <typename F>
@@ -97,6 +95,11 @@ void kShortestPaths(cNetwork& network, Node* origin, Node* destination, int rank
     while (!stopRequested(progress)) {
         if (buffered && found.size() >= kMaxBufferedRoutes) {
             std::printf("reach maximum route amount %zu\n", kMaxBufferedRoutes);
+            break;
+        }
+        if (found.size() >= kMaxEqualCostPaths) {
+            // A regular grid has countless equally cheap routes.
+            std::printf("kShortestPaths: %zu routes found; the search ends\n", kMaxEqualCostPaths);
             break;
         }
         double limit = 0.0;

@@ -4,6 +4,7 @@
 // resets and the k-shortest path search; the other searches, builders and measures have headers of
 // their own.
 
+#include <cstddef>
 #include <set>
 #include <vector>
 
@@ -26,14 +27,18 @@ void showNodeValues(int index, cNetwork& network);
 // (the number of element layers); otherwise nothing changes.
 void showNodeValues(int index, cNetwork& network, int layerCount);
 
-// The routes from `origin` to `destination` beyond the cheapest one, appended to `routes` (which is
-// emptied first):
+// The buffered route search ends when it has found this many routes.
+constexpr std::size_t kMaxBufferedRoutes = 300;
+
+// The cheapest routes from `origin` to `destination` and the routes above them, appended to `routes`
+// (which is emptied first) cheapest first, the equally cheapest ones leading:
 //  - buffer > 0: every route whose cost lies within `buffer` above the cheapest (rank_k is ignored),
 //    at most kMaxBufferedRoutes of them;
 //  - otherwise rank_k > 1: the routes whose costs are among the rank_k cheapest distinct costs
-//    (costs within 0.01 of each other count as one);
+//    (costs within 0.01 of each other count as one), at most kMaxEqualCostPaths (search.h) of them;
 //  - otherwise only the equally cheapest routes.
-// Routes never use an edge twice and never repeat. An unreachable destination, or a destination equal
+// A route never uses an edge twice (it may pass a node twice), reaches the destination only at its
+// end, and appears once. An unreachable destination, or a destination equal
 // to the origin, yields no route. Every change of `routes` is made while holding `mutex` when one is
 // given (the view may draw the list while the search runs); the mutex is not held while searching.
 // `progress` (optional) receives 0..100; after a stop request the search ends early and `routes`

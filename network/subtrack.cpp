@@ -93,8 +93,9 @@ SubtrackStructure::SubtrackStructure(Node* origin, Node* destination, cNetwork& 
     }
     auto it = _subtrack_node_of.find(origin);
     if (it != _subtrack_node_of.end() && origin != destination) _origin_subtrack_node = it->second;
-    std::printf("subtrack structure: %zu tree node(s), %zu subtrack(s), %zu heap node(s)\n",
-                _tree_nodes.size(), _subtrack_count, _heap_pool.size());
+    std::printf("subtarck map generated %zu\n", _subtrack_count);
+    std::printf("TreeNodes organized %zu\n", _tree_nodes.size());
+    std::printf("subtracknodes generated %zu\n", _subtrack_nodes.size() - (_origin_subtrack_node ? 1 : 0));
 
     if (_origin_subtrack_node && _origin_subtrack_node->_heap)
         makeCandidate(nullptr, _origin_subtrack_node, _origin_subtrack_node->_heap, 0.0);

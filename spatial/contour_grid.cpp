@@ -95,7 +95,13 @@ void ContourGrid::extractContours() {
             std::printf("ContourGrid::extractContours: too many levels for values %g .. %g (interval %g)\n", _min,
                         _max, s);
         } else {
-            for (double i = first; i <= last; i += 1.0) _levels.push_back(i * s);
+            // Counted by an integer: beyond 2^53 adding 1 to a double no longer changes it, and
+            // neighbouring multiples of the interval may round to the same level (kept once).
+            const long long count = static_cast<long long>(last - first + 1.0);
+            for (long long k = 0; k < count; ++k) {
+                const double level = (first + static_cast<double>(k)) * s;
+                if (_levels.empty() || level > _levels.back()) _levels.push_back(level);
+            }
         }
     }
 

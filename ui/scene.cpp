@@ -287,7 +287,12 @@ void Scene::slot_network_generated() {
     _edge_length_average = _sorted_edges.empty() ? 0.0 : total / double(_sorted_edges.size());
     std::sort(_sorted_edges.begin(), _sorted_edges.end(), compareEdgesForList);
 
-    if (city->_grid) setMapImage(city->_grid->_image);
+    // A grid without a picture shows none: the picture of the model loaded before must not lie under
+    // the new network.
+    if (city->_grid) {
+        if (city->_grid->_image.width() == 0) _opengldraw->setMapTexture(QImage());
+        else setMapImage(city->_grid->_image);
+    }
     // The City has no supplier missions: the delivery-item lists are emptied.
     if (_routingsettingpanel) _routingsettingpanel->clearItems();
 }

@@ -218,7 +218,11 @@ TEST_F(PanelTest, VisualPanelStartsAsBuiltFromTheDrawing) {
     EXPECT_EQ(visual->_label_slider_4->text(), QStringLiteral("high rank: all"));
     EXPECT_EQ(visual->_label_slider_5->text(), QStringLiteral("h = 100%"));
     EXPECT_EQ(visual->_slider_2->maximum(), 20);
-    EXPECT_FALSE(visual->_check_08->isVisibleTo(visual)) << "built hidden";
+    // The contour and surface boxes are placed, so the value grid's jobs can be started; the gravity
+    // box and the spin box are built hidden.
+    for (QCheckBox* box : {visual->_check_08, visual->_check_09, visual->_check_11, visual->_check_12})
+        EXPECT_TRUE(box->isVisibleTo(visual)) << qPrintable(box->text());
+    EXPECT_FALSE(visual->_check_13->isVisibleTo(visual)) << "built hidden";
     EXPECT_FALSE(visual->_spin_0->isVisibleTo(visual));
     EXPECT_TRUE(visual->_check_03->isVisibleTo(visual));
 }

@@ -27,6 +27,7 @@
 #include "app/app_test_util.h"
 #include "city.h"
 #include "graphics_view.h"
+#include "grid.h"
 #include "opengl_draw.h"
 #include "pick.h"
 #include "scene.h"
@@ -422,6 +423,33 @@ TEST_F(ViewInputGlTest, CtrlSWritesAPngOfThePicture) {
             if (image.pixel(x, y) != background) ++differing;
     EXPECT_GT(differing, 200);
     image.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/view_input_screenshot.png"));
+}
+
+// A network whose grid has no picture draws none: the sample town's ground picture does not stay
+// under it. The sample town's own grid is put back afterwards.
+TEST_F(ViewInputGlTest, AGridWithoutAPictureDropsThePictureOfTheModelBefore) {
+    View& v = view();
+    City* city = app()._city;
+    ASSERT_NE(city->_grid, nullptr);
+    ASSERT_NE(v.scene->_opengldraw->_map_texture, nullptr);
+    Grid* bare = new Grid(city->_grid->_bbox, city->_grid->_unit);
+    ASSERT_EQ(bare->_image.width(), 0);
+    Grid* kept = nullptr;
+    {
+        QMutexLocker lock(&city->_mutex);
+        kept = city->_grid;
+        city->_grid = bare;
+    }
+    v.scene->slot_network_generated();
+    EXPECT_EQ(v.scene->_opengldraw->_map_texture, nullptr);
+    {
+        QMutexLocker lock(&city->_mutex);
+        city->_grid = kept;
+    }
+    delete bare;
+    v.scene->slot_network_generated();
+    EXPECT_NE(v.scene->_opengldraw->_map_texture, nullptr);
+    frames();
 }
 
 }  // namespace

@@ -70,6 +70,17 @@ TEST_F(CityGrid, LoadBuildsTheGridOverThePictureFrame) {
         << qPrintable(city._status_text.get());
 }
 
+// A frame that would give too many cells: the network loads without a grid and the status says why.
+TEST_F(CityGrid, FrameWithTooManyCellsGivesNoGrid) {
+    City city;
+    city.reload(LoadingFixtures::get().path("narrow_frame.3dm"));
+    EXPECT_EQ(city._grid, nullptr);
+    EXPECT_FALSE(city._cnetwork._nodes.empty());
+    const QString status = city._status_text.get();
+    EXPECT_TRUE(status.startsWith("loaded narrow_frame.3dm; no value grid (")) << qPrintable(status);
+    EXPECT_TRUE(status.contains("262144")) << qPrintable(status);
+}
+
 // Modes 21 and 20 as jobs: each publishes what the contour grid gives when fed directly, sets its
 // flag and leaves the other contour alone.
 TEST_F(CityGrid, ContourJobsPublishTheContours) {

@@ -283,13 +283,28 @@ TEST(EvaluationRange, ModeWithoutSlotOnlyCapsAndKeepsTheRange) {
     EXPECT_EQ(s.city._status_text.get(), "paths");
 }
 
-// Betweenness without a slot of its own (single path, to a destination) shows the stored range.
-TEST(EvaluationRange, SlotlessBetweennessShowsTheStoredRange) {
-    StarCity s;
-    s.city._bottom = 0, s.city._peak = 1, s.city._raw_bottom = 2, s.city._raw_peak = 40;
-    s.city._eval_mode = mode_betweenness_to_destination;
-    s.city.evaluationTail();
-    EXPECT_EQ(s.city._status_text.get(), "Betweenness Centrality 0 ~ 1 (2 ~ 40 count(s))");
+// Betweenness toward a target shows the range of the betweenness slot and pass counts it wrote, not
+// the range a measure before it stored (degree's "1 ~ 5" after a load).
+TEST(EvaluationRange, BetweennessToATargetShowsItsOwnRange) {
+    for (int mode : {int(mode_betweenness_to_destination), int(mode_betweenness_to_destination_single)}) {
+        StarCity s;
+        s.city._bottom = 0, s.city._peak = 1, s.city._raw_bottom = 1, s.city._raw_peak = 5;
+        int i = 0;
+        for (Node* n : s.city._cnetwork._nodes) {
+            n->_evaluations[eval_betweenness] = 0.25 * i;
+            n->_pass_count = 2.0 * i;
+            ++i;
+        }
+        s.city._eval_mode = mode;
+        s.city.evaluationTail();
+        const QString status = s.city._status_text.get();
+        EXPECT_TRUE(status.startsWith("Betweenness Centrality 0 ~ ")) << qPrintable(status);
+        EXPECT_FALSE(status.contains("1 ~ 5")) << qPrintable(status);
+        EXPECT_FALSE(status.contains("e+308")) << qPrintable(status);
+        EXPECT_EQ(s.city._raw_bottom, 0.0);
+        EXPECT_GT(s.city._raw_peak, 0.0);
+        EXPECT_GT(s.city._peak, 0.0);
+    }
 }
 
 TEST(EvaluationRange, GravityLeavesTheValuesAlone) {

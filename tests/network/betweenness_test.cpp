@@ -483,3 +483,86 @@ TEST(Betweenness, LayersAgreeWithEveryTiedPathOnRandomGraphs) {
         for (size_t i = 0; i < g.n.size(); ++i) EXPECT_NEAR(g.n[i]->_pass_count, expected[i], 1e-9) << i;
     }
 }
+
+// The route modes to one destination and from one origin, on the square
+//   0 - 1
+//   |   |      unit two-way edges; k = 2: each pair's routes of the two cheapest costs
+//   3 - 2
+// To 2: the pair (0, 2) has two tied routes (1 and 3 gain 1/2), (1, 2) the direct edge and 1-0-3-2
+// (0 and 3 gain 1/2), (3, 2) the direct edge and 3-0-1-2 (0 and 1 gain 1/2). From 2 the same in
+// reverse. Each pair's routes go into the path cache, and the final pair's routes stay shown.
+TEST(Betweenness, RouteModesToAndFromOneNode) {
+    for (bool toDestination : {true, false}) {
+        SCOPED_TRACE(toDestination);
+        TestGraph g;
+        g.nodes(4);
+        g.edge(0, 1, 1.0);
+        g.edge(1, 2, 1.0);
+        g.edge(2, 3, 1.0);
+        g.edge(3, 0, 1.0);
+        Holder h;
+        std::set<Node*, NodeOrder> all(g.n.begin(), g.n.end());
+        ASSERT_TRUE(toDestination
+                        ? Betweenness_Centrality_to(2, 0.0, false, g.net, g.n[2], &h.progress, h.mutex, h.cache,
+                                                    true, false, h.routes)
+                        : Betweenness_Centrality_from(2, 0.0, false, g.net, all, g.n[2], &h.progress, h.mutex,
+                                                      h.cache, true, h.routes));
+        const double expected[] = {1.0, 1.0, 0.0, 1.0};
+        for (size_t i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(g.n[i]->_pass_count, expected[i]) << i;
+        EXPECT_DOUBLE_EQ(slot(g.n[0]), 1.0 / 6.0);
+        EXPECT_EQ(h.cache.size(), 3u);
+        for (Node* other : {g.n[0], g.n[1], g.n[3]}) {
+            const std::vector<Node*> key = toDestination ? std::vector<Node*>{other, g.n[2]}
+                                                         : std::vector<Node*>{g.n[2], other};
+            ASSERT_EQ(h.cache.count(key), 1u);
+            EXPECT_EQ(h.cache[key].size(), 2u);
+        }
+        ASSERT_EQ(h.routes.size(), 2u);  // the last pair's two routes
+    }
+}
+
+// The route buffer is replaced at most every 100 ms, and once more at the end, however many pairs
+// there are: at most elapsed / 100 ms + 2 replacements.
+TEST(Betweenness, RouteBufferIsReplacedAtMostEveryHundredMilliseconds) {
+    struct Case {
+        const char* name;
+        int nodes, extra, k;
+        int measure;  // 0 all pairs, 1 to one destination, 2 between layers
+    };
+    const Case cases[] = {
+        {"single path, all pairs", 600, 900, 1, 0},
+        {"routes, all pairs", 40, 60, 2, 0},
+        {"routes, to one node", 300, 450, 2, 1},
+        {"routes, between layers", 60, 90, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestGraph g;
+        randomGraph(g, c.nodes, c.extra, 11, true, false);
+        ElementLayer layer;
+        for (Node* n : g.n) {
+            Element el(n->_pos, "e");
+            el._nearest = n;
+            layer.elements.push_back(el);
+        }
+        Holder h;
+        std::atomic<int> replaced{0};
+        const RoutesPublished count = [&] { ++replaced; };
+        const auto start = std::chrono::steady_clock::now();
+        bool ok = false;
+        if (c.measure == 0)
+            ok = Betweenness_Centrality(c.k, 0.0, g.net, &h.progress, h.routes, h.mutex, h.cache, true, true,
+                                        count);
+        else if (c.measure == 1)
+            ok = Betweenness_Centrality_to(c.k, 0.0, false, g.net, g.n[0], &h.progress, h.mutex, h.cache, true,
+                                           true, h.routes, count);
+        else
+            ok = Betweenness_Centrality(c.k, 0.0, g.net, -1, &layer, &layer, &h.progress, h.routes, h.mutex,
+                                        h.cache, count);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_TRUE(ok);
+        EXPECT_GE(replaced.load(), 1);
+        EXPECT_LE(replaced.load(), ms / 100 + 2) << ms << " ms";
+    }
+}

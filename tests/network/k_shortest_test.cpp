@@ -13,6 +13,7 @@
 #include "path_cache.h"
 #include "progress.h"
 #include "route.h"
+#include "search.h"
 #include "subtrack.h"
 
 using namespace NetworkTool;
@@ -428,4 +429,49 @@ TEST(KShortest, CandidatesComeCheapestFirstWithTheirTotals) {
     EXPECT_FALSE(s.capped());
     EXPECT_EQ(taken, 5000);
     s.release();
+}
+
+// A regular grid has countless equally cheap routes between far corners: the search keeps at most
+// kMaxEqualCostPaths of them and ends.
+TEST(KShortest, CountlessEqualRoutesAreCapped) {
+    TestGraph g;
+    const int side = 30;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) g.node(10.0 * x, 10.0 * y);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            if (x + 1 < side) g.edge(y * side + x, y * side + x + 1, 10.0);
+            if (y + 1 < side) g.edge(y * side + x, (y + 1) * side + x, 10.0);
+        }
+    const std::vector<Route> routes = kShortestPaths(g.net, g.n.front(), g.n.back(), 3, 0.0);
+    EXPECT_EQ(routes.size(), kMaxEqualCostPaths);
+    for (const Route& r : routes) EXPECT_DOUBLE_EQ(r._cost, 580.0);
+}
+
+// Nodes that cannot reach the destination stay out of the search, whatever an earlier search left in
+// their _parent and _distance.
+//
+//   0 ---- 1 ---- 2     edges 0-1, 1-2, 1->3 (one-way, no way back),
+//   |      |      |     0-4, 1-4, 4-2; node 4 switched off
+//   +----- 4 -----+
+//          3 (beside 1)
+TEST(KShortest, NodesThatCannotReachTheDestinationStayOut) {
+    TestGraph g;
+    g.nodes(5);
+    g.edge(0, 1, 1.0);
+    g.edge(1, 2, 1.0);
+    g.edge(1, 3, 1.0, DBL_MAX);
+    g.edge(1, 4, 1.0);
+    g.edge(4, 2, 1.0);
+    g.edge(0, 4, 5.0);
+    g.n[4]->setOff();
+    for (Node* stale : {g.n[3], g.n[4]}) {
+        stale->_parent = g.n[1];
+        stale->_distance = 0.5;
+    }
+    for (double buffer : {0.0, 1000.0}) {
+        const std::vector<Route> routes = kShortestPaths(g.net, g.n[0], g.n[2], 5, buffer);
+        ASSERT_EQ(routes.size(), 1u);
+        EXPECT_EQ(routes[0]._nodes, (NodeList{g.n[0], g.n[1], g.n[2]}));
+    }
 }

@@ -314,6 +314,21 @@ TEST(ContourGrid, LevelsAreGuardedAndCapped) {
     EXPECT_TRUE(empty._levels.empty());
 }
 
+// Values so large that consecutive level numbers are no longer apart as doubles (above 2^53): the
+// levels are counted, not stepped, so the extraction ends, each level once.
+TEST(ContourGrid, LevelsOfHugeValuesEnd) {
+    const struct {
+        double low, high;
+        std::size_t most;
+    } cases[] = {{1e15, 1e15, 1}, {1e15, 1e15 + 40.0, 800}, {-1e15 - 40.0, -1e15, 800}};
+    for (const auto& c : cases) {
+        const ContourGrid g = square(c.low, c.high, c.low, c.high, 0, 0.05);
+        EXPECT_LE(g._levels.size(), c.most) << c.low;
+        for (std::size_t k = 1; k < g._levels.size(); ++k) ASSERT_LT(g._levels[k - 1], g._levels[k]) << c.low;
+        EXPECT_LE(g._contour_segs.size(), 2 * g._levels.size()) << c.low;
+    }
+}
+
 // Marching squares on one square of side 2 at level 0.5 (values 0 and 1: every crossing at the
 // middle of its edge; the level 1.0 has no corner above it). Top (1, 0), right (2, 1), bottom (1, 2),
 // left (0, 1).
