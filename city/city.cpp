@@ -3,6 +3,7 @@
 #include <cpl_conv.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,9 @@
 #include "evaluation_range.h"
 #include "grid.h"
 #include "groups.h"
+#include "message_sink.h"
+#include "network_export.h"
+#include "network_file.h"
 #include "node.h"
 #include "pagerank.h"
 #include "search.h"
@@ -87,6 +91,7 @@ void City::clearNetworkLocked() {
     _sorted_nodes.clear();
     _cnetwork.clear();
     ++_network_generation;
+    _within_distances.clear();
     _search_info.clear();
     // Every other holder of the freed nodes and edges goes in the same section.
     _network_pickups.clear();
@@ -284,17 +289,63 @@ void City::resetNodeSelection() {
 }
 
 void City::exportNetwork(QString filename, double csize, int edge_color_mode) {
-    (void)csize;
-    (void)edge_color_mode;
-    std::printf("City: export of \"%s\" is not available yet\n", qPrintable(filename));
+    if (filename.isEmpty()) return;  // a cancelled dialog
+    const QString name = QFileInfo(filename).fileName();
+    if (isRunning()) {
+        _status_text = QString("%1 was not exported: a job is running").arg(name);
+        postMessage(MessageLevel::Warning, "Export Street", _status_text.get());
+        return;
+    }
+    QString error;
+    if (exportNetwork3dm(filename, this, csize, edge_color_mode, &error)) {
+        _status_text = QString("exported %1").arg(name);
+        return;
+    }
+    _status_text = QString("%1 was not exported: %2").arg(name, error);
+    postMessage(MessageLevel::Warning, "Export Street", _status_text.get());
 }
 
 void City::saveNetwork(QString fileName) {
-    std::printf("City: saving \"%s\" is not available yet\n", qPrintable(fileName));
+    if (fileName.isEmpty()) return;  // a cancelled dialog
+    const QString name = QFileInfo(fileName).fileName();
+    // The worker writes the values while it runs; only the worker itself may save then.
+    if (isRunning() && QThread::currentThread() != this) {
+        _status_text = QString("%1 was not saved: a job is running").arg(name);
+        postMessage(MessageLevel::Warning, "Save Street", _status_text.get());
+        return;
+    }
+    QString error;
+    if (Packet_City(*this).save(fileName, &error)) {
+        _status_text = QString("saved %1").arg(name);
+        std::printf("saved %s\n", qPrintable(fileName));
+        return;
+    }
+    _status_text = QString("%1 was not saved: %2").arg(name, error);
+    std::printf("%s\n", qPrintable(_status_text.get()));
+    postMessage(MessageLevel::Warning, "Save Street", _status_text.get());
+}
+
+QString City::autoSaveName(const QDateTime& time, const QString& note, double splitSegment) {
+    QString name = time.toString("yyyyMMdd_hh_mm_ss") + "_" + note;
+    if (splitSegment > 0.0) name += QString("_spl%1m").arg(splitSegment, 0, 'f', 1);
+    return name;
 }
 
 void City::autoSave(QString note) {
-    std::printf("City: automatic save \"%s\" is not available yet\n", qPrintable(note));
+    const QString base = autoSaveName(QDateTime::currentDateTime(), note, scriptNumber("split_segment", 0.0));
+    // A second save with the same note within the same second gets a number instead of replacing
+    // the first.
+    QString fileName = base + ".ntwk";
+    for (int i = 2; QFileInfo::exists(fileName); ++i) fileName = QString("%1_%2.ntwk").arg(base).arg(i);
+    QString error;
+    if (Packet_City(*this).save(fileName, &error)) {
+        std::printf("saved %s\n", qPrintable(fileName));
+        return;
+    }
+    const QString text = QString("the automatic save %1 failed: %2").arg(fileName, error);
+    _status_text = text;
+    std::printf("%s\n", qPrintable(text));
+    postMessage(MessageLevel::Warning, "automatic save", text);
 }
 
 void City::autoSave() {
@@ -318,3 +369,8 @@ void City::resetEvaluationFlags() {
     pathInputsChanged();
     touchDrawing();
 }
+
+Packet_City::Packet_City(const City& city)
+    : Packet_City(city._cnetwork, city._directedgraph, city._generatrixpoints, city._isEvaluated,
+                  city._grid ? &city._grid->_image : nullptr, city._grid ? city._grid->_bbox : gmtl::AABoxd(),
+                  city._grid ? city._grid->_unit : 0.0) {}

@@ -24,6 +24,7 @@
 #include "progress.h"
 #include "route.h"
 #include "search_snapshot.h"
+#include "spheres.h"
 #include "status_text.h"
 #include "ward.h"
 
@@ -47,6 +48,8 @@ struct LoadedNetwork {
     bool directed = true;
     bool valid = false;         // all connected
     int maxPagerankSteps = 1000;
+    // The evaluation flags of a network file; empty for a model, whose flags all start false.
+    std::vector<bool> flags;
 };
 
 // The model of the whole program and its one worker thread. The user interface writes the public
@@ -121,6 +124,8 @@ public:
     // _isLoaded is false). Everything is read and built in local storage and replaces the current
     // network in one short section under _mutex; a stopped load, an unreadable model and a name that
     // is no model change nothing and leave _isLoaded as it was. Takes _mutex itself.
+    // A network file (.ntwk2, or .ntwk as automatic saves are named) is read the same way: its
+    // network, element layers, evaluation flags, directedness and grid replace the current ones.
     void reload(QString filename);
     // Appends the element to the element layer of that name, or to a new layer at the end.
     void addAreaElement(QString layerName, Element element);
@@ -133,6 +138,9 @@ public:
     // Writes the node values of the current mode as CSV. Refused, with a message, while a job runs
     // (it would read values that are being written) and for a mode without a table; false then.
     bool exportNodeValues(QString filename);
+    // The name of an automatic save made at `time`, without its extension: "yyyyMMdd_hh_mm_ss",
+    // "_", the note, and "_spl%1m" with the setting "split_segment" (one decimal) when it is above 0.
+    static QString autoSaveName(const QDateTime& time, const QString& note, double splitSegment);
 
     cNetwork _cnetwork;
     bool _network_valid = false;
@@ -192,6 +200,8 @@ public:
     double _raw_peak = 1.0;
     double _raw_bottom = 0.0;
     bool _hold_peak_bottom = false;
+    // The searches of the marking within a distance (selection mode 6), kept across slider moves.
+    NetworkTool::WithinDistanceCache _within_distances;
     double _buffer_dijkstra = 0.0;
     double _sphere_radius = DBL_MAX;
     int _hamilton_buffer = 0;
@@ -259,6 +269,13 @@ private:
     void runStandardPart(int mode);
     // Modes 20 (kriging contour) and 21 (plain contour) on _grid.
     void runContours(int mode);
+    // Spheres, unsolved nodes, gravity, parking capacity, trees and return paths (city_spheres.cpp).
+    bool runSpheres(int mode);
+    void runUnsolvedNodes();
+    void runGravity();
+    void runParkingCapacity();
+    void runTrees(int mode);
+    void runReturnPaths();
     // The radial layout of the grid's cells around the root (after a search with radial positions).
     void placeGridRadially();
     // The value grid of a load over its picture frame (none for an empty frame), with the ground
@@ -275,6 +292,9 @@ private:
     void finishTimer(const QString& measure, const QString& saveNote);
     // Ends a job for want of an input: the status text says why, nothing changes.
     void missingInput(const QString& what);
+    // The network-file branch of reload(): the file is read and checked into new objects, which
+    // replace the network in one section under _mutex; a bad file changes nothing and says so.
+    void loadNetworkFile(const QString& filename);
 
     // What the path cache was filled with: k, buffer, network generation and a digest of the edge
     // costs and the on/off state.

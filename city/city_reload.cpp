@@ -23,6 +23,7 @@
 #include "message_sink.h"
 #include "model_conventions.h"
 #include "network_builder.h"
+#include "network_file.h"
 #include "node.h"
 #include "segment.h"
 #include "settings_store.h"
@@ -416,6 +417,10 @@ void City::swapInLoadedNetwork(LoadedNetwork& loaded) {
         _geographic = loaded.geographic;
         _sorted_nodes = _cnetwork._nodes;
         resetEvaluationFlags();
+        if (!loaded.flags.empty()) {
+            _isEvaluated = loaded.flags;
+            _isEvaluated.resize(kEvaluatedFlagCount, false);
+        }
         _root_node = nullptr;
         _max_pagerank_steps = loaded.maxPagerankSteps;
         _eval_mode = mode_degree;
@@ -434,7 +439,7 @@ void City::reload(QString filename) {
 
     switch (fileKind(filename)) {
         case FileKind::NetworkFile:
-            loadFailed(QString("%1 was not loaded: network files cannot be read yet").arg(name));
+            loadNetworkFile(filename);
             return;
         case FileKind::Ignored:
         case FileKind::Unknown:
@@ -489,5 +494,62 @@ void City::reload(QString filename) {
     std::printf("loaded %s: %zu node(s), %zu edge(s) in %lld ms\n", qPrintable(name), _cnetwork._nodes.size(),
                 _cnetwork._edges.size(), static_cast<long long>(timer.elapsed()));
     emit signal_fileLoaded();
+    emit singal_network_generated();
+}
+
+void City::loadNetworkFile(const QString& filename) {
+    const QString name = QFileInfo(filename).fileName();
+    QElapsedTimer timer;
+    timer.start();
+    LoadedNetwork loaded;
+    loaded.maxPagerankSteps = scriptInt("max_pagerank_steps", 1000);
+    _progress.set(0.0);
+    _status_text = QString("reading %1").arg(name);
+
+    NetworkFileContent content;
+    QString error;
+    if (!Packet_City::load(filename, content, &error, &_progress)) {
+        if (_progress.stopRequested()) {
+            _status_text = QString("loading %1 was stopped").arg(name);
+            return;
+        }
+        loadFailed(QString("%1 was not loaded: %2").arg(name, error));
+        return;
+    }
+    // Every element at its nearest node (found by the reader), its second position that node's.
+    for (ElementLayer& layer : content.layers)
+        for (Element& e : layer.elements)
+            if (e._nearest) e._source_pos = e._nearest->_pos;
+    // The grid's box stands for the picture frame; without a grid the network's box does.
+    gmtl::AABoxd scratch;
+    if (content.hasGrid) {
+        loaded.frame = content.box;
+        NetworkTool::boundingBox(content.network, loaded.centre, scratch);
+    } else {
+        NetworkTool::boundingBox(content.network, loaded.centre, loaded.frame);
+    }
+    loaded.valid = NetworkTool::isAllConnectedNetwork(content.network);
+    loaded.directed = content.directed;
+    loaded.network = std::move(content.network);
+    loaded.layers.swap(content.layers);
+    // The saved flags tell which of the saved values are current.
+    loaded.flags = content.flags;
+    // The value grid of the file over the saved box with the saved unit and picture.
+    if (content.hasGrid) {
+        loaded.grid = std::make_unique<Grid>(content.box, content.unit);
+        loaded.grid->_image = content.picture;
+        loaded.grid->attachNodes(loaded.network);
+    }
+    // A network file has no meshes: an openness tool without a world.
+    loaded.tool = std::make_unique<SpatialToolBase>();
+    if (_progress.stopRequested()) {
+        _status_text = QString("loading %1 was stopped").arg(name);
+        return;
+    }
+    swapInLoadedNetwork(loaded);
+    _progress.set(100.0);
+    _status_text = QString("loaded %1").arg(name);
+    std::printf("loaded %s: %zu node(s), %zu edge(s) in %lld ms\n", qPrintable(name), _cnetwork._nodes.size(),
+                _cnetwork._edges.size(), static_cast<long long>(timer.elapsed()));
     emit singal_network_generated();
 }

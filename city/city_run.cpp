@@ -127,11 +127,15 @@ void City::dispatch(int m) {
             runSpatialCheck();
             return;
         case mode_MST:
+            runTrees(m);
+            return;
         case mode_routing:
         case mode_routing_missions:
+            notAvailable(m);
+            return;
         case mode_branched_MST:
         case mode_fullgraph:
-            notAvailable(m);
+            runTrees(m);
             return;
         case mode_shortestpath_layer_d:
         case mode_shortestpath_layer_o:
@@ -163,7 +167,7 @@ void City::dispatch(int m) {
             if (runCost()) return;
             break;
         case mode_return_path:
-            notAvailable(m);
+            runReturnPaths();
             return;
         case mode_shortestpath_all:
             runAllPaths();
@@ -179,9 +183,13 @@ void City::dispatch(int m) {
             runKShortestAdd();
             return;
         case mode_unsolved_nodes:
+            runUnsolvedNodes();
+            return;
         case mode_gravity:
+            runGravity();
+            return;
         case mode_parking_capacity:
-            notAvailable(m);
+            runParkingCapacity();
             return;
         case mode_kmeans_network:
         case mode_kmeans_euclid:
@@ -594,16 +602,13 @@ void City::runKShortest() {
 
 void City::runStandardPart(int m) {
     switch (m) {
-        case mode_sphere_to_come:
-        case mode_sphere_to_go:
-        case mode_spheres_layer_to_come:
-        case mode_spheres_layer_to_go:
         case mode_agents:
             notAvailable(m);
             return;
         default:
             break;
     }
+    if (!runSpheres(m)) return;
     NetworkTool::clearPickFlags(_cnetwork);
 
     struct Closeness {

@@ -19,7 +19,7 @@ QString fileNameOf(const QString& path) {
 
 FileKind fileKind(const QString& path) {
     const QString name = fileNameOf(path);
-    if (name.contains(".ntwk2")) return FileKind::NetworkFile;
+    if (name.contains(".ntwk2") || name.endsWith(".ntwk")) return FileKind::NetworkFile;
     if (name.contains(".dwg")) return FileKind::Ignored;
     if (name.contains(".3dm")) return FileKind::Model;
     return FileKind::Unknown;

@@ -16,7 +16,7 @@ struct ModelCurve;
 namespace ModelConventions {
 
 enum class FileKind {
-    NetworkFile,  // the name contains ".ntwk2" (checked first)
+    NetworkFile,  // the name contains ".ntwk2" or ends with ".ntwk" (an automatic save; checked first)
     Ignored,      // the name contains ".dwg": nothing is read
     Model,        // the name contains ".3dm" (case-sensitive)
     Unknown,      // none of these: nothing is read

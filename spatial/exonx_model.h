@@ -21,6 +21,7 @@ struct ModelLayer {
     QString name;
     bool visible = true;
     int renderMaterialIndex = -1;  // the layer's render material, -1 for the default material
+    std::array<int, 3> color{{0, 0, 0}};  // the layer's display colour, 0..255 per channel
 };
 
 struct ModelMaterial {
@@ -68,6 +69,8 @@ struct ModelObject {
     bool hidden = false;     // the attributes' mode is the hidden mode
     int materialSource = 0;  // 0 from layer, 1 from object, 3 from parent (openNURBS's numbering)
     int materialIndex = -1;
+    int colorSource = 0;                  // 0 from layer, 1 from object (openNURBS's numbering)
+    std::array<int, 3> color{{0, 0, 0}};  // the object's own colour, used when it comes from the object
     int geometryIndex = -1;  // index into the list of the object's type (curves, textDots, ...)
 };
 

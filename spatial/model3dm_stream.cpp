@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint32_t kStreamVersion = 1;
+constexpr uint32_t kStreamVersion = 2;
 
 // Sequential little-endian reader over a byte range; every access checks what is left.
 class StreamCursor {
@@ -46,6 +46,12 @@ public:
         return true;
     }
     bool point(Point3d& p) { return f64(p.x) && f64(p.y) && f64(p.z); }
+    bool rgb(std::array<int, 3>& c) {
+        uint8_t b[3];
+        if (!bytes(b, 3)) return false;
+        c = {{b[0], b[1], b[2]}};
+        return true;
+    }
     bool str(QString& s) {
         uint32_t n;
         if (!u32(n)) return false;
@@ -127,11 +133,12 @@ bool decode(StreamCursor& in, EXONX_Model& model) {
     if (!in.i32(model._archive_version)) return false;
 
     uint32_t n;
-    if (!in.count(n, 13, "layer")) return false;
+    if (!in.count(n, 16, "layer")) return false;
     model._layers.resize(n);
     for (ModelLayer& l : model._layers) {
         uint8_t visible;
-        if (!in.i32(l.index) || !in.str(l.name) || !in.u8(visible) || !in.i32(l.renderMaterialIndex))
+        if (!in.i32(l.index) || !in.str(l.name) || !in.u8(visible) || !in.i32(l.renderMaterialIndex) ||
+            !in.rgb(l.color))
             return false;
         l.visible = visible != 0;
     }
@@ -141,14 +148,14 @@ bool decode(StreamCursor& in, EXONX_Model& model) {
     for (ModelMaterial& m : model._materials)
         if (!in.str(m.texturePath)) return false;
 
-    if (!in.count(n, 17, "object")) return false;
+    if (!in.count(n, 24, "object")) return false;
     model._objects.reserve(n);
     for (uint32_t i = 0; i < n; ++i) {
         ModelObject o;
         uint8_t type;
         int mode;
         if (!in.u8(type) || !in.i32(o.layerIndex) || !in.i32(mode) || !in.i32(o.materialSource) ||
-            !in.i32(o.materialIndex))
+            !in.i32(o.materialIndex) || !in.i32(o.colorSource) || !in.rgb(o.color))
             return false;
         o.hidden = mode == 1;  // openNURBS's hidden object mode
         switch (type) {

@@ -73,8 +73,14 @@ void EvaluationPanel2::slot_button_0() {
 
 void EvaluationPanel2::slot_slider_0(int val) {
     _label_slider_0->setText(QStringLiteral("%1 m").arg(val * 10));
-    if (City* c = city()) c->_unsolved_range = val * 10;
-    // Only the range is stored: nothing marks the nodes within it.
+    City* c = city();
+    if (!c) return;
+    c->_unsolved_range = val * 10;
+    // Marking runs its searches here: never while the worker uses the nodes.
+    if (_root->_sel_mode != sel_mode_mark_within || c->isRunning()) return;
+    NetworkTool::markWithinDistance(c->_cnetwork, c->_unsolved_range, c->_network_pickups,
+                                    &c->_within_distances);
+    c->touchDrawing();
 }
 
 void EvaluationPanel2::slot_button_1() {

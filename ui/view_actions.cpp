@@ -144,7 +144,9 @@ ClickResult leftClickAction(City& city, const ClickInput& in, Node*& connectFrom
             break;
         case sel_mode_mark_within:
             city._network_pickups.insert(n);
-            // The node is only picked: nothing marks the nodes within _unsolved_range.
+            NetworkTool::markWithinDistance(city._cnetwork, city._unsolved_range, city._network_pickups,
+                                            &city._within_distances);
+            city.touchDrawing();
             break;
         case sel_mode_disconnect:
             edge->setOff(true);

@@ -81,10 +81,11 @@ VisualPanel::VisualPanel(Scene* root) : QWidget(nullptr), _root(root) {
         {K::Check,  "_check_09", "kriging contour", 0, 0, 0, 32, 1, 1, "slot_check_09(int)"},
         {K::Check,  "_check_11", "grid surface", 0, 0, 0, 33, 0, 1, "slot_check_11(int)"},
         {K::Check,  "_check_12", "kriging surface", 0, 0, 0, 33, 1, 1, "slot_check_12(int)"},
-        {K::Check,  "_check_13", "gravity", 0, 0, 0, -1, 0, 2, "slot_check_13(int)"},
-        {K::Check,  "_check_14", "obstacles", 0, 0, obstacles, -1, 0, 2, "slot_check_14(int)"},
-        {K::Spin,   "_spin_0", "", 0, 99, 0, -1, 0, 2, "slot_spin_0(int)"},
-        {K::Slider, "_slider_7", "", 0, 20, flow, -1, 0, 2, "slot_slider_7(int)"},
+        {K::Check,  "_check_13", "gravity", 0, 0, 0, 34, 0, 1, "slot_check_13(int)"},
+        {K::Check,  "_check_14", "obstacles", 0, 0, obstacles, 35, 0, 2, "slot_check_14(int)"},
+        {K::Spin,   "_spin_0", "", 0, 99, 0, 34, 1, 1, "slot_spin_0(int)"},
+        {K::Label,  "_label_slider_7", "force arrows", 0, 0, 0, 36},
+        {K::Slider, "_slider_7", "", 0, 20, flow, 37, 0, 2, "slot_slider_7(int)"},
     },
     [this] {
 

@@ -1,17 +1,23 @@
 #!/usr/bin/env node
-// Reads a .3dm model with openNURBS (rhino3dm) and streams what Orlaquin uses of it to stdout.
+// Reads and writes .3dm models with openNURBS (rhino3dm) for Orlaquin.
 //
-//   node model3dm.js read <path>
+//   node model3dm.js read <path>    streams what Orlaquin uses of the model to stdout
+//   node model3dm.js write          reads a model description from stdin and writes the model, file
+//                                   version 5, to stdout
 //
-// Exit codes: 0 done, 1 the file could not be read as a model, 2 the file could not be opened,
-// 3 bad usage or the bridge itself failed. The cause goes to stderr as one line.
+// Exit codes: 0 done, 1 the file could not be read as a model (or the model could not be written),
+// 2 the file could not be opened, 3 bad usage or the bridge itself failed. The cause goes to stderr
+// as one line.
 //
-// Stream (little endian; str = u32 byte length + UTF-8 bytes; pt = 3 x f64, model coordinates):
-//   header   "O3DM" u32 version(=1) i32 archiveVersion
-//   layers   u32 count, then per layer: i32 index, str name, u8 visible, i32 renderMaterialIndex
+// Read stream (little endian; str = u32 byte length + UTF-8 bytes; pt = 3 x f64, model coordinates;
+// rgb = 3 x u8):
+//   header   "O3DM" u32 version(=2) i32 archiveVersion
+//   layers   u32 count, then per layer: i32 index, str name, u8 visible, i32 renderMaterialIndex,
+//            rgb colour
 //   materials u32 count, then per material (table order): str first bitmap texture path
 //   objects  u32 count, then per object in file order:
-//            u8 type, i32 layerIndex, i32 mode, i32 materialSource, i32 materialIndex, geometry:
+//            u8 type, i32 layerIndex, i32 mode, i32 materialSource, i32 materialIndex,
+//            i32 colorSource, rgb objectColor, geometry:
 //     type 0 curve:   u8 kind, pt start, pt end, u8 isPolyline, u32 n + n pt (polyline points),
 //                     u32 segmentCount, u32 m + m x (pt, pt) (segment starts and ends),
 //                     u32 k + k pt (PointAt(i) for i = 0 .. k - 1)
@@ -22,12 +28,23 @@
 //     type 5 other:   nothing
 //   trailer  "END!"
 // Nothing is decided here about what counts: the reader applies every rule.
+//
+// Write description (stdin, little endian, the same str, pt and rgb):
+//   header   "O3DW" u32 version(=1) str notes, str applicationName, str applicationUrl,
+//            str applicationDetails
+//   layers   u32 count, then per layer: str name, rgb colour
+//   objects  u32 count, then per object: u8 kind, i32 layer, u8 hasColour, rgb colour, then
+//     kind 0 polyline: u32 n + n pt
+//     kind 1 disc:     pt centre, f64 radius (a trimmed plane bounded by the circle, normal (0, 0, 1))
+//     kind 2 text:     pt, str text
+//   trailer  "END!"
 'use strict';
 
 const fs = require('fs');
 const path = require('path');
 
-const STREAM_VERSION = 1;
+const STREAM_VERSION = 2;
+const DESCRIPTION_VERSION = 1;
 const CHUNK = 1 << 20;
 
 const TYPE = {curve: 0, textDot: 1, point: 2, mesh: 3, brep: 4, other: 5};
@@ -92,6 +109,10 @@ class StreamWriter {
         this.buf.writeDoubleLE(ok ? p[1] : NaN, this.pos + 8);
         this.buf.writeDoubleLE(ok ? p[2] : NaN, this.pos + 16);
         this.pos += 24;
+    }
+    rgb(c) {
+        const ok = c && typeof c === 'object';
+        for (const k of ['r', 'g', 'b']) this.u8(ok && Number.isInteger(c[k]) ? c[k] & 0xff : 0);
     }
     str(s) {
         const b = Buffer.from(typeof s === 'string' ? s : '', 'utf8');
@@ -213,6 +234,7 @@ async function read(file) {
         w.str(l.name);
         w.u8(l.visible ? 1 : 0);
         w.i32(l.renderMaterialIndex);
+        w.rgb(l.color);
         release(l);
     }
 
@@ -243,6 +265,8 @@ async function read(file) {
         w.i32(enumValue(a.mode));
         w.i32(enumValue(a.materialSource));
         w.i32(a.materialIndex);
+        w.i32(enumValue(a.colorSource));
+        w.rgb(a.objectColor);
         if (type === TYPE.curve) {
             writeCurve(rh, w, g);
         } else if (type === TYPE.textDot) {
@@ -265,9 +289,154 @@ async function read(file) {
     await w.end();
 }
 
+// Sequential little-endian reader of the write description; every access checks what is left.
+class DescriptionReader {
+    constructor(buf) {
+        this.buf = buf;
+        this.pos = 0;
+    }
+    need(n) {
+        if (this.pos + n > this.buf.length) throw new Fail('the model description ends early', 3);
+    }
+    u8() {
+        this.need(1);
+        return this.buf.readUInt8(this.pos++);
+    }
+    u32() {
+        this.need(4);
+        const v = this.buf.readUInt32LE(this.pos);
+        this.pos += 4;
+        return v;
+    }
+    i32() {
+        this.need(4);
+        const v = this.buf.readInt32LE(this.pos);
+        this.pos += 4;
+        return v;
+    }
+    f64() {
+        this.need(8);
+        const v = this.buf.readDoubleLE(this.pos);
+        this.pos += 8;
+        return v;
+    }
+    pt() {
+        return [this.f64(), this.f64(), this.f64()];
+    }
+    rgb() {
+        const r = this.u8(), g = this.u8(), b = this.u8();
+        return {r, g, b, a: 255};
+    }
+    str() {
+        const n = this.u32();
+        this.need(n);
+        const s = this.buf.toString('utf8', this.pos, this.pos + n);
+        this.pos += n;
+        return s;
+    }
+    count(minBytes, what) {
+        const n = this.u32();
+        if (n * minBytes > this.buf.length - this.pos) throw new Fail(`absurd ${what} count ${n}`, 3);
+        return n;
+    }
+    magic(m) {
+        this.need(4);
+        const s = this.buf.toString('latin1', this.pos, this.pos + 4);
+        this.pos += 4;
+        if (s !== m) throw new Fail(`the model description has no ${m} mark`, 3);
+    }
+}
+
+async function readStdin() {
+    const chunks = [];
+    for await (const chunk of process.stdin) chunks.push(chunk);
+    return Buffer.concat(chunks);
+}
+
+async function write() {
+    const d = new DescriptionReader(await readStdin());
+    d.magic('O3DW');
+    const version = d.u32();
+    if (version !== DESCRIPTION_VERSION) throw new Fail(`unknown description version ${version}`, 3);
+
+    const rhino3dm = require('rhino3dm');
+    const rh = await rhino3dm();
+    const model = new rh.File3dm();
+    // rhino3dm has no access to the notes: they are read and not written.
+    d.str();
+    model.applicationName = d.str();
+    model.applicationUrl = d.str();
+    model.applicationDetails = d.str();
+    model.revision = model.revision + 1;
+
+    const layerCount = d.count(7, 'layer');
+    const layerIndex = [];
+    for (let i = 0; i < layerCount; i++) {
+        const name = d.str();
+        const index = model.layers().addLayer(name, d.rgb());
+        if (!Number.isInteger(index) || index < 0) throw new Fail(`the layer "${name}" could not be added`, 1);
+        layerIndex.push(index);
+    }
+
+    const objects = model.objects();
+    const objectCount = d.count(13, 'object');
+    for (let i = 0; i < objectCount; i++) {
+        const kind = d.u8();
+        const layer = d.i32();
+        const hasColour = d.u8();
+        const colour = d.rgb();
+        if (layer < 0 || layer >= layerIndex.length) throw new Fail(`object ${i} names layer ${layer}`, 3);
+        const a = new rh.ObjectAttributes();
+        a.layerIndex = layerIndex[layer];
+        if (hasColour) {
+            a.colorSource = rh.ObjectColorSource.ColorFromObject;
+            a.objectColor = colour;
+        }
+        let id = null;
+        if (kind === 0) {
+            const n = d.count(24, 'polyline point');
+            const points = [];
+            for (let j = 0; j < n; j++) points.push(d.pt());
+            const curve = new rh.PolylineCurve(points);
+            id = objects.add(curve, a);
+            release(curve);
+        } else if (kind === 1) {
+            const centre = d.pt();
+            const radius = d.f64();
+            const circle = new rh.Circle(centre, radius);
+            const arc = rh.ArcCurve.createFromCircle(circle);
+            const plane = rh.Plane.worldXY();
+            plane.origin = centre;
+            const brep = arc ? rh.Brep.createTrimmedPlane(plane, arc) : null;
+            if (!brep) throw new Fail(`no disc of radius ${radius} at ${centre.join(', ')}`, 1);
+            id = objects.add(brep, a);
+            release(brep, arc);
+        } else if (kind === 2) {
+            const at = d.pt();
+            const text = d.str();
+            id = objects.addTextDot(text, at, a);
+        } else {
+            throw new Fail(`unknown object kind ${kind}`, 3);
+        }
+        release(a);
+        if (!id || /^[0-]+$/.test(id)) throw new Fail(`object ${i} could not be added`, 1);
+    }
+    d.magic('END!');
+    if (d.pos !== d.buf.length) throw new Fail('unexpected data after the model description', 3);
+
+    const options = new rh.File3dmWriteOptions();
+    options.version = 5;
+    const bytes = model.toByteArrayOptions(options);
+    if (!bytes || bytes.length === 0) throw new Fail('openNURBS could not write the model', 1);
+    await new Promise((resolve, reject) =>
+        process.stdout.write(Buffer.from(bytes.buffer, bytes.byteOffset, bytes.length), (e) => (e ? reject(e) : resolve())));
+}
+
 async function main() {
     const args = process.argv.slice(2);
-    if (args.length !== 2 || args[0] !== 'read') throw new Fail('usage: model3dm.js read <path>', 3);
+    if (args.length === 1 && args[0] === 'write') return write();
+    if (args.length !== 2 || args[0] !== 'read')
+        throw new Fail('usage: model3dm.js read <path> | model3dm.js write', 3);
     await read(path.resolve(args[1]));
 }
 

@@ -218,12 +218,13 @@ TEST_F(PanelTest, VisualPanelStartsAsBuiltFromTheDrawing) {
     EXPECT_EQ(visual->_label_slider_4->text(), QStringLiteral("high rank: all"));
     EXPECT_EQ(visual->_label_slider_5->text(), QStringLiteral("h = 100%"));
     EXPECT_EQ(visual->_slider_2->maximum(), 20);
-    // The contour and surface boxes are placed, so the value grid's jobs can be started; the gravity
-    // box and the spin box are built hidden.
-    for (QCheckBox* box : {visual->_check_08, visual->_check_09, visual->_check_11, visual->_check_12})
+    // The contour, surface, gravity and obstacle boxes, the gravity index and the force-arrow slider
+    // are placed, so the grid's and the gravity's jobs can be started and their layers shown.
+    for (QCheckBox* box : {visual->_check_08, visual->_check_09, visual->_check_11, visual->_check_12,
+                           visual->_check_13, visual->_check_14})
         EXPECT_TRUE(box->isVisibleTo(visual)) << qPrintable(box->text());
-    EXPECT_FALSE(visual->_check_13->isVisibleTo(visual)) << "built hidden";
-    EXPECT_FALSE(visual->_spin_0->isVisibleTo(visual));
+    EXPECT_TRUE(visual->_spin_0->isVisibleTo(visual));
+    EXPECT_TRUE(visual->_slider_7->isVisibleTo(visual));
     EXPECT_TRUE(visual->_check_03->isVisibleTo(visual));
 }
 
@@ -640,6 +641,29 @@ TEST_F(PanelTest, SpecifyPanelSlidersStopTheJobAndWriteTheirMembers) {
     EXPECT_TRUE(jobs.empty());
     EXPECT_EQ(eval2->_label_slider_0->text(), QStringLiteral("120 m"));
     EXPECT_EQ(city->_unsolved_range, 120.0);
+    eval2->_slider_0->setValue(0);
+}
+
+TEST_F(PanelTest, RangeSliderMarksTheNodesWithinItInTheMarkingModeWhileIdle) {
+    const int before = scene->_sel_mode;
+    scene->_sel_mode = sel_mode_mark_within;
+    Node* a = city->_cnetwork._nodes[0];
+    city->_network_pickups = {a};
+    for (Node* n : city->_cnetwork._nodes) n->_value = 0.5;
+    eval2->_slider_0->setValue(3);  // the other nodes are not connected: beyond any range
+    EXPECT_EQ(a->_value, -0.3);
+    EXPECT_EQ(city->_cnetwork._nodes[1]->_value, 1.0);
+
+    // While a job runs only the range is stored.
+    startBlockingJob(mode_agents);
+    a->_value = 0.5;
+    eval2->_slider_0->setValue(4);
+    EXPECT_EQ(city->_unsolved_range, 40.0);
+    EXPECT_EQ(a->_value, 0.5);
+    city->block = false;
+    city->stopJob();
+    scene->_sel_mode = before;
+    city->_network_pickups.clear();
     eval2->_slider_0->setValue(0);
 }
 

@@ -31,16 +31,16 @@ const DispatchCase kCases[] = {
     {mode_minisum_to_go, true, evaluated_minisum_to_go, false},
     {mode_minimax_to_come, true, evaluated_minimax_to_come, false},
     {mode_minimax_to_go, true, evaluated_minimax_to_go, false},
-    {mode_sphere_to_come, false, -1, false},
-    {mode_sphere_to_go, false, -1, false},
-    {mode_spheres_layer_to_come, false, -1, false},
-    {mode_spheres_layer_to_go, false, -1, false},
+    {mode_sphere_to_come, true, -1, false},
+    {mode_sphere_to_go, true, -1, false},
+    {mode_spheres_layer_to_come, true, -1, false},
+    {mode_spheres_layer_to_go, true, -1, false},
     {mode_cost_alt, true, -1, false},
     {mode_cost, true, -1, true},
     {mode_shortestpath_complex, true, -1, true},
     {mode_shortestpath_complex_add, true, -1, true},
-    {mode_unsolved_nodes, false, -1, false},
-    {mode_parking_capacity, false, -1, false},
+    {mode_unsolved_nodes, true, -1, false},
+    {mode_parking_capacity, true, -1, false},
     {mode_kriging_contour, true, evaluated_kriging_contour, false},
     {mode_contour, true, evaluated_contour, false},
     {mode_betweenness_to_destination, true, -1, true},
@@ -51,20 +51,20 @@ const DispatchCase kCases[] = {
     {mode_minisum_to_d, true, -1, true},
     {mode_minimax_to_come_origins, true, -1, true},
     {mode_minimax_to_go_destinations, true, -1, true},
-    {mode_gravity, false, -1, false},
+    {mode_gravity, true, -1, false},
     {mode_kmeans_network, true, -1, false},
     {mode_kmeans_euclid, true, -1, false},
     {mode_kmeanspp_network, true, -1, false},
     {mode_ward_network, true, -1, false},
     {mode_ward_euclid, true, -1, false},
     {mode_ward_kmeans, true, -1, false},
-    {mode_return_path, false, -1, false},
+    {mode_return_path, true, -1, true},
     {mode_agents, false, -1, false},
     {mode_spatialcheck, true, -1, false},
     {mode_local_check, true, -1, true},
-    {mode_MST, false, -1, false},
-    {mode_branched_MST, false, -1, false},
-    {mode_fullgraph, false, -1, false},
+    {mode_MST, true, -1, false},
+    {mode_branched_MST, true, -1, false},
+    {mode_fullgraph, true, -1, false},
     {mode_shortestpath_layer_o_d, true, -1, true},
     {mode_shortestpath_layer_o, true, -1, true},
     {mode_shortestpath_layer_d, true, -1, true},
@@ -157,6 +157,30 @@ TEST_P(Dispatch, RunsOnceWithAndWithoutInputs) {
         switch (c.mode) {
             case mode_shortestpath_all:
                 EXPECT_EQ(city._routes.size(), 9u);
+                break;
+            case mode_unsolved_nodes:
+                EXPECT_EQ(status, "find unsolved nodes");
+                break;
+            case mode_parking_capacity:
+                EXPECT_TRUE(status.contains(" ~ ")) << qPrintable(status);
+                break;
+            case mode_gravity:
+                EXPECT_TRUE(status.startsWith("index_0: ")) << qPrintable(status);
+                break;
+            case mode_MST:
+                EXPECT_EQ(status, "generate MST from 1 node(s)");
+                EXPECT_TRUE(city._routes.empty());  // one terminal
+                break;
+            case mode_branched_MST:
+                EXPECT_EQ(status, "generate branched MST from 1 node(s)");
+                break;
+            case mode_fullgraph:
+                EXPECT_EQ(status, "generate mode_fullgraph from 1 node(s)");
+                break;
+            case mode_sphere_to_go:
+                // One seed: every node it reaches belongs to it (0), the others have no value.
+                for (const Node* n : city._cnetwork._nodes) EXPECT_TRUE(n->_value == 0.0 || n->_value == -1.0);
+                EXPECT_EQ(b->_value, 0.0);
                 break;
             case mode_shortestpath_furthest:
                 EXPECT_TRUE(status.startsWith("node:")) << qPrintable(status);

@@ -347,7 +347,7 @@ TEST_P(ModelReaderFailureTest, EndsWithAnEmptyModelAndItsMessage) {
         // A good header, then a layer count no stream could hold.
         env = std::make_unique<EnvGuard>(
             "ORLAQUIN_MODEL3DM",
-            fakeBridge("const b = Buffer.alloc(16, 0xff); b.write('O3DM'); b.writeUInt32LE(1, 4);\n"
+            fakeBridge("const b = Buffer.alloc(16, 0xff); b.write('O3DM'); b.writeUInt32LE(2, 4);\n"
                        "b.writeInt32LE(70, 8); process.stdout.write(b);\n")
                 .toLocal8Bit());
     } else if (name == "script_dies") {

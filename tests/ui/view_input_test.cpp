@@ -302,6 +302,22 @@ TEST_F(CityActionTest, PickingClicksWriteTheCityFields) {
     EXPECT_FALSE(click(sel_mode_node_off, nodes[0]).acted);
 }
 
+TEST_F(CityActionTest, MarkWithinClicksPickAndMarkTheNodesWithinTheRange) {
+    for (Node* n : nodes) n->_value = 1.0;
+    city._unsolved_range = 150.0;
+    EXPECT_TRUE(click(sel_mode_mark_within, nodes[0]).acted);
+    EXPECT_EQ(city._network_pickups.size(), 1u);
+    // 0 and 1 lie within 150 of node 0; 2 and 3 are 200 away.
+    std::vector<double> v;
+    for (const Node* n : nodes) v.push_back(n->_value);
+    EXPECT_EQ(v, (std::vector<double>{-0.3, -0.3, 1.0, 1.0}));
+    EXPECT_TRUE(click(sel_mode_mark_within, nodes[2]).acted);
+    v.clear();
+    for (const Node* n : nodes) v.push_back(n->_value);
+    EXPECT_EQ(v, (std::vector<double>{-0.3, -0.3, -0.3, 1.0}));
+    EXPECT_EQ(city._within_distances.searchCount(), 2u);
+}
+
 TEST_F(CityActionTest, RouteTracingChoosesTheEvaluation) {
     city._routes.emplace_back();
     ClickResult r = click(sel_mode_trace_route, nodes[2]);
@@ -388,7 +404,7 @@ TEST(CityBusyTest, NetworkAndPickingClicksAreIgnoredWhileAJobRuns) {
     city.start();
     Node* held = nullptr;
     for (int mode : {sel_mode_root, sel_mode_add_origin, sel_mode_connect, sel_mode_shortestpath_furthest,
-                     sel_mode_destination_start, sel_mode_routing_base}) {
+                     sel_mode_destination_start, sel_mode_routing_base, sel_mode_mark_within}) {
         ClickInput in;
         in.selMode = mode;
         in.hovered = a;

@@ -1,0 +1,391 @@
+#include "spheres.h"
+
+#include <QMutexLocker>
+#include <algorithm>
+#include <cfloat>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "edge.h"
+#include "element.h"
+#include "network.h"
+#include "node.h"
+#include "origin_runner.h"
+#include "progress.h"
+#include "search.h"
+#include "search_graph.h"
+
+namespace NetworkTool {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long msSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// The search of these measures: costs, tie tolerance 0.01, no equal-cost predecessors, degree-2
+// nodes included.
+void searchFrom(Node* source, cNetwork& network) {
+    dijkstra(source, network, false, false, false, 1.0, 0.01, false, false, false, true);
+}
+
+Point3d midpoint(const Edge* e) {
+    return (e->_node_a->_pos + e->_node_b->_pos) * 0.5;
+}
+
+// A digest of what the searches depend on: the node and edge states and the edge costs.
+std::uint64_t networkDigest(const cNetwork& network) {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    auto mixDouble = [&mix](double d) {
+        std::uint64_t v;
+        std::memcpy(&v, &d, sizeof v);
+        mix(v);
+    };
+    for (const Node* n : network._nodes) mix(n->_active ? 1 : 2);
+    for (const auto& entry : network._edges) {
+        const Edge* e = entry.second;
+        mix(reinterpret_cast<std::uintptr_t>(e));
+        mix(e->_active ? 3 : 4);
+        mixDouble(e->_cost_ab);
+        mixDouble(e->_cost_ba);
+    }
+    return h;
+}
+
+}  // namespace
+
+bool sphereDivision(bool forward, cNetwork& network, std::vector<Node*> seeds, Progress* progress,
+                    bool normalise, int layerIndex, double radius) {
+    seeds.erase(std::remove(seeds.begin(), seeds.end(), nullptr), seeds.end());
+    if (seeds.empty()) return true;
+    const auto start = Clock::now();
+    if (std::isnan(radius)) radius = DBL_MAX;
+    const std::size_t n = seeds.size();
+    const std::vector<Node*>& nodes = network._nodes;
+    std::vector<std::vector<double>> labels(nodes.size());
+    for (auto& l : labels) l.reserve(n);
+    std::vector<double> seedValue(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (stopRequested(progress)) return false;
+        seedValue[i] = n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0.0;
+        if (forward)
+            searchFrom(seeds[i], network);
+        else
+            dijkstraTo(seeds[i], network);
+        for (std::size_t k = 0; k < nodes.size(); ++k) labels[k].push_back(nodes[k]->_distance);
+        setProgress(progress, 100.0 * static_cast<double>(i) / static_cast<double>(n));
+    }
+    if (stopRequested(progress)) return false;
+
+    std::vector<std::size_t> groups(n, 0);
+    double largest = -DBL_MAX;
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        Node* node = nodes[k];
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < n; ++i)
+            if (labels[k][i] < labels[k][best]) best = i;
+        const double d = labels[k][best];
+        // Unreached by every seed or beyond the radius: no value.
+        const bool inside = d != DBL_MAX && !(radius < d);
+        const double v = inside ? seedValue[best] : -1.0;
+        node->_labels.swap(labels[k]);
+        node->_value = v;
+        node->_weight = v;
+        if (layerIndex >= 0) node->setLayerValue(static_cast<std::size_t>(layerIndex), v);
+        if (inside) {
+            ++groups[best];
+            largest = std::max(largest, v);
+        }
+    }
+    std::printf("spheres -------\n");
+    for (std::size_t g : groups) std::printf("%zu\n", g);
+    std::printf("-------\n");
+    if (normalise && largest > 0.0)
+        for (Node* node : nodes)
+            if (node->_weight >= 0.0) node->_value = node->_weight / largest;
+    std::printf("area division %lld\n", msSince(start));
+    return true;
+}
+
+bool areaDivision(bool forward, cNetwork& network, const ElementLayer* layer, int layerIndex,
+                  Progress* progress, double radius) {
+    std::printf("areaDivision starts\n");
+    if (!layer || layer->elements.isEmpty()) return true;
+    const auto start = Clock::now();
+    std::vector<Node*> seeds;
+    for (const Element& e : layer->elements)
+        if (e._nearest) seeds.push_back(e._nearest);
+    std::printf("mothernodes %zu\n", seeds.size());
+    const bool finished = sphereDivision(forward, network, seeds, progress, true, layerIndex, radius);
+    std::printf("area division %lld\n", msSince(start));
+    return finished;
+}
+
+const std::vector<double>& WithinDistanceCache::distances(cNetwork& network,
+                                                          const std::set<Node*, NodeOrder>& nodes) {
+    const std::uint64_t digest = networkDigest(network);
+    bool grown = digest == _digest && _nodes == network._nodes;
+    for (Node* s : _searched)
+        if (!nodes.count(s)) grown = false;
+    if (!grown) {
+        _nodes = network._nodes;
+        _digest = digest;
+        _searched.clear();
+        _distance.assign(_nodes.size(), DBL_MAX);
+    }
+    for (Node* s : nodes) {
+        if (_searched.count(s)) continue;
+        searchFrom(s, network);
+        ++_searches;
+        for (std::size_t k = 0; k < _nodes.size(); ++k)
+            _distance[k] = std::min(_distance[k], _nodes[k]->_distance);
+        _searched.insert(s);
+    }
+    return _distance;
+}
+
+void WithinDistanceCache::clear() {
+    _nodes.clear();
+    _digest = 0;
+    _searched.clear();
+    _distance.clear();
+}
+
+void markWithinDistance(cNetwork& network, double threshold, const std::set<Node*, NodeOrder>& nodes,
+                        WithinDistanceCache* cache) {
+    WithinDistanceCache local;
+    const std::vector<double>& d = (cache ? cache : &local)->distances(network, nodes);
+    for (std::size_t k = 0; k < network._nodes.size(); ++k) {
+        Node* node = network._nodes[k];
+        node->_weight = d[k];
+        node->_value = threshold >= node->_weight ? -0.3 : 1.0;
+    }
+}
+
+double routeOverlap(const std::vector<Edge*>& a, const std::vector<Edge*>& b) {
+    const std::vector<Edge*>& s = a.size() < b.size() ? a : b;
+    const std::vector<Edge*>& t = a.size() < b.size() ? b : a;
+    if (s.empty()) return 0.0;
+    std::size_t near = 0;
+    for (const Edge* e : s) {
+        double d = DBL_MAX;
+        if (std::find(t.begin(), t.end(), e) != t.end()) {
+            d = 0.0;
+        } else {
+            const Point3d m = midpoint(e);
+            for (const Edge* f : t) d = std::min(d, distance3d(m, midpoint(f)));
+        }
+        if (d < 4.0) ++near;
+    }
+    return static_cast<double>(near) / static_cast<double>(s.size());
+}
+
+bool findUnsolvedNodes(cNetwork& network, const std::set<Node*, NodeOrder>& origins, Progress* progress) {
+    if (origins.size() != 2) return true;
+    const std::vector<Node*>& nodes = network._nodes;
+    std::vector<double> value(nodes.size(), -0.3);
+    std::vector<std::vector<Edge*>> path(nodes.size());
+    std::size_t round = 0;
+    for (Node* origin : origins) {
+        if (stopRequested(progress)) return false;
+        searchFrom(origin, network);
+        for (std::size_t k = 0; k < nodes.size(); ++k) {
+            if (value[k] > 0.0) continue;
+            std::vector<Edge*> p = tracePath(nodes[k], network);
+            if (path[k].empty())
+                path[k].swap(p);
+            else if (routeOverlap(p, path[k]) >= 0.5)
+                value[k] = 1.0;
+        }
+        setProgress(progress, 50.0 * static_cast<double>(++round));
+    }
+    if (stopRequested(progress)) return false;
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        nodes[k]->_value = value[k];
+        nodes[k]->_path.swap(path[k]);
+    }
+    return true;
+}
+
+bool gravity(cNetwork& network, int index, bool on, Progress* progress, QMutex* mutex) {
+    const std::vector<Node*>& nodes = network._nodes;
+    std::vector<std::vector<GravityForce>> forces(nodes.size());
+    if (on && nodes.size() > 1) {
+        // The strongest forces of each node, kept as a min-heap on the raw force.
+        auto weaker = [](const GravityForce& x, const GravityForce& y) { return x.force > y.force; };
+        auto keep = [&](std::vector<GravityForce>& list, const GravityForce& f) {
+            if (list.size() < kMaxGravityForces) {
+                list.push_back(f);
+                std::push_heap(list.begin(), list.end(), weaker);
+            } else if (f.force > list.front().force) {
+                std::pop_heap(list.begin(), list.end(), weaker);
+                list.back() = f;
+                std::push_heap(list.begin(), list.end(), weaker);
+            }
+        };
+        double smallest = DBL_MAX, largest = -DBL_MAX;
+        for (std::size_t i = 0; i + 1 < nodes.size(); ++i) {
+            if ((i & 63) == 0) {
+                if (stopRequested(progress)) return false;
+                setProgress(progress, 100.0 * static_cast<double>(i) / static_cast<double>(nodes.size()));
+            }
+            const Node* a = nodes[i];
+            for (std::size_t j = i + 1; j < nodes.size(); ++j) {
+                const Node* b = nodes[j];
+                const Point3d d = b->_pos - a->_pos;
+                const double dist = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+                const Point3d u = dist != 0.0 ? d / dist : d;
+                double t = a->_value * b->_value / (dist * dist) * 10000000.0;
+                t = std::min(dist / 2.0, t);
+                smallest = std::min(smallest, t);
+                largest = std::max(largest, t);
+                keep(forces[i], {u.x * t, u.y * t, u.z * t, t});
+                keep(forces[j], {-u.x * t, -u.y * t, -u.z * t, t});
+            }
+        }
+        for (auto& list : forces) {
+            std::sort_heap(list.begin(), list.end(), weaker);
+            for (GravityForce& f : list) f.force = largest != 0.0 ? (f.force - smallest) / largest : 0.0;
+        }
+    }
+    if (stopRequested(progress)) return false;
+    {
+        std::unique_ptr<QMutexLocker> lock(mutex ? new QMutexLocker(mutex) : nullptr);
+        for (std::size_t k = 0; k < nodes.size(); ++k) nodes[k]->_forces.swap(forces[k]);
+    }
+    std::printf("NetworkTool::gravity %d\n", index);
+    return true;
+}
+
+bool parkingCapacity(cNetwork& network, const ElementLayer* parkings, double* minimum, double* maximum,
+                     Progress* progress) {
+    setProgress(progress, 0.0);
+    if (!parkings) return false;
+    const std::vector<Node*>& nodes = network._nodes;
+    const QVector<Element>& elements = parkings->elements;
+    const int count = elements.size();
+    const SearchGraph graph(network);
+    // The parkings that stand at a node, and the distinct nodes they stand at.
+    std::vector<int> usable;
+    std::vector<int> row(static_cast<std::size_t>(count), -1);
+    std::vector<int> at(static_cast<std::size_t>(count), -1);
+    std::vector<int> parkingNodes;
+    for (int e = 0; e < count; ++e) {
+        const int v = graph.indexOf(elements[e]._nearest);
+        if (v < 0) continue;
+        usable.push_back(e);
+        at[static_cast<std::size_t>(e)] = v;
+        auto it = std::find(parkingNodes.begin(), parkingNodes.end(), v);
+        row[static_cast<std::size_t>(e)] = static_cast<int>(it - parkingNodes.begin());
+        if (it == parkingNodes.end()) parkingNodes.push_back(v);
+    }
+    if (usable.empty()) return false;
+
+    // The searches from the parkings, once: the cost from each parking node to every node.
+    std::vector<std::vector<double>> fromParking(parkingNodes.size());
+    {
+        SearchWorkspace ws(graph.size());
+        for (std::size_t r = 0; r < parkingNodes.size(); ++r) {
+            if (stopRequested(progress)) return false;
+            ws.run(graph, parkingNodes[r], false);
+            fromParking[r].resize(nodes.size());
+            for (int v = 0; v < graph.size(); ++v) fromParking[r][static_cast<std::size_t>(v)] = ws.distance(v);
+        }
+    }
+
+    // The free parkings of every trial, drawn with rand() in trial order and element order.
+    constexpr int kTrials = 100;
+    std::vector<std::vector<char>> freeIn(kTrials, std::vector<char>(static_cast<std::size_t>(count), 0));
+    for (int t = 0; t < kTrials; ++t)
+        for (int e = 0; e < count; ++e)
+            freeIn[t][static_cast<std::size_t>(e)] = (std::rand() % 100) < elements[e]._percentage;
+
+    // Every driver from node x: one search from x, then the trials by table look-ups. Each node's total
+    // is written by its own origin only, so the sums do not depend on the threads.
+    std::vector<double> weight(nodes.size(), 0.0);
+    std::vector<double> reaches(nodes.size(), 0.0);
+    const bool finished = runOrigins(
+        graph, graph.size(), progress, {{&weight, 0.0, Combine::Sum}, {&reaches, 0.0, Combine::Sum}},
+        [&](SearchWorkspace& ws, int x, double* const* partial) {
+            ws.run(graph, x, false);
+            std::vector<char> visited(static_cast<std::size_t>(count), 0);
+            // The nearest not yet visited parking by the given costs; -1 when none can be reached.
+            auto nearest = [&](auto costTo) {
+                int best = -1;
+                double bestCost = DBL_MAX;
+                for (int e : usable) {
+                    if (visited[static_cast<std::size_t>(e)]) continue;
+                    const double d = costTo(e);
+                    if (d < bestCost) {
+                        bestCost = d;
+                        best = e;
+                    }
+                }
+                return std::make_pair(best, bestCost);
+            };
+            double total = 0.0;
+            for (int t = 0; t < kTrials; ++t) {
+                std::fill(visited.begin(), visited.end(), 0);
+                const auto first = nearest([&](int e) { return ws.distance(at[static_cast<std::size_t>(e)]); });
+                if (first.first < 0) return;  // no parking can be reached from x
+                int p = first.first;
+                double drive = first.second;
+                visited[static_cast<std::size_t>(p)] = 1;
+                std::size_t seen = 1;
+                while (!freeIn[t][static_cast<std::size_t>(p)] && seen < usable.size()) {
+                    const std::vector<double>& from = fromParking[static_cast<std::size_t>(row[static_cast<std::size_t>(p)])];
+                    const auto next = nearest([&](int e) { return from[static_cast<std::size_t>(at[static_cast<std::size_t>(e)])]; });
+                    if (next.first < 0) break;  // no other parking can be reached from here
+                    p = next.first;
+                    drive += next.second;
+                    visited[static_cast<std::size_t>(p)] = 1;
+                    ++seen;
+                }
+                const double walk =
+                    fromParking[static_cast<std::size_t>(row[static_cast<std::size_t>(p)])][static_cast<std::size_t>(x)];
+                total += walk + drive / 5.0;
+                if (!freeIn[t][static_cast<std::size_t>(p)]) std::printf("could not reach %g\n", total);
+            }
+            partial[0][x] = total;
+            partial[1][x] = 1.0;
+        });
+    if (!finished) return false;
+    if (stopRequested(progress)) return false;
+
+    std::vector<double> capacity(nodes.size(), 0.0);
+    double lo = DBL_MAX, hi = -DBL_MAX;
+    for (std::size_t x = 0; x < nodes.size(); ++x) {
+        if (!(reaches[x] > 0.0) || !(weight[x] > 0.0) || !std::isfinite(weight[x])) continue;
+        capacity[x] = 1.0 / weight[x];
+        lo = std::min(lo, capacity[x]);
+        hi = std::max(hi, capacity[x]);
+    }
+    // Parking at once, at the node itself, is as good as the best of the others.
+    const double instant = hi > -DBL_MAX ? hi : 1.0;
+    for (std::size_t x = 0; x < nodes.size(); ++x) {
+        if (reaches[x] > 0.0 && weight[x] == 0.0) {
+            capacity[x] = instant;
+            lo = std::min(lo, instant);
+            hi = std::max(hi, instant);
+        }
+    }
+    for (std::size_t x = 0; x < nodes.size(); ++x) {
+        Node* n = nodes[x];
+        const bool valued = reaches[x] > 0.0 && std::isfinite(weight[x]);
+        n->_weight = valued ? capacity[x] : 0.0;
+        n->_value = !valued ? -1.0 : (hi - lo > 0.0 ? (capacity[x] - lo) / (hi - lo) : 0.0);
+    }
+    if (minimum) *minimum = lo;
+    if (maximum) *maximum = hi;
+    setProgress(progress, 100.0);
+    return true;
+}
+
+}  // namespace NetworkTool

@@ -1,0 +1,172 @@
+// End to end on the real window: the San Francisco model dropped on the view, three nodes picked
+// with the "area" tab's "set nodes", then "sphere(to go)" and "MST" started from the tab; the
+// catchment areas and the tree drawn and saved as pictures. Needs an X display with OpenGL
+// (xvfb-run) and ../shared/data; skipped without them.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QUrl>
+#include <map>
+#include <set>
+
+#include "app/app_test_util.h"
+#include "area_panel.h"
+#include "city.h"
+#include "control_panel.h"
+#include "control_panel_area.h"
+#include "eval_mode.h"
+#include "graphics_view.h"
+#include "node.h"
+#include "opengl_draw.h"
+#include "pick.h"
+#include "scene.h"
+#include "selection_mode.h"
+#include "visual_panel.h"
+
+namespace {
+
+// Reaches the buffer-swap switch of the drawing widget.
+struct SwapSwitch : OpenglDraw {
+    static void set(OpenglDraw* gl, bool on) { (gl->*(&SwapSwitch::setAutoBufferSwap))(on); }
+};
+
+bool waitForIdle(const Scene* scene, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    City* city = app()._city;
+    while (clock.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (!city->isRunning() && scene->handledJobGeneration() == city->jobGeneration()) return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+// One frame rendered into the back buffer and read back before it is swapped.
+QImage grab(Scene* scene, GraphicsView* view) {
+    QTest::qWait(300);
+    OpenglDraw* gl = scene->_opengldraw;
+    SwapSwitch::set(gl, false);
+    view->viewport()->repaint();
+    QImage image = gl->grabFrameBuffer();
+    SwapSwitch::set(gl, true);
+    return image;
+}
+
+void mouse(GraphicsView* view, QEvent::Type type, QPointF p, Qt::MouseButton button) {
+    QWidget* vp = view->viewport();
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+    QMouseEvent e(type, p, vp->mapToGlobal(p.toPoint()), button, held, Qt::NoModifier);
+    QApplication::sendEvent(vp, &e);
+}
+
+// Nodes inside the window that the hover picks, each at least `spacing` pixels from the others.
+std::vector<Node*> spreadNodes(Scene* scene, int count, double spacing) {
+    City* city = app()._city;
+    const QRectF inner = scene->sceneRect().adjusted(60, 60, -60, -60);
+    std::vector<Node*> chosen;
+    for (Node* n : city->_cnetwork._nodes) {
+        const QPointF p(n->_screen_pos[0], n->_screen_pos[1]);
+        if (!n->_active || !inner.contains(p) || n->degree() == 2) continue;
+        bool far = true;
+        for (Node* c : chosen)
+            if (QLineF(p, QPointF(c->_screen_pos[0], c->_screen_pos[1])).length() < spacing) far = false;
+        if (!far) continue;
+        if (pickHoverNode(city->_cnetwork._nodes, p.x(), p.y(), scene->_hit_range2, city->_eval_2edgenodes) !=
+            n)
+            continue;
+        chosen.push_back(n);
+        if (int(chosen.size()) == count) break;
+    }
+    return chosen;
+}
+
+TEST(SpheresEndToEndGlTest, SpheresAndMstFromTheAreaTabOnTheSanFranciscoModel) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    const QString model = QStringLiteral(ORLAQUIN_DATA_DIR "/sf.3dm");
+    if (!QFileInfo::exists(model)) GTEST_SKIP() << "no ../shared/data";
+
+    if (!app()._city) app().createCity();
+    City* city = app()._city;
+    auto* scene = new Scene(app());
+    auto* view = new GraphicsView(scene, QStringLiteral("Orlaquin"));
+    struct Cleanup {
+        Scene* scene;
+        GraphicsView* view;
+        ~Cleanup() {
+            app()._city->stopJob();
+            delete view;
+            delete scene;
+        }
+    } cleanup{scene, view};
+    view->move(700, 0);
+    view->resize(880, 660);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(scene->dropUrls({QUrl::fromLocalFile(model)}));
+    ASSERT_TRUE(waitForJob(scene, model, 300000));
+    ASSERT_GT(city->_cnetwork._nodes.size(), 1000u);
+    QTest::qWait(300);  // a few frames project the nodes
+
+    // "set nodes", three clicks in the view, then "sphere(to go)".
+    ControlPanel* panels = scene->_controlpanel;
+    AreaPanel* area = panels->_areapanel;
+    panels->_tab->setCurrentWidget(area);
+    QTest::mouseClick(area->_button_0, Qt::LeftButton);
+    const std::vector<Node*> nodes = spreadNodes(scene, 3, 120);
+    ASSERT_EQ(nodes.size(), 3u);
+    for (Node* n : nodes) {
+        const QPointF p(n->_screen_pos[0] + 2, n->_screen_pos[1] + 1);
+        mouse(view, QEvent::MouseMove, p, Qt::NoButton);
+        mouse(view, QEvent::MouseButtonPress, p, Qt::LeftButton);
+        mouse(view, QEvent::MouseButtonRelease, p, Qt::LeftButton);
+    }
+    ASSERT_EQ(city->_network_pickups.size(), 3u);
+    const std::set<Node*, NodeOrder> picked = city->_network_pickups;
+
+    auto generation = city->jobGeneration();
+    QTest::mouseClick(area->_button_1, Qt::LeftButton);
+    ASSERT_TRUE(waitForIdle(scene, 600000));
+    EXPECT_EQ(city->jobGeneration(), generation + 1);
+    EXPECT_EQ(city->_eval_mode, mode_sphere_to_go);
+    // Three catchment areas: 0, 0.5 and 1; nodes that no seed reaches have no value.
+    std::map<double, int> areas;
+    for (const Node* n : city->_cnetwork._nodes) ++areas[n->_value];
+    for (const auto& a : areas) EXPECT_TRUE(a.first == 0.0 || a.first == 0.5 || a.first == 1.0 || a.first == -1.0);
+    // A seed at the end of a dead end may keep only itself; most nodes belong to some seed.
+    EXPECT_GT(areas[0.0] + areas[0.5] + areas[1.0], 1000);
+    EXPECT_GE((areas[0.0] > 10) + (areas[0.5] > 10) + (areas[1.0] > 10), 2);
+    int i = 0;
+    for (const Node* p : picked) EXPECT_EQ(p->_value, 0.5 * i++);
+    panels->_visualpanel->_check_17->setChecked(false);
+    EXPECT_TRUE(grab(scene, view).save(QStringLiteral(ORLAQUIN_BINARY_DIR "/spheres_sf.png")));
+
+    // "MST" over the same picks: paths joining all three.
+    generation = city->jobGeneration();
+    QTest::mouseClick(area->_button_9, Qt::LeftButton);
+    ASSERT_TRUE(waitForIdle(scene, 600000));
+    EXPECT_EQ(city->jobGeneration(), generation + 1);
+    EXPECT_EQ(city->_eval_mode, mode_MST);
+    EXPECT_EQ(city->_status_text.get(), QStringLiteral("generate MST from 3 node(s)"));
+    ASSERT_FALSE(city->_routes.empty());
+    std::set<const Node*> joined;
+    for (const Route& r : city->_routes) {
+        EXPECT_FALSE(r.empty());
+        EXPECT_EQ(r._nodes.size(), r._edges.size() + 1);
+        joined.insert(r._nodes.begin(), r._nodes.end());
+    }
+    for (const Node* p : picked) EXPECT_TRUE(joined.count(p));
+    EXPECT_TRUE(grab(scene, view).save(QStringLiteral(ORLAQUIN_BINARY_DIR "/mst_sf.png")));
+    panels->_visualpanel->_check_17->setChecked(true);
+}
+
+}  // namespace
