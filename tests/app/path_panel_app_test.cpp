@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
@@ -393,6 +394,7 @@ TEST_F(PathPanelTest, EditButtonsChooseTheirClickModeOnlyWhileIdleAndACancelledE
     press(edit->_button_3);
     EXPECT_TRUE(answered);
     EXPECT_EQ(scene->_toast, QStringLiteral("export street as ") + name);
+    EXPECT_TRUE(QFileInfo(name).size() > 0) << "the network written to the chosen file";
 
     edit->slot_slider_3(2);
     EXPECT_EQ(edit->_label_slider_3->text(), QStringLiteral("w.s. level: 2 m"));
