@@ -1,5 +1,7 @@
 #include "control_panel.h"
 
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -8,8 +10,10 @@
 #include "element_layer_panel.h"
 #include "evaluation_panel.h"
 #include "evaluation_panel2.h"
+#include "mas_tool_panel.h"
 #include "routing_panel.h"
 #include "shortest_path_panel.h"
+#include "spatial_tool_panel.h"
 #include "visual_panel.h"
 
 ControlPanel::ControlPanel(Scene* root) : QWidget(nullptr, Qt::WindowStaysOnTopHint), _root(root) {
@@ -42,4 +46,18 @@ void ControlPanel::setupTabs() {
          std::initializer_list<QWidget*>{_visualpanel, _editpanel, _elementlayerpanel, _shortestpathpanel,
                                          _evaluationpanel, _evaluationpanel2, _routingpanel, _areapanel})
         _tab->addTab(panel, panel->windowTitle());
+
+    // The agent and openness tools under the area tab's controls.
+    _mastoolpanel = new MASToolPanel(_root);
+    _spatialtoolpanel = new SpatialToolPanel(_root, this);
+    if (auto* grid = qobject_cast<QGridLayout*>(_areapanel->layout())) {
+        int row = grid->rowCount();
+        for (QWidget* tool : std::initializer_list<QWidget*>{_mastoolpanel, _spatialtoolpanel}) {
+            auto* box = new QGroupBox(tool->windowTitle(), _areapanel);
+            auto* inside = new QVBoxLayout(box);
+            inside->setContentsMargins(4, 4, 4, 4);
+            inside->addWidget(tool);
+            grid->addWidget(box, row++, 1, 1, 2);
+        }
+    }
 }

@@ -7,10 +7,12 @@ class EditPanel;
 class ElementLayerPanel;
 class EvaluationPanel;
 class EvaluationPanel2;
+class MASToolPanel;
 class QTabWidget;
 class RoutingPanel;
 class Scene;
 class ShortesetPathPanel;
+class SpatialToolPanel;
 class VisualPanel;
 
 // The tabs of every control panel, shown inside the ControlPanelArea window. The tabs can be
@@ -23,7 +25,8 @@ public:
 
     // Builds the eight panels and adds each as a tab titled with its window title, in this order:
     // "visualize", "edit", "element layer(s)", "shortest path", "evaluation(total)",
-    // "evaluation(specify)", "Routing", "area".
+    // "evaluation(specify)", "Routing", "area". The agent and openness tool panels sit under the
+    // area tab's controls, each in a box titled with its window title.
     void setupTabs();
 
     Scene* _root;
@@ -38,4 +41,6 @@ public:
     QWidget* _unused_panel_0 = nullptr;
     QWidget* _unused_panel_1 = nullptr;
     RoutingPanel* _routingpanel = nullptr;
+    MASToolPanel* _mastoolpanel = nullptr;
+    SpatialToolPanel* _spatialtoolpanel = nullptr;
 };

@@ -41,6 +41,9 @@
 #include "scene.h"
 #include "selection_mode.h"
 #include "visual_panel.h"
+#include "area_panel.h"
+#include "spatial_tool_panel.h"
+#include "mas_tool_panel.h"
 
 namespace {
 
@@ -229,6 +232,18 @@ TEST_F(PanelTest, VisualPanelStartsAsBuiltFromTheDrawing) {
 }
 
 // Check boxes that write one drawing or scene flag each: ticked writes true, unticked false, and no job.
+// The agent and openness tools can be reached: they sit in the area tab, under its controls.
+TEST_F(PanelTest, ToolPanelsAreShownInTheAreaTab) {
+    FreshPanelScene fresh;
+    ControlPanel* panel = fresh.s.scene->_controlpanel;
+    ASSERT_NE(panel->_mastoolpanel, nullptr);
+    ASSERT_NE(panel->_spatialtoolpanel, nullptr);
+    EXPECT_TRUE(panel->_areapanel->isAncestorOf(panel->_mastoolpanel));
+    EXPECT_TRUE(panel->_areapanel->isAncestorOf(panel->_spatialtoolpanel));
+    EXPECT_TRUE(panel->_mastoolpanel->isVisibleTo(panel->_areapanel));
+    EXPECT_TRUE(panel->_spatialtoolpanel->isVisibleTo(panel->_areapanel));
+}
+
 TEST_F(PanelTest, VisualCheckBoxesWriteTheirFlags) {
     struct Case {
         const char* name;
