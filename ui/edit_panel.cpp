@@ -33,7 +33,8 @@ EditPanel::EditPanel(Scene* root) : QWidget(nullptr), _root(root) {
         {K::Button, "_button_0", "connect nodes", 0, 0, 0, 0, 1, 2, "slot_button_0()"},
         {K::Button, "_button_1", "disconnect nodes", 0, 0, 0, 1, 1, 2, "slot_button_1()"},
         {K::Button, "_button_2", "Revert Street", 0, 0, 0, 2, 1, 2, "slot_button_2()"},
-        {K::Button, "_button_3", "Export(.3dm)", 0, 0, 0, 3, 1, 2, "slot_button_3()"},
+        {K::Button, "_button_3", "Export(.3dm)", 0, 0, 0, 3, 1, 1, "slot_button_3()"},
+        {K::Button, "_button_4", "Save Street", 0, 0, 0, 3, 2, 1, "slot_button_4()"},
         {K::Label,  "_label_slider_0", "", 0, 0, 0, 4, 1, 2},
         {K::Slider, "_slider_0", "", 0, 100, 0, 5, 1, 2, "slot_slider_0(int)", true, 100},
         {K::Label,  "_label_slider_1", "", 0, 0, 0, 6, 1, 2},
@@ -45,6 +46,7 @@ EditPanel::EditPanel(Scene* root) : QWidget(nullptr), _root(root) {
         _button_1 = panelWidget<QPushButton>(this, "_button_1");
         _button_2 = panelWidget<QPushButton>(this, "_button_2");
         _button_3 = panelWidget<QPushButton>(this, "_button_3");
+        _button_4 = panelWidget<QPushButton>(this, "_button_4");
         _label_slider_0 = panelWidget<QLabel>(this, "_label_slider_0");
         _slider_0 = panelWidget<QSlider>(this, "_slider_0");
         _label_slider_1 = panelWidget<QLabel>(this, "_label_slider_1");

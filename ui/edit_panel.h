@@ -57,6 +57,7 @@ public:
     QPushButton* _button_1 = nullptr;
     QPushButton* _button_2 = nullptr;
     QPushButton* _button_3 = nullptr;
+    QPushButton* _button_4 = nullptr;  // "Save Street": the network file
     QLabel* _label_slider_0 = nullptr;
     QSlider* _slider_0 = nullptr;
     QLabel* _label_slider_1 = nullptr;

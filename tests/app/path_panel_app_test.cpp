@@ -396,6 +396,20 @@ TEST_F(PathPanelTest, EditButtonsChooseTheirClickModeOnlyWhileIdleAndACancelledE
     EXPECT_EQ(scene->_toast, QStringLiteral("export street as ") + name);
     EXPECT_TRUE(QFileInfo(name).size() > 0) << "the network written to the chosen file";
 
+    // "Save Street" writes the network file to the chosen name; a cancelled dialog writes nothing.
+    ASSERT_TRUE(edit->_button_4->isVisibleTo(edit));
+    answered = false;
+    answerFileDialog(QString(), &answered);
+    press(edit->_button_4);
+    EXPECT_TRUE(answered);
+    const QString saved = dir.filePath("street.ntwk2");
+    answered = false;
+    answerFileDialog(saved, &answered);
+    press(edit->_button_4);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(scene->_toast, QStringLiteral("save street as ") + saved);
+    EXPECT_TRUE(QFileInfo(saved).size() > 0) << "the network file written to the chosen name";
+
     edit->slot_slider_3(2);
     EXPECT_EQ(edit->_label_slider_3->text(), QStringLiteral("w.s. level: 2 m"));
     for (Node* n : city->_cnetwork._nodes) n->setOn(true);
