@@ -563,6 +563,7 @@ TEST(Betweenness, RouteBufferIsReplacedAtMostEveryHundredMilliseconds) {
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         ASSERT_TRUE(ok);
         EXPECT_GE(replaced.load(), 1);
-        EXPECT_LE(replaced.load(), ms / 100 + 2) << ms << " ms";
+        // Whole milliseconds on both clocks: a partial interval at either end may hold one more.
+        EXPECT_LE(replaced.load(), (ms + 99) / 100 + 2) << ms << " ms";
     }
 }
