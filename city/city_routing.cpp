@@ -70,11 +70,10 @@ void City::runMissionRouting() {
     usePathCache(_buffer_dijkstra);
     const QDateTime clockStart =
         _mission_clock_start.isValid() ? _mission_clock_start : NetworkTool::defaultScheduleStart();
-    std::vector<Mission*> order = _missions;
-    NetworkTool::orderRoutingPoints(order);
     {
-        QMutexLocker lock(&_mutex);
-        _routing_missions = order;
+        QMutexLocker lock(&_mutex);  // a delivery-order click appends to _missions under it
+        _routing_missions = _missions;
+        NetworkTool::orderRoutingPoints(_routing_missions);
     }
     int bestCount = 0;
     Route bestRoute;
