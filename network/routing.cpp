@@ -264,16 +264,27 @@ void permutations(cNetwork& network, Node* start, std::vector<Node*> order, bool
     double total = 1.0;
     for (std::size_t i = 2; i <= order.size(); ++i) total *= double(i);
     Route best = infeasibleRoute();
+    double bestCost = kInfinity;
     long long m = 0;
     do {
         if (stopRequested(progress)) {
             result.stopped = true;
             return;
         }
-        Route r = evaluateRoute(network, withStart(start, order), cache, roundTrip, nullptr);
-        if (best._cost > r._cost) best = r;
-        if (m % 64 == 0) publish(routes, mutex, {best, r});
-        setProgress(progress, double(m) / total * 100.0);
+        // The order's cost from the cached legs; the route itself is built only for a new best.
+        double cost = 0.0;
+        Node* at = start;
+        for (Node* p : order) {
+            cost += leg(network, at, p, cache).cost;
+            at = p;
+        }
+        if (roundTrip) cost += leg(network, at, start, cache).cost;
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = evaluateRoute(network, withStart(start, order), cache, roundTrip, nullptr);
+            publish(routes, mutex, {best});
+        }
+        if (m % 1024 == 0) setProgress(progress, double(m) / total * 100.0);
         ++m;
     } while (std::next_permutation(order.begin(), order.end(), NodeOrder()));
     result.best = best;
