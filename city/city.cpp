@@ -38,6 +38,7 @@ City::~City() {
     stopJob();
     delete _spatial_tool;
     delete _grid;
+    for (Mission* m : _missions) delete m;
 }
 
 void City::stopJob() {
@@ -99,6 +100,9 @@ void City::clearNetworkLocked() {
     _trace_destinations.clear();
     _betweenness_routes.clear();
     _routes.clear();
+    _routing_missions.clear();
+    for (Mission* m : _missions) delete m;
+    _missions.clear();
     pathInputsChanged();
     _off_edges.clear();
     _root_node = nullptr;
@@ -148,8 +152,8 @@ void City::setWaterLevel(double level) {
 }
 
 void City::pathInputsChanged() {
-    // The leg cache of the routing searches is emptied here too once it exists.
     _map_path.clear();
+    _leg_cache.clear();
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include "cluster.h"
 #include "creation_order.h"
 #include "element.h"
+#include "mission.h"
 #include "eval_mode.h"
 #include "network.h"
 #include "path_cache.h"
@@ -115,6 +116,12 @@ public:
     // job runs, or by the worker holding _mutex. A job that reads the cache also checks, before it
     // starts, that k, the buffer, the network and its costs are those the cache was filled with.
     void pathInputsChanged();
+    // Keeps the suppliers of _missions and deletes the orders (also from _routing_missions). Takes
+    // _mutex itself.
+    void compactOrders();
+    // Sets the annealing schedule when it is valid (a finite positive start, a positive end, a ratio
+    // strictly between 0 and 1); otherwise keeps the current one and returns false.
+    bool setAnnealingSchedule(double initialTemperature, double finalTemperature, double coolingRatio);
 
     // The final steps of a job: range and display values, the stored range unless held, the status
     // text, the order of _sorted_nodes, and the sphere street lengths of mode_sphere_to_come.
@@ -176,6 +183,16 @@ public:
     std::int64_t _node_count = 0;
     std::int64_t _edge_count = 0;
     PathCache _map_path;
+    // The legs of the visiting-order routing and the missions, emptied with the path cache.
+    LegCache _leg_cache;
+    // Delivery orders and suppliers (owned), and the visiting order of the last mission routing
+    // (the same records). Changed under _mutex.
+    std::vector<Mission*> _missions;
+    std::vector<Mission*> _routing_missions;
+    // Fixes the annealing draws of the routing when at least 0; below 0 they follow the clock.
+    std::int64_t _routing_seed = -1;
+    // Where the simulated delivery trip starts; unset: today at 08:00.
+    QDateTime _mission_clock_start;
     SpatialToolBase* _spatial_tool = nullptr;
     // The value grid over the picture frame (owned; null without a frame). Its cells and contours are
     // changed under _mutex.
@@ -276,6 +293,9 @@ private:
     void runParkingCapacity();
     void runTrees(int mode);
     void runReturnPaths();
+    // Modes 52 (visiting order of the picked destinations) and 53 (delivery missions), city_routing.cpp.
+    void runRouting();
+    void runMissionRouting();
     // The radial layout of the grid's cells around the root (after a search with radial positions).
     void placeGridRadially();
     // The value grid of a load over its picture frame (none for an empty frame), with the ground

@@ -130,8 +130,11 @@ void City::dispatch(int m) {
             runTrees(m);
             return;
         case mode_routing:
+            if (_network_destinations.empty() || !_root_node) break;
+            runRouting();
+            return;
         case mode_routing_missions:
-            notAvailable(m);
+            runMissionRouting();
             return;
         case mode_branched_MST:
         case mode_fullgraph:

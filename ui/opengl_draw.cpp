@@ -720,6 +720,7 @@ void OpenglDraw::compile(City* city) {
     if (_flow_factor > 0.0) compileForces(city);
     if (_show_emphasis) compilePicks(city);
     if (_show_elements) compileElements(city);
+    if (_show_routing_elements) compileMissions(city);
     glPointSize(1.0f);
     compileIsochrones(city, ink);
     if (city->_eval_mode >= mode_kmeans_network && city->_eval_mode <= mode_ward_kmeans)
@@ -1138,6 +1139,37 @@ void OpenglDraw::compilePicks(City* city) {
     for (const Node* n : city->_trace_destinations) {
         colour(1, 0, 0, 1);
         drawCircle(n->_draw_pos, r, 12, 0, 0, 1, false);
+    }
+}
+
+void OpenglDraw::compileMissions(City* city) {
+    const float scale = static_cast<float>(_fixed_circle_size ? _circle_scale : _circle_scale * kPointThreeF);
+    for (const Mission* m : city->_missions) {
+        if (!m->_node) continue;
+        double r = 0, g = 0, b = 0, size = 15;
+        switch (m->_kind) {
+            case Mission::supplier: g = 1; size = 10; break;
+            case Mission::order: b = 1; break;
+            case Mission::origin: r = 1; break;
+            case Mission::hub: r = 1; g = 1; break;
+            default: break;
+        }
+        const float w = scale * static_cast<float>(size) * static_cast<float>(_size_max_circle);
+        colour(r, g, b, _node_alpha);
+        drawCircle(m->_node->_draw_pos, w, 12, 1, 0, 0, true);
+        colour(0, 0, 0, _node_alpha);
+        drawCircle(m->_node->_draw_pos, w, 12, 1, 0, 0, false);
+        glEnable(GL_LINE_STIPPLE);
+        glLineStipple(1, 0xCCCC);
+        colour(1, 0, 0, 1);
+        glBegin(GL_LINES);
+        for (const Mission* s : m->_suppliers) {
+            if (!s || !s->_node) continue;
+            vertex(m->_node->_draw_pos);
+            vertex(s->_node->_draw_pos);
+        }
+        glEnd();
+        glDisable(GL_LINE_STIPPLE);
     }
 }
 

@@ -164,6 +164,8 @@ private:
     void compileForces(City* city);
     void compilePicks(City* city);
     void compileElements(City* city);
+    // Delivery orders and suppliers, with a stippled line from each order to its suppliers.
+    void compileMissions(City* city);
     void compileIsochrones(City* city, double ink);
     void compileClusters(City* city);
     // The kept picture: the list rendered once into a framebuffer (transparent where nothing is

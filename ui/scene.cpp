@@ -331,8 +331,13 @@ void Scene::slot_network_generated() {
         if (city->_grid->_image.width() == 0) _opengldraw->setMapTexture(QImage());
         else setMapImage(city->_grid->_image);
     }
-    // The City has no supplier missions: the delivery-item lists are emptied.
-    if (_routingsettingpanel) _routingsettingpanel->clearItems();
+    // The delivery items are those the supplier missions offer.
+    if (_routingsettingpanel) {
+        _routingsettingpanel->clearItems();
+        for (Mission* m : city->_missions)
+            if (m->_kind == Mission::supplier)
+                for (const QString& item : m->_items) _routingsettingpanel->addItem(item, m);
+    }
 }
 
 void Scene::setMapImage(const QImage& image) {

@@ -19,6 +19,7 @@
 #include "key_map.h"
 #include "message_sink.h"
 #include "opengl_draw.h"
+#include "routing_setting_panel.h"
 #include "scene.h"
 #include "screen_shot.h"
 #include "settings_store.h"
@@ -223,6 +224,10 @@ void Scene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
         if (r.handCursor && _view) _view->setCursor(Qt::PointingHandCursor);
         if (r.animate) _opengldraw->_animating = true;
         if (!r.toast.isEmpty()) showToast(r.toast);
+        if (r.newOrder && _routingsettingpanel) {
+            _routingsettingpanel->_current_order = r.newOrder;
+            _routingsettingpanel->show();
+        }
     }
     event->accept();
 }

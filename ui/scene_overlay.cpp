@@ -44,6 +44,18 @@ void fillDataText(DataTextInput& d, const Scene& scene, const City& city) {
     d.edgeTypes = city._cnetwork._edge_types;
 }
 
+TimetableEntry timetableEntry(const Mission& m) {
+    TimetableEntry e;
+    e.kind = m._kind;
+    e.name = m._name;
+    e.start = m._start_time;
+    e.end = m._end_time;
+    e.arrival = m._arrival;
+    e.status = m._schedule_status;
+    for (const QString& item : m._items) e.items.append(item);
+    return e;
+}
+
 }  // namespace
 
 void Scene::drawForeground(QPainter* painter, const QRectF& rect) {
@@ -84,7 +96,11 @@ void Scene::drawForeground(QPainter* painter, const QRectF& rect) {
     if (_show_data_text) fillDataText(in.data, *this, *city);
     in.data.evalMode = city->_eval_mode;
     in.showRoutingElements = _opengldraw->_show_routing_elements;
-    // The City holds no delivery missions: the overlay has no mission labels or timetable.
+    for (const Mission* m : city->_missions) {
+        if (!m->_node) continue;
+        in.missionLabels.emplace_back(timetableEntry(*m), QPointF(m->_node->_screen_pos[0], m->_node->_screen_pos[1]));
+    }
+    for (const Mission* m : city->_routing_missions) in.timetable.push_back(timetableEntry(*m));
     if (_sel_mode == 8 && _connect_from) {
         in.connectActive = true;
         in.cursor = _cursor_pos;

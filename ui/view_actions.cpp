@@ -205,10 +205,19 @@ ClickResult leftClickAction(City& city, const ClickInput& in, Node*& connectFrom
             city._network_destinations.erase(destination);
             break;
         }
-        case sel_mode_delivery_order:
-            // The City holds no delivery missions: the click makes no order.
-            r.acted = false;
+        case sel_mode_delivery_order: {
+            // A new order without a time window (03:00 marks "free") at the clicked node.
+            auto* order = new Mission();
+            order->_node = n;
+            order->_start_time = QDateTime(QDate::currentDate(), QTime(3, 0));
+            order->_kind = Mission::order;
+            order->_fixed = false;
+            QMutexLocker lock(&city._mutex);
+            city._missions.push_back(order);
+            city.touchDrawing();
+            r.newOrder = order;
             break;
+        }
         default:
             r.acted = false;
             break;

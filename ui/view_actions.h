@@ -28,6 +28,8 @@ struct MoveResult {
 MoveResult mouseMoveAction(City& city, int selMode, double cx, double cy, int hitRange2, bool leftHeld,
                            bool& dragReset);
 
+class Mission;
+
 struct ClickResult {
     bool acted = false;           // the click did what its mode says
     bool changedNetwork = false;  // edges or nodes were switched or added
@@ -35,6 +37,7 @@ struct ClickResult {
     bool handCursor = false;
     bool animate = false;  // the drawing starts its animation (a new root)
     QString toast;
+    Mission* newOrder = nullptr;  // the delivery order the click made (owned by the City)
 };
 
 struct ClickInput {

@@ -73,8 +73,8 @@ const DispatchCase kCases[] = {
     {mode_minisum_layer_o_d, true, -1, false},
     {mode_minisum_layer_o, true, -1, true},
     {mode_minisum_layer_d, true, -1, true},
-    {mode_routing, false, -1, false},
-    {mode_routing_missions, false, -1, false},
+    {mode_routing, true, -1, false},
+    {mode_routing_missions, true, -1, true},
     {mode_simulation, true, -1, false},
     {mode_shortestpath_all, true, -1, true},
     {mode_all_evaluations, true, -1, false},
@@ -181,6 +181,16 @@ TEST_P(Dispatch, RunsOnceWithAndWithoutInputs) {
                 // One seed: every node it reaches belongs to it (0), the others have no value.
                 for (const Node* n : city._cnetwork._nodes) EXPECT_TRUE(n->_value == 0.0 || n->_value == -1.0);
                 EXPECT_EQ(b->_value, 0.0);
+                break;
+            case mode_routing:
+                EXPECT_EQ(status, "Routing for 2 + 1 node(s)");
+                ASSERT_EQ(city._routes.size(), 1u);
+                EXPECT_EQ(city._routes[0]._nodes.front(), a);
+                EXPECT_LT(city._routes[0]._cost, 1e300);
+                break;
+            case mode_routing_missions:
+                EXPECT_TRUE(city._routes.empty());  // no orders
+                EXPECT_TRUE(city._routing_missions.empty());
                 break;
             case mode_shortestpath_furthest:
                 EXPECT_TRUE(status.startsWith("node:")) << qPrintable(status);

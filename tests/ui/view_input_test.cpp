@@ -302,6 +302,19 @@ TEST_F(CityActionTest, PickingClicksWriteTheCityFields) {
     EXPECT_FALSE(click(sel_mode_node_off, nodes[0]).acted);
 }
 
+TEST_F(CityActionTest, DeliveryOrderClickAppendsAFreeOrder) {
+    EXPECT_FALSE(click(sel_mode_delivery_order, nullptr).acted);
+    const ClickResult r = click(sel_mode_delivery_order, nodes[1]);
+    EXPECT_TRUE(r.acted);
+    ASSERT_EQ(city._missions.size(), 1u);
+    Mission* m = city._missions[0];
+    EXPECT_EQ(r.newOrder, m);
+    EXPECT_EQ(m->_node, nodes[1]);
+    EXPECT_EQ(m->_kind, Mission::order);
+    EXPECT_TRUE(m->isFree());
+    EXPECT_FALSE(m->_fixed);
+}
+
 TEST_F(CityActionTest, MarkWithinClicksPickAndMarkTheNodesWithinTheRange) {
     for (Node* n : nodes) n->_value = 1.0;
     city._unsolved_range = 150.0;

@@ -1,0 +1,122 @@
+// The visiting-order routing (mode 52) and the delivery-mission routing (mode 53) of the City.
+
+#include <QDebug>
+#include <QMutexLocker>
+#include <algorithm>
+#include <limits>
+
+#include "city.h"
+#include "mission.h"
+#include "routing.h"
+
+namespace {
+
+// The speed of the delivery trips in cost units per minute.
+constexpr double kMissionSpeed = 250.0;
+
+}  // namespace
+
+bool City::setAnnealingSchedule(double initialTemperature, double finalTemperature, double coolingRatio) {
+    const AnnealingSchedule schedule{initialTemperature, finalTemperature, coolingRatio};
+    if (!schedule.valid()) return false;
+    _sa_initial_temperature = initialTemperature;
+    _sa_final_temperature = finalTemperature;
+    _sa_cooling_ratio = coolingRatio;
+    return true;
+}
+
+void City::compactOrders() {
+    QMutexLocker lock(&_mutex);
+    std::vector<Mission*> kept;
+    std::vector<Mission*> deleted;
+    for (Mission* m : _missions) (m->_kind == Mission::supplier ? kept : deleted).push_back(m);
+    // The routing order must not keep the deleted orders.
+    _routing_missions.erase(std::remove_if(_routing_missions.begin(), _routing_missions.end(),
+                                           [&](Mission* m) {
+                                               return std::find(deleted.begin(), deleted.end(), m) !=
+                                                      deleted.end();
+                                           }),
+                            _routing_missions.end());
+    for (Mission* m : deleted) {
+        for (Mission* other : kept) other->_suppliers.erase(m);
+        delete m;
+    }
+    _missions = std::move(kept);
+    touchDrawing();
+}
+
+void City::runRouting() {
+    usePathCache(_buffer_dijkstra);
+    _status_text = QString("Routing for %1 + 1 node(s)").arg(_network_destinations.size());
+    const AnnealingSchedule schedule{_sa_initial_temperature, _sa_final_temperature, _sa_cooling_ratio};
+    std::optional<std::uint32_t> seed;
+    if (_routing_seed >= 0) seed = static_cast<std::uint32_t>(_routing_seed);
+    const std::set<Node*, NodeOrder> points = _network_destinations;
+    const NetworkTool::RoutingResult result =
+        NetworkTool::routeOrder(_cnetwork, _root_node, points, _round_trip, _routing_method, schedule, _routes,
+                                _leg_cache, &_progress, &_mutex, seed);
+    touchDrawing();
+    if (result.stopped) return;
+    if (!result.message.isEmpty()) _status_text = QString("Routing: %1").arg(result.message);
+}
+
+void City::runMissionRouting() {
+    {
+        QMutexLocker lock(&_mutex);
+        _routes.clear();
+    }
+    touchDrawing();
+    if (!_root_node) return missingInput("no root node: pick a routing base first");
+    usePathCache(_buffer_dijkstra);
+    const QDateTime clockStart =
+        _mission_clock_start.isValid() ? _mission_clock_start : NetworkTool::defaultScheduleStart();
+    {
+        QMutexLocker lock(&_mutex);  // a delivery-order click appends to _missions under it
+        _routing_missions = _missions;
+        NetworkTool::orderRoutingPoints(_routing_missions);
+    }
+    int bestCount = 0;
+    Route bestRoute;
+    bestRoute._cost = std::numeric_limits<double>::infinity();
+    std::vector<Mission*> bestOrder;
+    int count = 0;
+    // A swap can be undone by the next search: the repetition is bounded.
+    const std::size_t maxRounds = _routing_missions.size() * _routing_missions.size() + 1;
+    for (std::size_t round = 0; round < maxRounds; ++round) {
+        _status_text = QString("Routing for %1 + 1 node(s)").arg(_routing_missions.size());
+        NetworkTool::routeMissions(_cnetwork, _root_node, _routing_missions, _round_trip, _routes, _leg_cache,
+                                   &_progress, &_mutex, &count, kMissionSpeed, clockStart);
+        touchDrawing();
+        if (_progress.stopRequested()) {
+            QMutexLocker lock(&_mutex);
+            _routes.clear();
+            _routing_missions.clear();
+            return;
+        }
+        std::vector<Route> first;
+        {
+            QMutexLocker lock(&_mutex);
+            if (!_routes.empty()) first.push_back(_routes.front());
+        }
+        if (count >= 1 && !first.empty() &&
+            (count > bestCount || (count == bestCount && first[0]._cost < bestRoute._cost))) {
+            bestRoute = first[0];
+            bestOrder = _routing_missions;
+            bestCount = count;
+        }
+        std::vector<Mission*> next = _routing_missions;
+        if (!NetworkTool::swapNextMission(next)) break;
+        QMutexLocker lock(&_mutex);
+        _routing_missions = next;
+    }
+    qDebug() << "clearMissions " << count;
+    {
+        QMutexLocker lock(&_mutex);
+        _routes.clear();
+        if (bestCount > 0) _routes.push_back(bestRoute);
+        NetworkTool::applyMissionSchedule(_cnetwork, _root_node, bestOrder, _round_trip, _leg_cache, kMissionSpeed,
+                                          clockStart);
+        _routing_missions = bestOrder;
+    }
+    touchDrawing();
+}

@@ -1,0 +1,297 @@
+#include "mission.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+#include <QTime>
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "creation_order.h"
+#include "node.h"
+#include "progress.h"
+
+namespace {
+
+constexpr qint64 kStopMs = 5 * 60 * 1000;  // time spent at each stop
+const QTime kFreeMark(3, 0, 0, 0);
+
+QTime timeOfDay(const Mission* m) { return m->_start_time.isValid() ? m->_start_time.time() : QTime(); }
+
+bool isOrder(const Mission* m) { return m->_kind == Mission::order; }
+bool isSupplier(const Mission* m) { return m->_kind == Mission::supplier; }
+
+template <class F>
+void locked(QMutex* mutex, F f) {
+    if (mutex) {
+        QMutexLocker lock(mutex);
+        f();
+    } else {
+        f();
+    }
+}
+
+}  // namespace
+
+bool MissionOrder::operator()(const Mission* a, const Mission* b) const {
+    if (!a || !b) return !a && b;
+    return a->_serial < b->_serial;
+}
+
+Mission::Mission() : _serial(nextCreationSerial()) {}
+
+bool Mission::isFree() const { return !_start_time.isValid() || _start_time.time() == kFreeMark; }
+
+QDateTime Mission::windowEnd() const {
+    if (_end_time.isValid()) return _end_time;
+    return _start_time.addSecs(30 * 60);
+}
+
+namespace NetworkTool {
+
+bool missionLess(const Mission* a, const Mission* b) {
+    if (a->isFree()) return false;
+    if (b->isFree()) return true;
+    if (a->_start_time == b->_start_time) return NodeOrder()(a->_node, b->_node);
+    return a->_start_time < b->_start_time;
+}
+
+unsigned orderRoutingPoints(std::vector<Mission*>& list) {
+    std::vector<Mission*> orders;
+    unsigned suppliers = 0;
+    for (Mission* m : list) {
+        if (!m) continue;
+        if (isOrder(m)) orders.push_back(m);
+        if (isSupplier(m)) ++suppliers;
+    }
+    if (orders.empty()) return suppliers;
+    std::stable_sort(orders.begin(), orders.end(), missionLess);
+    std::vector<Mission*> result;
+    std::set<Mission*> listed;
+    unsigned count = 0;
+    for (Mission* o : orders) {
+        for (Mission* s : o->_suppliers) {
+            if (!s || !listed.insert(s).second) continue;
+            result.push_back(s);
+            if (isSupplier(s)) ++count;
+        }
+        if (listed.insert(o).second) result.push_back(o);
+    }
+    list = std::move(result);
+    return count;
+}
+
+bool swapNextMission(std::vector<Mission*>& list) {
+    for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+        if (isOrder(list[i]) && !list[i]->_fixed && isSupplier(list[i + 1])) {
+            std::swap(list[i], list[i + 1]);
+            return true;
+        }
+    }
+    return false;
+}
+
+QDateTime defaultScheduleStart() { return QDateTime(QDate::currentDate(), QTime(8, 0, 0, 0)); }
+
+ScheduleResult simulateSchedule(const std::vector<Mission*>& list, const std::vector<double>& legCosts,
+                                double speed, const QDateTime& clockStart) {
+    ScheduleResult result;
+    for (Mission* m : list) {
+        m->_schedule_status.clear();
+        m->_arrival = QDateTime();
+    }
+    QDateTime clock = clockStart;
+    auto wait = [&](Mission* m) {
+        const qint64 w = clock.msecsTo(m->_start_time);
+        result.waitingMs += w;
+        clock = QDateTime(clock.date(), m->_start_time.time()).addMSecs(kStopMs);
+        m->_schedule_status = QString("OK(%1m wait)").arg(w / 60000);
+    };
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Mission* m = list[i];
+        const double cost = i < legCosts.size() ? legCosts[i] : std::numeric_limits<double>::infinity();
+        const double ms = cost / speed * 60000.0;
+        // A leg that cannot be travelled (or takes longer than any calendar) ends the trip.
+        if (!(speed > 0.0) || !std::isfinite(ms) || cost >= DBL_MAX || ms < 0.0 || ms > 1e15) {
+            m->_schedule_status = "NG";
+            result.stopped = true;
+            break;
+        }
+        clock = clock.addMSecs(static_cast<qint64>(ms));
+        if (isSupplier(m)) {
+            m->_arrival = clock;
+            if (!m->_start_time.isValid() || (m->_start_time <= clock && clock <= m->windowEnd())) {
+                clock = clock.addMSecs(kStopMs);
+                m->_schedule_status = "OK";
+            } else if (clock > m->windowEnd()) {
+                m->_schedule_status = "NG";
+                result.stopped = true;
+                break;
+            } else {
+                wait(m);
+            }
+        } else if (isOrder(m)) {
+            m->_arrival = clock;
+            if (m->isFree()) {
+                clock = clock.addMSecs(kStopMs);
+            } else if (m->_start_time <= clock && clock <= m->windowEnd()) {
+                clock = clock.addMSecs(kStopMs);
+                m->_schedule_status = "OK";
+            } else if (clock > m->windowEnd()) {
+                m->_schedule_status = QString("NG %1min behind").arg(m->windowEnd().msecsTo(clock) / 60000);
+                result.stopped = true;
+                break;
+            } else {
+                wait(m);
+            }
+            ++result.served;
+        }
+    }
+    return result;
+}
+
+namespace {
+
+std::vector<Node*> tripStops(Node* start, const std::vector<Mission*>& list, bool roundTrip) {
+    std::vector<Node*> stops{start};
+    for (Mission* m : list) stops.push_back(m->_node);
+    if (roundTrip) stops.push_back(start);
+    return stops;
+}
+
+}  // namespace
+
+ScheduleResult applyMissionSchedule(cNetwork& network, Node* start, const std::vector<Mission*>& list,
+                                    bool roundTrip, LegCache& cache, double speed, const QDateTime& clockStart) {
+    std::vector<double> legs;
+    evaluateRoute(network, tripStops(start, list, roundTrip), cache, false, &legs);
+    const ScheduleResult result = simulateSchedule(list, legs, speed, clockStart);
+    qDebug() << "orders served:" << result.served << "waiting:" << result.waitingMs / 60000 << "min";
+    return result;
+}
+
+std::vector<std::vector<Mission*>> splitJoints(const std::vector<Mission*>& list) {
+    std::vector<std::vector<Mission*>> joints;
+    std::vector<Mission*> group;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Mission* m = list[i];
+        if (i > 0 && isOrder(m)) {
+            const Mission* prev = list[i - 1];
+            if (isSupplier(prev) || (isOrder(prev) && timeOfDay(prev) != timeOfDay(m))) {
+                if (!group.empty()) joints.push_back(group);
+                joints.push_back({m});
+                group.clear();
+                continue;
+            }
+        }
+        group.push_back(m);
+    }
+    if (!group.empty()) {
+        if (!joints.empty() && timeOfDay(joints.back().back()) == timeOfDay(group.back())) {
+            joints.back().insert(joints.back().end(), group.begin(), group.end());
+        } else {
+            joints.push_back(group);
+        }
+    }
+    return joints;
+}
+
+std::vector<long long> combinationIndex(long long index, const std::vector<long long>& counts) {
+    long long total = 1;
+    for (long long c : counts) total *= c;
+    std::vector<long long> out;
+    long long before = 1;
+    for (long long p : counts) {
+        out.push_back((index % (total / before)) / (total / (before * p)));
+        before *= p;
+    }
+    return out;
+}
+
+std::vector<Mission*> nthPermutation(std::vector<Mission*> items, long long index) {
+    std::sort(items.begin(), items.end(), MissionOrder());
+    std::vector<Mission*> out;
+    while (!items.empty()) {
+        long long block = 1;
+        for (std::size_t i = 2; i < items.size(); ++i) block *= static_cast<long long>(i);
+        const std::size_t k = static_cast<std::size_t>(index / block);
+        out.push_back(items[k]);
+        items.erase(items.begin() + static_cast<long>(k));
+        index %= block;
+    }
+    return out;
+}
+
+void routeMissions(cNetwork& network, Node* start, std::vector<Mission*>& list, bool roundTrip,
+                   std::vector<Route>& routes, LegCache& cache, Progress* progress, QMutex* mutex, int* served,
+                   double speed, const QDateTime& clockStart) {
+    int servedLocal = 0;
+    if (!served) served = &servedLocal;
+    *served = 0;
+    const auto joints = splitJoints(list);
+    // Permutation counts; joints too large to enumerate keep their given order (count 1).
+    std::vector<long long> counts;
+    std::vector<bool> kept(joints.size(), false);
+    std::vector<double> exact;
+    for (const auto& j : joints) {
+        double f = 1.0;
+        for (std::size_t i = 2; i <= j.size(); ++i) f *= double(i);
+        exact.push_back(f);
+    }
+    auto product = [&] {
+        double p = 1.0;
+        for (std::size_t j = 0; j < joints.size(); ++j) p *= kept[j] ? 1.0 : exact[j];
+        return p;
+    };
+    while (product() > double(kMaxMissionCombinations)) {
+        std::size_t largest = 0;
+        double size = 0.0;
+        for (std::size_t j = 0; j < joints.size(); ++j)
+            if (!kept[j] && exact[j] > size) {
+                size = exact[j];
+                largest = j;
+            }
+        kept[largest] = true;
+        qDebug() << "too many orders to try every order: a joint of" << joints[largest].size() << "keeps its order";
+    }
+    for (std::size_t j = 0; j < joints.size(); ++j) counts.push_back(kept[j] ? 1 : static_cast<long long>(exact[j]));
+    long long total = 1;
+    for (long long c : counts) total *= c;
+
+    Route best;
+    best._cost = std::numeric_limits<double>::infinity();
+    std::vector<Mission*> bestOrder;
+    std::vector<double> legs;
+    for (long long k = 0; k < total; ++k) {
+        if (stopRequested(progress)) {
+            *served = 0;
+            locked(mutex, [&] { routes.clear(); });
+            return;
+        }
+        const auto index = combinationIndex(k, counts);
+        std::vector<Mission*> c;
+        for (std::size_t j = 0; j < joints.size(); ++j) {
+            const auto part = kept[j] ? joints[j] : nthPermutation(joints[j], index[j]);
+            c.insert(c.end(), part.begin(), part.end());
+        }
+        Route r = evaluateRoute(network, tripStops(start, c, roundTrip), cache, false, &legs);
+        const int s = simulateSchedule(c, legs, speed, clockStart).served;
+        if (s > *served || (s == *served && best._cost > r._cost)) {
+            *served = s;
+            best = r;
+            bestOrder = c;
+        }
+        locked(mutex, [&] {
+            list = c;
+            routes = {r, best};
+        });
+        setProgress(progress, double(k) / double(total) * 100.0);
+    }
+    Route r = evaluateRoute(network, tripStops(start, bestOrder, roundTrip), cache, false, nullptr);
+    locked(mutex, [&] {
+        list = bestOrder;
+        routes = {r};
+    });
+}
+
+}  // namespace NetworkTool

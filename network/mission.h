@@ -1,0 +1,101 @@
+#pragma once
+
+// Delivery missions: orders with a time window at a network node, and the suppliers they need. The
+// functions put missions into a visiting order from a start node and simulate the trip.
+
+#include <QDateTime>
+#include <QMutex>
+#include <QString>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "routing.h"
+
+class Mission;
+
+// Missions in creation order, so that sets of them iterate the same way in every run.
+struct MissionOrder {
+    bool operator()(const Mission* a, const Mission* b) const;
+};
+
+class Mission {
+public:
+    Mission();
+    Mission(const Mission&) = delete;
+    Mission& operator=(const Mission&) = delete;
+
+    enum Kind { supplier = 0, order = 1, origin = 2, hub = 3 };
+
+    // An order whose window starts at 03:00:00.000 has no window ("free").
+    bool isFree() const;
+    // The window end; a window with a start and no end lasts 30 minutes.
+    QDateTime windowEnd() const;
+
+    Node* _node = nullptr;
+    QDateTime _start_time;
+    QDateTime _end_time;
+    QDateTime _arrival;
+    int _kind = order;
+    QString _name;
+    QString _note;
+    std::set<QString> _items;
+    std::set<Mission*, MissionOrder> _suppliers;
+    QString _schedule_status;
+    bool _fixed = false;
+    const std::uint64_t _serial;
+};
+
+namespace NetworkTool {
+
+// Joints above this many combinations are not enumerated: the largest joints keep their given order
+// until the count fits.
+constexpr long long kMaxMissionCombinations = 40320;
+
+// Orders by window start; orders without a window last; equal starts by node.
+bool missionLess(const Mission* a, const Mission* b);
+
+// Orders sorted by missionLess, each preceded by its suppliers not yet listed. Returns the number of
+// suppliers in the new list; a list without orders is left as it is.
+unsigned orderRoutingPoints(std::vector<Mission*>& list);
+
+// Swaps the first unfixed order that is followed by a supplier with that supplier.
+bool swapNextMission(std::vector<Mission*>& list);
+
+// Today at 08:00, where every simulated trip starts.
+QDateTime defaultScheduleStart();
+
+struct ScheduleResult {
+    int served = 0;          // orders reached before the trip stopped
+    qint64 waitingMs = 0;    // time spent waiting for windows to open
+    bool stopped = false;    // a mission was late or could not be reached
+};
+
+// Drives the list in order from `clockStart`: legCosts[i] is the cost of the leg to mission i, speed
+// the cost per minute. Writes each mission's _arrival and _schedule_status. A leg that cannot be
+// travelled stops the trip with "NG".
+ScheduleResult simulateSchedule(const std::vector<Mission*>& list, const std::vector<double>& legCosts,
+                                double speed, const QDateTime& clockStart);
+
+// Evaluates the trip start → missions (→ start) and writes the schedule.
+ScheduleResult applyMissionSchedule(cNetwork& network, Node* start, const std::vector<Mission*>& list,
+                                    bool roundTrip, LegCache& cache, double speed,
+                                    const QDateTime& clockStart = defaultScheduleStart());
+
+// The list cut into joints: runs of missions that may be reordered among themselves.
+std::vector<std::vector<Mission*>> splitJoints(const std::vector<Mission*>& list);
+
+// For combination `index` of joints with `counts` permutations each: the permutation index of every
+// joint, the first joint varying slowest.
+std::vector<long long> combinationIndex(long long index, const std::vector<long long>& counts);
+
+// The permutation with lexicographic index `index` of `items` sorted by creation order.
+std::vector<Mission*> nthPermutation(std::vector<Mission*> items, long long index);
+
+// Tries the combinations of joint permutations and keeps the one serving most orders, then the
+// cheapest. The list becomes the kept order (empty when none was kept), routes its route.
+void routeMissions(cNetwork& network, Node* start, std::vector<Mission*>& list, bool roundTrip,
+                   std::vector<Route>& routes, LegCache& cache, Progress* progress, QMutex* mutex, int* served,
+                   double speed, const QDateTime& clockStart = defaultScheduleStart());
+
+}  // namespace NetworkTool

@@ -1,0 +1,344 @@
+#include "routing.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QMutexLocker>
+#include <QTime>
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "network.h"
+#include "node.h"
+#include "path_cache.h"
+#include "progress.h"
+#include "search.h"
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+std::uint32_t clockMilliseconds() { return static_cast<std::uint32_t>(QTime::currentTime().msec()); }
+
+void publish(std::vector<Route>& routes, QMutex* mutex, std::vector<Route> value) {
+    if (mutex) {
+        QMutexLocker lock(mutex);
+        routes = std::move(value);
+    } else {
+        routes = std::move(value);
+    }
+}
+
+// The leg from `from` to `to`, searched once and then read from the cache.
+const RouteLeg& leg(cNetwork& network, Node* from, Node* to, LegCache& cache) {
+    const auto key = std::make_pair(from, to);
+    auto found = cache.find(key);
+    if (found != cache.end()) return found->second;
+    RouteLeg result;
+    if (from == to) {
+        result.cost = 0.0;
+        result.nodes = {from};
+    } else {
+        NetworkTool::dijkstra(from, network, false, false, false, 1.0, 0.0001, true, false, false, true);
+        if (to->_distance < DBL_MAX) {
+            std::vector<Node*> chain;
+            const std::size_t limit = network._nodes.size() + 1;
+            for (Node* n = to; n && chain.size() <= limit; n = n->_parent) {
+                chain.push_back(n);
+                if (n == from) break;
+            }
+            if (!chain.empty() && chain.back() == from) {
+                std::reverse(chain.begin(), chain.end());
+                result.cost = to->_distance;
+                result.nodes = std::move(chain);
+            }
+        }
+    }
+    return cache.emplace(key, std::move(result)).first->second;
+}
+
+Route emptyRoute() {
+    Route r;
+    r._cost = 0.0;
+    r._length = 0.0;
+    return r;
+}
+
+Route infeasibleRoute() {
+    Route r;
+    r._cost = kInfinity;
+    r._length = kInfinity;
+    return r;
+}
+
+}  // namespace
+
+bool AnnealingSchedule::valid() const {
+    return std::isfinite(initialTemperature) && initialTemperature > 0.0 && std::isfinite(finalTemperature) &&
+           finalTemperature > 0.0 && std::isfinite(coolingRatio) && coolingRatio > 0.0 && coolingRatio < 1.0;
+}
+
+long long AnnealingSchedule::steps() const {
+    if (!valid()) return 0;
+    long long n = 0;
+    for (double t = initialTemperature; t >= finalTemperature; t *= coolingRatio) ++n;
+    return n;
+}
+
+std::mt19937& randomEngine() {
+    static std::mt19937 engine(clockMilliseconds());
+    return engine;
+}
+
+namespace NetworkTool {
+
+Route evaluateRoute(cNetwork& network, const std::vector<Node*>& stops, LegCache& cache, bool roundTrip,
+                    std::vector<double>* legCosts) {
+    if (legCosts) legCosts->clear();
+    if (stops.size() < 2) return emptyRoute();
+    std::vector<std::pair<Node*, Node*>> legs;
+    for (std::size_t i = 0; i + 1 < stops.size(); ++i) legs.emplace_back(stops[i], stops[i + 1]);
+    if (roundTrip) legs.emplace_back(stops.back(), stops.front());
+    std::vector<Node*> chain;
+    bool feasible = true;
+    for (const auto& [from, to] : legs) {
+        if (!from || !to) {
+            feasible = false;
+            if (legCosts) legCosts->push_back(kInfinity);
+            continue;
+        }
+        const RouteLeg& l = leg(network, from, to, cache);
+        if (legCosts) legCosts->push_back(l.cost);
+        if (!l.reachable()) {
+            feasible = false;
+            continue;
+        }
+        if (!feasible) continue;
+        if (chain.empty()) {
+            chain = l.nodes;
+        } else {
+            chain.insert(chain.end(), l.nodes.begin() + 1, l.nodes.end());
+        }
+    }
+    if (!feasible) return infeasibleRoute();
+    return Route(chain, network._edges);
+}
+
+void swapAtId(std::vector<Node*>& list, int index, int direction) {
+    const int n = static_cast<int>(list.size());
+    if (n < 2 || index < 0 || index >= n) return;
+    if (index == 0 && direction < 0) {
+        std::swap(list.front(), list.back());
+    } else if (index == n - 1 && direction > 0) {
+        std::swap(list.back(), list.front());
+    } else {
+        std::swap(list[index], list[index + (direction < 0 ? -1 : 1)]);
+    }
+}
+
+void randomReorder(std::vector<Node*>& list, int count, std::mt19937& engine) {
+    if (count <= 0 || count > static_cast<int>(list.size())) count = static_cast<int>(list.size());
+    for (int i = 0; i < count; ++i) {
+        const double u = engine() / 4294967296.0;
+        const int j = std::min(count - 1, static_cast<int>(count * u));
+        std::swap(list[i], list[j]);
+    }
+}
+
+namespace {
+
+std::vector<Node*> withStart(Node* start, const std::vector<Node*>& order) {
+    std::vector<Node*> stops;
+    stops.reserve(order.size() + 1);
+    stops.push_back(start);
+    stops.insert(stops.end(), order.begin(), order.end());
+    return stops;
+}
+
+// Points that no leg from the start reaches (in either direction with a round trip).
+std::vector<Node*> unreachablePoints(cNetwork& network, Node* start, const std::vector<Node*>& points,
+                                     bool roundTrip, LegCache& cache) {
+    std::vector<Node*> out;
+    for (Node* p : points) {
+        if (!leg(network, start, p, cache).reachable() ||
+            (roundTrip && !leg(network, p, start, cache).reachable()))
+            out.push_back(p);
+    }
+    return out;
+}
+
+void annealing(cNetwork& network, Node* start, std::vector<Node*> order, bool roundTrip,
+               const AnnealingSchedule& schedule, std::vector<Route>& routes, LegCache& cache,
+               Progress* progress, QMutex* mutex, std::optional<std::uint32_t> seed, RoutingResult& result) {
+    std::mt19937 engine(seed ? *seed : clockMilliseconds());
+    auto unit = [&engine] { return engine() / 4294967296.0; };
+    const long long total = schedule.steps();
+    qDebug() << "total tryal times " << total;
+    randomReorder(order, 0, seed ? engine : randomEngine());
+    std::map<std::vector<Node*>, Route, NodeListOrder> memo;
+    Route best = infeasibleRoute();
+    Route current = infeasibleRoute();
+    double t = schedule.initialTemperature;
+    for (long long n = 0;; ++n) {
+        if (stopRequested(progress)) {
+            result.stopped = true;
+            return;
+        }
+        const double u1 = unit();
+        const double u2 = unit();
+        const std::vector<Node*> kept = order;
+        swapAtId(order, static_cast<int>(u1 * order.size()), u2 > 0.5 ? 1 : -1);
+        const std::vector<Node*> stops = withStart(start, order);
+        auto found = memo.find(stops);
+        if (found == memo.end())
+            found = memo.emplace(stops, evaluateRoute(network, stops, cache, roundTrip, nullptr)).first;
+        const Route& candidate = found->second;
+        publish(routes, mutex, {best, candidate});
+        bool accept = current._cost > candidate._cost;
+        if (!accept) {
+            const double delta = std::fabs(candidate._cost - current._cost);
+            const double p = std::isfinite(delta) ? std::exp(-delta / t) : (current._cost == candidate._cost ? 1.0 : 0.0);
+            accept = p > unit();
+        }
+        if (accept) {
+            current = candidate;
+        } else {
+            order = kept;
+        }
+        if (best._cost > candidate._cost) best = candidate;
+        setProgress(progress, total > 0 ? double(n) / double(total) * 100.0 : 100.0);
+        t *= schedule.coolingRatio;
+        if (t < schedule.finalTemperature) break;
+    }
+    result.best = best;
+    publish(routes, mutex, {best});
+}
+
+void greedy(cNetwork& network, Node* start, std::vector<Node*> remaining, bool roundTrip,
+            std::vector<Route>& routes, LegCache& cache, Progress* progress, QMutex* mutex,
+            RoutingResult& result) {
+    const std::size_t pointCount = remaining.size();
+    std::vector<Node*> visited{start};
+    Node* current = start;
+    Route route = emptyRoute();
+    while (!remaining.empty()) {
+        if (stopRequested(progress)) {
+            result.stopped = true;
+            return;
+        }
+        NetworkTool::dijkstraSimple(current, network, false, false, false);
+        auto next = remaining.end();
+        for (auto it = remaining.begin(); it != remaining.end(); ++it)
+            if ((*it)->_distance < DBL_MAX && (next == remaining.end() || (*it)->_distance < (*next)->_distance))
+                next = it;
+        if (next == remaining.end()) {
+            // No remaining point can be reached from here: stop and report them.
+            result.unreachable = remaining;
+            result.message = QString("%1 point(s) cannot be reached").arg(remaining.size());
+            break;
+        }
+        current = *next;
+        remaining.erase(next);
+        visited.push_back(current);
+        route = evaluateRoute(network, visited, cache, false, nullptr);
+        publish(routes, mutex, {route});
+        setProgress(progress, double(visited.size()) / double(pointCount + 1) * 100.0);
+    }
+    if (roundTrip && visited.size() > 1) {
+        visited.push_back(start);
+        route = evaluateRoute(network, visited, cache, false, nullptr);
+        if (!routeFeasible(route)) {
+            visited.pop_back();
+            route = evaluateRoute(network, visited, cache, false, nullptr);
+            result.message = "the start cannot be reached again from the last point";
+        }
+        publish(routes, mutex, {route});
+    }
+    result.best = route;
+}
+
+void permutations(cNetwork& network, Node* start, std::vector<Node*> order, bool roundTrip,
+                  std::vector<Route>& routes, LegCache& cache, Progress* progress, QMutex* mutex,
+                  RoutingResult& result) {
+    std::sort(order.begin(), order.end(), NodeOrder());
+    double total = 1.0;
+    for (std::size_t i = 2; i <= order.size(); ++i) total *= double(i);
+    Route best = infeasibleRoute();
+    double bestCost = kInfinity;
+    long long m = 0;
+    do {
+        if (stopRequested(progress)) {
+            result.stopped = true;
+            return;
+        }
+        // The order's cost from the cached legs; the route itself is built only for a new best.
+        double cost = 0.0;
+        Node* at = start;
+        for (Node* p : order) {
+            cost += leg(network, at, p, cache).cost;
+            at = p;
+        }
+        if (roundTrip) cost += leg(network, at, start, cache).cost;
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = evaluateRoute(network, withStart(start, order), cache, roundTrip, nullptr);
+            publish(routes, mutex, {best});
+        }
+        if (m % 1024 == 0) setProgress(progress, double(m) / total * 100.0);
+        ++m;
+    } while (std::next_permutation(order.begin(), order.end(), NodeOrder()));
+    result.best = best;
+    publish(routes, mutex, {best});
+}
+
+}  // namespace
+
+RoutingResult routeOrder(cNetwork& network, Node* start, const std::set<Node*, NodeOrder>& points,
+                         bool roundTrip, int method, const AnnealingSchedule& schedule,
+                         std::vector<Route>& routes, LegCache& cache, Progress* progress, QMutex* mutex,
+                         std::optional<std::uint32_t> seed) {
+    QElapsedTimer timer;
+    timer.start();
+    RoutingResult result;
+    result.method = method;
+    publish(routes, mutex, {});
+    setProgress(progress, 0.0);
+    if (!start) {
+        result.message = "no start node";
+        return result;
+    }
+    std::vector<Node*> list(points.begin(), points.end());
+    list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+    if (method == routing_greedy) {
+        greedy(network, start, list, roundTrip, routes, cache, progress, mutex, result);
+    } else {
+        // An order is only feasible when every point can be reached: leave the others out and say so.
+        result.unreachable = unreachablePoints(network, start, list, roundTrip, cache);
+        if (!result.unreachable.empty()) {
+            for (Node* p : result.unreachable) list.erase(std::find(list.begin(), list.end(), p));
+            result.message = QString("%1 point(s) cannot be reached").arg(result.unreachable.size());
+        }
+        if (method == routing_annealing || static_cast<int>(list.size()) > kMaxPermutationPoints) {
+            if (method != routing_annealing) {
+                qDebug() << "more than" << kMaxPermutationPoints << "points: searching by annealing";
+                result.method = routing_annealing;
+            }
+            if (!schedule.valid()) {
+                result.message = "invalid annealing schedule";
+                return result;
+            }
+            annealing(network, start, list, roundTrip, schedule, routes, cache, progress, mutex, seed, result);
+        } else {
+            permutations(network, start, list, roundTrip, routes, cache, progress, mutex, result);
+        }
+    }
+    if (result.stopped) {
+        publish(routes, mutex, {});
+        return result;
+    }
+    const qint64 ms = timer.elapsed();
+    qDebug() << "Routing path found: " << ms / 60000 << "min" << (ms / 1000) % 60 << "s" << ms % 1000 << "ms";
+    return result;
+}
+
+}  // namespace NetworkTool

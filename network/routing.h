@@ -1,0 +1,100 @@
+#pragma once
+
+// Visiting-order routing: the order in which to visit a set of points from a start node, and the
+// network route through them in that order. Leg costs are kept in a leg cache of their own; a leg
+// that cannot be travelled costs +infinity and makes every order that uses it infeasible.
+
+#include <QMutex>
+#include <QString>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "creation_order.h"
+#include "route.h"
+
+class cNetwork;
+class Node;
+class Progress;
+
+// One leg between two stops: its cost (+infinity when the end cannot be reached) and its nodes from
+// the start to the end ({from} for a leg to the same node, empty when unreachable).
+struct RouteLeg {
+    double cost = std::numeric_limits<double>::infinity();
+    std::vector<Node*> nodes;
+    bool reachable() const { return cost < std::numeric_limits<double>::infinity(); }
+};
+
+struct NodePairOrder {
+    bool operator()(const std::pair<Node*, Node*>& a, const std::pair<Node*, Node*>& b) const {
+        NodeOrder less;
+        if (less(a.first, b.first)) return true;
+        if (less(b.first, a.first)) return false;
+        return less(a.second, b.second);
+    }
+};
+
+// Legs found so far, keyed by {from, to}. Emptied whenever costs, weights or on/off states change.
+using LegCache = std::map<std::pair<Node*, Node*>, RouteLeg, NodePairOrder>;
+
+// The cooling schedule of the annealing search.
+struct AnnealingSchedule {
+    double initialTemperature = 1000.0;
+    double finalTemperature = 0.01;
+    double coolingRatio = 0.99;
+    // A finite positive start, a positive final temperature and a ratio strictly between 0 and 1.
+    bool valid() const;
+    // The number of temperatures T0, T0 r, T0 r², … not below the final one (0 when T0 is below it).
+    long long steps() const;
+};
+
+// The process-wide engine of the random start orders, seeded once from the clock's milliseconds.
+std::mt19937& randomEngine();
+
+namespace NetworkTool {
+
+// Orders with more points than this are not enumerated (n! grows too fast); routeOrder searches them
+// by annealing instead.
+constexpr int kMaxPermutationPoints = 9;
+
+enum RoutingMethod { routing_permutations = 0, routing_annealing = 1, routing_greedy = 2 };
+
+// The route through `stops` in order (and back to the first with roundTrip). Fewer than two stops give
+// an empty route of cost 0. When a leg cannot be travelled the result is infeasible: no nodes and
+// _cost +infinity. Leg costs (+infinity for unreachable legs) go to legCosts when given.
+Route evaluateRoute(cNetwork& network, const std::vector<Node*>& stops, LegCache& cache, bool roundTrip,
+                    std::vector<double>* legCosts);
+
+// True when `route` came from evaluateRoute with every leg reachable.
+inline bool routeFeasible(const Route& route) {
+    return route._cost < std::numeric_limits<double>::infinity();
+}
+
+// Swaps list[index] with its neighbour in `direction` (+1 or −1), wrapping at both ends.
+void swapAtId(std::vector<Node*>& list, int index, int direction);
+
+// Shuffles the first `count` entries (0: the whole list): entry i swaps with entry int(count × u).
+void randomReorder(std::vector<Node*>& list, int count, std::mt19937& engine);
+inline void randomReorder(std::vector<Node*>& list, int count) { randomReorder(list, count, randomEngine()); }
+
+struct RoutingResult {
+    Route best;                      // the route published last (empty when nothing was found)
+    std::vector<Node*> unreachable;  // points the route cannot reach
+    bool stopped = false;            // the search was stopped: nothing was published
+    int method = 0;                  // the method that ran (permutations above the limit run annealing)
+    QString message;                 // why the result is not a full visiting route, empty otherwise
+};
+
+// Finds a visiting order of `points` from `start` and publishes its route into `routes` (under the
+// mutex when given). `seed` fixes the annealing draws; without it they are seeded from the clock.
+RoutingResult routeOrder(cNetwork& network, Node* start, const std::set<Node*, NodeOrder>& points,
+                         bool roundTrip, int method, const AnnealingSchedule& schedule,
+                         std::vector<Route>& routes, LegCache& cache, Progress* progress, QMutex* mutex,
+                         std::optional<std::uint32_t> seed = std::nullopt);
+
+}  // namespace NetworkTool

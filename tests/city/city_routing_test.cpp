@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <QMutexLocker>
+
+#include "model_fixtures.h"
+#include "node.h"
+#include "settings_test_util.h"
+
+namespace {
+
+class CityRouting : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(LoadingFixtures::get().ok());
+        city.reload(LoadingFixtures::get().path("conventions.3dm"));
+        ASSERT_GE(city._cnetwork._nodes.size(), 7u);
+        city._root_node = city._cnetwork._nodes[0];
+    }
+    Mission* addMission(int kind, Node* node, QTime start) {
+        auto* m = new Mission();
+        m->_kind = kind;
+        m->_node = node;
+        m->_start_time = QDateTime(QDate(2026, 1, 5), start);
+        if (start != QTime(3, 0)) m->_end_time = m->_start_time.addSecs(30 * 60);
+        city._missions.push_back(m);
+        return m;
+    }
+    SettingsFixture fx;
+    City city;
+};
+
+TEST_F(CityRouting, MissionRoutingServesTheOrdersAndWritesTheSchedule) {
+    city._mission_clock_start = QDateTime(QDate(2026, 1, 5), QTime(8, 0));
+    Mission* later = addMission(Mission::order, city._cnetwork._nodes[3], QTime(9, 0));
+    Mission* free = addMission(Mission::order, city._cnetwork._nodes[5], QTime(3, 0));
+    Mission* sooner = addMission(Mission::order, city._cnetwork._nodes[4], QTime(8, 0));
+    ASSERT_TRUE(runJob(city, mode_routing_missions));
+    EXPECT_EQ(city._routing_missions, (std::vector<Mission*>{sooner, later, free}));
+    ASSERT_EQ(city._routes.size(), 1u);
+    EXPECT_EQ(city._routes[0]._nodes.front(), city._root_node);
+    EXPECT_EQ(sooner->_schedule_status, "OK");
+    EXPECT_TRUE(later->_schedule_status.startsWith("OK(")) << qPrintable(later->_schedule_status);
+    EXPECT_TRUE(free->_arrival.isValid());
+}
+
+TEST_F(CityRouting, CompactOrdersKeepsSuppliersAndClearNetworkDropsAll) {
+    Mission* a = addMission(Mission::supplier, city._cnetwork._nodes[1], QTime(3, 0));
+    Mission* b = addMission(Mission::order, city._cnetwork._nodes[2], QTime(3, 0));
+    Mission* c = addMission(Mission::supplier, city._cnetwork._nodes[3], QTime(3, 0));
+    addMission(Mission::order, city._cnetwork._nodes[4], QTime(3, 0));
+    b->_suppliers = {a, c};
+    city._routing_missions = {a, b};
+    city.compactOrders();
+    EXPECT_EQ(city._missions, (std::vector<Mission*>{a, c}));
+    EXPECT_EQ(city._routing_missions, std::vector<Mission*>{a});
+    city.clearNetwork();
+    EXPECT_TRUE(city._missions.empty());
+    EXPECT_TRUE(city._routing_missions.empty());
+}
+
+TEST_F(CityRouting, PathInputChangesEmptyTheLegCache) {
+    city._network_destinations = {city._cnetwork._nodes[3], city._cnetwork._nodes[6]};
+    ASSERT_TRUE(runJob(city, mode_routing));
+    EXPECT_FALSE(city._leg_cache.empty());
+    city.pathInputsChanged();
+    EXPECT_TRUE(city._leg_cache.empty());
+}
+
+TEST_F(CityRouting, AnnealingScheduleKeepsTheOldValueWhenInvalid) {
+    EXPECT_FALSE(city.setAnnealingSchedule(1000, 0.01, 1.0));
+    EXPECT_FALSE(city.setAnnealingSchedule(1000, 0.0, 0.9));
+    EXPECT_FALSE(city.setAnnealingSchedule(std::numeric_limits<double>::infinity(), 0.01, 0.9));
+    EXPECT_EQ(city._sa_cooling_ratio, 0.99);
+    EXPECT_EQ(city._sa_final_temperature, 0.01);
+    EXPECT_TRUE(city.setAnnealingSchedule(500, 0.1, 0.9));
+    EXPECT_EQ(city._sa_initial_temperature, 500);
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+#include "edge.h"
+#include "graph_fixture.h"
+#include "node.h"
+#include "progress.h"
+#include "route.h"
+#include "routing.h"
+
+namespace {
+
+using NodeSet = std::set<Node*, NodeOrder>;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// 0 -1- 1 -2- 2 -3- 3, a branch 1 -4- 4, and node 5 with no edge at all.
+struct Line : TestGraph {
+    Line() {
+        nodes(6);
+        edge(0, 1, 1.0);
+        edge(1, 2, 2.0);
+        edge(2, 3, 3.0);
+        edge(1, 4, 4.0);
+    }
+};
+
+TEST(EvaluateRoute, Table) {
+    Line g;
+    struct Case {
+        const char* name;
+        std::vector<int> stops;
+        bool roundTrip;
+        double cost;
+        std::vector<double> legs;
+        std::vector<int> nodes;
+    };
+    const std::vector<Case> cases = {
+        {"no stops", {}, false, 0.0, {}, {}},
+        {"one stop", {2}, true, 0.0, {}, {}},
+        {"two stops", {0, 3}, false, 6.0, {6.0}, {0, 1, 2, 3}},
+        {"round trip", {0, 2}, true, 6.0, {3.0, 3.0}, {0, 1, 2, 1, 0}},
+        {"via a branch", {3, 4, 0}, false, 14.0, {9.0, 5.0}, {3, 2, 1, 4, 1, 0}},
+        {"same node twice", {0, 0, 2}, false, 3.0, {0.0, 3.0}, {0, 1, 2}},
+        {"same node at the end", {0, 2, 2}, false, 3.0, {3.0, 0.0}, {0, 1, 2}},
+        {"unreachable leg", {0, 5, 2}, false, kInf, {kInf, kInf}, {}},
+        {"unreachable return", {5, 0}, true, kInf, {kInf, kInf}, {}},
+    };
+    LegCache cache;
+    for (int pass = 0; pass < 2; ++pass) {  // the second pass reads every leg from the cache
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (pass ? " (cached)" : ""));
+            std::vector<Node*> stops;
+            for (int i : c.stops) stops.push_back(g.n[i]);
+            std::vector<double> legs{99.0};
+            const Route r = NetworkTool::evaluateRoute(g.net, stops, cache, c.roundTrip, &legs);
+            EXPECT_EQ(r._cost, c.cost);
+            EXPECT_EQ(legs, c.legs);
+            std::vector<int> ids;
+            for (Node* n : r._nodes) ids.push_back(n->_id);
+            EXPECT_EQ(ids, c.nodes);
+            EXPECT_EQ(NetworkTool::routeFeasible(r), c.cost < kInf);
+        }
+    }
+    const RouteLeg& cached = cache.at({g.n[0], g.n[5]});
+    EXPECT_FALSE(cached.reachable());
+    EXPECT_TRUE(cached.nodes.empty());
+}
+
+TEST(SwapAtId, WrapsAtBothEnds) {
+    Line g;
+    std::vector<Node*> list{g.n[0], g.n[1], g.n[2]};
+    NetworkTool::swapAtId(list, 0, -1);
+    EXPECT_EQ(list, (std::vector<Node*>{g.n[2], g.n[1], g.n[0]}));
+    NetworkTool::swapAtId(list, 2, 1);
+    EXPECT_EQ(list, (std::vector<Node*>{g.n[0], g.n[1], g.n[2]}));
+    NetworkTool::swapAtId(list, 1, 1);
+    EXPECT_EQ(list, (std::vector<Node*>{g.n[0], g.n[2], g.n[1]}));
+    NetworkTool::swapAtId(list, 5, 1);  // outside: nothing
+    EXPECT_EQ(list, (std::vector<Node*>{g.n[0], g.n[2], g.n[1]}));
+}
+
+TEST(AnnealingSchedule, Validation) {
+    EXPECT_EQ((AnnealingSchedule{1000, 0.01, 0.99}).steps(), 1146);
+    EXPECT_TRUE((AnnealingSchedule{0.001, 0.01, 0.99}).valid());  // runs one step
+    EXPECT_EQ((AnnealingSchedule{0.001, 0.01, 0.99}).steps(), 0);
+    for (const AnnealingSchedule& s : {AnnealingSchedule{1000, 0.01, 1.0}, AnnealingSchedule{1000, 0.01, 1.5},
+                                       AnnealingSchedule{1000, 0.0, 0.9}, AnnealingSchedule{1000, -1, 0.9},
+                                       AnnealingSchedule{kInf, 0.01, 0.9}, AnnealingSchedule{1000, 0.01, 0.0},
+                                       AnnealingSchedule{std::nan(""), 0.01, 0.9}}) {
+        EXPECT_FALSE(s.valid());
+        EXPECT_EQ(s.steps(), 0);
+    }
+}
+
+// The cheapest visiting cost over every order, from all-pairs costs.
+double bruteForce(const std::vector<std::vector<double>>& d, int start, std::vector<int> points, bool roundTrip) {
+    std::sort(points.begin(), points.end());
+    double best = kInf;
+    do {
+        double sum = 0.0;
+        int at = start;
+        for (int p : points) {
+            sum += d[at][p];
+            at = p;
+        }
+        if (roundTrip) sum += d[at][start];
+        best = std::min(best, sum);
+    } while (std::next_permutation(points.begin(), points.end()));
+    return best;
+}
+
+// A connected random graph without switched-off nodes.
+struct RandomCity : TestGraph {
+    explicit RandomCity(std::uint32_t seed) { randomGraph(*this, 30, 40, seed, false, false); }
+};
+
+TEST(RouteOrder, PermutationsMatchBruteForce) {
+    for (std::uint32_t seed : {3u, 11u, 29u}) {
+        for (int count : {4, 5}) {
+            for (bool roundTrip : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "seed " << seed << " points " << count << " round " << roundTrip);
+                RandomCity g(seed);
+                const auto d = floydWarshall(g);
+                std::vector<int> ids;
+                NodeSet points;
+                for (int i = 0; i < count; ++i) {
+                    const int id = 3 + i * 5;
+                    if (d[0][id] == DBL_MAX || d[id][0] == DBL_MAX) continue;
+                    ids.push_back(id);
+                    points.insert(g.n[id]);
+                }
+                LegCache cache;
+                std::vector<Route> routes;
+                Progress progress;
+                const auto result = NetworkTool::routeOrder(g.net, g.n[0], points, roundTrip,
+                                                            NetworkTool::routing_permutations, {}, routes,
+                                                            cache, &progress, nullptr);
+                ASSERT_EQ(routes.size(), 1u);
+                EXPECT_TRUE(result.unreachable.empty());
+                EXPECT_NEAR(routes[0]._cost, bruteForce(d, 0, ids, roundTrip), 1e-9);
+                EXPECT_EQ(routes[0]._nodes.front(), g.n[0]);
+                for (Node* p : points)
+                    EXPECT_NE(std::find(routes[0]._nodes.begin(), routes[0]._nodes.end(), p), routes[0]._nodes.end());
+            }
+        }
+    }
+}
+
+TEST(RouteOrder, AnnealingWithAFixedSeedRepeatsAndVisitsEveryPoint) {
+    RandomCity g(7);
+    const auto d = floydWarshall(g);
+    NodeSet points;
+    std::vector<int> ids;
+    for (int id : {4, 9, 14, 19, 24})
+        if (d[0][id] < DBL_MAX) {
+            points.insert(g.n[id]);
+            ids.push_back(id);
+        }
+    const AnnealingSchedule schedule{100.0, 0.01, 0.99};
+    std::vector<Route> first, second;
+    LegCache cache;
+    NetworkTool::routeOrder(g.net, g.n[0], points, false, NetworkTool::routing_annealing, schedule, first, cache,
+                            nullptr, nullptr, 42u);
+    LegCache fresh;
+    NetworkTool::routeOrder(g.net, g.n[0], points, false, NetworkTool::routing_annealing, schedule, second, fresh,
+                            nullptr, nullptr, 42u);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(first[0]._nodes, second[0]._nodes);
+    EXPECT_GE(first[0]._cost, bruteForce(d, 0, ids, false) - 1e-9);
+    for (Node* p : points)
+        EXPECT_NE(std::find(first[0]._nodes.begin(), first[0]._nodes.end(), p), first[0]._nodes.end());
+    // With five points and 917 steps the annealing finds the optimum.
+    EXPECT_NEAR(first[0]._cost, bruteForce(d, 0, ids, false), 1e-9);
+}
+
+TEST(RouteOrder, InvalidAnnealingScheduleRunsNothing) {
+    Line g;
+    std::vector<Route> routes{Route()};
+    LegCache cache;
+    const auto result = NetworkTool::routeOrder(g.net, g.n[0], NodeSet{g.n[2], g.n[3]}, false,
+                                                NetworkTool::routing_annealing, {1000, 0.01, 1.0}, routes, cache,
+                                                nullptr, nullptr, 1u);
+    EXPECT_TRUE(routes.empty());
+    EXPECT_FALSE(result.message.isEmpty());
+}
+
+TEST(RouteOrder, UnreachablePointsAreReportedByEveryMethod) {
+    for (int method : {0, 1, 2}) {
+        SCOPED_TRACE(method);
+        Line g;
+        std::vector<Route> routes;
+        LegCache cache;
+        const auto result = NetworkTool::routeOrder(g.net, g.n[0], NodeSet{g.n[3], g.n[5], g.n[4]}, false, method,
+                                                    {10.0, 1.0, 0.9}, routes, cache, nullptr, nullptr, 5u);
+        EXPECT_EQ(result.unreachable, std::vector<Node*>{g.n[5]});
+        ASSERT_EQ(routes.size(), 1u);
+        EXPECT_TRUE(NetworkTool::routeFeasible(routes[0]));
+        EXPECT_EQ(routes[0]._nodes.front(), g.n[0]);
+    }
+}
+
+TEST(RouteOrder, GreedyVisitsNearestFirstAndReturnsOnlyAtTheEnd) {
+    Line g;
+    for (bool roundTrip : {false, true}) {
+        std::vector<Route> routes;
+        LegCache cache;
+        NetworkTool::routeOrder(g.net, g.n[0], NodeSet{g.n[3], g.n[2], g.n[4]}, roundTrip,
+                                NetworkTool::routing_greedy, {}, routes, cache, nullptr, nullptr);
+        ASSERT_EQ(routes.size(), 1u);
+        std::vector<int> ids;
+        for (Node* n : routes[0]._nodes) ids.push_back(n->_id);
+        // 2 (cost 3) first, then 3 (3), then 4 (9).
+        std::vector<int> expected{0, 1, 2, 3, 2, 1, 4};
+        if (roundTrip) expected.insert(expected.end(), {1, 0});
+        EXPECT_EQ(ids, expected);
+    }
+}
+
+TEST(RouteOrder, ManyPointsFallBackToAnnealing) {
+    RandomCity g(5);
+    NodeSet points;
+    for (int i = 1; i <= NetworkTool::kMaxPermutationPoints + 1; ++i) points.insert(g.n[i * 2]);
+    std::vector<Route> routes;
+    LegCache cache;
+    const auto result = NetworkTool::routeOrder(g.net, g.n[0], points, false, NetworkTool::routing_permutations,
+                                                {10.0, 0.1, 0.9}, routes, cache, nullptr, nullptr, 3u);
+    EXPECT_EQ(result.method, NetworkTool::routing_annealing);
+    ASSERT_EQ(routes.size(), 1u);
+}
+
+TEST(RouteOrder, StoppedSearchPublishesNothing) {
+    RandomCity g(5);
+    std::vector<Route> routes;
+    LegCache cache;
+    Progress progress;
+    progress.requestStop();
+    const auto result = NetworkTool::routeOrder(g.net, g.n[0], NodeSet{g.n[3], g.n[6], g.n[9]}, false, 0, {},
+                                                routes, cache, &progress, nullptr);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_TRUE(routes.empty());
+}
+
+}  // namespace
