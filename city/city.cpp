@@ -1,5 +1,7 @@
 #include "city.h"
 
+#include "agent.h"
+
 #include <cpl_conv.h>
 #include <QCoreApplication>
 #include <QDir>
@@ -35,6 +37,7 @@ City::City() : QThread(nullptr), _isEvaluated(kEvaluatedFlagCount, false) {
 
 City::~City() {
     stopJob();
+    for (Agent* a : _agents) delete a;
     delete _spatial_tool;
     delete _grid;
 }
@@ -88,6 +91,8 @@ void City::clearNetwork() {
 
 void City::clearNetworkLocked() {
     _sorted_nodes.clear();
+    for (Agent* a : _agents) delete a;
+    _agents.clear();
     _cnetwork.clear();
     ++_network_generation;
     _within_distances.clear();
