@@ -102,6 +102,7 @@ void City::runAgents() {
         std::vector<Agent> moved;
         moved.reserve(_agents.size());
         for (const Agent* a : _agents) {
+            if (_progress.stopRequested()) return restore();
             moved.push_back(*a);
             moved.back().step(_map_path, _cnetwork, k, _path_buffer);
             if (moved.back()._active) ++active;
