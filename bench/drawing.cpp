@@ -98,7 +98,8 @@ void BM_IdleFrame(benchmark::State& state) {
 
 // A moving camera: every frame pans the view a little, so the nodes are projected again and the
 // picture is played without the kept picture; nothing is compiled. Second argument 0: the whole
-// network fills the window; 1: zoomed in on a tenth of its width.
+// network fills the window; 1: zoomed in on a tenth of its width. The counters tell how many node
+// discs were drawn as hexagons and squares instead of 12-gons, and the edges' level of detail.
 void BM_MovingCameraFrame(benchmark::State& state) {
     Scene& s = scene(static_cast<int>(state.range(0)));
     s.view->setFrame(gmtl::AABoxd());
@@ -126,6 +127,9 @@ void BM_MovingCameraFrame(benchmark::State& state) {
     if (s.view->compileCount() != compiles) state.SkipWithError("a camera move compiled the list");
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["culled"] = double(s.view->culledDiscCount());
+    state.counters["hexagons"] = double(s.view->discSidesDrawn()[1]);
+    state.counters["squares"] = double(s.view->discSidesDrawn()[2]);
+    state.counters["edge_level"] = double(s.view->edgeLevel());
 }
 
 void BM_EmptyFrame(benchmark::State& state) {
@@ -175,7 +179,7 @@ void BM_Recompile(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_IdleFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MovingCameraFrame)->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MovingCameraFrame)->Args({10000, 0})->Args({10000, 1})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RecompileFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Recompile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -21,6 +21,7 @@
 #include "network_file.h"
 #include "node.h"
 #include "pagerank.h"
+#include "search.h"
 #include "settings_store.h"
 #include "spatial_tool_base.h"
 
@@ -203,6 +204,36 @@ void City::emptyBetweennessRoutes() {
         _betweenness_routes.clear();
     }
     touchDrawing();
+}
+
+void City::changePathInputs(const std::function<void()>& apply) {
+    if (_path_change_depth > 0) {
+        if (apply) apply();
+        return;
+    }
+    const bool wasRunning = isRunning();
+    stopJob();
+    ++_path_change_depth;
+    {
+        QMutexLocker lock(&_mutex);  // the view shows the cache's size
+        pathInputsChanged();
+    }
+    if (apply) apply();
+    --_path_change_depth;
+    if (_eval_mode == mode_shortestpath_layer_o_d || _eval_mode == mode_shortestpath_layer_o ||
+        _eval_mode == mode_shortestpath_layer_d || _eval_mode == mode_shortestpath_simple) {
+        {
+            QMutexLocker lock(&_mutex);
+            _routes.clear();
+        }
+        if (_root_node) {
+            NetworkTool::dijkstra(_root_node, _cnetwork, true, true, _hold_peak_bottom, _raw_peak, 0.0001, true,
+                                  false, false, true);
+            publishSearchInfo();
+        }
+        touchDrawing();
+    }
+    if (wasRunning || _isLoaded) start(QThread::InheritPriority);
 }
 
 void City::evaluationTail() {

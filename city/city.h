@@ -104,6 +104,13 @@ public:
     void setEdgeTypeWeight(int type, double up, double down, double weight);
     // Switches off every node at or below the level and on (with its edges) every node above it.
     void setWaterLevel(double level);
+    // The one way for the user interface to change what found paths depend on (edge weights and
+    // costs, load factors, k, the cost buffer): stops the running job, empties the path cache
+    // (pathInputsChanged, under _mutex), applies the change, and starts the job of _eval_mode again
+    // when one was running or a network is loaded. For the layer and simple path modes (44..47) the routes are emptied and the node
+    // values refreshed from the root first, so the view shows the new distances at once. A call made
+    // inside `apply` only applies: the outermost call restarts, once. GUI thread, without _mutex.
+    void changePathInputs(const std::function<void()>& apply);
     // The one place for every change of what found paths depend on (edge costs, weights, on/off
     // state, k, the buffers, the network): empties the path cache. Called on the GUI thread while no
     // job runs, or by the worker holding _mutex. A job that reads the cache also checks, before it
@@ -332,6 +339,8 @@ private:
     // Ends a load that changes nothing: the status text (also printed) and singal_network_generated.
     void loadFailed(const QString& text);
 
+    // Depth of changePathInputs calls on the GUI thread.
+    int _path_change_depth = 0;
     std::atomic<std::uint64_t> _job_generation{0};
     std::atomic<std::uint64_t> _network_generation{0};
     std::atomic<std::uint64_t> _draw_version{0};

@@ -69,6 +69,16 @@ inline void ringOffset(int j, int n, float r, float& ox, float& oz) {
     oz = std::sin(angle) * r;
 }
 
+// A node disc is kept as three polygons of its radius r: the 12-gon, and a hexagon and a square of
+// the same area as the 12-gon (radii r x sqrt(A12 / A6) and r x sqrt(A12 / A4)), drawn instead of
+// the 12-gon when the disc is so small on screen that they cover the same samples to within a
+// fraction of a pixel. Their vertices follow one another in the disc buffer.
+constexpr int kDiscSides[3] = {12, 6, 4};
+constexpr int kDiscFirst[3] = {0, 12, 18};
+constexpr int kDiscVertices = 22;
+constexpr float kHexagonRadius = 1.0745699318f;  // sqrt(3 / (3 sqrt(3) / 2))
+constexpr float kSquareRadius = 1.2247448714f;   // sqrt(3 / 2)
+
 // One head stroke: v turned by `degrees` about the world y axis (as glRotatef(degrees, 0, 1, 0)).
 inline Point3d turnedAboutY(const Point3d& v, double degrees) {
     const double a = degrees * M_PI / 180.0;
@@ -82,6 +92,44 @@ void edgeStrip(const Edge* e, bool interior, std::vector<Point3d>& out) {
     out.push_back(e->_node_a->_draw_pos);
     if (interior) out.insert(out.end(), e->_points.begin(), e->_points.end());
     out.push_back(e->_node_b->_draw_pos);
+}
+
+double distanceToSegment(const Point3d& p, const Point3d& a, const Point3d& b) {
+    const Point3d ab = b - a, ap = p - a;
+    const double len2 = ab.x * ab.x + ab.y * ab.y + ab.z * ab.z;
+    double t = len2 > 0.0 ? (ap.x * ab.x + ap.y * ab.y + ap.z * ab.z) / len2 : 0.0;
+    t = std::min(1.0, std::max(0.0, t));
+    const Point3d d = ap - ab * t;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+// Keeps the ends of the strip and those inner points that stray more than `tolerance` from the
+// line through the points kept around them (Douglas and Peucker).
+void simplifyStrip(std::vector<Point3d>& strip, double tolerance) {
+    const std::size_t n = strip.size();
+    if (n <= 2) return;
+    std::vector<char> keep(n, 0);
+    keep[0] = keep[n - 1] = 1;
+    std::vector<std::pair<std::size_t, std::size_t>> spans{{0, n - 1}};
+    while (!spans.empty()) {
+        const auto span = spans.back();
+        spans.pop_back();
+        double worst = -1.0;
+        std::size_t at = 0;
+        for (std::size_t i = span.first + 1; i < span.second; ++i) {
+            const double d = distanceToSegment(strip[i], strip[span.first], strip[span.second]);
+            if (!(d <= worst)) worst = d, at = i;  // a NaN distance is kept
+        }
+        if (at != 0 && !(worst <= tolerance)) {
+            keep[at] = 1;
+            spans.push_back({span.first, at});
+            spans.push_back({at, span.second});
+        }
+    }
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (keep[i]) strip[out++] = strip[i];
+    strip.resize(out);
 }
 
 // Projection of world points to window coordinates with the matrices read once (gluProject's maths).
@@ -149,6 +197,7 @@ OpenglDraw::~OpenglDraw() {
     makeCurrent();
     if (_network_list != 0 && context() && context()->isValid()) glDeleteLists(_network_list, 1);
     if (_network_list_after != 0 && context() && context()->isValid()) glDeleteLists(_network_list_after, 1);
+    if (context() && context()->isValid()) freeEdgeLists();
     if (QOpenGLContext::currentContext()) {
         freePicture();
         freeDiscs();
@@ -219,6 +268,7 @@ void OpenglDraw::drawNetwork(City* city, QRectF rect, int selMode) {
 void OpenglDraw::callNetworkList(City* city) {
     QMutexLocker lock(&city->_mutex);
     if (_network_list == 0) return;
+    prepareEdgeList(city);
     // A frame that repeats the previous one (same list, same camera) is kept as a picture; the
     // frames after it show the picture instead of playing the list again.
     GLdouble modelview[16], projection[16];
@@ -231,6 +281,7 @@ void OpenglDraw::callNetworkList(City* city) {
     key.insert(key.end(), viewport, viewport + 4);
     key.push_back(double(_compile_count));
     key.push_back(double(_network_list));
+    key.push_back(_detail_by_scale ? 1.0 : 0.0);
     if (pictureUsable() && viewport[2] > 0 && viewport[3] > 0) {
         if (_picture && sameKey(key, _picture_key)) {
             drawPicture();
@@ -254,16 +305,26 @@ void OpenglDraw::callNetworkList(City* city) {
 void OpenglDraw::playNetwork() {
     glPushMatrix();
     glCallList(_network_list);
+    if (_edge_list_now != 0) glCallList(_edge_list_now);
     drawDiscs();
     if (_network_list_after != 0) glCallList(_network_list_after);
     glPopMatrix();
+}
+
+int OpenglDraw::discSides(double pixelRadius) {
+    // The square strays up to 0.225 r from the circle, the hexagon up to 0.075 r: each is used
+    // while that stays within an eighth of a pixel (half the spacing of the four samples).
+    if (!(pixelRadius >= 0.0)) return 12;
+    if (pixelRadius <= 0.125 / 0.225) return 4;
+    if (pixelRadius <= 0.125 / 0.075) return 6;
+    return 12;
 }
 
 void OpenglDraw::drawDiscs() {
     _culled_discs = 0;
     const std::size_t discs = _disc_bounds.size() / 4;
     if (discs == 0) return;
-    if (_disc_buffer_stale && _disc_vertices.size() != discs * 36) return;  // nothing to upload
+    if (_disc_buffer_stale && _disc_vertices.size() != discs * kDiscVertices * 3) return;  // nothing to upload
     QOpenGLContext* ctx = QOpenGLContext::currentContext();
     if (!ctx) return;
     QOpenGLFunctions* f = ctx->functions();
@@ -293,6 +354,17 @@ void OpenglDraw::drawDiscs() {
         // in a thousand of the sphere, a disc at the border is never left out.
         for (int c = 0; c < 4; ++c) planes[i][c] = len > 0.0 ? planes[i][c] / len : 0.0;
     }
+    // Pixels per world unit at a disc: the larger of the window's half-width and half-height times
+    // the length of the x and y rows, over the disc's w.
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    double rowScale = 0.0;
+    for (int axis = 0; axis < 2; ++axis) {
+        const double half = 0.5 * double(viewport[2 + axis]);
+        rowScale = std::max(rowScale, half * std::sqrt(row(axis, 0) * row(axis, 0) + row(axis, 1) * row(axis, 1) +
+                                                       row(axis, 2) * row(axis, 2)));
+    }
+    _disc_sides_drawn = {};
     _disc_indices.clear();
     _disc_indices.reserve(discs * 30);
     for (std::size_t d = 0; d < discs; ++d) {
@@ -300,7 +372,7 @@ void OpenglDraw::drawDiscs() {
         bool outside = false;
         for (const auto& p : planes) {
             const double v = p[0] * b[0] + p[1] * b[1] + p[2] * b[2] + p[3];
-            if (std::isfinite(v) && v < -(double(b[3]) * 1.001 + 1e-9)) {
+            if (std::isfinite(v) && v < -(double(b[3]) * double(kSquareRadius) * 1.001 + 1e-9)) {
                 outside = true;
                 break;
             }
@@ -309,9 +381,19 @@ void OpenglDraw::drawDiscs() {
             ++_culled_discs;
             continue;
         }
-        // The 12-gon as the fan of triangles (0, j, j + 1).
-        const GLuint base = static_cast<GLuint>(d * 12);
-        for (GLuint j = 1; j + 1 < 12; ++j) _disc_indices.insert(_disc_indices.end(), {base, base + j, base + j + 1});
+        int level = 0;
+        if (_detail_by_scale) {
+            const double w = row(3, 0) * b[0] + row(3, 1) * b[1] + row(3, 2) * b[2] + row(3, 3);
+            if (w > 0.0) {
+                const int sides = discSides(double(b[3]) * rowScale / w);
+                level = sides == 4 ? 2 : sides == 6 ? 1 : 0;
+            }
+        }
+        ++_disc_sides_drawn[level];
+        // The polygon as the fan of triangles (0, j, j + 1).
+        const GLuint base = static_cast<GLuint>(d * kDiscVertices + kDiscFirst[level]);
+        const GLuint sides = static_cast<GLuint>(kDiscSides[level]);
+        for (GLuint j = 1; j + 1 < sides; ++j) _disc_indices.insert(_disc_indices.end(), {base, base + j, base + j + 1});
     }
     if (_disc_indices.empty()) return;
 
@@ -525,6 +607,89 @@ std::vector<double> OpenglDraw::drawingKey(City* city) const {
 // ---------------------------------------------------------------------------------------------
 // The display list
 
+void OpenglDraw::edgeBounds(City* city) {
+    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    auto add = [&](const Point3d& p) {
+        const double v[3] = {p.x, p.y, p.z};
+        for (int i = 0; i < 3; ++i) lo[i] = std::min(lo[i], v[i]), hi[i] = std::max(hi[i], v[i]);
+    };
+    for (auto& entry : city->_cnetwork._edges) {
+        const Edge* e = entry.second;
+        add(e->_node_a->_draw_pos);
+        add(e->_node_b->_draw_pos);
+        for (const Point3d& p : e->_points) add(p);
+    }
+    for (int i = 0; i < 3; ++i) _edge_bounds[i] = lo[i], _edge_bounds[3 + i] = hi[i];
+}
+
+int OpenglDraw::edgeDetailLevel(double pixelsPerUnit) {
+    // Inner points within an eighth of a pixel of their line are left out; the tolerance of level
+    // k is 2^k world units.
+    if (!(pixelsPerUnit > 0.0) || !std::isfinite(pixelsPerUnit)) return kFullEdgeDetail;
+    const double tolerance = 0.125 / pixelsPerUnit;
+    if (!(tolerance >= 1.0)) return kFullEdgeDetail;
+    return static_cast<int>(std::min(60.0, std::floor(std::log2(tolerance))));
+}
+
+void OpenglDraw::prepareEdgeList(City* city) {
+    _edge_list_now = 0;
+    if (!_show_edges) return;
+    // The largest pixels per world unit over the corners of the edges' bounds, from the matrices
+    // the list is played with; a corner at or behind the eye keeps every point.
+    GLdouble modelview[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    double m[16];
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k) sum += projection[k * 4 + r] * modelview[c * 4 + k];
+            m[c * 4 + r] = sum;
+        }
+    double rowScale = 0.0;
+    for (int axis = 0; axis < 2; ++axis)
+        rowScale = std::max(rowScale, 0.5 * double(viewport[2 + axis]) *
+                                          std::sqrt(m[axis] * m[axis] + m[4 + axis] * m[4 + axis] +
+                                                    m[8 + axis] * m[8 + axis]));
+    int level = kFullEdgeDetail;
+    if (_edge_bounds[0] <= _edge_bounds[3]) {
+        double smallestW = HUGE_VAL;
+        for (int corner = 0; corner < 8; ++corner) {
+            const double x = _edge_bounds[(corner & 1) ? 3 : 0], y = _edge_bounds[(corner & 2) ? 4 : 1],
+                         z = _edge_bounds[(corner & 4) ? 5 : 2];
+            smallestW = std::min(smallestW, m[3] * x + m[7] * y + m[11] * z + m[15]);
+        }
+        if (smallestW > 0.0 && _detail_by_scale) level = edgeDetailLevel(rowScale / smallestW);
+    }
+    _edge_level_now = level;
+    for (const auto& entry : _edge_lists)
+        if (entry.first == level) {
+            _edge_list_now = entry.second;
+            return;
+        }
+    // A few levels are kept, so that zooming back and forth does not compile them again.
+    if (_edge_lists.size() >= 4) {
+        glDeleteLists(_edge_lists.front().second, 1);
+        _edge_lists.erase(_edge_lists.begin());
+    }
+    const GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    glPushMatrix();
+    compileEdges(city, _black_background ? 1.0 : 0.0, level == kFullEdgeDetail ? 0.0 : std::ldexp(1.0, level));
+    glPopMatrix();
+    glEndList();
+    _edge_lists.push_back({level, list});
+    _edge_list_now = list;
+}
+
+void OpenglDraw::freeEdgeLists() {
+    for (const auto& entry : _edge_lists) glDeleteLists(entry.second, 1);
+    _edge_lists.clear();
+    _edge_list_now = 0;
+}
+
 void OpenglDraw::compile(City* city) {
     ++_compile_count;
     const double ink = _black_background ? 1.0 : 0.0;
@@ -532,22 +697,24 @@ void OpenglDraw::compile(City* city) {
     if (_network_list_after != 0) glDeleteLists(_network_list_after, 1);
     _network_list = glGenLists(1);
     _network_list_after = glGenLists(1);
-    // The picture in its order: the openness layers, the nodes (dots in the list, discs in the disc
-    // arrays, drawn between the two lists), then everything else in the second list.
+    freeEdgeLists();
+    // The picture in its order: the openness layers (first list), the edges (a list of their own per
+    // level of detail, made when a frame first needs it), the nodes (dots at the start of the second
+    // list, discs from the disc arrays before it), then everything else in the second list.
     glNewList(_network_list, GL_COMPILE);
     glPushMatrix();
     glEnable(GL_BLEND);
     // The City holds no delivery missions: the list has no delivery orders.
     compileSpatialTool(city, ink);
     compileGround(city, ink);
-    // Edges first: the node discs, coloured by value, lie on top of the lines.
-    if (_show_edges) compileEdges(city, ink);
-    compileNodes(city, ink);
     glPopMatrix();
     glEndList();
+    edgeBounds(city);
 
     glNewList(_network_list_after, GL_COMPILE);
     glPushMatrix();
+    // Edges first: the node discs, coloured by value, lie on top of the lines.
+    compileNodes(city, ink);
     glPointSize(static_cast<float>(_point_size));
     compileNodeRings(city);
     if (_show_routes) compileRoutes(city);
@@ -661,8 +828,8 @@ void OpenglDraw::compileNodes(City* city, double ink) {
     _disc_colours.clear();
     _disc_bounds.clear();
     _disc_buffer_stale = true;
-    // Dots go into the list as one batch of points. Discs go into the disc arrays, each a fan of
-    // triangles of the 12-gon: the same picture as one polygon per node.
+    // Dots go into the list as one batch of points. Discs go into the disc arrays, each as a fan of
+    // triangles of the 12-gon (the same picture as one polygon per node) and its two stand-ins.
     if (_nodes_as_dots) glBegin(GL_POINTS);
     float ox[12], oz[12];
     for (int i = 0; i < count; ++i) {
@@ -685,12 +852,16 @@ void OpenglDraw::compileNodes(City* city, double ink) {
         }
         const float k = static_cast<float>(
             static_cast<float>(nodeDiscRadius(t, _circle_scale, _fixed_circle_size)) * _size_max_circle);
-        for (int j = 0; j < 12; ++j) ringOffset(j, 12, k, ox[j], oz[j]);
         const float cx = float(n->_draw_pos.x), cy = float(n->_draw_pos.y), cz = float(n->_draw_pos.z);
         const float rgba[4] = {float(r), float(g), float(b), float(a)};
-        for (int j = 0; j < 12; ++j) {
-            _disc_vertices.insert(_disc_vertices.end(), {cx + ox[j], cy, cz + oz[j]});
-            _disc_colours.insert(_disc_colours.end(), rgba, rgba + 4);
+        for (int level = 0; level < 3; ++level) {
+            const int sides = kDiscSides[level];
+            const float radius = level == 0 ? k : k * (level == 1 ? kHexagonRadius : kSquareRadius);
+            for (int j = 0; j < sides; ++j) ringOffset(j, sides, radius, ox[j], oz[j]);
+            for (int j = 0; j < sides; ++j) {
+                _disc_vertices.insert(_disc_vertices.end(), {cx + ox[j], cy, cz + oz[j]});
+                _disc_colours.insert(_disc_colours.end(), rgba, rgba + 4);
+            }
         }
         _disc_bounds.insert(_disc_bounds.end(), {cx, cy, cz, std::abs(k)});
     }
@@ -710,7 +881,7 @@ void OpenglDraw::compileNodeRings(City* city) {
     }
 }
 
-void OpenglDraw::compileEdges(City* city, double ink) {
+void OpenglDraw::compileEdges(City* city, double ink, double tolerance) {
     glDisable(GL_LINE_SMOOTH);
     glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
     glLineStipple(1, 0xCCCC);
@@ -796,6 +967,9 @@ void OpenglDraw::compileEdges(City* city, double ink) {
             std::array<double, 4> c1, c2;
             colours(e, c1, c2);
             edgeStrip(e, interior, strip);
+            // One colour along the whole strip: its inner points may go where they are too close to
+            // the line for the view to tell.
+            if (tolerance > 0.0 && c1 == c2) simplifyStrip(strip, tolerance);
             const size_t last = strip.size() - 1;
             if (stippled) {
                 glBegin(GL_LINE_STRIP);

@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "point3d.h"
@@ -36,6 +37,11 @@ struct ModelLight {
 // containers, the drawing fields below, or a running animation. Nodes, edges and elements are
 // projected again only when the camera, the viewport or the positions changed. Everything runs on
 // the GUI thread with this widget's context current.
+//
+// Zoomed out, what cannot be told apart on screen is left out of a frame: node discs a pixel or two
+// across are drawn as hexagons or squares of the same area, and the edges are played from a list of
+// their own in which inner points within an eighth of a pixel of their line are left out (one list
+// per power of two of that tolerance, made when first needed).
 //
 // The scene wraps its calls in glPushAttrib / glPopAttrib, inside QPainter::beginNativePainting /
 // endNativePainting.
@@ -73,6 +79,20 @@ public:
     // Node discs left out of the last played frame because they lie outside the view (for tests and
     // the benchmark).
     std::size_t culledDiscCount() const { return _culled_discs; }
+    // Sides of the polygon that stands for a node disc of the given radius in pixels: 12 for a disc
+    // that shows its shape, 6 or 4 (of the same area) for discs a pixel or two across.
+    static int discSides(double pixelRadius);
+    // Discs of the last played frame drawn as 12-gons, hexagons and squares.
+    std::array<std::size_t, 3> discSidesDrawn() const { return _disc_sides_drawn; }
+    // Whether small discs are drawn with fewer sides and edges with fewer points when zoomed out (on
+    // unless a test or benchmark compares with the full detail).
+    void setDetailByScale(bool on) { _detail_by_scale = on; }
+    // The edges' level of detail at a scale of pixels per world unit: kFullEdgeDetail keeps every
+    // point; level k leaves out inner points within 2^k units (an eighth of a pixel) of their line.
+    static constexpr int kFullEdgeDetail = -1;
+    static int edgeDetailLevel(double pixelsPerUnit);
+    // The level of the last played frame.
+    int edgeLevel() const { return _edge_level_now; }
     // Number of frames that showed the kept picture instead of playing the list.
     std::uint64_t pictureFrameCount() const { return _picture_frames; }
 
@@ -132,7 +152,14 @@ private:
     // Draws the node discs whose bounds meet the view, in their order, from the disc arrays.
     void drawDiscs();
     void freeDiscs();
-    void compileEdges(City* city, double ink);
+    // tolerance > 0: inner points of one-coloured edges within that distance of the line through
+    // their neighbours are left out.
+    void compileEdges(City* city, double ink, double tolerance = 0.0);
+    // The bounds of the edges' points, for the level of detail.
+    void edgeBounds(City* city);
+    // Picks the edges' level of detail for the current matrices and makes its list if needed.
+    void prepareEdgeList(City* city);
+    void freeEdgeLists();
     void compileRoutes(City* city);
     void compileForces(City* city);
     void compilePicks(City* city);
@@ -162,7 +189,8 @@ private:
     std::uint64_t _picture_frames = 0;
 
     // The node discs, kept out of the display list so that a frame draws only those in the view:
-    // per disc 12 vertices (x, y, z) with their colour (r, g, b, a) and its bounding sphere
+    // per disc 22 vertices (x, y, z: its 12-gon, hexagon and square) with their colour (r, g, b, a)
+    // and its bounding sphere
     // (x, y, z, radius), in drawing order. The vertices and colours move into a buffer object (colours
     // from _disc_colour_offset) at the first frame after a compile.
     GLuint _network_list_after = 0;  // what follows the nodes
@@ -174,4 +202,12 @@ private:
     bool _disc_buffer_stale = true;
     std::size_t _disc_colour_offset = 0;
     std::size_t _culled_discs = 0;
+    std::array<std::size_t, 3> _disc_sides_drawn{};
+    bool _detail_by_scale = true;
+    // The edges' lists by level of detail, the one of this frame, and the bounds of their points
+    // (min x, y, z, max x, y, z).
+    std::vector<std::pair<int, GLuint>> _edge_lists;
+    GLuint _edge_list_now = 0;
+    int _edge_level_now = kFullEdgeDetail;
+    double _edge_bounds[6] = {1, 1, 1, 0, 0, 0};
 };

@@ -6,9 +6,13 @@
 #include <QGraphicsSceneDragDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QFile>
 #include <QMutexLocker>
+#include <QSignalBlocker>
 #include <QPainter>
-#include <QTextEdit>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTextStream>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -16,8 +20,10 @@
 #include "app.h"
 #include "city.h"
 #include "grid.h"
+#include "message_sink.h"
 #include "control_panel.h"
 #include "control_panel_area.h"
+#include "data_board.h"
 #include "dropped_file.h"
 #include "edge_list_order.h"
 #include "edit_panel.h"
@@ -29,6 +35,7 @@
 #include "opengl_draw.h"
 #include "pick.h"
 #include "routing_setting_panel.h"
+#include "scene_files.h"
 #include "search.h"
 #include "settings_store.h"
 #include "visual_panel.h"
@@ -104,7 +111,11 @@ Scene::Scene(App& app) : QGraphicsScene(nullptr), _app(app) {
     _controlpanelarea->setAttribute(Qt::WA_QuitOnClose, false);
     _controlpanelarea->show();
 
-    _databoard = new QTextEdit(_controlpanel);
+    _databoard = new QPlainTextEdit(_controlpanel);
+    // Long tables lay out line by line, as plain text.
+    _databoard->setLineWrapMode(QPlainTextEdit::NoWrap);
+    _databoard->setUndoRedoEnabled(false);
+    _databoard->resize(420, 600);
     _databoard->setWindowFlags(Qt::Tool);
     _databoard->setWindowTitle(QStringLiteral("data board"));
     _databoard->move(_controlpanelarea->x() + _controlpanelarea->width() + 50, 50);
@@ -177,9 +188,36 @@ bool Scene::dropUrls(const QList<QUrl>& urls) {
     return true;
 }
 
-void Scene::loadElementAttributes(const QString& path) {
-    // Element-attribute tables are not read: the drop only says so.
-    _toast = QStringLiteral("element attributes cannot be read yet: ") + path;
+bool Scene::loadElementAttributes(const QString& path) {
+    City* city = _app._city;
+    if (!city || city->isRunning()) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        showToast(QStringLiteral("cannot open ") + path);
+        return false;
+    }
+    QTextStream in(&file);
+    const QSet<QString> names = elementNames(city->_generatrixpoints);
+    const AttributeTable table = readAttributeTable(in, &names);
+    {
+        QMutexLocker lock(&city->_mutex);
+        applyAttributeTable(city->_generatrixpoints, table);
+    }
+    city->touchDrawing();
+
+    if (_controlpanel && _controlpanel->_elementlayerpanel) {
+        QComboBox* values = _controlpanel->_elementlayerpanel->_cbbox_2;
+        const QSignalBlocker block(values);
+        values->clear();
+        values->addItem(QString());
+        values->addItems(table.columns);
+    }
+    if (table.capped)
+        postMessage(MessageLevel::Warning, QStringLiteral("element attributes"),
+                    QStringLiteral("%1 has more than %2 columns: only the first %2 are read.")
+                        .arg(path)
+                        .arg(kMaxAttributeColumns));
+    return true;
 }
 
 // ---- frames ----
@@ -357,18 +395,10 @@ void Scene::slot_databorad_update() {
 
 QString Scene::dataBoardText() const {
     City* city = _app._city;
-    if (!city) return QString();
-    QMutexLocker lock(&city->_mutex);
-    QString text;
-    text += QStringLiteral("file\t%1\n").arg(city->_filename);
-    text += QStringLiteral("nodes\t%1\n").arg(city->_cnetwork._nodes.size());
-    text += QStringLiteral("edges\t%1\n").arg(city->_cnetwork._edges.size());
-    text += QStringLiteral("active nodes\t%1\n").arg(city->_node_count);
-    text += QStringLiteral("active edges\t%1\n").arg(city->_edge_count);
-    text += QStringLiteral("element layers\t%1\n").arg(city->_generatrixpoints.size());
-    text += QStringLiteral("evaluation mode\t%1\n").arg(city->_eval_mode);
-    text += QStringLiteral("measure\t%1\n").arg(city->_status_text.get());
-    text += QStringLiteral("peak\t%1\n").arg(city->_raw_peak);
-    text += QStringLiteral("bottom\t%1\n").arg(city->_raw_bottom);
-    return text;
+    return city ? ::dataBoardText(*city) : QString();
+}
+
+void Scene::slot_out_edgelistCsv() {
+    // A file that cannot be created is skipped without a word.
+    writeEdgeListFile(QStringLiteral("edges.csv"), _sorted_edges);
 }

@@ -24,7 +24,7 @@ class FrameGate;
 class GraphicsView;
 class Node;
 class OpenglDraw;
-class QTextEdit;
+class QPlainTextEdit;
 class QTimer;
 class RoutingSettingPanel;
 
@@ -43,12 +43,24 @@ public:
     // model suffix (.3dm, .ntwk2, .ntwk) is loaded and evaluated, or the first .csv file is read as
     // element attributes; nothing happens while the worker runs. True when a file was taken.
     bool dropUrls(const QList<QUrl>& urls);
-    // Reads a dropped element-attribute table.
-    void loadElementAttributes(const QString& path);
+    // Reads a dropped element-attribute table into the elements of every layer and lists its
+    // columns in the element-layer panel's value combo box. A file that cannot be opened changes
+    // nothing. Call it only while the worker is idle. False when nothing was read.
+    bool loadElementAttributes(const QString& path);
+    // Reads the speed factors of the edge-type rows from an edge-weight file (one per line; a line
+    // that is no positive number leaves its row as it is) and applies the weights 1 / factor with the
+    // load factors 3 and -1: the sliders show them, and the job is stopped, re-costed and started
+    // again once. A file that cannot be read still sets the load factors.
+    void loadEdgeWeights(QString path);
+    // Shows the load sliders (x 10) and the speed factors of the edge-type rows in row order (slider
+    // int(factor x 5); NaN: the row keeps its weight), then applies the weights 1 / factor in one
+    // restart of the job.
+    void setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<double>& factors);
     // Replaces the ground picture with the grid's image; an image of width 0 leaves the current
     // texture.
     void setMapImage(const QImage& image);
-    // The text of the data board for the City's current state.
+    // The data board's table for the City's current mode (empty for a mode without one); call it
+    // only while the worker is idle.
     QString dataBoardText() const;
 
     GraphicsView* _view = nullptr;
@@ -88,7 +100,7 @@ public:
     double _edge_length_average = 0.0;
     std::vector<Edge*> _sorted_edges;
     QImage _logo;
-    QTextEdit* _databoard = nullptr;
+    QPlainTextEdit* _databoard = nullptr;
     int _defaultview_interpolate = 0;
     RoutingSettingPanel* _routingsettingpanel = nullptr;
 
@@ -111,10 +123,20 @@ public:
     bool saveScreenShot();
 
 public slots:
+    // Declared in their meta-object order (indexes 0 to 9), the repaint tick last.
     void cam_reset();
     void slot_fileLoaeded();
     void slot_adjust_fitview();
     void slot_network_generated();
+    // Writes the sorted edge list into "edges.csv" in the working folder.
+    void slot_out_edgelistCsv();
+    // Prints the mean edge length per edge type (while no job runs).
+    void slot_dump_edgelist();
+    // loadEdgeWeights("var/edge_weight.ini").
+    void slot_apply_tawe_edge_weight();
+    // Load factors 0, every edge-type row weight 1.
+    void slot_apply_reset_edge_weight();
+    // Fills the data board with the table of the finished job (once per job, only while idle).
     void slot_databorad_update();
     void slot_city_thread_destroyed();
     // The repaint timer's tick: paints when something moves, changed or was touched (see FrameGate).

@@ -22,6 +22,7 @@
 #include "scene.h"
 #include "screen_shot.h"
 #include "settings_store.h"
+#include "shortest_path_panel.h"
 #include "view_actions.h"
 #include "visual_panel.h"
 
@@ -115,8 +116,10 @@ void Scene::keyPressEvent(QKeyEvent* event) {
             saveScreenShot();
             break;
         case KeyAction::LoadEdgeWeights:
+            slot_apply_tawe_edge_weight();
+            break;
         case KeyAction::ResetEdgeWeights:
-            // Edge weights are neither read from "var/edge_weight.ini" nor reset: the keys do nothing.
+            slot_apply_reset_edge_weight();
             break;
         case KeyAction::ShowControlPanel:
             if (_controlpanelarea) _controlpanelarea->show();
@@ -214,7 +217,8 @@ void Scene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
         in.cx = event->scenePos().x();
         in.cy = event->scenePos().y();
         in.hitRange2 = _hit_range2;
-        // The shortest-path panel has no k slider: in.kPaths keeps 1.
+        if (_controlpanel && _controlpanel->_shortestpathpanel)
+            in.kPaths = _controlpanel->_shortestpathpanel->_slider_2->value();
         const ClickResult r = leftClickAction(*city, in, _connect_from);
         if (r.handCursor && _view) _view->setCursor(Qt::PointingHandCursor);
         if (r.animate) _opengldraw->_animating = true;

@@ -8,7 +8,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 #include "app.h"
 #include "city.h"

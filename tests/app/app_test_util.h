@@ -7,7 +7,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QString>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QThread>
 
 #include "app.h"
@@ -22,8 +22,7 @@ inline QString sampleModel() {
     return QStringLiteral(ORLAQUIN_SOURCE_DIR "/examples/sample_town.3dm");
 }
 
-// Waits until the job has ended and the scene has handled its finished(): a data board that names
-// the file is not enough, since an earlier load of the same file wrote it too.
+// Waits until the job on the file `path` has ended and the scene has handled its finished().
 inline bool waitForJob(const Scene* scene, const QString& path, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();
@@ -32,7 +31,7 @@ inline bool waitForJob(const Scene* scene, const QString& path, int timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         if (!city->isRunning() && city->jobGeneration() > 0 &&
             scene->handledJobGeneration() == city->jobGeneration() &&
-            scene->_databoard->toPlainText().contains(path))
+            city->_filename == path)
             return true;
         QThread::msleep(10);
     }

@@ -21,7 +21,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -466,7 +466,15 @@ TEST_F(PanelTest, ACancelledScreenShotSavesNothingAndTheDataBoardOpens) {
     scene->_databoard->clear();
     press(visual->_button_3);
     EXPECT_TRUE(scene->_databoard->isVisible());
-    EXPECT_TRUE(scene->_databoard->toPlainText().contains(QStringLiteral("nodes\t3"))) << "what it has";
+    // The table of the current mode, the degrees of the three nodes in mode 3.
+    const int mode = city->_eval_mode;
+    city->_eval_mode = mode_degree;
+    scene->_databoard->clear();
+    press(visual->_button_3);
+    city->_eval_mode = mode;
+    EXPECT_TRUE(scene->_databoard->toPlainText().startsWith(QStringLiteral("node id,degree,\n")))
+        << qPrintable(scene->_databoard->toPlainText());
+    EXPECT_EQ(scene->_databoard->toPlainText().count(QLatin1Char('\n')), 4);
     scene->_databoard->hide();
 }
 
@@ -492,9 +500,9 @@ TEST_F(PanelTest, EvaluationButtonsStopTheRunningJobAndStartOneOfTheirMode) {
         QPushButton* button = eval->_eval_buttons[c.row];
         EXPECT_EQ(button->text(), QString::fromLatin1(c.text));
         EXPECT_EQ(button->isVisibleTo(eval), c.shown) << c.text;
-        city->_network_pickups.insert(city->_cnetwork._nodes[0]);
         layers->setLayerNames({"shops"});
         layers->_cbbox_0->setCurrentIndex(1);
+        city->_network_pickups.insert(city->_cnetwork._nodes[0]);
         visual->_check_03->setChecked(true);
         scene->_sel_mode = sel_mode_add_origin;
 
@@ -506,10 +514,17 @@ TEST_F(PanelTest, EvaluationButtonsStopTheRunningJobAndStartOneOfTheirMode) {
         });
         EXPECT_EQ(jobs, Jobs({{mode_agents, mode_agents}, {c.mode, c.mode}})) << c.text;
         EXPECT_EQ(scene->_sel_mode, sel_mode_none);
-        EXPECT_EQ(city->_network_pickups.empty(), c.row != 0) << "Degree keeps the picked origins";
+        // The origin combo going back to no layer drops the layer's origins, for Degree too.
+        EXPECT_TRUE(city->_network_pickups.empty()) << c.text;
         EXPECT_EQ(layers->_cbbox_0->currentIndex(), 0);
         EXPECT_FALSE(visual->_check_03->isChecked());
         EXPECT_FALSE(gl()->_fixed_circle_size);
+    }
+    // Without an origin layer, Degree keeps the picked origins and the others drop them.
+    for (int row : {0, 1}) {
+        city->_network_pickups.insert(city->_cnetwork._nodes[0]);
+        jobsOf([&] { press(eval->_eval_buttons[row]); });
+        EXPECT_EQ(city->_network_pickups.empty(), row != 0) << "Degree keeps the picked origins";
     }
     city->_network_pickups.clear();
 }

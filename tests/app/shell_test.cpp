@@ -10,6 +10,8 @@
 #include <QGraphicsSceneDragDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMetaMethod>
+#include <QMetaObject>
 #include <QMimeData>
 #include <QMutexLocker>
 #include <QProcess>
@@ -20,7 +22,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QThread>
 #include <QTimer>
 #include <cmath>
@@ -31,6 +33,8 @@
 #include "control_panel.h"
 #include "control_panel_area.h"
 #include "edge.h"
+#include "edge_list_order.h"
+#include "node.h"
 #include "element_layer_panel.h"
 #include "eval_mode.h"
 #include "graphics_view.h"
@@ -221,11 +225,8 @@ void expectModelShown(Shell& s, const QString& path, const QString& screenshot, 
     EXPECT_EQ(s.scene->_sorted_edges.size(), city->_cnetwork._edges.size());
     EXPECT_GT(s.scene->_edge_length_average, 0.0);
 
-    // The data board lists the network and the measure of the job.
-    const QString board = s.scene->_databoard->toPlainText();
-    EXPECT_TRUE(board.contains(QStringLiteral("nodes\t%1").arg(city->_cnetwork._nodes.size())))
-        << qPrintable(board);
-    EXPECT_TRUE(board.contains(QStringLiteral("measure\t"))) << qPrintable(board);
+    // The data board holds the table of the job's mode.
+    EXPECT_EQ(s.scene->_databoard->toPlainText(), s.scene->dataBoardText());
 
     // The fitted top view, also written as the default camera.
     EXPECT_EQ(s.scene->_camera.camType, 1);
@@ -269,6 +270,29 @@ TEST_F(ShellTest, DroppingTheSanFranciscoModelShowsItsNetwork) {
     expectModelShown(shell(), sfModel(), QStringLiteral(ORLAQUIN_BINARY_DIR "/shell_sf.png"), 300000);
 }
 
+// After a degree job on the San Francisco model the data board lists every node with its degree.
+TEST_F(ShellTest, TheDataBoardListsTheDegreesOfSanFrancisco) {
+    if (!QFileInfo::exists(sfModel())) GTEST_SKIP() << "no ../shared/data";
+    Shell& s = shell();
+    City* city = app()._city;
+    if (city->_filename != sfModel()) {
+        ASSERT_TRUE(s.scene->dropUrls({QUrl::fromLocalFile(sfModel())}));
+        ASSERT_TRUE(waitForJob(s.scene, sfModel(), 300000));
+    }
+    city->requestJob(mode_degree);
+    ASSERT_TRUE(waitForJob(s.scene, sfModel(), 300000));
+    const QString board = s.scene->_databoard->toPlainText();
+    EXPECT_TRUE(board.startsWith(QStringLiteral("node id,degree,\n"))) << qPrintable(board.left(200));
+    EXPECT_EQ(board.count(QLatin1Char('\n')), int(city->_cnetwork._nodes.size()) + 1);
+    const Node* first = city->_cnetwork._nodes.front();
+    EXPECT_TRUE(board.contains(QStringLiteral("\n%1,%2\n").arg(first->_id).arg(first->degree())));
+
+    s.scene->_databoard->show();
+    QTest::qWait(300);
+    s.scene->_databoard->grab().save(QStringLiteral(ORLAQUIN_BINARY_DIR "/shell_sf_databoard.png"));
+    s.scene->_databoard->hide();
+}
+
 TEST_F(ShellTest, DropsOfNoModelAndDropsDuringAJobDoNothing) {
     Shell& s = shell();
     QTemporaryDir dir;
@@ -296,6 +320,95 @@ TEST_F(ShellTest, DropsOfNoModelAndDropsDuringAJobDoNothing) {
         EXPECT_FALSE(s.scene->dropUrls({QUrl::fromLocalFile(sampleModel())}));
     }
     ASSERT_TRUE(waitForJob(s.scene, sampleModel(), 120000));
+}
+
+// A dropped .csv gives the elements of every layer their attribute values and lists its columns in the
+// element-layer panel; the network stays as it is.
+TEST_F(ShellTest, DroppingAnAttributeTableGivesTheElementsTheirValues) {
+    Shell& s = shell();
+    City* city = app()._city;
+    if (city->_filename != sampleModel() || city->_generatrixpoints.isEmpty()) {
+        ASSERT_TRUE(s.scene->dropUrls({QUrl::fromLocalFile(sampleModel())}));
+        ASSERT_TRUE(waitForJob(s.scene, sampleModel(), 120000));
+    }
+    ASSERT_FALSE(city->_generatrixpoints.isEmpty());
+    ASSERT_FALSE(city->_generatrixpoints[0].elements.isEmpty());
+    const QString name = city->_generatrixpoints[0].elements[0]._name;
+    const std::size_t nodes = city->_cnetwork._nodes.size();
+
+    QTemporaryDir dir;
+    const QString table = dir.filePath(QStringLiteral("attributes.csv"));
+    {
+        QFile f(table);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("name,height,floors,\n%1,12.5,3,\nnobody,1,1,\n").arg(name).toUtf8());
+    }
+    ASSERT_TRUE(s.scene->dropUrls({QUrl::fromLocalFile(table)}));
+    EXPECT_FALSE(city->isRunning());
+    EXPECT_EQ(city->_filename, sampleModel());
+    EXPECT_EQ(city->_cnetwork._nodes.size(), nodes);
+    for (const ElementLayer& layer : city->_generatrixpoints) {
+        for (const Element& e : layer.elements) {
+            EXPECT_EQ(e._values, e._name == name ? (QVector<double>{12.5, 3, 0}) : (QVector<double>{0, 0, 0}))
+                << qPrintable(e._name);
+        }
+    }
+    QComboBox* values = s.scene->_controlpanel->_elementlayerpanel->_cbbox_2;
+    QStringList items;
+    for (int i = 0; i < values->count(); ++i) items << values->itemText(i);
+    EXPECT_EQ(items, (QStringList{"", "height", "floors", ""}));
+
+    // A table that cannot be opened changes nothing.
+    QFile::remove(table);
+    QDir().mkpath(table);
+    EXPECT_FALSE(s.scene->dropUrls({QUrl::fromLocalFile(table)}));  // a folder is no table
+    EXPECT_EQ(values->count(), 4);
+    EXPECT_EQ(city->_generatrixpoints[0].elements[0]._values, (QVector<double>{12.5, 3, 0}));
+    EXPECT_FALSE(s.scene->loadElementAttributes(dir.filePath(QStringLiteral("missing.csv"))));
+    EXPECT_EQ(values->count(), 4);
+    EXPECT_EQ(city->_generatrixpoints[0].elements[0]._values, (QVector<double>{12.5, 3, 0}));
+}
+
+// "edges.csv" in the working folder: the header, then the sorted edge list with the smaller node id
+// first and every value followed by a comma.
+TEST_F(ShellTest, TheEdgeListSlotWritesEdgesCsvInListOrder) {
+    Shell& s = shell();
+    City* city = app()._city;
+    if (city->_filename != sampleModel() || s.scene->_sorted_edges.empty()) {
+        ASSERT_TRUE(s.scene->dropUrls({QUrl::fromLocalFile(sampleModel())}));
+        ASSERT_TRUE(waitForJob(s.scene, sampleModel(), 120000));
+    }
+    QFile::remove(QStringLiteral("edges.csv"));
+    ASSERT_TRUE(QMetaObject::invokeMethod(s.scene, "slot_out_edgelistCsv"));
+    QFile file(QStringLiteral("edges.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    const std::vector<Edge*>& edges = s.scene->_sorted_edges;
+    ASSERT_EQ(lines.size(), int(edges.size()) + 2);  // the header and the empty rest after the last line end
+    EXPECT_EQ(lines.front(), QStringLiteral("id0,id1,actual length, tangent"));
+    EXPECT_TRUE(lines.back().isEmpty());
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        const Edge* e = edges[i];
+        const int a = std::min(e->_node_a->_id, e->_node_b->_id);
+        const int b = std::max(e->_node_a->_id, e->_node_b->_id);
+        EXPECT_TRUE(lines[int(i) + 1].startsWith(QStringLiteral("%1,%2,%3,").arg(a).arg(b).arg(e->_length)))
+            << qPrintable(lines[int(i) + 1]);
+        EXPECT_TRUE(lines[int(i) + 1].endsWith(QLatin1Char(','))) << qPrintable(lines[int(i) + 1]);
+        if (i > 0) EXPECT_FALSE(compareEdgesForList(edges[i], edges[i - 1])) << i;
+    }
+}
+
+// The scene's slots in their meta-object order.
+TEST_F(ShellTest, SceneSlotsKeepTheirOrder) {
+    const QMetaObject& mo = Scene::staticMetaObject;
+    QStringList names;
+    for (int i = mo.methodOffset(); i < mo.methodCount(); ++i)
+        if (mo.method(i).methodType() == QMetaMethod::Slot) names << QString::fromLatin1(mo.method(i).methodSignature());
+    EXPECT_EQ(names.mid(0, 10),
+              (QStringList{"cam_reset()", "slot_fileLoaeded()", "slot_adjust_fitview()", "slot_network_generated()",
+                           "slot_out_edgelistCsv()", "slot_dump_edgelist()", "slot_apply_tawe_edge_weight()",
+                           "slot_apply_reset_edge_weight()", "slot_databorad_update()",
+                           "slot_city_thread_destroyed()"}));
 }
 
 // finished() of a job reaches the scene queued: the edges switched off during a job are switched on

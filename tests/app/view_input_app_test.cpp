@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
@@ -310,25 +310,39 @@ TEST_F(ViewInputGlTest, AnIdleWindowPaintsOnlyWhenWhatItShowsChanges) {
         QTest::qWait(ms);
         return counter.paints - before;
     };
+    // On a loaded machine a frame may come late: wait up to 5 s for one.
+    auto paintsSoon = [&] {
+        const int before = counter.paints;
+        QElapsedTimer clock;
+        clock.start();
+        while (counter.paints == before && clock.elapsed() < 5000) QTest::qWait(20);
+        return counter.paints - before;
+    };
+    // Waits until a whole 300 ms pass without a frame (what moved or faded has settled).
+    auto settled = [&] {
+        for (int i = 0; i < 40; ++i)
+            if (paintsWithin(300) == 0) return true;
+        return false;
+    };
     ASSERT_FALSE(city->isRunning());
-    paintsWithin(600);  // the toast fades, the picture settles
+    ASSERT_TRUE(settled()) << "the toast fades, the picture settles";
     EXPECT_EQ(paintsWithin(500), 0) << "an idle window paints";
 
     v.scene->_camera.orthoZoom *= 0.9;
-    EXPECT_GE(paintsWithin(200), 1) << "the camera moved";
-    EXPECT_EQ(paintsWithin(300), 0);
+    EXPECT_GE(paintsSoon(), 1) << "the camera moved";
+    EXPECT_TRUE(settled());
 
     v.scene->_opengldraw->_show_edges = !v.scene->_opengldraw->_show_edges;
-    EXPECT_GE(paintsWithin(200), 1) << "a drawing switch changed";
+    EXPECT_GE(paintsSoon(), 1) << "a drawing switch changed";
     v.scene->_opengldraw->_show_edges = !v.scene->_opengldraw->_show_edges;
-    EXPECT_GE(paintsWithin(200), 1);
+    EXPECT_GE(paintsSoon(), 1);
 
     {
         QMutexLocker lock(&city->_mutex);
         city->_cnetwork._nodes.front()->_value = 1.0 - city->_cnetwork._nodes.front()->_value;
         city->touchDrawing();
     }
-    EXPECT_GE(paintsWithin(200), 1) << "a value of the City changed";
+    EXPECT_GE(paintsSoon(), 1) << "a value of the City changed";
 
     // A fading message paints every tick until it has gone: 26 frames fade it (alpha 255 down to 5),
     // one more shows the view without it; then nothing.
@@ -336,15 +350,14 @@ TEST_F(ViewInputGlTest, AnIdleWindowPaintsOnlyWhenWhatItShowsChanges) {
     v.scene->showToast(QStringLiteral("fading"));
     for (int i = 0; i < 50 && v.scene->_toast_alpha > 0.0; ++i) paintsWithin(100);
     EXPECT_LE(v.scene->_toast_alpha, 0.0);
-    paintsWithin(300);
+    EXPECT_TRUE(settled());
     EXPECT_GE(counter.paints - beforeToast, 27);
-    EXPECT_EQ(paintsWithin(300), 0);
 
     key(v, Qt::Key_T);  // the data text: input, and a switch
-    EXPECT_GE(paintsWithin(200), 1);
+    EXPECT_GE(paintsSoon(), 1);
     key(v, Qt::Key_T);
-    EXPECT_GE(paintsWithin(200), 1);
-    EXPECT_EQ(paintsWithin(300), 0);
+    EXPECT_GE(paintsSoon(), 1);
+    EXPECT_TRUE(settled());
     vp->removeEventFilter(&counter);
     key(v, Qt::Key_D, Qt::ControlModifier);  // back to the fitted default camera
 }

@@ -40,11 +40,14 @@ TEST(MessageSink, GuiThreadMessageGoesStraightToTheHandler) {
 
 // A message from the worker is never shown on the worker: it reaches the handler on the GUI thread.
 TEST(MessageSink, WorkerMessageIsShownOnTheGuiThread) {
+    // Messages that earlier tests' workers left queued reach the handler that was set before.
+    QCoreApplication::processEvents();
     HandlerGuard guard;
     clearRecordedMessages();
     QThread* shownOn = nullptr;
     int shown = 0;
-    setMessageHandler([&](const Message&) {
+    setMessageHandler([&](const Message& m) {
+        if (m.text != "script syntax error area_analyze") return;
         shownOn = QThread::currentThread();
         ++shown;
     });

@@ -406,3 +406,126 @@ TEST_F(DrawGlTest, AgentsAreDrawnOnlyWhileTheyRun) {
     EXPECT_TRUE(white(img, 60, 100));
     EXPECT_TRUE(white(img, 111, 100));
 }
+
+namespace {
+
+// Sides of the polygon drawn for a disc of a given radius in pixels.
+TEST(DiscSides, SmallDiscsTakeFewerSidesOfTheSameArea) {
+    const struct {
+        double pixels;
+        int sides;
+    } cases[] = {{0.0, 4},  {0.3, 4},  {0.55, 4}, {0.6, 6},        {1.0, 6},      {1.6, 6},
+                 {1.7, 12}, {3.0, 12}, {50.0, 12}, {std::nan(""), 12}, {-1.0, 12}, {HUGE_VAL, 12}};
+    for (const auto& c : cases) EXPECT_EQ(OpenglDraw::discSides(c.pixels), c.sides) << c.pixels;
+}
+
+// A field of discs a pixel or two across looks the same drawn with hexagons and squares as with
+// 12-gons; discs ten pixels across stay 12-gons.
+TEST_F(DrawGlTest, SmallDiscsWithFewerSidesLookTheSame) {
+    view->_node_alpha = 0.7;
+    for (int r = 0; r < 30; ++r)
+        for (int c = 0; c < 30; ++c) node(70.0 * c, 70.0 * r, ((r * 31 + c * 17) % 30) / 29.0);
+    // About 10.5 world units per pixel: radii 3 to 13 units are 0.3 to 1.2 pixels.
+    view->setFrame(gmtl::AABoxd(Point3d(-50, -1, -50), Point3d(2050, 1, 2050)));
+    // The second frame of a still camera is the kept picture, drawn with four samples per pixel.
+    view->setDetailByScale(false);
+    render("small_discs_12gons_first");
+    const QImage full = render("small_discs_12gons");
+    EXPECT_EQ(view->discSidesDrawn()[0], 900u);
+    view->setDetailByScale(true);
+    render("small_discs_fewer_sides_first");
+    const QImage fewer = render("small_discs_fewer_sides");
+    EXPECT_EQ(view->pictureFrameCount(), 0u);  // each second frame drew its picture afresh
+    EXPECT_GT(view->discSidesDrawn()[1], 100u);
+    EXPECT_GT(view->discSidesDrawn()[2], 100u);
+    ASSERT_EQ(full.size(), fewer.size());
+    double sum = 0.0, inked = 0.0;
+    int worst = 0;
+    for (int y = 0; y < full.height(); ++y)
+        for (int x = 0; x < full.width(); ++x) {
+            const QColor a = full.pixelColor(x, y), b = fewer.pixelColor(x, y);
+            for (int d : {a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue()}) {
+                sum += std::abs(d);
+                worst = std::max(worst, std::abs(d));
+            }
+            inked += 765 - a.red() - a.green() - a.blue();
+        }
+    const double channels = 3.0 * full.width() * full.height();
+    EXPECT_GT(inked / channels, 3.0);  // the discs are there
+    EXPECT_LT(sum / channels, 0.7);    // mean difference under one level of 255
+    EXPECT_LT(sum, 0.15 * inked);      // and small against the ink of the discs
+    // Zoomed in, every disc is a 12-gon again.
+    view->setFrame(gmtl::AABoxd(Point3d(0, -1, 0), Point3d(200, 1, 200)));
+    render("small_discs_zoomed_in");
+    EXPECT_EQ(view->discSidesDrawn()[1] + view->discSidesDrawn()[2], 0u);
+    EXPECT_GT(view->discSidesDrawn()[0], 0u);
+    RecordProperty("mean_difference", std::to_string(sum / channels));
+    RecordProperty("worst_difference", worst);
+}
+
+// The edges' level of detail: full while an eighth of a pixel is under one world unit, then level
+// k for a tolerance of 2^k to 2^(k+1) units.
+TEST(EdgeDetailLevel, ToleranceIsAnEighthOfAPixelInPowersOfTwo) {
+    const int full = OpenglDraw::kFullEdgeDetail;
+    const struct {
+        double pixelsPerUnit;
+        int level;
+    } cases[] = {{1.0, full}, {0.2, full},  {0.125, 0}, {0.1, 0},        {0.0625, 1},   {0.025, 2},
+                 {1e-3, 6},   {0.0, full},  {-1.0, full}, {std::nan(""), full}, {HUGE_VAL, full}, {1e-300, 60}};
+    for (const auto& c : cases) EXPECT_EQ(OpenglDraw::edgeDetailLevel(c.pixelsPerUnit), c.level) << c.pixelsPerUnit;
+}
+
+// Zoomed out, streets whose bends are a fraction of a pixel are drawn straight, which looks the
+// same; a bend of several pixels and a two-coloured street keep their points; zoomed in, all do.
+TEST_F(DrawGlTest, ZoomedOutEdgesLeaveOutBendsTooSmallToSeeAndLookTheSame) {
+    view->_edge_alpha = 0.6;
+    view->_edge_width = 2;
+    view->_node_alpha = 0.0;  // the edges alone
+    std::vector<Node*> grid;
+    for (int r = 0; r < 20; ++r)
+        for (int c = 0; c < 20; ++c) grid.push_back(node(100.0 * c, 100.0 * r));
+    for (int r = 0; r < 20; ++r)
+        for (int c = 0; c < 20; ++c) {
+            Node* a = grid[r * 20 + c];
+            if (c + 1 < 20) edge(a, grid[r * 20 + c + 1])->setPoints({a->_pos + Point3d(33, 0, 2), a->_pos + Point3d(66, 0, -2)});
+            if (r + 1 < 20) edge(a, grid[(r + 1) * 20 + c])->setPoints({a->_pos + Point3d(2, 0, 50)});
+        }
+    // One street with a bend of 300 units (about 30 pixels).
+    edge(grid[0], grid[399])->setPoints({Point3d(1250, 0, 650)});
+    // About 10 world units per pixel: bends of 2 units are a fifth of a pixel.
+    view->setFrame(gmtl::AABoxd(Point3d(-50, -1, -50), Point3d(2000, 1, 2000)));
+    view->setDetailByScale(false);
+    render("bent_edges_full_first");
+    const QImage full = render("bent_edges_full");
+    EXPECT_EQ(view->edgeLevel(), OpenglDraw::kFullEdgeDetail);
+    view->setDetailByScale(true);
+    render("bent_edges_fewer_points_first");
+    const QImage fewer = render("bent_edges_fewer_points");
+    EXPECT_EQ(view->edgeLevel(), 0);
+    ASSERT_EQ(full.size(), fewer.size());
+    double sum = 0.0, inked = 0.0;
+    for (int y = 0; y < full.height(); ++y)
+        for (int x = 0; x < full.width(); ++x) {
+            const QColor a = full.pixelColor(x, y), b = fewer.pixelColor(x, y);
+            sum += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+            inked += 765 - a.red() - a.green() - a.blue();
+        }
+    const double channels = 3.0 * full.width() * full.height();
+    EXPECT_GT(inked / channels, 20.0);
+    EXPECT_LT(sum / channels, 2.0);
+    EXPECT_LT(sum, 0.1 * inked);
+    // The big bend is still drawn: its corner at (1250, 650), between the streets, is inked.
+    const int cx = static_cast<int>(std::lround((1250.0 + 50.0) / 2050.0 * 200.0));
+    const int cz = static_cast<int>(std::lround((650.0 + 50.0) / 2050.0 * 200.0));
+    bool cornerInked = false;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) cornerInked |= !white(fewer, cx + dx, cz + dy);
+    EXPECT_TRUE(cornerInked);
+    RecordProperty("mean_difference", std::to_string(sum / channels));
+    // Zoomed in, every point is kept again.
+    view->setFrame(gmtl::AABoxd(Point3d(0, -1, 0), Point3d(200, 1, 200)));
+    render("bent_edges_zoomed_in");
+    EXPECT_EQ(view->edgeLevel(), OpenglDraw::kFullEdgeDetail);
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The data board's table per evaluation mode.
+#include <gtest/gtest.h>
+
+#include <QMutex>
+
+#include "data_board.h"
+#include "network.h"
+
+namespace {
+
+// a–b–c (ids 0, 1, 2) and a node d (id 3) that is switched off.
+struct Line {
+    cNetwork net;
+    QVector<ElementLayer> layers;
+    std::vector<Route> routes;
+    std::vector<Cluster> clusters;
+    QMutex mutex;
+    Line() {
+        for (int i = 0; i < 4; ++i) net._nodes.push_back(new Node(i, Point3d(i, 0, 0), 0));
+        net.addEdge(net._nodes[0], net._nodes[1], false, 0, 0.0, 0.0);
+        net.addEdge(net._nodes[1], net._nodes[2], false, 0, 0.0, 0.0);
+        net._nodes[3]->_active = false;
+        for (int i = 0; i < 4; ++i) {
+            net._nodes[i]->_pass_count = i * 1.5;
+            net._nodes[i]->_sum_distance = 1000000.0 + i;
+            net._nodes[i]->_max_distance = i / 3.0;
+        }
+        layers.resize(2);
+        layers[0].name = "shops";
+        layers[0].elements << Element(Point3d(), "s1") << Element(Point3d(), "lost") << Element(Point3d(), "s2");
+        layers[0].elements[0]._nearest = net._nodes[2];
+        layers[0].elements[2]._nearest = net._nodes[1];
+        layers[1].name = "homes";
+        layers[1].elements << Element(Point3d(), "h1");
+        layers[1].elements[0]._nearest = net._nodes[0];
+    }
+    DataBoardSource source(int mode) {
+        DataBoardSource s;
+        s.mode = mode;
+        s.nodes = &net._nodes;
+        s.layers = &layers;
+        s.routes = &routes;
+        s.clusters = &clusters;
+        s.mutex = &mutex;
+        return s;
+    }
+    void addRoute(const char* from, const char* to, std::vector<int> ids, double cost, double length) {
+        Route r;
+        r._from = from;
+        r._to = to;
+        for (int id : ids) r._nodes.push_back(net._nodes[id]);
+        r._first = r._nodes.front();
+        r._last = r._nodes.back();
+        r._cost = cost;
+        r._length = length;
+        routes.push_back(r);
+    }
+};
+
+TEST(DataBoard, DegreeModeListsEveryNodeWithItsActiveEdges) {
+    Line line;
+    EXPECT_EQ(dataBoardText(line.source(3)), QStringLiteral("node id,degree,\n0,1\n1,2\n2,1\n3,0\n"));
+}
+
+TEST(DataBoard, NodeTablesPerMode) {
+    Line line;
+    const struct {
+        int mode;
+        QString header;
+        QString node1;
+        double value1;
+    } cases[] = {
+        {1, "node id,pass count,\n", "1,1.5\n", 1.5},
+        {24, "node id,pass count,\n", "1,1.5\n", 1.5},
+        {5, "node id,sum distance(assuming distance),\n", "1,1e+06\n", 1000001.0},
+        {27, "node id,sum distance(assuming distance),\n", "1,1e+06\n", 1000001.0},
+        {7, "node id,distance(assuming distance),\n", "1,0.333333\n", 1 / 3.0},
+        {29, "node id,distance(assuming distance),\n", "1,0.333333\n", 1 / 3.0},
+    };
+    for (const auto& c : cases) {
+        const QString text = dataBoardText(line.source(c.mode));
+        EXPECT_TRUE(text.startsWith(c.header)) << c.mode;
+        EXPECT_TRUE(text.contains("\n" + c.node1)) << c.mode;
+        EXPECT_EQ(text.count('\n'), 5) << c.mode;
+        // Written as QString::arg writes a double.
+        EXPECT_EQ(QStringLiteral("1,%1\n").arg(c.value1), c.node1);
+    }
+}
+
+TEST(DataBoard, ModesWithoutATableAreEmpty) {
+    Line line;
+    for (int mode : {0, 4, 9, 14, 20, 38, 52, 56}) EXPECT_TRUE(dataBoardText(line.source(mode)).isEmpty()) << mode;
+    EXPECT_TRUE(dataBoardText(DataBoardSource{}).isEmpty());
+}
+
+TEST(DataBoard, ShortestPathModesListTheRoutesAndThenTheirSummaries) {
+    Line line;
+    const QString header = QStringLiteral(
+        "Element name(from),Element name(to),node id(from),node id(to),assuming distance,actual distance,\n");
+    EXPECT_EQ(dataBoardText(line.source(47)), header);
+    line.addRoute("s1", "h1", {2, 1, 0}, 12.5, 10.0);
+    line.addRoute("", "", {0, 1}, 1.0 / 3.0, 2.0);
+    EXPECT_EQ(dataBoardText(line.source(47)), header +
+                                                  "s1,h1,2,0,12.5,10,\n"
+                                                  ",,0,1,0.333333,2,\n"
+                                                  "\n"
+                                                  " %path 1: 3 nodes 12.5(10) m\n"
+                                                  " %path 2: 2 nodes 0.333333(2) m\n");
+    EXPECT_TRUE(dataBoardText(line.source(16)).startsWith(header + "s1,h1,2,0,"));
+}
+
+TEST(DataBoard, LayerBetweennessAddsTheElementBlocksAndSkipsElementsWithoutANode) {
+    Line line;
+    DataBoardSource s = line.source(48);
+    const QString nodes = QStringLiteral("node id,pass count,\n0,0\n1,1.5\n2,3\n3,4.5\n");
+    EXPECT_EQ(dataBoardText(s), nodes);  // no layers chosen
+    s.originLayer = 0;
+    s.destinationLayer = 1;
+    EXPECT_EQ(dataBoardText(s), nodes +
+                                    "\nElement name(from),node id,pass count,\n"
+                                    "s1,2,3\n"
+                                    "s2,1,1.5\n"
+                                    "\nElement name(to),node id,pass count,\n"
+                                    "h1,0,0\n");
+    s.originLayer = 2;  // no such layer
+    EXPECT_EQ(dataBoardText(s), nodes + "\nElement name(to),node id,pass count,\nh1,0,0\n");
+
+    s.mode = 50;
+    s.originLayer = 1;
+    s.destinationLayer = -1;
+    EXPECT_TRUE(dataBoardText(s).endsWith("\nElement name(from),node id,pass count,\nh1,0,1e+06\n"));
+}
+
+TEST(DataBoard, ClusterAndTreeTables) {
+    Line line;
+    Cluster a;
+    a._center = line.net._nodes[2];
+    a._cost = 16.0;
+    Cluster none;
+    Cluster b;
+    b._center = line.net._nodes[0];
+    line.clusters = {a, none, b};
+    // A cluster without a centre is left out; the others keep their index.
+    EXPECT_EQ(dataBoardText(line.source(34)),
+              QStringLiteral("cluster id,cluster center node id, sum distance(assuming distance),\n0,2,4\n2,0,0\n"));
+    line.addRoute("", "", {0, 1, 2}, 3.0, 7.25);
+    line.routes[0]._edges.resize(2);
+    EXPECT_EQ(dataBoardText(line.source(41)), QStringLiteral("edges,nodes,len,\n2,3,7.25,\n"));
+}
+
+}  // namespace

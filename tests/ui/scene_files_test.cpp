@@ -1,0 +1,160 @@
+// The scene's own text files: the element attribute table, the edge-weight file and "edges.csv".
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+#include <cmath>
+
+#include "edge_list_order.h"
+#include "network.h"
+#include "scene_files.h"
+
+namespace {
+
+AttributeTable tableOf(QString text, const QSet<QString>* wanted = nullptr) {
+    QTextStream in(&text);
+    return readAttributeTable(in, wanted);
+}
+
+struct TableCase {
+    const char* what;
+    const char* text;
+    QStringList columns;
+    QString name;
+    QVector<double> values;
+};
+
+class AttributeTableTest : public ::testing::TestWithParam<TableCase> {};
+
+TEST_P(AttributeTableTest, ReadsColumnsAndTheFirstRecordOfEachName) {
+    const TableCase& c = GetParam();
+    const AttributeTable t = tableOf(QString::fromUtf8(c.text));
+    EXPECT_EQ(t.width, c.columns.size()) << c.what;
+    EXPECT_EQ(t.columns, c.columns) << c.what;
+    EXPECT_FALSE(t.capped);
+    ASSERT_TRUE(t.values.contains(c.name)) << c.what;
+    EXPECT_EQ(t.values.value(c.name), c.values) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, AttributeTableTest,
+    ::testing::Values(
+        // This program's own tables end every line with a separator: the empty last field names a
+        // column of zeros.
+        TableCase{"final commas", "name,height,floors,\nA,12.5,3,\n", {"height", "floors", ""}, "A", {12.5, 3, 0}},
+        // A line without a final separator keeps its last value.
+        TableCase{"no final comma", "name,x\nA,7\n", {"x"}, "A", {7}},
+        TableCase{"no line end at all", "name,x\nA,7", {"x"}, "A", {7}},
+        TableCase{"windows line ends", "name,x,\r\nA,7,\r\n", {"x", ""}, "A", {7, 0}},
+        // The widest line sets the width; missing names read "*", missing fields 0.
+        TableCase{"wider record", "name,a,b\nA,1,2,3,4\nB,5\n", {"a", "b", "*", "*"}, "B", {5, 0, 0, 0}},
+        TableCase{"no numbers", "name,a,b\nA,x,,2e1\n", {"a", "b", "*"}, "A", {0, 0, 20}},
+        TableCase{"first record counts", "name,a\nA,1\nA,2\n", {"a"}, "A", {1}},
+        // The header is a record too.
+        TableCase{"header record", "7,8,9\n", {"8", "9"}, "7", {8, 9}},
+        TableCase{"names are case-sensitive", "name,a\na,1\nA,2\n", {"a"}, "A", {2}}));
+
+TEST(AttributeTable, EmptyTextsHaveNoColumns) {
+    for (const char* text : {"", "\n", "name\n", "name\nA\n\n"}) {
+        const AttributeTable t = tableOf(QString::fromUtf8(text));
+        EXPECT_EQ(t.width, 0) << text;
+        EXPECT_TRUE(t.columns.isEmpty()) << text;
+        EXPECT_TRUE(t.values.isEmpty()) << text;
+    }
+}
+
+TEST(AttributeTable, ALineOfAMillionSeparatorsIsCapped) {
+    QString text = QStringLiteral("name,a\nA,1") + QString(1000000, QLatin1Char(',')) + QStringLiteral("\nB,2\n");
+    const AttributeTable t = tableOf(text);
+    EXPECT_TRUE(t.capped);
+    EXPECT_EQ(t.width, kMaxAttributeColumns);
+    ASSERT_EQ(t.columns.size(), kMaxAttributeColumns);
+    EXPECT_EQ(t.columns[0], QStringLiteral("a"));
+    EXPECT_EQ(t.columns[1], QStringLiteral("*"));
+    ASSERT_EQ(t.values.value("A").size(), kMaxAttributeColumns);
+    EXPECT_EQ(t.values.value("A")[0], 1.0);
+    EXPECT_EQ(t.values.value("B")[0], 2.0);
+    EXPECT_EQ(t.values.value("B")[1], 0.0);
+}
+
+TEST(AttributeTable, KeepsOnlyWantedNamesAndAppliesToEveryLayer) {
+    const QSet<QString> wanted{"A", "C"};
+    const AttributeTable t = tableOf("name,h,\nA,1,\nB,2,\nA,3,\n", &wanted);
+    EXPECT_EQ(t.values.keys().size(), 1);
+
+    QVector<ElementLayer> layers(2);
+    layers[0].elements << Element(Point3d(), "A") << Element(Point3d(), "C");
+    layers[1].elements << Element(Point3d(), "A");
+    layers[0].elements[1]._values = {9, 9, 9};  // replaced, not appended to
+    applyAttributeTable(layers, t);
+    EXPECT_EQ(layers[0].elements[0]._values, (QVector<double>{1, 0}));
+    EXPECT_EQ(layers[0].elements[1]._values, (QVector<double>{0, 0}));
+    EXPECT_EQ(layers[1].elements[0]._values, (QVector<double>{1, 0}));
+    EXPECT_EQ(elementNames(layers), (QSet<QString>{"A", "C"}));
+}
+
+EdgeWeightFactors factorsOf(QString text) {
+    QTextStream in(&text);
+    return readEdgeWeightFactors(in);
+}
+
+TEST(EdgeWeightFile, OneFactorPerLine) {
+    const EdgeWeightFactors f = factorsOf("1\n2\n0.5\n");
+    EXPECT_EQ(f.factors, (std::vector<double>{1, 2, 0.5}));
+    EXPECT_TRUE(f.skippedLines.isEmpty());
+}
+
+TEST(EdgeWeightFile, LinesThatAreNoPositiveNumberAreSkippedInPlace) {
+    const EdgeWeightFactors f = factorsOf("2\n\nfast\n0\n-1\ninf\nnan\n 3 \n1e400\n4");
+    ASSERT_EQ(f.factors.size(), 10u);
+    EXPECT_EQ(f.factors[0], 2.0);
+    for (int i = 1; i <= 6; ++i) EXPECT_TRUE(std::isnan(f.factors[i])) << i;
+    EXPECT_EQ(f.factors[7], 3.0);
+    EXPECT_TRUE(std::isnan(f.factors[8]));
+    EXPECT_EQ(f.factors[9], 4.0);
+    EXPECT_EQ(f.skippedLines, (QList<int>{2, 3, 4, 5, 6, 7, 9}));
+}
+
+TEST(EdgeList, HeaderThenEdgesByTypeAndLengthWithSmallerIdFirst) {
+    cNetwork net;
+    for (int i = 0; i < 4; ++i) net._nodes.push_back(new Node(10 + i, Point3d(i, 0, 0), 0));
+    auto link = [&](int a, int b, int type, double length, double ab, double ba) {
+        Edge* e = net.addEdge(net._nodes[a], net._nodes[b], false, type, 0.0, 0.0);
+        e->_length = length;
+        e->_cost_ab = ab;
+        e->_cost_ba = ba;
+        return e;
+    };
+    link(3, 1, 2, 5.0, 5.0, 10.0);
+    link(0, 1, 0, 2.0, 2.0, 2.0);
+    link(2, 0, 0, 4.0, 6.0, 1.0);
+    std::vector<Edge*> edges;
+    for (const auto& entry : net._edges) edges.push_back(entry.second);
+    std::sort(edges.begin(), edges.end(), compareEdgesForList);
+
+    QString text;
+    QTextStream out(&text);
+    writeEdgeList(out, edges);
+    out.flush();
+    EXPECT_EQ(text, QStringLiteral("id0,id1,actual length, tangent\n"
+                                   "10,12,4,1.5,\n"
+                                   "10,11,2,1,\n"
+                                   "11,13,5,2,\n"));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("edges.csv");
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(10000, 'x'));
+    old.close();
+    ASSERT_TRUE(writeEdgeListFile(path, edges));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()), text);
+    EXPECT_FALSE(writeEdgeListFile(dir.filePath("missing/edges.csv"), edges));
+}
+
+}  // namespace

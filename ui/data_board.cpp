@@ -1,0 +1,191 @@
+#include "data_board.h"
+
+#include <QMutexLocker>
+#include <QStringList>
+#include <QByteArray>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "city.h"
+#include "node.h"
+
+namespace {
+
+QString num(double v) {
+    return QString::number(v, 'g', 6);
+}
+
+enum class NodeColumn { PassCount, Degree, SumDistance, MaxDistance };
+
+QString nodeHeader(NodeColumn column) {
+    switch (column) {
+        case NodeColumn::PassCount:
+            return QStringLiteral("node id,pass count,\n");
+        case NodeColumn::Degree:
+            return QStringLiteral("node id,degree,\n");
+        case NodeColumn::SumDistance:
+            return QStringLiteral("node id,sum distance(assuming distance),\n");
+        case NodeColumn::MaxDistance:
+            return QStringLiteral("node id,distance(assuming distance),\n");
+    }
+    return QString();
+}
+
+QString nodeValue(const Node* node, NodeColumn column) {
+    switch (column) {
+        case NodeColumn::PassCount:
+            return num(node->_pass_count);
+        case NodeColumn::Degree:
+            return QString::number(node->degree());
+        case NodeColumn::SumDistance:
+            return num(node->_sum_distance);
+        case NodeColumn::MaxDistance:
+            return num(node->_max_distance);
+    }
+    return QString();
+}
+
+bool nodeColumnOf(int mode, NodeColumn& column) {
+    switch (mode) {
+        case 1: case 2: case 22: case 23: case 24: case 48:
+            column = NodeColumn::PassCount;
+            return true;
+        case 3:
+            column = NodeColumn::Degree;
+            return true;
+        case 5: case 6: case 26: case 27: case 49: case 50: case 51:
+            column = NodeColumn::SumDistance;
+            return true;
+        case 7: case 8: case 28: case 29:
+            column = NodeColumn::MaxDistance;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The nearest nodes of one element layer with a value of theirs; elements without a node are left
+// out.
+void appendElementBlock(QStringList& parts, const DataBoardSource& s, int layerId, const QString& header,
+                        NodeColumn column) {
+    if (!s.layers || layerId < 0 || layerId >= s.layers->size()) return;
+    parts << header;
+    for (const Element& element : (*s.layers)[layerId].elements) {
+        const Node* node = element._nearest;
+        if (!node) continue;
+        parts << element._name + QLatin1Char(',') + QString::number(node->_id) + QLatin1Char(',') +
+                     nodeValue(node, column) + QLatin1Char('\n');
+    }
+}
+
+}  // namespace
+
+QString dataBoardText(const DataBoardSource& s) {
+    QStringList parts;
+    NodeColumn column;
+    if (nodeColumnOf(s.mode, column)) {
+        // One line per node, formatted into a byte buffer (as QString::arg writes numbers) and
+        // turned into text once: 100,000 nodes take a few milliseconds.
+        const std::size_t count = s.nodes ? s.nodes->size() : 0;
+        QByteArray lines;
+        lines.reserve(int(std::min<std::size_t>(count * 20, 1u << 30)));
+        char buffer[64];
+        for (std::size_t i = 0; i < count; ++i) {
+            const Node* node = (*s.nodes)[i];
+            int n;
+            switch (column) {
+                case NodeColumn::Degree:
+                    n = std::snprintf(buffer, sizeof buffer, "%d,%d\n", node->_id, node->degree());
+                    break;
+                case NodeColumn::PassCount:
+                    n = std::snprintf(buffer, sizeof buffer, "%d,%.6g\n", node->_id, node->_pass_count);
+                    break;
+                case NodeColumn::SumDistance:
+                    n = std::snprintf(buffer, sizeof buffer, "%d,%.6g\n", node->_id, node->_sum_distance);
+                    break;
+                case NodeColumn::MaxDistance:
+                default:
+                    n = std::snprintf(buffer, sizeof buffer, "%d,%.6g\n", node->_id, node->_max_distance);
+                    break;
+            }
+            lines.append(buffer, std::min<int>(n, int(sizeof buffer) - 1));
+        }
+        parts << nodeHeader(column) << QString::fromLatin1(lines);
+        if (s.mode == 48) {
+            appendElementBlock(parts, s, s.originLayer, QStringLiteral("\nElement name(from),node id,pass count,\n"),
+                               NodeColumn::PassCount);
+            appendElementBlock(parts, s, s.destinationLayer,
+                               QStringLiteral("\nElement name(to),node id,pass count,\n"), NodeColumn::PassCount);
+        } else if (s.mode == 49 || s.mode == 50 || s.mode == 51) {
+            appendElementBlock(parts, s, s.originLayer, QStringLiteral("\nElement name(from),node id,pass count,\n"),
+                               NodeColumn::SumDistance);
+            appendElementBlock(parts, s, s.destinationLayer,
+                               QStringLiteral("\nElement name(to),node id,pass count,\n"), NodeColumn::SumDistance);
+        }
+        return parts.join(QString());
+    }
+
+    QMutexLocker lock(s.mutex);  // a null mutex locks nothing
+    switch (s.mode) {
+        case 16: case 25: case 44: case 45: case 46: case 47: {
+            parts << QStringLiteral(
+                "Element name(from),Element name(to),node id(from),node id(to),assuming distance,actual "
+                "distance,\n");
+            if (!s.routes) break;
+            for (const Route& r : *s.routes) {
+                parts << r._from + QLatin1Char(',') + r._to + QLatin1Char(',') +
+                             (r._first ? QString::number(r._first->_id) : QString()) + QLatin1Char(',') +
+                             (r._last ? QString::number(r._last->_id) : QString()) + QLatin1Char(',') +
+                             num(r._cost) + QLatin1Char(',') + num(r._length) + QStringLiteral(",\n");
+            }
+            if (s.routes->empty()) break;
+            parts << QStringLiteral("\n");
+            int i = 0;
+            for (const Route& r : *s.routes) {
+                parts << QStringLiteral(" %path %1: %2 nodes %3(%4) m\n")
+                             .arg(++i)
+                             .arg(int(r._nodes.size()))
+                             .arg(r._cost)
+                             .arg(r._length);
+            }
+            break;
+        }
+        case 31: case 32: case 33: case 34: case 35: case 36: {
+            parts << QStringLiteral("cluster id,cluster center node id, sum distance(assuming distance),\n");
+            if (!s.clusters) break;
+            int index = 0;
+            for (const Cluster& c : *s.clusters) {
+                const int i = index++;
+                if (!c._center) continue;
+                parts << QString::number(i) + QLatin1Char(',') + QString::number(c._center->_id) + QLatin1Char(',') +
+                             num(std::sqrt(c._cost)) + QLatin1Char('\n');
+            }
+            break;
+        }
+        case 41: case 43:
+            parts << QStringLiteral("edges,nodes,len,\n");
+            if (!s.routes) break;
+            for (const Route& r : *s.routes) {
+                parts << QString::number(r._edges.size()) + QLatin1Char(',') + QString::number(r._nodes.size()) +
+                             QLatin1Char(',') + num(r._length) + QStringLiteral(",\n");
+            }
+            break;
+        default:
+            break;
+    }
+    return parts.join(QString());
+}
+
+QString dataBoardText(City& city) {
+    DataBoardSource s;
+    s.mode = city._eval_mode;
+    s.nodes = &city._cnetwork._nodes;
+    s.layers = &city._generatrixpoints;
+    s.originLayer = city._origin_layer_id;
+    s.destinationLayer = city._destination_layer_id;
+    s.routes = &city._routes;
+    s.clusters = &city._clusters;
+    s.mutex = &city._mutex;
+    return dataBoardText(s);
+}

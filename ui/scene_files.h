@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <vector>
+
+#include "element.h"
+
+class Edge;
+class QTextStream;
+
+// ---- element attribute table (a .csv file dropped on the view) ----
+//
+// Plain text, fields separated by ",", no quoting. The first line names the columns with its fields
+// 1, 2, … (field 0 is ignored); every line, the header included, is a record whose field 0 is an
+// element name (matched exactly) and whose fields 1 … are numbers. The width of the table is the
+// largest field count of any line minus 1, at most kMaxAttributeColumns. Value j of a record is its
+// field j read as a number; a field that is missing, empty or no number reads 0, so the final
+// separator that this program's own tables write gives a last column of zeros, and a line without
+// one ("A,7") keeps its last value. When two records share a name, the first one counts.
+
+// Columns beyond this many are ignored, so that one line of a million separators cannot claim
+// memory for a million values per element.
+constexpr int kMaxAttributeColumns = 1000;
+
+struct AttributeTable {
+    QStringList columns;    // the column names, exactly `width` of them ("*" for a missing name)
+    int width = 0;          // number of values per element
+    bool capped = false;    // a line had more columns than kMaxAttributeColumns
+    QHash<QString, QVector<double>> values;  // per wanted name, its first record's `width` values
+};
+
+// Reads a table from the text. Only records whose name is in `wanted` are kept (null: every one).
+AttributeTable readAttributeTable(QTextStream& in, const QSet<QString>* wanted = nullptr);
+// The names of every element of the layers.
+QSet<QString> elementNames(const QVector<ElementLayer>& layers);
+// Every element's _values := its record's values, or `width` zeros without a record.
+void applyAttributeTable(QVector<ElementLayer>& layers, const AttributeTable& table);
+
+// ---- edge-weight file ("var/edge_weight.ini") ----
+//
+// One speed factor per line; line i belongs to the i-th edge-type row. A line that is no number, a
+// blank line, and a factor that is not positive and finite are skipped: their row keeps its weight.
+
+struct EdgeWeightFactors {
+    std::vector<double> factors;  // one per line; NaN for a skipped line
+    QList<int> skippedLines;      // 1-based numbers of the skipped lines
+};
+
+EdgeWeightFactors readEdgeWeightFactors(QTextStream& in);
+
+// ---- edge list ("edges.csv") ----
+
+// The header "id0,id1,actual length, tangent" and one line per edge: the smaller and the larger id
+// of its nodes, its length and max(cost a→b, cost b→a) / length, each followed by ",".
+void writeEdgeList(QTextStream& out, const std::vector<Edge*>& edges);
+// Writes the list into a new (truncated) file; false when the file cannot be created.
+bool writeEdgeListFile(const QString& path, const std::vector<Edge*>& edges);

@@ -1,0 +1,116 @@
+// The scene's edge-weight actions: the weight file "var/edge_weight.ini" (the "," key) and the reset
+// to weight 1 (the "." key), and the edge-list slots.
+#include <QFile>
+#include <QLabel>
+#include <QMutexLocker>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStringList>
+#include <QTextStream>
+#include <algorithm>
+#include <cmath>
+
+#include "city.h"
+#include "control_panel.h"
+#include "csv_export.h"
+#include "edit_panel.h"
+#include "message_sink.h"
+#include "scene.h"
+#include "scene_files.h"
+
+#include "app.h"
+
+namespace {
+
+// The slider value of a speed factor: int(factor × 5), held in the slider's range.
+int factorSliderValue(const QSlider* slider, double factor) {
+    const double v = std::clamp(factor * 5.0, double(slider->minimum()), double(slider->maximum()));
+    return int(v);
+}
+
+}  // namespace
+
+void Scene::setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<double>& factors) {
+    EditPanel* edit = _controlpanel ? _controlpanel->_editpanel : nullptr;
+    if (!edit) return;
+    // The sliders only show the new state: their slots would re-cost the edges and restart the job
+    // once per slider, with weights rounded to the slider's steps.
+    edit->setLoadSliders(upLoad, downLoad);
+    const std::size_t rows = std::min(edit->_edge_type_sliders.size(), edit->_edge_type_ids.size());
+    std::vector<std::pair<int, double>> changed;
+    for (std::size_t i = 0; i < rows && i < factors.size(); ++i) {
+        const double factor = factors[i];
+        if (std::isnan(factor)) continue;  // the row keeps its weight
+        const double w = 1.0 / factor;
+        const int type = edit->_edge_type_ids[i];
+        QSlider* slider = edit->_edge_type_sliders[i];
+        {
+            const QSignalBlocker block(slider);
+            slider->setValue(factorSliderValue(slider, factor));
+        }
+        const auto label = edit->_edge_type_label_by_id.find(type);
+        if (label != edit->_edge_type_label_by_id.end()) label->second->setText(EditPanel::edgeTypeLabelText(type, w));
+        changed.emplace_back(type, w);
+    }
+
+    City* city = _app._city;
+    if (!city || !city->_network_valid) {
+        // Without a network the weights are only noted for the rows.
+        if (city) {
+            QMutexLocker lock(&city->_mutex);
+            for (const auto& c : changed) city->_cnetwork._edge_types[c.first] = c.second;
+        }
+        return;
+    }
+    std::vector<int> types(edit->_edge_type_ids.begin(), edit->_edge_type_ids.begin() + long(rows));
+    const double up = upLoad / 10.0;
+    const double down = downLoad / 10.0;
+    // Stops the job, empties the path cache, re-costs every row's type once and starts it again.
+    edit->restartEvaluation([city, changed, types, up, down] {
+        {
+            QMutexLocker lock(&city->_mutex);
+            for (const auto& c : changed) city->_cnetwork._edge_types[c.first] = c.second;
+        }
+        for (int type : types) {
+            const auto it = city->_cnetwork._edge_types.find(type);
+            const double w = it == city->_cnetwork._edge_types.end() ? 1.0 : it->second;
+            city->setEdgeTypeWeight(type, up, down, w);
+        }
+    });
+}
+
+void Scene::loadEdgeWeights(QString path) {
+    std::vector<double> factors;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream in(&file);
+        const EdgeWeightFactors read = readEdgeWeightFactors(in);
+        factors = read.factors;
+        if (!read.skippedLines.isEmpty()) {
+            QStringList lines;
+            for (int n : read.skippedLines) lines << QString::number(n);
+            postMessage(MessageLevel::Warning, QStringLiteral("edge weights"),
+                        QStringLiteral("%1: line(s) %2 hold no positive number; their edge types keep their "
+                                       "weights.")
+                            .arg(path, lines.join(QStringLiteral(", "))));
+        }
+    }
+    // A missing file still sets the load factors.
+    setEdgeTypeFactors(30, -10, factors);
+}
+
+void Scene::slot_apply_tawe_edge_weight() {
+    loadEdgeWeights(QStringLiteral("var/edge_weight.ini"));
+}
+
+void Scene::slot_apply_reset_edge_weight() {
+    EditPanel* edit = _controlpanel ? _controlpanel->_editpanel : nullptr;
+    if (!edit) return;
+    setEdgeTypeFactors(0, 0, std::vector<double>(edit->_edge_type_ids.size(), 1.0));
+}
+
+void Scene::slot_dump_edgelist() {
+    City* city = _app._city;
+    if (!city || city->isRunning()) return;
+    NetworkTool::dumpEdgeList(city->_cnetwork);
+}
