@@ -1,5 +1,7 @@
 #include "city.h"
 
+#include "agent.h"
+
 #include <cpl_conv.h>
 #include <QCoreApplication>
 #include <QDir>
@@ -36,6 +38,7 @@ City::City() : QThread(nullptr), _isEvaluated(kEvaluatedFlagCount, false) {
 
 City::~City() {
     stopJob();
+    for (Agent* a : _agents) delete a;
     delete _spatial_tool;
     delete _grid;
     for (Mission* m : _missions) delete m;
@@ -90,6 +93,8 @@ void City::clearNetwork() {
 
 void City::clearNetworkLocked() {
     _sorted_nodes.clear();
+    for (Agent* a : _agents) delete a;
+    _agents.clear();
     _cnetwork.clear();
     ++_network_generation;
     _within_distances.clear();

@@ -29,6 +29,7 @@
 #include "status_text.h"
 #include "ward.h"
 
+class Agent;
 class EXONX_Model;
 class Grid;
 class SpatialToolBase;
@@ -232,6 +233,8 @@ public:
     QTime _starttimetime;
     int _agent_count = 10;
     int _agent_interval_ms = 100;
+    // The walkers of the last agent run (owned; guarded by _mutex), kept for drawing.
+    std::vector<Agent*> _agents;
     double _check_range = 0.0;
     QMutex _mutex;
 
@@ -283,6 +286,9 @@ private:
     // cache.
     void runKShortest();
     void runClustering(int mode);
+    // The agent simulation (city_agents.cpp); deleteAgents takes _mutex itself.
+    void runAgents();
+    void deleteAgents();
     void runStandardPart(int mode);
     // Modes 20 (kriging contour) and 21 (plain contour) on _grid.
     void runContours(int mode);

@@ -606,7 +606,8 @@ void City::runKShortest() {
 void City::runStandardPart(int m) {
     switch (m) {
         case mode_agents:
-            notAvailable(m);
+            runAgents();
+            if (!_progress.stopRequested()) evaluationTail();
             return;
         default:
             break;

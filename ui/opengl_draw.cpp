@@ -1,5 +1,7 @@
 #include "opengl_draw.h"
 
+#include "agent.h"
+
 #include <GL/glu.h>
 
 #include <QImage>
@@ -702,7 +704,7 @@ void OpenglDraw::compile(City* city) {
     glNewList(_network_list, GL_COMPILE);
     glPushMatrix();
     glEnable(GL_BLEND);
-    // The City holds no delivery missions or agents: the list has no delivery orders or agent layers.
+    // The City holds no delivery missions: the list has no delivery orders.
     compileSpatialTool(city, ink);
     compileGround(city, ink);
     glPopMatrix();
@@ -725,6 +727,7 @@ void OpenglDraw::compile(City* city) {
     compileIsochrones(city, ink);
     if (city->_eval_mode >= mode_kmeans_network && city->_eval_mode <= mode_ward_kmeans)
         compileClusters(city);
+    if (city->_eval_mode == mode_agents) compileAgents(city, ink);
 
     glPopMatrix();
     glEndList();
@@ -1239,6 +1242,23 @@ void OpenglDraw::compileClusters(City* city) {
                 }
         }
         glLineWidth(1.0f);
+    }
+}
+
+void OpenglDraw::compileAgents(City* city, double ink) {
+    if (city->_agents.empty()) return;
+    const float alpha = 1.0f / static_cast<float>(city->_agents.size()) + 0.1f;
+    const float radius = static_cast<float>(_circle_scale * _size_max_circle * 1.1);
+    for (const Agent* a : city->_agents) {
+        const Point3d at = a->_position + a->_offset;
+        colour(ink, ink, ink, 1.0);
+        drawCircle(at, radius, 12, 0, 0, 1, false);
+        if (!a->_destination) continue;
+        colour(0.0, 0.0, 1.0, alpha);
+        glBegin(GL_LINES);
+        vertex(at);
+        vertex(a->_destination->_draw_pos);
+        glEnd();
     }
 }
 

@@ -168,6 +168,7 @@ private:
     void compileMissions(City* city);
     void compileIsochrones(City* city, double ink);
     void compileClusters(City* city);
+    void compileAgents(City* city, double ink);
     // The kept picture: the list rendered once into a framebuffer (transparent where nothing is
     // drawn, colours premultiplied) and laid over the frame as one quad while neither the list nor
     // the camera changes. Only with the usual blending and no depth test, where the result is the same.

@@ -59,7 +59,7 @@ const DispatchCase kCases[] = {
     {mode_ward_euclid, true, -1, false},
     {mode_ward_kmeans, true, -1, false},
     {mode_return_path, true, -1, true},
-    {mode_agents, false, -1, false},
+    {mode_agents, true, -1, false},
     {mode_spatialcheck, true, -1, false},
     {mode_local_check, true, -1, true},
     {mode_MST, true, -1, false},
@@ -134,7 +134,10 @@ TEST_P(Dispatch, RunsOnceWithAndWithoutInputs) {
     city._mutex.unlock();
 
     const QString status = city._status_text.get();
-    EXPECT_EQ(city._eval_mode, c.mode == mode_spatialcheck ? mode_none : c.mode);
+    // The spatial check ends in no mode, the agents show their pass counts as betweenness.
+    const int finalMode =
+        c.mode == mode_spatialcheck ? mode_none : c.mode == mode_agents ? int(mode_betweenness) : c.mode;
+    EXPECT_EQ(city._eval_mode, finalMode);
     for (int f = 0; f < kEvaluatedFlagCount; ++f)
         EXPECT_EQ(city._isEvaluated[f], f == c.flag && c.available) << "flag " << f;
     // The route buffer is shown only while a betweenness job runs.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 
+#include "agent.h"
 #include "city.h"
 #include "draw_harness.h"
 #include "edge.h"
@@ -378,6 +379,33 @@ TEST_F(DrawGlTest, MapTextureIsReplaced) {
 }
 
 }  // namespace
+
+//   a (20, 100) ---- b (180, 100); one agent at (100, 100) on its way to a.
+// While the agents run (mode 38) the agent is an ink ring of radius 11 with a blue line to its
+// destination (alpha 1 / 1 + 0.1, full); in any other mode it is not drawn.
+TEST_F(DrawGlTest, AgentsAreDrawnOnlyWhileTheyRun) {
+    Node* a = node(20, 100);
+    Node* b = node(180, 100);
+    edge(a, b);
+    view->_node_alpha = 0.0;
+    view->_show_edges = false;
+    Agent* agent = new Agent(0, b, a, city._cnetwork, city._map_path, {}, 1, 0.0);
+    agent->_position = Point3d(100, 0, 100);
+    agent->_offset = Point3d(0, 0, 0);
+    city._agents.push_back(agent);
+    city._eval_mode = mode_agents;
+    city.touchDrawing();
+    QImage img = render("agents");
+    EXPECT_TRUE(near(img, 60, 100, Rgb{0, 0, 255}, 40));
+    EXPECT_FALSE(white(img, 100, 89));  // the ring, top
+    EXPECT_FALSE(white(img, 111, 100)); // the ring, right
+    EXPECT_TRUE(white(img, 100, 95));   // inside the ring
+    city._eval_mode = mode_betweenness;
+    city.touchDrawing();
+    img = render("agents_done");
+    EXPECT_TRUE(white(img, 60, 100));
+    EXPECT_TRUE(white(img, 111, 100));
+}
 
 namespace {
 

@@ -1,0 +1,135 @@
+#include <QMutexLocker>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+
+#include "agent.h"
+#include "city.h"
+#include "evaluation_slot.h"
+#include "measure_values.h"
+#include "network_tool.h"
+#include "node.h"
+
+namespace {
+
+// Longest single sleep of the agent run: a stop request is served within it.
+constexpr int kSleepSliceMs = 20;
+
+// Sleeps `ms` milliseconds in short slices; false when a stop was requested meanwhile.
+bool pause(int ms, const Progress& progress) {
+    while (ms > 0) {
+        if (progress.stopRequested()) return false;
+        const int slice = std::min(ms, kSleepSliceMs);
+        QThread::msleep(static_cast<unsigned long>(slice));
+        ms -= slice;
+    }
+    return !progress.stopRequested();
+}
+
+}  // namespace
+
+void City::deleteAgents() {
+    QMutexLocker lock(&_mutex);
+    for (Agent* a : _agents) delete a;
+    _agents.clear();
+    touchDrawing();
+}
+
+void City::runAgents() {
+    std::vector<Route> kept;
+    Node* const root = _root_node;
+    Node* const target = _target_node;
+    {
+        QMutexLocker lock(&_mutex);
+        for (Agent* a : _agents) delete a;
+        _agents.clear();
+        kept.swap(_routes);
+        touchDrawing();
+    }
+    // What a stopped run puts back: the routes, the root and the target, and the display values.
+    std::vector<double> values;
+    values.reserve(_cnetwork._nodes.size());
+    for (const Node* n : _cnetwork._nodes) values.push_back(n->_value);
+    auto restore = [&] {
+        deleteAgents();
+        QMutexLocker lock(&_mutex);
+        for (std::size_t i = 0; i < values.size() && i < _cnetwork._nodes.size(); ++i)
+            _cnetwork._nodes[i]->_value = values[i];
+        _routes.swap(kept);
+        _root_node = root;
+        _target_node = target;
+        touchDrawing();
+    };
+
+    NetworkTool::resetPassCounts(_cnetwork);
+    NetworkTool::setDisplayValues(_cnetwork, false);
+    startTimer();
+    _status_text = "agents processing....";
+    if (_cnetwork._nodes.empty()) {
+        restore();
+        return missingInput("agents: no network");
+    }
+
+    std::vector<std::vector<Edge*>> given;
+    if (!kept.empty() && root && target)
+        for (const Route& r : kept) given.push_back(r._edges);
+    Node* const start = root ? root : _cnetwork._nodes.back();
+    Node* const end = target ? target : _cnetwork._nodes.front();
+    const int count = std::max(0, _agent_count);
+    const unsigned k = static_cast<unsigned>(std::max(1, _k_paths));
+    usePathCache(_path_buffer);
+    for (int i = 0; i < count; ++i) {
+        if (_progress.stopRequested()) return restore();
+        // The first agent may search for routes: it is made outside the lock.
+        Agent* agent = new Agent(i, start, end, _cnetwork, _map_path, given, k, _path_buffer);
+        QMutexLocker lock(&_mutex);
+        _agents.push_back(agent);
+        _status_text = QString("adding %1 agent(s)").arg(_agents.size());
+        touchDrawing();
+    }
+
+    _status_text = QString("%1 agents processing....").arg(count);
+    {
+        QMutexLocker lock(&_mutex);
+        _root_node = nullptr;
+    }
+    int active = count;
+    while (active > 0) {
+        if (_progress.stopRequested()) return restore();
+        active = 0;
+        // The agents move in copies outside the lock (a re-plan may search for routes); the new
+        // states are published in one short section.
+        std::vector<Agent> moved;
+        moved.reserve(_agents.size());
+        for (const Agent* a : _agents) {
+            if (_progress.stopRequested()) return restore();
+            moved.push_back(*a);
+            moved.back().step(_map_path, _cnetwork, k, _path_buffer);
+            if (moved.back()._active) ++active;
+        }
+        {
+            QMutexLocker lock(&_mutex);
+            for (std::size_t i = 0; i < moved.size(); ++i) std::swap(*_agents[i], moved[i]);
+            touchDrawing();
+        }
+        std::printf("path cache %zu\n", _map_path.size());
+        _progress.set((1.0 - double(active) / double(count)) * 100.0);
+        if (active > 0 && !pause(_agent_interval_ms, _progress)) return restore();
+    }
+
+    double peak = 0.0;
+    for (const Node* n : _cnetwork._nodes) peak = std::max(peak, n->_pass_count);
+    const long long m = static_cast<long long>(peak);
+    {
+        QMutexLocker lock(&_mutex);
+        for (Node* n : _cnetwork._nodes)
+            NetworkTool::setSlot(n, eval_betweenness, m > 0 ? n->_pass_count / double(m) : 0.0);
+        _root_node = root;
+        _target_node = target;
+        _routes.swap(kept);
+        _eval_mode = mode_betweenness;
+        touchDrawing();
+    }
+    _progress.set(100.0);
+    std::printf("agents done in %lld ms\n", static_cast<long long>(_starttimetime.msecsTo(QTime::currentTime())));
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <vector>
+
+#include "network.h"
+#include "path_cache.h"
+#include "point3d.h"
+
+// A walker of the agent simulation: it travels from a start node to a destination along one of the
+// k shortest routes, may re-plan at intersections and counts every node it passes in the node's
+// _pass_count. The City owns the agents (City::_agents) and steps them on its worker thread.
+class Agent {
+public:
+    // The route is one of the cached routes for {start, destination}, else one of the given `routes`
+    // that run contiguously from start to destination, else one of the k shortest (found and
+    // cached). Without any route, or with start equal to destination, the agent is created inactive.
+    Agent(int id, Node* start, Node* destination, cNetwork& network, PathCache& cache,
+          std::vector<std::vector<Edge*>> routes, unsigned k, double buffer);
+
+    // Moves the agent _speed further; does nothing once it is inactive. An agent that has taken
+    // _max_steps steps (or passed as many nodes) without arriving stops where it is.
+    void step(PathCache& cache, cNetwork& network, unsigned k, double buffer);
+
+    // True when `edges` is a walk from `from` to `to`: each edge starts where the previous one
+    // ended. An empty list is none.
+    static bool isPathBetween(const std::vector<Edge*>& edges, const Node* from, const Node* to);
+
+    Node* _at_node = nullptr;
+    Node* _destination = nullptr;
+    Edge* _edge = nullptr;
+    double _edge_distance = 0.0;
+    Point3d _position;
+    std::vector<Edge*> _path;
+    Point3d _offset;
+    int _id = 0;
+    bool _active = true;
+    unsigned int _hops = 0;
+    double _speed = 60.0;
+    // Steps taken plus nodes passed so far, and the number at which the agent gives up.
+    long long _steps = 0;
+    long long _max_steps = 0;
+
+private:
+    // The routes cached for {from, to}, found and cached when there are none yet.
+    static const std::vector<Route>& routesBetween(Node* from, Node* to, cNetwork& network, PathCache& cache,
+                                                   unsigned k, double buffer);
+    void arrive();
+};

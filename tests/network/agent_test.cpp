@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+
+#include "agent.h"
+#include "edge.h"
+#include "graph_fixture.h"
+#include "node.h"
+
+namespace {
+
+// Steps the agent until it stops, at most `limit` times; the number of steps taken.
+int walk(Agent& a, PathCache& cache, cNetwork& net, int limit = 100000) {
+    int steps = 0;
+    while (a._active && steps < limit) {
+        a.step(cache, net, 1, 0.0);
+        ++steps;
+    }
+    return steps;
+}
+
+// A line of `count` nodes 0 - 1 - ... with edges of cost `cost`.
+void line(TestGraph& g, int count, double cost) {
+    for (int i = 0; i < count; ++i) g.node(i * cost, 0.0);
+    for (int i = 0; i + 1 < count; ++i) g.edge(i, i + 1, cost);
+}
+
+}  // namespace
+
+// Speed 60 along a single edge of 150: the agent passes its end in the third step and arrives there.
+TEST(Agent, SingleEdgeRouteArrivesInTheStepThatPassesItsEnd) {
+    TestGraph g;
+    line(g, 2, 150.0);
+    PathCache cache;
+    Agent a(0, g.n[0], g.n[1], g.net, cache, {}, 1, 0.0);
+    ASSERT_TRUE(a._active);
+    ASSERT_EQ(a._path.size(), 1u);
+    EXPECT_EQ(a._edge, a._path.front());
+    EXPECT_EQ(cache.count({g.n[0], g.n[1]}), 1u);
+    EXPECT_GE(a._offset.x, -1.0);
+    EXPECT_LE(a._offset.x, 1.0);
+    EXPECT_GE(a._offset.z, -1.0);
+    EXPECT_LE(a._offset.z, 1.0);
+    a.step(cache, g.net, 1, 0.0);
+    a.step(cache, g.net, 1, 0.0);
+    EXPECT_TRUE(a._active);
+    EXPECT_NEAR(a._position.x, 120.0, 1e-9);
+    EXPECT_EQ(g.n[1]->_pass_count, 0.0);
+    a.step(cache, g.net, 1, 0.0);
+    EXPECT_FALSE(a._active);
+    EXPECT_EQ(a._at_node, g.n[1]);
+    EXPECT_NEAR(a._position.x, 150.0, 1e-9);
+    EXPECT_EQ(g.n[1]->_pass_count, 1.0);
+}
+
+// On a path graph no node has more than two edges: every agent follows its path and every node after
+// the start, the destination included, is passed once per agent.
+TEST(Agent, PassCountsOnAPathGraph) {
+    TestGraph g;
+    line(g, 5, 100.0);
+    PathCache cache;
+    std::vector<Agent> agents;
+    for (int i = 0; i < 3; ++i) agents.emplace_back(i, g.n[0], g.n[4], g.net, cache, std::vector<std::vector<Edge*>>{}, 1, 0.0);
+    for (Agent& a : agents) {
+        ASSERT_TRUE(a._active);
+        EXPECT_EQ(walk(a, cache, g.net), 7);  // 7 × 60 is the first multiple past 400
+        EXPECT_EQ(a._hops, 3u);
+        EXPECT_EQ(a._at_node, g.n[4]);
+    }
+    EXPECT_EQ(g.n[0]->_pass_count, 0.0);
+    for (int i = 1; i < 5; ++i) EXPECT_EQ(g.n[i]->_pass_count, 3.0) << i;
+    EXPECT_EQ(cache.size(), 1u);  // one search for all three
+}
+
+// Agents that cannot walk are created inactive or end under their step cap; given routes count only
+// when they lead from the start to the destination.
+TEST(Agent, DegenerateStartsEndUnderTheStepCap) {
+    TestGraph g;
+    line(g, 4, 100.0);
+    g.node(1000.0, 0.0);  // 4: unreachable
+    PathCache cache;
+
+    // Start equal to destination, no route at all.
+    Agent same(0, g.n[1], g.n[1], g.net, cache, {}, 1, 0.0);
+    EXPECT_FALSE(same._active);
+    EXPECT_TRUE(same._path.empty());
+    Agent none(1, g.n[0], g.n[4], g.net, cache, {}, 1, 0.0);
+    EXPECT_FALSE(none._active);
+    ASSERT_EQ(cache.count({g.n[0], g.n[4]}), 1u);
+    EXPECT_TRUE((cache[{g.n[0], g.n[4]}].empty()));
+    // A cached empty list: inactive without a new search.
+    cache[{g.n[0], g.n[3]}] = {};
+    Agent cachedEmpty(2, g.n[0], g.n[3], g.net, cache, {}, 1, 0.0);
+    EXPECT_FALSE(cachedEmpty._active);
+    EXPECT_EQ(walk(cachedEmpty, cache, g.net), 0);
+    cache.erase({g.n[0], g.n[3]});
+
+    Edge* e01 = g.net.findEdge(g.n[0], g.n[1]);
+    Edge* e12 = g.net.findEdge(g.n[1], g.n[2]);
+    Edge* e23 = g.net.findEdge(g.n[2], g.n[3]);
+    ASSERT_TRUE(e01 && e12 && e23);
+    // Given lists that are no walk from 0 to 2 (wrong start, a gap, an edge set in any order) are
+    // passed over for the k shortest.
+    Agent fromGiven(3, g.n[0], g.n[2], g.net, cache, {{e12, e23}, {e01, e23}, {e12, e01}}, 1, 0.0);
+    ASSERT_TRUE(fromGiven._active);
+    EXPECT_EQ(fromGiven._path, (std::vector<Edge*>{e01, e12}));
+    EXPECT_EQ(cache.count({g.n[0], g.n[2]}), 1u);
+    // A sound given walk is taken when the cache has nothing for the pair.
+    Agent given(4, g.n[1], g.n[3], g.net, cache, {{e12, e01}, {e12, e23}}, 1, 0.0);
+    ASSERT_TRUE(given._active);
+    EXPECT_EQ(given._path, (std::vector<Edge*>{e12, e23}));
+    EXPECT_EQ(walk(given, cache, g.net), 4);
+
+    // A given walk against a one-way street never reaches its end: the cap stops the agent.
+    e23->_cost_ab = e23->_node_a == g.n[2] ? DBL_MAX : 100.0;
+    e23->_cost_ba = e23->_node_a == g.n[2] ? 100.0 : DBL_MAX;
+    Agent stuck(5, g.n[2], g.n[3], g.net, cache, {{e23}}, 1, 0.0);
+    ASSERT_TRUE(stuck._active);
+    const int steps = walk(stuck, cache, g.net);
+    EXPECT_FALSE(stuck._active);
+    EXPECT_LE(steps, stuck._max_steps + 1);
+    EXPECT_LE(stuck._max_steps, 1000);
+}
+
+TEST(Agent, IsPathBetweenFollowsTheEdgesEndToEnd) {
+    TestGraph g;
+    line(g, 3, 10.0);
+    Edge* e01 = g.net.findEdge(g.n[0], g.n[1]);
+    Edge* e12 = g.net.findEdge(g.n[1], g.n[2]);
+    EXPECT_TRUE(Agent::isPathBetween({e01, e12}, g.n[0], g.n[2]));
+    EXPECT_TRUE(Agent::isPathBetween({e12, e01}, g.n[2], g.n[0]));
+    EXPECT_FALSE(Agent::isPathBetween({e12, e01}, g.n[0], g.n[2]));
+    EXPECT_FALSE(Agent::isPathBetween({e01}, g.n[0], g.n[2]));
+    EXPECT_FALSE(Agent::isPathBetween({}, g.n[0], g.n[0]));
+}
