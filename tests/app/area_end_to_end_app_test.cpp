@@ -97,6 +97,18 @@ TEST(AreaEndToEndGlTest, KMeansFromTheAreaTabClustersTheSanFranciscoModel) {
     City* city = app()._city;
     auto* scene = new Scene(app());
     auto* view = new GraphicsView(scene, QStringLiteral("Orlaquin"));
+    // The window goes with the test: left open, it would keep drawing the shared City's network and
+    // writing its nodes' screen positions for the windows of later tests.
+    struct Cleanup {
+        Scene* scene;
+        GraphicsView* view;
+        ~Cleanup() {
+            app()._city->stopJob();
+            app()._city->_cluster_seed = -1;
+            delete view;
+            delete scene;
+        }
+    } cleanup{scene, view};
     view->move(700, 0);
     view->resize(880, 660);
     view->show();
@@ -154,7 +166,6 @@ TEST(AreaEndToEndGlTest, KMeansFromTheAreaTabClustersTheSanFranciscoModel) {
     panels->_visualpanel->_check_17->setChecked(true);
     EXPECT_TRUE(scene->_controlpanelarea->grab().save(QStringLiteral(ORLAQUIN_BINARY_DIR "/area_tab.png")));
     EXPECT_TRUE(picture.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/area_kmeans_sf.png")));
-    city->_cluster_seed = -1;
 }
 
 }  // namespace

@@ -61,19 +61,33 @@ private:
 };
 
 // The program's main window as main makes it: with the shipped settings ("screen" empty), no move
-// or resize by the test. Made once per process.
-Window& window() {
-    static Window w = [] {
-        Window made;
-        if (!app()._city) app().createCity();
-        made.scene = new Scene(app());
-        made.view = new GraphicsView(made.scene, QStringLiteral("Orlaquin"));
-        made.view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(made.view));
-        QTest::qWait(100);
-        return made;
-    }();
+// or resize by the test. Made once for the tests of the suite and deleted after them.
+Window& sharedWindow() {
+    static Window w;
     return w;
+}
+
+Window& window() {
+    Window& w = sharedWindow();
+    if (!w.view) {
+        if (!app()._city) app().createCity();
+        w.scene = new Scene(app());
+        w.view = new GraphicsView(w.scene, QStringLiteral("Orlaquin"));
+        w.view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.view));
+        QTest::qWait(100);
+    }
+    return w;
+}
+
+// Deletes a window: left open, it would keep drawing the shared City's network and writing its
+// nodes' screen positions for the windows of later tests.
+void dropWindow(Window& w) {
+    if (app()._city) app()._city->stopJob();
+    delete w.view;
+    delete w.scene;
+    w.view = nullptr;
+    w.scene = nullptr;
 }
 
 bool haveDisplay() {
@@ -129,6 +143,7 @@ void expectWholeNetworkShown(Window& w) {
 
 class MainWindowGlTest : public ::testing::Test {
 protected:
+    static void TearDownTestSuite() { dropWindow(sharedWindow()); }
     void SetUp() override {
         if (!haveDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
     }
@@ -265,10 +280,7 @@ TEST_F(MainWindowGlTest, WithTheScreenSettingTheFirstFramesCoverTheWindow) {
     expectViewportFollowsWindow(w);
     EXPECT_EQ(w.scene->_camera.viewportW, 900);
     EXPECT_EQ(w.scene->_camera.viewportH, 640);
-    // Kept for the rest of the process, as the program keeps its windows, but idle and out of sight.
-    w.scene->_repaint_timer->stop();
-    w.view->hide();
-    w.scene->_controlpanelarea->hide();
+    dropWindow(w);
 }
 
 // Without a display the offscreen platform has no OpenGL: the program says so and ends, rather

@@ -71,6 +71,16 @@ TEST(NetworkFileAppGlTest, ASavedClosenessNetworkDroppedOnTheWindowLooksTheSame)
     City* city = app()._city;
     auto* scene = new Scene(app());
     auto* view = new GraphicsView(scene, QStringLiteral("Orlaquin"));
+    // The window goes with the test, so that it draws nothing over later tests' windows.
+    struct Cleanup {
+        Scene* scene;
+        GraphicsView* view;
+        ~Cleanup() {
+            app()._city->stopJob();
+            delete view;
+            delete scene;
+        }
+    } cleanup{scene, view};
     view->move(700, 0);
     view->resize(880, 660);
     view->show();

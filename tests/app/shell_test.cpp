@@ -73,10 +73,16 @@ void dropShell(Shell& s) {
     s.scene = nullptr;
 }
 
-// The shell the tests of this file share, made on first use; shown again when another test closed
-// every window.
+// The shell the tests of the suite share, made on first use and deleted after them; shown again
+// when another test closed every window.
+Shell& sharedShell() {
+    static Shell s;
+    return s;
+}
+
 Shell& shell() {
-    static Shell s = makeShell();
+    Shell& s = sharedShell();
+    if (!s.view) s = makeShell();
     if (!s.view->isVisible()) {
         s.view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(s.view));
@@ -148,6 +154,12 @@ QString readFile(const QString& path) {
 
 class ShellTest : public ::testing::Test {
 protected:
+    // Left open, the shared window would keep drawing the City's network and writing its nodes'
+    // screen positions for the windows of later tests.
+    static void TearDownTestSuite() {
+        if (app()._city) app()._city->stopJob();
+        dropShell(sharedShell());
+    }
     void SetUp() override {
         if (!haveDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
     }
@@ -416,7 +428,10 @@ TEST_F(ShellTest, SceneSlotsKeepTheirOrder) {
 TEST_F(ShellTest, SwitchedOffEdgesComeBackOnlyAfterTheLatestJob) {
     Shell& s = shell();
     City* city = app()._city;
-    if (city->_cnetwork._edges.empty()) {
+    // A loaded network whose latest job this scene has handled (an earlier test may have left
+    // another scene's network, a stopped load that the next job would repeat, or none).
+    if (city->_cnetwork._edges.empty() || !city->_isLoaded ||
+        s.scene->handledJobGeneration() != city->jobGeneration()) {
         ASSERT_TRUE(s.scene->dropUrls({QUrl::fromLocalFile(sampleModel())}));
         ASSERT_TRUE(waitForJob(s.scene, sampleModel(), 120000));
     }
@@ -473,7 +488,13 @@ bool processShowsItsWindow(const QString& xwininfo, const QString& xprop, qint64
 
 // The program itself in a fresh working directory: with its default var/ files, and with none at
 // all (the missing camera files and settings are reported without holding up the start).
-class ProgramStartTest : public ::testing::TestWithParam<bool> {};
+class ProgramStartTest : public ::testing::TestWithParam<bool> {
+protected:
+    static void TearDownTestSuite() {
+        if (app()._city) app()._city->stopJob();
+        dropShell(sharedShell());
+    }
+};
 
 TEST_P(ProgramStartTest, OpensTheWindowWithoutWaiting) {
     if (!haveDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";

@@ -41,9 +41,16 @@ struct View {
     GraphicsView* view = nullptr;
 };
 
-// The view with the sample model loaded; made once per process.
+// The view the tests of the suite share, with the sample model loaded; made on first use and
+// deleted after them.
+View& sharedView() {
+    static View v;
+    return v;
+}
+
 View& view() {
-    static View v = [] {
+    View& v = sharedView();
+    if (!v.view) v = [] {
         View made;
         if (!app()._city) app().createCity();
         made.scene = new Scene(app());
@@ -113,6 +120,16 @@ Node* pickableNode(View& v, Node* awayFrom = nullptr) {
 
 class ViewInputGlTest : public ::testing::Test {
 protected:
+    // Left open, the shared window would keep drawing the City's network and writing its nodes'
+    // screen positions for the windows of later tests.
+    static void TearDownTestSuite() {
+        View& v = sharedView();
+        if (app()._city) app()._city->stopJob();
+        delete v.view;
+        delete v.scene;
+        v.view = nullptr;
+        v.scene = nullptr;
+    }
     void SetUp() override {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "no X display (run under xvfb-run)";
