@@ -17,6 +17,8 @@
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// The annealing keeps at most this many evaluated orders.
+constexpr std::size_t kMaxMemoRoutes = 4096;
 
 std::uint32_t clockMilliseconds() { return static_cast<std::uint32_t>(QTime::currentTime().msec()); }
 
@@ -79,7 +81,10 @@ bool AnnealingSchedule::valid() const {
 }
 
 long long AnnealingSchedule::steps() const {
-    if (!valid()) return 0;
+    if (!valid() || initialTemperature < finalTemperature) return 0;
+    // A ratio just below 1 makes the count huge: it is then worked out rather than counted.
+    const double estimate = std::log(finalTemperature / initialTemperature) / std::log(coolingRatio) + 1.0;
+    if (!(estimate < 1e7)) return estimate < 9e18 ? static_cast<long long>(estimate) : 9000000000000000000LL;
     long long n = 0;
     for (double t = initialTemperature; t >= finalTemperature; t *= coolingRatio) ++n;
     return n;
@@ -190,8 +195,11 @@ void annealing(cNetwork& network, Node* start, std::vector<Node*> order, bool ro
         swapAtId(order, static_cast<int>(u1 * order.size()), u2 > 0.5 ? 1 : -1);
         const std::vector<Node*> stops = withStart(start, order);
         auto found = memo.find(stops);
-        if (found == memo.end())
+        if (found == memo.end()) {
+            // A long schedule visits ever new orders: the memo is emptied now and then to bound memory.
+            if (memo.size() >= kMaxMemoRoutes) memo.clear();
             found = memo.emplace(stops, evaluateRoute(network, stops, cache, roundTrip, nullptr)).first;
+        }
         const Route& candidate = found->second;
         publish(routes, mutex, {best, candidate});
         bool accept = current._cost > candidate._cost;

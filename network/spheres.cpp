@@ -197,6 +197,8 @@ bool findUnsolvedNodes(cNetwork& network, const std::set<Node*, NodeOrder>& orig
         if (stopRequested(progress)) return false;
         searchFrom(origin, network);
         for (std::size_t k = 0; k < nodes.size(); ++k) {
+            // Comparing the paths of a large network takes a while: a stop is honoured on the way.
+            if ((k & 255) == 0 && stopRequested(progress)) return false;
             if (value[k] > 0.0) continue;
             std::vector<Edge*> p = tracePath(nodes[k], network);
             if (path[k].empty())

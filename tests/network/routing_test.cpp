@@ -96,6 +96,13 @@ TEST(AnnealingSchedule, Validation) {
     }
 }
 
+TEST(AnnealingSchedule, RatioJustBelowOneCountsWithoutStepping) {
+    // Counting such a schedule step by step would take years.
+    const long long n = (AnnealingSchedule{1000, 0.01, std::nextafter(1.0, 0.0)}).steps();
+    EXPECT_GT(n, 1000000000000000LL);
+    EXPECT_EQ((AnnealingSchedule{1e308, 1e-308, std::nextafter(1.0, 0.0)}).steps(), 9000000000000000000LL);
+}
+
 // The cheapest visiting cost over every order, from all-pairs costs.
 double bruteForce(const std::vector<std::vector<double>>& d, int start, std::vector<int> points, bool roundTrip) {
     std::sort(points.begin(), points.end());
