@@ -95,7 +95,8 @@ EdgeWeightFactors readEdgeWeightFactors(QTextStream& in) {
         if (line.isNull()) break;
         bool ok = false;
         const double factor = line.toDouble(&ok);
-        if (ok && std::isfinite(factor) && factor > 0.0) {
+        // The row's weight is 1 / factor: a factor so small that its weight overflows is refused too.
+        if (ok && std::isfinite(factor) && factor > 0.0 && std::isfinite(1.0 / factor)) {
             result.factors.push_back(factor);
         } else {
             result.factors.push_back(std::nan(""));

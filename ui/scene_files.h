@@ -43,7 +43,8 @@ void applyAttributeTable(QVector<ElementLayer>& layers, const AttributeTable& ta
 // ---- edge-weight file ("var/edge_weight.ini") ----
 //
 // One speed factor per line; line i belongs to the i-th edge-type row. A line that is no number, a
-// blank line, and a factor that is not positive and finite are skipped: their row keeps its weight.
+// blank line, a factor that is not positive and finite, and one so small that its weight 1 / factor is
+// not finite are skipped: their row keeps its weight.
 
 struct EdgeWeightFactors {
     std::vector<double> factors;  // one per line; NaN for a skipped line

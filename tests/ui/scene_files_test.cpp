@@ -117,6 +117,15 @@ TEST(EdgeWeightFile, LinesThatAreNoPositiveNumberAreSkippedInPlace) {
     EXPECT_EQ(f.skippedLines, (QList<int>{2, 3, 4, 5, 6, 7, 9}));
 }
 
+TEST(EdgeWeightFile, FactorWhoseWeightOverflowsIsSkipped) {
+    // 1e-320 is a positive, finite double whose reciprocal is infinite.
+    const EdgeWeightFactors f = factorsOf("1e-320\n1e-300\n");
+    ASSERT_EQ(f.factors.size(), 2u);
+    EXPECT_TRUE(std::isnan(f.factors[0]));
+    EXPECT_EQ(f.factors[1], 1e-300);
+    EXPECT_EQ(f.skippedLines, (QList<int>{1}));
+}
+
 TEST(EdgeList, HeaderThenEdgesByTypeAndLengthWithSmallerIdFirst) {
     cNetwork net;
     for (int i = 0; i < 4; ++i) net._nodes.push_back(new Node(10 + i, Point3d(i, 0, 0), 0));
