@@ -118,7 +118,7 @@ public:
     // starts, that k, the buffer, the network and its costs are those the cache was filled with.
     void pathInputsChanged();
     // Keeps the suppliers of _missions and deletes the orders (also from _routing_missions). Takes
-    // _mutex itself.
+    // _mutex itself; called from another thread, it first stops a running mission routing.
     void compactOrders();
     // Sets the annealing schedule when it is valid (a finite positive start, a positive end, a ratio
     // strictly between 0 and 1); otherwise keeps the current one and returns false.

@@ -33,6 +33,9 @@ void City::runClustering(int m) {
     std::vector<double> values;
     values.reserve(_cnetwork._nodes.size());
     for (const Node* n : _cnetwork._nodes) values.push_back(n->_value);
+    // The network Ward clustering shows its grouping while it merges; a stopped one puts the former
+    // grouping back.
+    std::vector<PCluster> formerWard = _ward_clusters;
 
     RandomSource random = _cluster_seed >= 0 ? RandomSource(static_cast<std::uint32_t>(_cluster_seed))
                                              : RandomSource::fromClock();
@@ -76,6 +79,7 @@ void City::runClustering(int m) {
     if (_progress.stopRequested()) {
         QMutexLocker lock(&_mutex);  // the view draws the display values
         for (std::size_t i = 0; i < values.size(); ++i) _cnetwork._nodes[i]->_value = values[i];
+        _ward_clusters.swap(formerWard);
         touchDrawing();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QMutexLocker>
+#include <QThread>
 #include <algorithm>
 #include <limits>
 
@@ -26,6 +27,8 @@ bool City::setAnnealingSchedule(double initialTemperature, double finalTemperatu
 }
 
 void City::compactOrders() {
+    // A running mission routing keeps the records in its own lists: it ends before they are freed.
+    if (QThread::currentThread() != this && _eval_mode == mode_routing_missions) stopJob();
     QMutexLocker lock(&_mutex);
     std::vector<Mission*> kept;
     std::vector<Mission*> deleted;

@@ -237,6 +237,48 @@ TEST_F(CityClusters, AStoppedClusteringPublishesNothing) {
     for (const Node* n : net._nodes) ASSERT_EQ(n->_value, 0.25);
 }
 
+TEST_F(CityClusters, AStoppedWardClusteringPutsTheFormerGroupingBack) {
+    // The network Ward clustering shows its first grouping before it merges; stopped then, the
+    // grouping of before comes back with the display values.
+    City city;
+    cNetwork& net = city._cnetwork;
+    const int side = 60;
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c)
+            net._nodes.push_back(new Node(r * side + c, {c * 10.0, 0, r * 10.0}, 0));
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) {
+            if (c + 1 < side)
+                net.addEdge(net._nodes[r * side + c], net._nodes[r * side + c + 1], false, 0, 0, 0);
+            if (r + 1 < side)
+                net.addEdge(net._nodes[r * side + c], net._nodes[(r + 1) * side + c], false, 0, 0, 0);
+        }
+    net._edge_types = {{0, 1.0}};
+    for (Node* n : net._nodes) n->_value = 0.25;
+    city._ward_clusters = {PCluster{{net._nodes[0]}, net._nodes[0]}};
+    city._element_layer_id = -1;
+    city._network_pickups.insert(net._nodes.begin(), net._nodes.end());
+    city._cluster_count = 2;
+    city._eval_mode = mode_ward_network;
+    city.start();
+    QElapsedTimer t;
+    t.start();
+    bool shown = false;
+    while (!shown && t.elapsed() < 60000 && city.isRunning()) {
+        {
+            QMutexLocker lock(&city._mutex);
+            shown = city._ward_clusters.size() > 1;
+        }
+        if (!shown) QThread::msleep(1);
+    }
+    ASSERT_TRUE(shown) << "no grouping shown while merging";
+    city.stopJob();
+    if (!city._clusters.empty()) GTEST_SKIP() << "the clustering ended before the stop";
+    ASSERT_EQ(city._ward_clusters.size(), 1u);
+    EXPECT_EQ(city._ward_clusters[0]._center, net._nodes[0]);
+    for (const Node* n : net._nodes) ASSERT_EQ(n->_value, 0.25);
+}
+
 TEST_F(CityClusters, PeninsulaNodesClusteredAsAJob) {
     if (!QFile::exists(kPeninsula)) GTEST_SKIP() << "no real models here";
     City city;

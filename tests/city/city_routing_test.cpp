@@ -58,6 +58,20 @@ TEST_F(CityRouting, CompactOrdersKeepsSuppliersAndClearNetworkDropsAll) {
     EXPECT_TRUE(city._routing_missions.empty());
 }
 
+TEST_F(CityRouting, CompactOrdersStopsARunningMissionRoutingFirst) {
+    // The routing holds the order records in lists of its own while it runs.
+    city._mission_clock_start = QDateTime(QDate(2026, 1, 5), QTime(8, 0));
+    Mission* supplier = addMission(Mission::supplier, city._cnetwork._nodes[1], QTime(3, 0));
+    for (int i = 0; i < 8; ++i)
+        addMission(Mission::order, city._cnetwork._nodes[2 + i % 5], QTime(8 + i % 3, 0))->_suppliers = {supplier};
+    city._eval_mode = mode_routing_missions;
+    city.start();
+    city.compactOrders();
+    EXPECT_FALSE(city.isRunning());
+    EXPECT_EQ(city._missions, std::vector<Mission*>{supplier});
+    for (const Mission* m : city._routing_missions) EXPECT_EQ(m, supplier);
+}
+
 TEST_F(CityRouting, PathInputChangesEmptyTheLegCache) {
     city._network_destinations = {city._cnetwork._nodes[3], city._cnetwork._nodes[6]};
     ASSERT_TRUE(runJob(city, mode_routing));
