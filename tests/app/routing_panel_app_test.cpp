@@ -234,6 +234,21 @@ TEST_F(RoutingPanelTest, RoutingRunsTheMissionModeWhileRoutingElementsAreShown) 
         EXPECT_EQ(modes.back(), shown ? mode_routing_missions : mode_routing);
     }
     panel->_check_04->click();
+
+    const size_t before = city->modes().size();
+    press(panel->_button_8);
+    ASSERT_TRUE(city->wait(10000));
+    ASSERT_EQ(city->modes().size(), before + 1);
+    EXPECT_EQ(city->modes().back(), mode_simulation);
+}
+
+TEST_F(RoutingPanelTest, RoundTripFollowsItsBoxAndStopsTheRunningJob) {
+    for (const bool checked : {true, false}) {
+        startBlockingJob(mode_routing);
+        panel->_check_01->click();
+        EXPECT_FALSE(city->isRunning());
+        EXPECT_EQ(city->_round_trip, checked);
+    }
 }
 
 TEST_F(RoutingPanelTest, TheScheduleFieldsKeepTheOldValueForTextsThatAreNoValidSchedule) {
