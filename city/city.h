@@ -308,8 +308,6 @@ private:
     // picture and the nodes attached. A frame that gives no sound grid gives none, and problem says why.
     static std::unique_ptr<Grid> buildGrid(const gmtl::AABoxd& frame, const QString& texture,
                                            const cNetwork& network, QString* problem);
-    // Ends a job of a mode that this program does not evaluate: the status text says so.
-    void notAvailable(int mode);
     // Publishes routes made by a job: appended to _routes (or replacing them) under _mutex.
     void publishRoutes(std::vector<Route>& routes, bool replace);
     void publishSortedNodes();

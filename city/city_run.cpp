@@ -208,11 +208,6 @@ void City::dispatch(int m) {
     runStandardPart(_eval_mode);
 }
 
-void City::notAvailable(int mode) {
-    _status_text = QString("evaluation mode %1 is not available yet").arg(mode);
-    std::printf("%s\n", qPrintable(_status_text.get()));
-}
-
 void City::missingInput(const QString& what) {
     _status_text = what;
     std::printf("%s\n", qPrintable(what));

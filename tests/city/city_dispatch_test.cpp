@@ -106,8 +106,8 @@ protected:
 };
 
 // Every mode runs once on the conventions model, without and with a root, a target, picked nodes
-// and element layers: no crash, the right final mode, the right flags, and a status text for what
-// is missing or not available yet.
+// and element layers: no crash, the right final mode, the right flags, a status text for what is
+// missing, and no mode that says it is not available.
 TEST_P(Dispatch, RunsOnceWithAndWithoutInputs) {
     const DispatchCase c = std::get<0>(GetParam());
     const bool inputs = std::get<1>(GetParam());
