@@ -111,12 +111,6 @@ QGridLayout* setupPanel(QWidget* panel, const QString& title) {
     return layout;
 }
 
-void addPendingNote(QGridLayout* layout, int row) {
-    auto* note = new QLabel(QStringLiteral("(the controls of this tab are not available yet)"));
-    note->setStyleSheet(QStringLiteral("color: grey"));
-    layout->addWidget(note, row, 1);
-}
-
 bool panelConnect(QObject* sender, const char* signal, QObject* receiver, const char* slot) {
     const QByteArray signalCode = QByteArray("2") + signal;
     const QByteArray slotCode = QByteArray("1") + slot;

@@ -12,9 +12,6 @@ class QObject;
 // of its tab), and a top-aligned grid layout whose widgets go one per row into column 1.
 QGridLayout* setupPanel(QWidget* panel, const QString& title);
 
-// A grey line that says the panel's controls are not available (for the tabs that have none).
-void addPendingNote(QGridLayout* layout, int row);
-
 // The kinds of widget a panel is built from, each with the signal its slot is connected to:
 // a button pressed(), a check box stateChanged(int), a slider and a spin box valueChanged(int), a
 // combo box currentIndexChanged(int), a line edit textChanged(QString).

@@ -1,0 +1,225 @@
+// End to end on the real window: the San Francisco model dropped on the view, the routing base set
+// with the "Routing" tab and a click, two suppliers, two delivery orders added by clicks and edited
+// in the "Reciever Setting" window, and the mission routing started from the tab; the planned trip
+// and its timetable drawn and saved as a picture. Needs an X display with OpenGL (xvfb-run) and
+// ../shared/data; skipped without them.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QUrl>
+
+#include "app/app_test_util.h"
+#include "city.h"
+#include "control_panel.h"
+#include "control_panel_area.h"
+#include "eval_mode.h"
+#include "graphics_view.h"
+#include "mission.h"
+#include "node.h"
+#include "opengl_draw.h"
+#include "pick.h"
+#include "routing_panel.h"
+#include "routing_setting_panel.h"
+#include "scene.h"
+#include "selection_mode.h"
+#include "visual_panel.h"
+
+namespace {
+
+// Reaches the buffer-swap switch of the drawing widget.
+struct SwapSwitch : OpenglDraw {
+    static void set(OpenglDraw* gl, bool on) { (gl->*(&SwapSwitch::setAutoBufferSwap))(on); }
+};
+
+bool waitForIdle(const Scene* scene, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    City* city = app()._city;
+    while (clock.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (!city->isRunning() && scene->handledJobGeneration() == city->jobGeneration()) return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+// One frame rendered into the back buffer and read back before it is swapped.
+QImage grab(Scene* scene, GraphicsView* view) {
+    QTest::qWait(300);
+    OpenglDraw* gl = scene->_opengldraw;
+    SwapSwitch::set(gl, false);
+    view->viewport()->repaint();
+    QImage image = gl->grabFrameBuffer();
+    SwapSwitch::set(gl, true);
+    return image;
+}
+
+void mouse(GraphicsView* view, QEvent::Type type, QPointF p, Qt::MouseButton button) {
+    QWidget* vp = view->viewport();
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+    QMouseEvent e(type, p, vp->mapToGlobal(p.toPoint()), button, held, Qt::NoModifier);
+    QApplication::sendEvent(vp, &e);
+}
+
+// Nodes inside the window that the hover picks, each at least `spacing` pixels from the others.
+std::vector<Node*> spreadNodes(Scene* scene, int count, double spacing) {
+    City* city = app()._city;
+    const QRectF inner = scene->sceneRect().adjusted(60, 60, -60, -60);
+    std::vector<Node*> chosen;
+    for (Node* n : city->_cnetwork._nodes) {
+        const QPointF p(n->_screen_pos[0], n->_screen_pos[1]);
+        if (!n->_active || !inner.contains(p) || n->degree() == 2) continue;
+        bool far = true;
+        for (Node* c : chosen)
+            if (QLineF(p, QPointF(c->_screen_pos[0], c->_screen_pos[1])).length() < spacing) far = false;
+        if (!far) continue;
+        if (pickHoverNode(city->_cnetwork._nodes, p.x(), p.y(), scene->_hit_range2, city->_eval_2edgenodes) !=
+            n)
+            continue;
+        chosen.push_back(n);
+        if (int(chosen.size()) == count) break;
+    }
+    return chosen;
+}
+
+
+void click(GraphicsView* view, const Node* n) {
+    const QPointF p(n->_screen_pos[0] + 2, n->_screen_pos[1] + 1);
+    mouse(view, QEvent::MouseMove, p, Qt::NoButton);
+    mouse(view, QEvent::MouseButtonPress, p, Qt::LeftButton);
+    mouse(view, QEvent::MouseButtonRelease, p, Qt::LeftButton);
+}
+
+TEST(RoutingEndToEndGlTest, ADeliveryTripWithTwoSuppliersIsPlannedOnTheSanFranciscoModel) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    const QString model = QStringLiteral(ORLAQUIN_DATA_DIR "/sf.3dm");
+    if (!QFileInfo::exists(model)) GTEST_SKIP() << "no ../shared/data";
+
+    if (!app()._city) app().createCity();
+    City* city = app()._city;
+    auto* scene = new Scene(app());
+    auto* view = new GraphicsView(scene, QStringLiteral("Orlaquin"));
+    struct Cleanup {
+        Scene* scene;
+        GraphicsView* view;
+        ~Cleanup() {
+            City* c = app()._city;
+            c->stopJob();
+            {
+                QMutexLocker lock(&c->_mutex);
+                c->_routes.clear();
+                c->_routing_missions.clear();
+                for (Mission* m : c->_missions) delete m;
+                c->_missions.clear();
+            }
+            if (scene->_routingsettingpanel) scene->_routingsettingpanel->hide();
+            delete view;
+            delete scene;
+        }
+    } cleanup{scene, view};
+    view->move(700, 0);
+    view->resize(880, 660);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+
+    ASSERT_TRUE(scene->dropUrls({QUrl::fromLocalFile(model)}));
+    ASSERT_TRUE(waitForJob(scene, model, 300000));
+    ASSERT_GT(city->_cnetwork._nodes.size(), 1000u);
+    QTest::qWait(300);  // a few frames project the nodes
+
+    ControlPanel* panels = scene->_controlpanel;
+    RoutingPanel* routing = panels->_routingpanel;
+    RoutingSettingPanel* editor = scene->_routingsettingpanel;
+    panels->_tab->setCurrentWidget(routing);
+    ASSERT_TRUE(routing->_button_0->isVisible());
+    const std::vector<Node*> nodes = spreadNodes(scene, 5, 120);
+    ASSERT_EQ(nodes.size(), 5u);
+
+    // The base node: "set routing base node" and a click.
+    QTest::mouseClick(routing->_button_0, Qt::LeftButton);
+    EXPECT_EQ(scene->_sel_mode, sel_mode_routing_base);
+    click(view, nodes[0]);
+    ASSERT_EQ(city->_root_node, nodes[0]);
+
+    // Two suppliers (no control makes them), listed in the order window as after a network load.
+    auto supplier = [&](Node* n, std::set<QString> items) {
+        auto* s = new Mission();
+        s->_kind = Mission::supplier;
+        s->_node = n;
+        s->_items = std::move(items);
+        QMutexLocker lock(&city->_mutex);
+        city->_missions.push_back(s);
+        return s;
+    };
+    Mission* bakery = supplier(nodes[1], {"bread"});
+    Mission* farm = supplier(nodes[2], {"fish", "milk"});
+    editor->clearItems();
+    for (Mission* s : {bakery, farm})
+        for (const QString& item : s->_items) editor->addItem(item, s);
+
+    // Two orders: "add delivery order", a click, then the time and the items in the order window.
+    QTest::mouseClick(routing->_button_4, Qt::LeftButton);
+    EXPECT_EQ(scene->_sel_mode, sel_mode_delivery_order);
+    click(view, nodes[3]);
+    ASSERT_EQ(city->_missions.size(), 3u);
+    Mission* first = city->_missions[2];
+    ASSERT_EQ(editor->_current_order, first);
+    EXPECT_TRUE(editor->isVisible());
+    editor->_cbbox_0->setCurrentText(QStringLiteral("12:30"));
+    editor->_item_combos[0]->setCurrentText(QStringLiteral("bread"));
+    editor->_item_combos[1]->setCurrentText(QStringLiteral("fish"));
+    EXPECT_EQ(first->_items, (std::set<QString>{"bread", "fish"}));
+    EXPECT_EQ(first->_suppliers.size(), 2u);
+    EXPECT_EQ(first->_start_time.time(), QTime(12, 30));
+
+    click(view, nodes[4]);
+    ASSERT_EQ(city->_missions.size(), 4u);
+    Mission* second = city->_missions[3];
+    ASSERT_EQ(editor->_current_order, second);
+    editor->_item_combos[0]->setCurrentText(QStringLiteral("milk"));
+    EXPECT_EQ(second->_suppliers.count(farm), 1u);
+    EXPECT_TRUE(second->isFree());
+
+    // "show routing elements", then "routing": the mission routing plans the trip.
+    routing->_check_04->setChecked(true);
+    const auto generation = city->jobGeneration();
+    QTest::mouseClick(routing->_button_3, Qt::LeftButton);
+    ASSERT_TRUE(waitForIdle(scene, 600000));
+    EXPECT_EQ(city->jobGeneration(), generation + 1) << "exactly one job";
+    EXPECT_EQ(city->_eval_mode, mode_routing_missions);
+    ASSERT_EQ(city->_routing_missions.size(), 4u) << city->_status_text.get().toStdString();
+    ASSERT_EQ(city->_routes.size(), 1u);
+    EXPECT_GT(city->_routes[0]._cost, 0.0);
+    // Each order comes after its suppliers; every stop has its time in the timetable.
+    auto at = [&](const Mission* m) {
+        return std::find(city->_routing_missions.begin(), city->_routing_missions.end(), m) -
+               city->_routing_missions.begin();
+    };
+    EXPECT_LT(at(bakery), at(first));
+    EXPECT_LT(at(farm), at(first));
+    EXPECT_LT(at(farm), at(second));
+    // Every stop is reached; the 12:30 order is kept (after a wait), a free order carries no status.
+    for (const Mission* m : city->_routing_missions) EXPECT_TRUE(m->_arrival.isValid());
+    EXPECT_TRUE(first->_schedule_status.startsWith(QStringLiteral("OK"))) << first->_schedule_status.toStdString();
+    EXPECT_TRUE(second->_schedule_status.isEmpty());
+
+    panels->_visualpanel->_check_17->setChecked(false);
+    const QImage picture = grab(scene, view);
+    panels->_visualpanel->_check_17->setChecked(true);
+    EXPECT_TRUE(picture.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/routing_missions_sf.png")));
+    EXPECT_TRUE(scene->_controlpanelarea->grab().save(QStringLiteral(ORLAQUIN_BINARY_DIR "/routing_tab.png")));
+    EXPECT_TRUE(editor->grab().save(QStringLiteral(ORLAQUIN_BINARY_DIR "/routing_order_window.png")));
+}
+
+}  // namespace
