@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "app/app_test_util.h"
+#include "app/gl_window_util.h"
 #include "city.h"
 #include "eval_mode.h"
 #include "evaluation_slot.h"
@@ -20,10 +21,6 @@
 #include "scene.h"
 
 namespace {
-
-struct SwapSwitch : OpenglDraw {
-    static void set(OpenglDraw* gl, bool on) { (gl->*(&SwapSwitch::setAutoBufferSwap))(on); }
-};
 
 bool waitIdle(const Scene* scene, int timeoutMs) {
     QElapsedTimer clock;
@@ -35,16 +32,6 @@ bool waitIdle(const Scene* scene, int timeoutMs) {
         QThread::msleep(10);
     }
     return false;
-}
-
-QImage grab(Scene* scene, GraphicsView* view) {
-    QTest::qWait(300);
-    OpenglDraw* gl = scene->_opengldraw;
-    SwapSwitch::set(gl, false);
-    view->viewport()->repaint();
-    QImage image = gl->grabFrameBuffer();
-    SwapSwitch::set(gl, true);
-    return image;
 }
 
 // Pixels of each heat colour band, the network's own colours.

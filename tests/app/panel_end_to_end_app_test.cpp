@@ -15,6 +15,7 @@
 #include <set>
 
 #include "app/app_test_util.h"
+#include "app/gl_window_util.h"
 #include "city.h"
 #include "control_panel.h"
 #include "eval_mode.h"
@@ -25,35 +26,6 @@
 #include "visual_panel.h"
 
 namespace {
-
-// Reaches the buffer-swap switch of the drawing widget.
-struct SwapSwitch : OpenglDraw {
-    static void set(OpenglDraw* gl, bool on) { (gl->*(&SwapSwitch::setAutoBufferSwap))(on); }
-};
-
-// Waits until no job runs and the scene has handled the finished() of the latest one.
-bool waitForIdle(const Scene* scene, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    City* city = app()._city;
-    while (clock.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (!city->isRunning() && scene->handledJobGeneration() == city->jobGeneration()) return true;
-        QThread::msleep(10);
-    }
-    return false;
-}
-
-// One frame rendered into the back buffer and read back before it is swapped.
-QImage grab(Scene* scene, GraphicsView* view) {
-    QTest::qWait(300);
-    OpenglDraw* gl = scene->_opengldraw;
-    SwapSwitch::set(gl, false);
-    view->viewport()->repaint();
-    QImage image = gl->grabFrameBuffer();
-    SwapSwitch::set(gl, true);
-    return image;
-}
 
 struct Colours {
     int warm = 0;      // red, orange and yellow of the heat colours

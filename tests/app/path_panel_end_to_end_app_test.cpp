@@ -20,6 +20,7 @@
 #include <set>
 
 #include "app/app_test_util.h"
+#include "app/gl_window_util.h"
 #include "city.h"
 #include "control_panel.h"
 #include "edit_panel.h"
@@ -34,32 +35,6 @@
 #include "shortest_path_panel.h"
 
 namespace {
-
-struct SwapSwitch : OpenglDraw {
-    static void set(OpenglDraw* gl, bool on) { (gl->*(&SwapSwitch::setAutoBufferSwap))(on); }
-};
-
-bool waitForIdle(const Scene* scene, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    City* city = app()._city;
-    while (clock.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (!city->isRunning() && scene->handledJobGeneration() == city->jobGeneration()) return true;
-        QThread::msleep(10);
-    }
-    return false;
-}
-
-QImage grab(Scene* scene, GraphicsView* view) {
-    QTest::qWait(300);
-    OpenglDraw* gl = scene->_opengldraw;
-    SwapSwitch::set(gl, false);
-    view->viewport()->repaint();
-    QImage image = gl->grabFrameBuffer();
-    SwapSwitch::set(gl, true);
-    return image;
-}
 
 QPointF screenOf(const Node* n) {
     return QPointF(n->_screen_pos[0], n->_screen_pos[1]);

@@ -29,6 +29,7 @@
 
 #include "app.h"
 #include "app/app_test_util.h"
+#include "app/gl_window_util.h"
 #include "city.h"
 #include "control_panel.h"
 #include "control_panel_area.h"
@@ -97,11 +98,6 @@ bool haveDisplay() {
 QString sfModel() {
     return QStringLiteral(ORLAQUIN_DATA_DIR "/sf.3dm");
 }
-
-// Reaches the buffer-swap switch of the drawing widget.
-struct SwapSwitch : OpenglDraw {
-    static void set(OpenglDraw* gl, bool on) { (gl->*(&SwapSwitch::setAutoBufferSwap))(on); }
-};
 
 // One frame rendered into the back buffer and read back before it is swapped.
 QImage grabFrame(Shell& s) {
