@@ -60,7 +60,10 @@ void City::runRouting() {
                                 _leg_cache, &_progress, &_mutex, seed);
     touchDrawing();
     if (result.stopped) return;
-    if (!result.message.isEmpty()) _status_text = QString("Routing: %1").arg(result.message);
+    // Which method found the order, whether it is proved best, and the points left out.
+    const QString summary = NetworkTool::describeRouting(result);
+    if (!summary.isEmpty())
+        _status_text = QString("Routing for %1 + 1 node(s): %2").arg(_network_destinations.size()).arg(summary);
 }
 
 void City::runMissionRouting() {
@@ -82,13 +85,19 @@ void City::runMissionRouting() {
     Route bestRoute;
     bestRoute._cost = std::numeric_limits<double>::infinity();
     std::vector<Mission*> bestOrder;
+    NetworkTool::MissionRoutingResult bestResult;
+    std::vector<Mission*> leftOut;  // missions that cannot be reached, named in the status
+    const int missionCount = static_cast<int>(_routing_missions.size());
     int count = 0;
     // A swap can be undone by the next search: the repetition is bounded.
     const std::size_t maxRounds = _routing_missions.size() * _routing_missions.size() + 1;
     for (std::size_t round = 0; round < maxRounds; ++round) {
         _status_text = QString("Routing for %1 + 1 node(s)").arg(_routing_missions.size());
-        NetworkTool::routeMissions(_cnetwork, _root_node, _routing_missions, _round_trip, _routes, _leg_cache,
-                                   &_progress, &_mutex, &count, kMissionSpeed, clockStart);
+        NetworkTool::MissionRoutingResult result =
+            NetworkTool::routeMissions(_cnetwork, _root_node, _routing_missions, _round_trip, _routes, _leg_cache,
+                                       &_progress, &_mutex, &count, kMissionSpeed, clockStart);
+        for (Mission* m : result.leftOut)
+            if (std::find(leftOut.begin(), leftOut.end(), m) == leftOut.end()) leftOut.push_back(m);
         touchDrawing();
         if (_progress.stopRequested()) {
             QMutexLocker lock(&_mutex);
@@ -106,6 +115,7 @@ void City::runMissionRouting() {
             bestRoute = first[0];
             bestOrder = _routing_missions;
             bestCount = count;
+            bestResult = result;
         }
         std::vector<Mission*> next = _routing_missions;
         if (!NetworkTool::swapNextMission(next)) break;
@@ -122,4 +132,10 @@ void City::runMissionRouting() {
         _routing_missions = bestOrder;
     }
     touchDrawing();
+    // How the kept trip was found, whether it is proved best, and the missions left out.
+    bestResult.leftOut = leftOut;
+    bestResult.served = bestCount;
+    _status_text = QString("Routing for %1 + 1 node(s): %2")
+                       .arg(missionCount)
+                       .arg(NetworkTool::describeMissionRouting(bestResult));
 }

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QMutexLocker>
+#include <QStringList>
 #include <QTime>
 #include <algorithm>
 #include <cfloat>
@@ -222,14 +223,145 @@ std::vector<Mission*> nthPermutation(std::vector<Mission*> items, long long inde
     return out;
 }
 
-void routeMissions(cNetwork& network, Node* start, std::vector<Mission*>& list, bool roundTrip,
-                   std::vector<Route>& routes, LegCache& cache, Progress* progress, QMutex* mutex, int* served,
-                   double speed, const QDateTime& clockStart) {
+std::vector<Mission*> leaveOutUnreachable(cNetwork& network, Node* start, std::vector<Mission*>& list,
+                                          bool roundTrip, LegCache& cache) {
+    std::vector<Mission*> leftOut;
+    if (!start) return leftOut;
+    std::vector<Node*> nodes;
+    for (Mission* m : list) nodes.push_back(m ? m->_node : nullptr);
+    // One search from the start and one from each mission's node (legs the trip needs anyway).
+    const OrderProblem legs = legProblem(network, start, nodes, roundTrip ? start : nullptr, cache, nullptr, nullptr);
+    std::vector<Mission*> kept;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Mission* m = list[i];
+        if (!m) continue;
+        const bool reached = m->_node && legs.fromStart[i] < std::numeric_limits<double>::infinity() &&
+                             legs.toEnd[i] < std::numeric_limits<double>::infinity();
+        if (reached) {
+            kept.push_back(m);
+        } else {
+            m->_schedule_status = "unreachable";
+            m->_arrival = QDateTime();
+            leftOut.push_back(m);
+        }
+    }
+    list = std::move(kept);
+    return leftOut;
+}
+
+QString describeMissionRouting(const MissionRoutingResult& result) {
+    QStringList parts;
+    QString method;
+    if (result.searchedGroups == 0) {
+        method = "every order tried";
+    } else {
+        method = QString("%1 for a group of %2")
+                     .arg(result.exactGroups ? QStringLiteral("Held-Karp") : QStringLiteral("2-opt/or-opt"))
+                     .arg(result.largestGroup);
+    }
+    if (result.served > 0) {
+        parts << method + (result.provedBest ? ", proved best" : ", not proved best");
+    } else {
+        parts << QStringLiteral("no order served");
+    }
+    if (!result.leftOut.empty()) {
+        QStringList names;
+        for (const Mission* m : result.leftOut) {
+            if (names.size() >= 6) {
+                names << QStringLiteral("…");
+                break;
+            }
+            if (!m->_name.isEmpty()) {
+                names << m->_name;
+            } else if (m->_node) {
+                names << QString("node %1").arg(m->_node->_id);
+            } else {
+                names << QStringLiteral("no node");
+            }
+        }
+        parts << QString("%1 left out, cannot be reached: %2").arg(result.leftOut.size()).arg(names.join(", "));
+    }
+    return parts.join("; ");
+}
+
+namespace {
+
+// A mission whose place in the trip cannot make it late: an order without a window, a supplier
+// without one, or another kind. Arriving earlier never delays what comes after it.
+bool timeless(const Mission* m) {
+    if (isOrder(m)) return m->isFree();
+    if (isSupplier(m)) return !m->_start_time.isValid();
+    return true;
+}
+
+// The cheapest order of a joint's missions on the way from `before` to `after` (null: the trip ends
+// with the joint), suppliers before the orders of the joint that need them. Keeps the list order
+// unless the search finds a cheaper one.
+struct JointSearch {
+    std::vector<Mission*> order;
+    bool exact = false;
+    bool stopped = false;
+};
+
+JointSearch searchJoint(cNetwork& network, const std::vector<Mission*>& joint, Node* before, Node* after,
+                        LegCache& cache, Progress* progress) {
+    JointSearch result;
+    result.order = joint;
+    std::vector<Node*> nodes;
+    for (Mission* m : joint) nodes.push_back(m->_node);
+    bool stopped = false;
+    OrderProblem problem = legProblem(network, before, nodes, after, cache, progress, &stopped);
+    if (stopped) {
+        result.stopped = true;
+        return result;
+    }
+    for (std::size_t j = 0; j < joint.size(); ++j)
+        for (std::size_t i = 0; i < joint.size(); ++i)
+            if (i != j && joint[j]->_suppliers.count(joint[i])) problem.before[j].push_back(static_cast<int>(i));
+    std::vector<int> listOrder(joint.size());
+    for (std::size_t i = 0; i < joint.size(); ++i) listOrder[i] = static_cast<int>(i);
+    OrderSearch found;
+    if (problem.size <= kMaxExactOrderPoints) {
+        found = exactOrder(problem, progress);
+        result.exact = true;
+    } else {
+        // From the cheaper of the greedy and the list order: never dearer than the list order.
+        std::vector<int> greedy = greedyOrder(problem);
+        const bool fromGreedy = orderAllowed(problem, greedy) && orderCost(problem, greedy) <= orderCost(problem, listOrder);
+        found = improveOrder(problem, fromGreedy ? greedy : listOrder, 1.0, progress);
+    }
+    if (found.stopped || stopRequested(progress)) {
+        result.stopped = true;
+        return result;
+    }
+    if (orderAllowed(problem, found.order) && found.cost < orderCost(problem, listOrder)) {
+        result.order.clear();
+        for (int i : found.order) result.order.push_back(joint[static_cast<std::size_t>(i)]);
+    }
+    return result;
+}
+
+}  // namespace
+
+MissionRoutingResult routeMissions(cNetwork& network, Node* start, std::vector<Mission*>& list, bool roundTrip,
+                                   std::vector<Route>& routes, LegCache& cache, Progress* progress,
+                                   QMutex* mutex, int* served, double speed, const QDateTime& clockStart) {
+    MissionRoutingResult result;
     int servedLocal = 0;
     if (!served) served = &servedLocal;
     *served = 0;
-    const auto joints = splitJoints(list);
-    // Permutation counts; joints too large to enumerate keep their given order (count 1).
+    auto stop = [&] {
+        *served = 0;
+        result.stopped = true;
+        locked(mutex, [&] { routes.clear(); });
+        return result;
+    };
+    // An order that cannot be reached would make every trip through it fail: plan the rest.
+    std::vector<Mission*> work = list;
+    result.leftOut = leaveOutUnreachable(network, start, work, roundTrip, cache);
+    if (stopRequested(progress)) return stop();
+    auto joints = splitJoints(work);
+    // Permutation counts; joints too large to enumerate get one searched order (count 1).
     std::vector<long long> counts;
     std::vector<bool> kept(joints.size(), false);
     std::vector<double> exact;
@@ -252,9 +384,31 @@ void routeMissions(cNetwork& network, Node* start, std::vector<Mission*>& list, 
                 largest = j;
             }
         kept[largest] = true;
-        qDebug() << "too many orders to try every order: a joint of" << joints[largest].size() << "keeps its order";
     }
     for (std::size_t j = 0; j < joints.size(); ++j) counts.push_back(kept[j] ? 1 : static_cast<long long>(exact[j]));
+    // The kept joints in trip order: each between the stop before it (as arranged so far) and the
+    // first stop of the joint after it in list order.
+    const std::vector<std::vector<Mission*>> listJoints = joints;
+    bool proved = true;
+    for (std::size_t j = 0; j < joints.size(); ++j) {
+        if (!kept[j]) continue;
+        Node* before = j == 0 ? start : joints[j - 1].back()->_node;
+        Node* after = j + 1 < joints.size() ? joints[j + 1].front()->_node : (roundTrip ? start : nullptr);
+        const JointSearch searched = searchJoint(network, joints[j], before, after, cache, progress);
+        if (searched.stopped) return stop();
+        qDebug() << "a joint of" << joints[j].size() << "orders: too many to try every order, searched"
+                 << (searched.exact ? "exactly" : "by local search");
+        joints[j] = searched.order;
+        ++result.searchedGroups;
+        result.largestGroup = std::max(result.largestGroup, static_cast<int>(joints[j].size()));
+        result.exactGroups = result.exactGroups && searched.exact;
+        // The searched order is the best one for every combination of the other joints when its
+        // neighbours are single stops and no mission of it has a window to keep.
+        const bool fixedBefore = j == 0 || listJoints[j - 1].size() == 1;
+        const bool fixedAfter = j + 1 == joints.size() || listJoints[j + 1].size() == 1;
+        proved = proved && searched.exact && fixedBefore && fixedAfter &&
+                 std::all_of(joints[j].begin(), joints[j].end(), timeless);
+    }
     long long total = 1;
     for (long long c : counts) total *= c;
 
@@ -262,21 +416,11 @@ void routeMissions(cNetwork& network, Node* start, std::vector<Mission*>& list, 
     best._cost = std::numeric_limits<double>::infinity();
     std::vector<Mission*> bestOrder;
     std::vector<double> legs;
-    for (long long k = 0; k < total; ++k) {
-        if (stopRequested(progress)) {
-            *served = 0;
-            locked(mutex, [&] { routes.clear(); });
-            return;
-        }
-        const auto index = combinationIndex(k, counts);
-        std::vector<Mission*> c;
-        for (std::size_t j = 0; j < joints.size(); ++j) {
-            const auto part = kept[j] ? joints[j] : nthPermutation(joints[j], index[j]);
-            c.insert(c.end(), part.begin(), part.end());
-        }
+    auto consider = [&](const std::vector<Mission*>& c) {
         Route r = evaluateRoute(network, tripStops(start, c, roundTrip), cache, false, &legs);
         const int s = simulateSchedule(c, legs, speed, clockStart).served;
-        if (s > *served || (s == *served && best._cost > r._cost)) {
+        const bool taken = s > *served || (s == *served && best._cost > r._cost);
+        if (taken) {
             *served = s;
             best = r;
             bestOrder = c;
@@ -285,13 +429,29 @@ void routeMissions(cNetwork& network, Node* start, std::vector<Mission*>& list, 
             list = c;
             routes = {r, best};
         });
+        return taken;
+    };
+    for (long long k = 0; k < total; ++k) {
+        if (stopRequested(progress)) return stop();
+        const auto index = combinationIndex(k, counts);
+        std::vector<Mission*> c;
+        for (std::size_t j = 0; j < joints.size(); ++j) {
+            const auto part = kept[j] ? joints[j] : nthPermutation(joints[j], index[j]);
+            c.insert(c.end(), part.begin(), part.end());
+        }
+        consider(c);
         setProgress(progress, double(k) / double(total) * 100.0);
     }
+    // The list order as it was given stays when the searched orders do worse.
+    if (joints != listJoints && consider(work)) proved = false;
+    result.provedBest = proved;
+    result.served = *served;
     Route r = evaluateRoute(network, tripStops(start, bestOrder, roundTrip), cache, false, nullptr);
     locked(mutex, [&] {
         list = bestOrder;
         routes = {r};
     });
+    return result;
 }
 
 }  // namespace NetworkTool

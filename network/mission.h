@@ -48,8 +48,8 @@ public:
 
 namespace NetworkTool {
 
-// Joints above this many combinations are not enumerated: the largest joints keep their given order
-// until the count fits.
+// Joints above this many combinations are not enumerated: the largest joints get one searched order
+// each until the count fits.
 constexpr long long kMaxMissionCombinations = 40320;
 
 // Orders by window start; orders without a window last; equal starts by node.
@@ -92,10 +92,35 @@ std::vector<long long> combinationIndex(long long index, const std::vector<long 
 // The permutation with lexicographic index `index` of `items` sorted by creation order.
 std::vector<Mission*> nthPermutation(std::vector<Mission*> items, long long index);
 
-// Tries the combinations of joint permutations and keeps the one serving most orders, then the
-// cheapest. The list becomes the kept order (empty when none was kept), routes its route.
-void routeMissions(cNetwork& network, Node* start, std::vector<Mission*>& list, bool roundTrip,
-                   std::vector<Route>& routes, LegCache& cache, Progress* progress, QMutex* mutex, int* served,
-                   double speed, const QDateTime& clockStart = defaultScheduleStart());
+// Takes out of `list` the missions without a node or whose node cannot be reached from the start
+// (or, with roundTrip, the start from it), gives them the status "unreachable" and no arrival, and
+// returns them in list order.
+std::vector<Mission*> leaveOutUnreachable(cNetwork& network, Node* start, std::vector<Mission*>& list,
+                                          bool roundTrip, LegCache& cache);
+
+struct MissionRoutingResult {
+    std::vector<Mission*> leftOut;  // missions that cannot be reached, not in the trip
+    int searchedGroups = 0;         // joints too large to try every order: their order was searched
+    int largestGroup = 0;           // missions in the largest of them
+    bool exactGroups = true;        // every such joint was searched exactly (Held–Karp)
+    bool provedBest = false;        // no other combination of the joints' orders is better
+    int served = 0;                 // orders the kept trip serves
+    bool stopped = false;
+};
+
+// "every order tried, proved best", "Held-Karp for a group of 12, proved best", … and the missions
+// left out: the tail of the mission routing's status text.
+QString describeMissionRouting(const MissionRoutingResult& result);
+
+// Leaves out the missions that cannot be reached, then tries the combinations of joint permutations
+// and keeps the one serving most orders, then the cheapest. A joint too large to try every order gets
+// the cheapest order between its neighbours (exact where it fits, else local search from the better
+// of the greedy and the list order; suppliers stay before the orders of the joint that need them),
+// and the list order itself is kept when it does better. The list becomes the kept order (empty when
+// none was kept), routes its route.
+MissionRoutingResult routeMissions(cNetwork& network, Node* start, std::vector<Mission*>& list, bool roundTrip,
+                                   std::vector<Route>& routes, LegCache& cache, Progress* progress,
+                                   QMutex* mutex, int* served, double speed,
+                                   const QDateTime& clockStart = defaultScheduleStart());
 
 }  // namespace NetworkTool

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QMutexLocker>
 #include <QTime>
 #include <algorithm>
@@ -31,6 +32,37 @@ void publish(std::vector<Route>& routes, QMutex* mutex, std::vector<Route> value
     }
 }
 
+// Legs are searched with ties collected, as every other path of the routing tools.
+void searchFrom(cNetwork& network, Node* from) {
+    NetworkTool::dijkstra(from, network, false, false, false, 1.0, 0.0001, true, false, false, true);
+}
+
+// The leg to `to` from the state of the last search, which started at `from`.
+RouteLeg legFromSearch(cNetwork& network, Node* from, Node* to) {
+    RouteLeg result;
+    if (to->_distance < DBL_MAX) {
+        std::vector<Node*> chain;
+        const std::size_t limit = network._nodes.size() + 1;
+        for (Node* n = to; n && chain.size() <= limit; n = n->_parent) {
+            chain.push_back(n);
+            if (n == from) break;
+        }
+        if (!chain.empty() && chain.back() == from) {
+            std::reverse(chain.begin(), chain.end());
+            result.cost = to->_distance;
+            result.nodes = std::move(chain);
+        }
+    }
+    return result;
+}
+
+RouteLeg sameNodeLeg(Node* node) {
+    RouteLeg result;
+    result.cost = 0.0;
+    result.nodes = {node};
+    return result;
+}
+
 // The leg from `from` to `to`, searched once and then read from the cache.
 const RouteLeg& leg(cNetwork& network, Node* from, Node* to, LegCache& cache) {
     const auto key = std::make_pair(from, to);
@@ -38,26 +70,16 @@ const RouteLeg& leg(cNetwork& network, Node* from, Node* to, LegCache& cache) {
     if (found != cache.end()) return found->second;
     RouteLeg result;
     if (from == to) {
-        result.cost = 0.0;
-        result.nodes = {from};
+        result = sameNodeLeg(from);
     } else {
-        NetworkTool::dijkstra(from, network, false, false, false, 1.0, 0.0001, true, false, false, true);
-        if (to->_distance < DBL_MAX) {
-            std::vector<Node*> chain;
-            const std::size_t limit = network._nodes.size() + 1;
-            for (Node* n = to; n && chain.size() <= limit; n = n->_parent) {
-                chain.push_back(n);
-                if (n == from) break;
-            }
-            if (!chain.empty() && chain.back() == from) {
-                std::reverse(chain.begin(), chain.end());
-                result.cost = to->_distance;
-                result.nodes = std::move(chain);
-            }
-        }
+        searchFrom(network, from);
+        result = legFromSearch(network, from, to);
     }
     return cache.emplace(key, std::move(result)).first->second;
 }
+
+// Above this many points the legs of a cost table are not all kept with their node lists.
+constexpr std::size_t kMaxCachedTablePoints = 200;
 
 Route emptyRoute() {
     Route r;
@@ -150,6 +172,102 @@ void randomReorder(std::vector<Node*>& list, int count, std::mt19937& engine) {
     }
 }
 
+OrderProblem legProblem(cNetwork& network, Node* from, const std::vector<Node*>& points, Node* to,
+                        LegCache& cache, Progress* progress, bool* stopped) {
+    const int n = static_cast<int>(points.size());
+    OrderProblem problem(n);
+    if (stopped) *stopped = false;
+    const bool keep = points.size() <= kMaxCachedTablePoints;
+    std::vector<Node*> targets(points);
+    if (to) targets.push_back(to);
+    for (int s = -1; s < n; ++s) {
+        if (stopRequested(progress)) {
+            if (stopped) *stopped = true;
+            return problem;
+        }
+        Node* source = s < 0 ? from : points[static_cast<std::size_t>(s)];
+        // The start's row has no leg to the end; every point's row has.
+        const std::size_t count = s < 0 ? points.size() : targets.size();
+        std::vector<double> costs(count, kInfinity);
+        bool searched = false;
+        for (std::size_t t = 0; t < count; ++t) {
+            Node* target = targets[t];
+            if (!source || !target) continue;
+            const auto key = std::make_pair(source, target);
+            auto found = cache.find(key);
+            if (found != cache.end()) {
+                costs[t] = found->second.cost;
+                continue;
+            }
+            if (source == target) {
+                costs[t] = 0.0;
+                if (keep) cache.emplace(key, sameNodeLeg(source));
+                continue;
+            }
+            if (!searched) {
+                searchFrom(network, source);
+                searched = true;
+            }
+            if (keep) {
+                costs[t] = cache.emplace(key, legFromSearch(network, source, target)).first->second.cost;
+            } else {
+                costs[t] = target->_distance < DBL_MAX ? target->_distance : kInfinity;
+            }
+        }
+        for (int j = 0; j < n; ++j) {
+            if (s < 0) {
+                problem.fromStart[j] = costs[j];
+            } else {
+                problem.leg(s, j) = costs[j];
+            }
+        }
+        if (s >= 0) problem.toEnd[s] = to ? costs[points.size()] : 0.0;
+        setProgress(progress, double(s + 2) / double(n + 1) * 100.0);
+    }
+    return problem;
+}
+
+QString nodeNames(const std::vector<Node*>& nodes, int limit) {
+    QStringList names;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (static_cast<int>(i) >= limit) {
+            names << QStringLiteral("…");
+            break;
+        }
+        names << (nodes[i] ? QString("node %1").arg(nodes[i]->_id) : QStringLiteral("no node"));
+    }
+    return names.join(", ");
+}
+
+QString describeRouting(const RoutingResult& result) {
+    QStringList parts;
+    QString method;
+    switch (result.search) {
+        case search_every_order:
+            method = "every order tried";
+            break;
+        case search_held_karp:
+            method = "Held-Karp";
+            break;
+        case search_local:
+            method = "greedy order improved by 2-opt/or-opt";
+            break;
+        case search_annealing:
+            method = "by SA";
+            break;
+        case search_greedy:
+            method = "greedy order";
+            break;
+        default:
+            break;
+    }
+    if (!method.isEmpty()) parts << method + (result.provedBest ? ", proved best" : ", not proved best");
+    if (!result.unreachable.empty())
+        parts << QString("%1 point(s) cannot be reached: %2").arg(result.unreachable.size()).arg(nodeNames(result.unreachable));
+    if (!result.message.isEmpty()) parts << result.message;
+    return parts.join("; ");
+}
+
 namespace {
 
 std::vector<Node*> withStart(Node* start, const std::vector<Node*>& order) {
@@ -160,15 +278,10 @@ std::vector<Node*> withStart(Node* start, const std::vector<Node*>& order) {
     return stops;
 }
 
-// Points that no leg from the start reaches (in either direction with a round trip).
-std::vector<Node*> unreachablePoints(cNetwork& network, Node* start, const std::vector<Node*>& points,
-                                     bool roundTrip, LegCache& cache) {
+std::vector<Node*> pointsInOrder(const std::vector<Node*>& points, const std::vector<int>& order) {
     std::vector<Node*> out;
-    for (Node* p : points) {
-        if (!leg(network, start, p, cache).reachable() ||
-            (roundTrip && !leg(network, p, start, cache).reachable()))
-            out.push_back(p);
-    }
+    out.reserve(order.size());
+    for (int i : order) out.push_back(points[static_cast<std::size_t>(i)]);
     return out;
 }
 
@@ -181,7 +294,9 @@ void annealing(cNetwork& network, Node* start, std::vector<Node*> order, bool ro
     qDebug() << "total tryal times " << total;
     randomReorder(order, 0, seed ? engine : randomEngine());
     std::map<std::vector<Node*>, Route, NodeListOrder> memo;
-    Route best = infeasibleRoute();
+    // The start order counts as seen: the result is never dearer than it.
+    Route best = evaluateRoute(network, withStart(start, order), cache, roundTrip, nullptr);
+    if (!routeFeasible(best)) best = infeasibleRoute();
     Route current = infeasibleRoute();
     double t = schedule.initialTemperature;
     for (long long n = 0;; ++n) {
@@ -219,6 +334,8 @@ void annealing(cNetwork& network, Node* start, std::vector<Node*> order, bool ro
         if (t < schedule.finalTemperature) break;
     }
     result.best = best;
+    result.search = search_annealing;
+    result.provedBest = order.size() < 2;
     publish(routes, mutex, {best});
 }
 
@@ -229,6 +346,8 @@ void greedy(cNetwork& network, Node* start, std::vector<Node*> remaining, bool r
     std::vector<Node*> visited{start};
     Node* current = start;
     Route route = emptyRoute();
+    result.search = search_greedy;
+    result.provedBest = pointCount < 2;
     while (!remaining.empty()) {
         if (stopRequested(progress)) {
             result.stopped = true;
@@ -241,8 +360,8 @@ void greedy(cNetwork& network, Node* start, std::vector<Node*> remaining, bool r
                 next = it;
         if (next == remaining.end()) {
             // No remaining point can be reached from here: stop and report them.
-            result.unreachable = remaining;
-            result.message = QString("%1 point(s) cannot be reached").arg(remaining.size());
+            result.unreachable.insert(result.unreachable.end(), remaining.begin(), remaining.end());
+            result.provedBest = false;
             break;
         }
         current = *next;
@@ -259,44 +378,74 @@ void greedy(cNetwork& network, Node* start, std::vector<Node*> remaining, bool r
             visited.pop_back();
             route = evaluateRoute(network, visited, cache, false, nullptr);
             result.message = "the start cannot be reached again from the last point";
+            result.provedBest = false;
         }
         publish(routes, mutex, {route});
     }
     result.best = route;
 }
 
-void permutations(cNetwork& network, Node* start, std::vector<Node*> order, bool roundTrip,
-                  std::vector<Route>& routes, LegCache& cache, Progress* progress, QMutex* mutex,
-                  RoutingResult& result) {
-    std::sort(order.begin(), order.end(), NodeOrder());
+// Every order of up to kMaxPermutationPoints points, in lexicographic order of the points; the
+// first of equally cheap orders is kept.
+std::vector<int> everyOrder(const OrderProblem& problem, Progress* progress, bool& stopped) {
+    std::vector<int> order(static_cast<std::size_t>(problem.size));
+    for (int i = 0; i < problem.size; ++i) order[i] = i;
     double total = 1.0;
-    for (std::size_t i = 2; i <= order.size(); ++i) total *= double(i);
-    Route best = infeasibleRoute();
+    for (int i = 2; i <= problem.size; ++i) total *= double(i);
+    std::vector<int> best = order;
     double bestCost = kInfinity;
     long long m = 0;
     do {
-        if (stopRequested(progress)) {
-            result.stopped = true;
-            return;
+        if (m % 1024 == 0) {
+            if (stopRequested(progress)) {
+                stopped = true;
+                return best;
+            }
+            setProgress(progress, double(m) / total * 100.0);
         }
-        // The order's cost from the cached legs; the route itself is built only for a new best.
-        double cost = 0.0;
-        Node* at = start;
-        for (Node* p : order) {
-            cost += leg(network, at, p, cache).cost;
-            at = p;
-        }
-        if (roundTrip) cost += leg(network, at, start, cache).cost;
+        const double cost = orderCost(problem, order);
         if (cost < bestCost) {
             bestCost = cost;
-            best = evaluateRoute(network, withStart(start, order), cache, roundTrip, nullptr);
-            publish(routes, mutex, {best});
+            best = order;
         }
-        if (m % 1024 == 0) setProgress(progress, double(m) / total * 100.0);
         ++m;
-    } while (std::next_permutation(order.begin(), order.end(), NodeOrder()));
-    result.best = best;
-    publish(routes, mutex, {best});
+    } while (std::next_permutation(order.begin(), order.end()));
+    return best;
+}
+
+// The permutation method: the cheapest order of the points, exact while that fits, else the greedy
+// order improved by local search.
+void cheapestOrder(cNetwork& network, Node* start, const std::vector<Node*>& points, const OrderProblem& problem,
+                   bool roundTrip, std::vector<Route>& routes, LegCache& cache, Progress* progress,
+                   QMutex* mutex, RoutingResult& result) {
+    OrderSearch found;
+    if (problem.size <= kMaxPermutationPoints) {
+        found.order = everyOrder(problem, progress, found.stopped);
+        found.cost = orderCost(problem, found.order);
+        found.proved = true;
+        result.search = search_every_order;
+    } else if (problem.size <= kMaxExactOrderPoints) {
+        found = exactOrder(problem, progress);
+        result.search = search_held_karp;
+    } else {
+        // Local search has a time budget: about a second.
+        found = improveOrder(problem, greedyOrder(problem), 1.0, progress);
+        result.search = search_local;
+    }
+    if (found.stopped || stopRequested(progress)) {
+        result.stopped = true;
+        return;
+    }
+    if (!(found.cost < kInfinity)) {
+        // Every point is reached from the start, but no order reaches them all one after another:
+        // the greedy trip goes as far as it can and names the rest.
+        greedy(network, start, points, roundTrip, routes, cache, progress, mutex, result);
+        return;
+    }
+    result.provedBest = found.proved;
+    result.best = evaluateRoute(network, withStart(start, pointsInOrder(points, found.order)), cache, roundTrip,
+                                nullptr);
+    publish(routes, mutex, {result.best});
 }
 
 }  // namespace
@@ -319,25 +468,31 @@ RoutingResult routeOrder(cNetwork& network, Node* start, const std::set<Node*, N
     list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
     if (method == routing_greedy) {
         greedy(network, start, list, roundTrip, routes, cache, progress, mutex, result);
+    } else if (method == routing_annealing && !schedule.valid()) {
+        result.message = "invalid annealing schedule";
+        return result;
     } else {
-        // An order is only feasible when every point can be reached: leave the others out and say so.
-        result.unreachable = unreachablePoints(network, start, list, roundTrip, cache);
-        if (!result.unreachable.empty()) {
-            for (Node* p : result.unreachable) list.erase(std::find(list.begin(), list.end(), p));
-            result.message = QString("%1 point(s) cannot be reached").arg(result.unreachable.size());
-        }
-        if (method == routing_annealing || static_cast<int>(list.size()) > kMaxPermutationPoints) {
-            if (method != routing_annealing) {
-                qDebug() << "more than" << kMaxPermutationPoints << "points: searching by annealing";
-                result.method = routing_annealing;
-            }
-            if (!schedule.valid()) {
-                result.message = "invalid annealing schedule";
-                return result;
-            }
-            annealing(network, start, list, roundTrip, schedule, routes, cache, progress, mutex, seed, result);
+        bool stopped = false;
+        const OrderProblem all = legProblem(network, start, list, roundTrip ? start : nullptr, cache, progress, &stopped);
+        if (stopped) {
+            result.stopped = true;
         } else {
-            permutations(network, start, list, roundTrip, routes, cache, progress, mutex, result);
+            // An order is only feasible when every point can be reached: leave the others out and name them.
+            std::vector<int> reached;
+            for (int i = 0; i < all.size; ++i) {
+                if (all.fromStart[i] < kInfinity && (!roundTrip || all.toEnd[i] < kInfinity)) {
+                    reached.push_back(i);
+                } else {
+                    result.unreachable.push_back(list[static_cast<std::size_t>(i)]);
+                }
+            }
+            const std::vector<Node*> kept = pointsInOrder(list, reached);
+            if (method == routing_annealing) {
+                annealing(network, start, kept, roundTrip, schedule, routes, cache, progress, mutex, seed, result);
+            } else {
+                cheapestOrder(network, start, kept, restrictProblem(all, reached), roundTrip, routes, cache,
+                              progress, mutex, result);
+            }
         }
     }
     if (result.stopped) {

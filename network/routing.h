@@ -17,6 +17,7 @@
 
 #include "creation_order.h"
 #include "route.h"
+#include "visiting_order.h"
 
 class cNetwork;
 class Node;
@@ -58,11 +59,22 @@ std::mt19937& randomEngine();
 
 namespace NetworkTool {
 
-// Orders with more points than this are not enumerated (n! grows too fast); routeOrder searches them
-// by annealing instead.
+// The permutation method tries every order up to this many points; above it the same optimum comes
+// from Held–Karp (up to kMaxExactOrderPoints), and above that from local search started from the
+// greedy order.
 constexpr int kMaxPermutationPoints = 9;
 
 enum RoutingMethod { routing_permutations = 0, routing_annealing = 1, routing_greedy = 2 };
+
+// What found the order.
+enum RoutingSearch {
+    search_none = 0,
+    search_every_order,  // every order tried
+    search_held_karp,    // dynamic programming over subsets of points
+    search_local,        // the greedy order improved by segment reversals and moves
+    search_annealing,    // "by SA"
+    search_greedy,       // "by PRIM", or a trip cut short where the rest cannot be reached
+};
 
 // The route through `stops` in order (and back to the first with roundTrip). Fewer than two stops give
 // an empty route of cost 0. When a leg cannot be travelled the result is infeasible: no nodes and
@@ -86,9 +98,25 @@ struct RoutingResult {
     Route best;                      // the route published last (empty when nothing was found)
     std::vector<Node*> unreachable;  // points the route cannot reach
     bool stopped = false;            // the search was stopped: nothing was published
-    int method = 0;                  // the method that ran (permutations above the limit run annealing)
+    int method = 0;                  // the method asked for
+    int search = search_none;        // what found the order (RoutingSearch)
+    bool provedBest = false;         // no other order of the reached points is cheaper
     QString message;                 // why the result is not a full visiting route, empty otherwise
 };
+
+// "Held-Karp, proved best", "local search from the greedy order, not proved best", … followed by the
+// points that cannot be reached and any other message: the tail of the routing status text.
+QString describeRouting(const RoutingResult& result);
+
+// "node 12, node 40" (at most `limit` names, then "…").
+QString nodeNames(const std::vector<Node*>& nodes, int limit = 6);
+
+// The leg costs between `from`, the points and `to` (null: the path ends at its last point), with
+// one search per leg start that the cache cannot serve. The legs go into the cache as well unless
+// there are so many points that their node lists would take too much memory. `stopped` is set when
+// a stop was requested; the problem is then incomplete.
+OrderProblem legProblem(cNetwork& network, Node* from, const std::vector<Node*>& points, Node* to,
+                        LegCache& cache, Progress* progress, bool* stopped);
 
 // Finds a visiting order of `points` from `start` and publishes its route into `routes` (under the
 // mutex when given). `seed` fixes the annealing draws; without it they are seeded from the clock.

@@ -186,7 +186,8 @@ TEST_P(Dispatch, RunsOnceWithAndWithoutInputs) {
                 EXPECT_EQ(b->_value, 0.0);
                 break;
             case mode_routing:
-                EXPECT_EQ(status, "Routing for 2 + 1 node(s)");
+                // The status also says how the order was found.
+                EXPECT_EQ(status, "Routing for 2 + 1 node(s): every order tried, proved best");
                 ASSERT_EQ(city._routes.size(), 1u);
                 EXPECT_EQ(city._routes[0]._nodes.front(), a);
                 EXPECT_LT(city._routes[0]._cost, 1e300);

@@ -5,6 +5,7 @@
 
 #include "graph_fixture.h"
 #include "mission.h"
+#include "order_reference.h"
 #include "node.h"
 #include "progress.h"
 
@@ -197,6 +198,145 @@ TEST(Missions, ManyFreeOrdersAreBounded) {
     NetworkTool::routeMissions(g.net, g.n[0], list, true, routes, cache, nullptr, nullptr, &served, 250.0, kEight);
     EXPECT_EQ(served, 16);
     EXPECT_EQ(list.size(), 16u);
+}
+
+}  // namespace
+
+namespace {
+
+// Cost of the trip start → the missions' nodes in list order (→ start).
+double tripCost(cNetwork& net, Node* start, const std::vector<Mission*>& list, bool roundTrip, LegCache& cache) {
+    std::vector<Node*> stops{start};
+    for (Mission* m : list) stops.push_back(m->_node);
+    if (roundTrip) stops.push_back(start);
+    return NetworkTool::evaluateRoute(net, stops, cache, false, nullptr)._cost;
+}
+
+TEST(Missions, OneGroupOfFreeOrdersMatchesTheBestVisitingOrderFrom5To12) {
+    // Freshly clicked orders have no window and form one group. Up to 8 orders every order is tried;
+    // from 9 on the group is searched exactly. Either way the trip costs what the best visiting
+    // order of the orders' nodes costs (every order summed over the same legs).
+    for (int count = 5; count <= 12; ++count) {
+        for (bool roundTrip : {false, true}) {
+            // Trying every combination of 7 or 8 orders takes a while: one trip kind each.
+            if ((count == 7 && roundTrip) || (count == 8 && !roundTrip)) continue;
+            SCOPED_TRACE(testing::Message() << count << " orders, round " << roundTrip);
+            PointCity g(500u + static_cast<std::uint32_t>(count), count);
+            ASSERT_EQ(static_cast<int>(g.points.size()), count);
+            Missions ms;
+            std::vector<Mission*> list;
+            for (Node* p : g.points) list.push_back(ms.make(Mission::order, "free", p));
+            const std::vector<Mission*> given = list;
+            std::vector<Route> routes;
+            LegCache cache;
+            int served = 0;
+            const auto result = NetworkTool::routeMissions(g.net, g.n[0], list, roundTrip, routes, cache, nullptr,
+                                                           nullptr, &served, 250.0, kEight);
+            EXPECT_EQ(served, count);
+            ASSERT_EQ(routes.size(), 1u);
+            EXPECT_EQ(list.size(), given.size());
+            EXPECT_EQ(result.searchedGroups, count > 8 ? 1 : 0);
+            EXPECT_TRUE(result.exactGroups);
+            EXPECT_TRUE(result.provedBest);
+            EXPECT_TRUE(result.leftOut.empty());
+            const ReferenceOrder best =
+                cheapestOrderReference(referenceLegs(g.net, g.n[0], g.points, roundTrip, cache), count >= 10);
+            EXPECT_NEAR(routes[0]._cost, best.cost, 1e-9 * best.cost);
+            EXPECT_LE(routes[0]._cost, tripCost(g.net, g.n[0], given, roundTrip, cache) * (1.0 + 1e-12));
+            EXPECT_TRUE(NetworkTool::describeMissionRouting(result).endsWith("proved best"));
+        }
+    }
+}
+
+TEST(Missions, LargeGroupsAreNeverWorseThanTheListOrder) {
+    // 13 to 30 free orders: exact while the table fits, then local search; never dearer than the
+    // orders in list order.
+    for (int count = 13; count <= 30; ++count) {
+        SCOPED_TRACE(testing::Message() << count << " orders");
+        PointCity g(600u + static_cast<std::uint32_t>(count), count);
+        ASSERT_EQ(static_cast<int>(g.points.size()), count);
+        Missions ms;
+        std::vector<Mission*> list;
+        for (Node* p : g.points) list.push_back(ms.make(Mission::order, "free", p));
+        const std::vector<Mission*> given = list;
+        std::vector<Route> routes;
+        LegCache cache;
+        int served = 0;
+        const bool roundTrip = count % 2 == 0;
+        const auto result = NetworkTool::routeMissions(g.net, g.n[0], list, roundTrip, routes, cache, nullptr,
+                                                       nullptr, &served, 250.0, kEight);
+        EXPECT_EQ(served, count);
+        ASSERT_EQ(routes.size(), 1u);
+        const bool exact = count <= NetworkTool::kMaxExactOrderPoints;
+        EXPECT_EQ(result.exactGroups, exact);
+        EXPECT_EQ(result.provedBest, exact);
+        EXPECT_LT(routes[0]._cost, tripCost(g.net, g.n[0], given, roundTrip, cache));
+    }
+}
+
+TEST(Missions, SuppliersStayBeforeTheirOrdersWhenAGroupIsSearched) {
+    // Twelve free orders, the first six supplied by s1, the others by s2: the list becomes
+    // s1 o1 | o2 … o6 s2 | o7 … o12, too many combinations to try; the middle joint is searched.
+    PointCity g(41, 14);
+    ASSERT_EQ(g.points.size(), 14u);
+    Missions ms;
+    Mission* s1 = ms.make(Mission::supplier, "free", g.points[0]);
+    Mission* s2 = ms.make(Mission::supplier, "free", g.points[1]);
+    s1->_start_time = s2->_start_time = QDateTime();  // suppliers open all day
+    std::vector<Mission*> orders;
+    for (int i = 0; i < 12; ++i) {
+        Mission* o = ms.make(Mission::order, "free", g.points[2 + i]);
+        o->_suppliers = {i < 6 ? s1 : s2};
+        orders.push_back(o);
+    }
+    std::vector<Mission*> list{s1, s2};
+    list.insert(list.end(), orders.begin(), orders.end());
+    NetworkTool::orderRoutingPoints(list);
+    const std::vector<Mission*> given = list;
+    std::vector<Route> routes;
+    LegCache cache;
+    int served = 0;
+    const auto result = NetworkTool::routeMissions(g.net, g.n[0], list, false, routes, cache, nullptr, nullptr,
+                                                   &served, 250.0, kEight);
+    EXPECT_EQ(served, 12);
+    ASSERT_EQ(list.size(), 14u);
+    EXPECT_EQ(result.searchedGroups, 1);
+    EXPECT_FALSE(result.provedBest);  // the joint after it still varies
+    auto at = [&](const Mission* m) { return std::find(list.begin(), list.end(), m) - list.begin(); };
+    for (int i = 0; i < 12; ++i) EXPECT_LT(at(i < 6 ? s1 : s2), at(orders[i])) << i;
+    EXPECT_LE(routes[0]._cost, tripCost(g.net, g.n[0], given, false, cache) * (1.0 + 1e-12));
+}
+
+TEST(Missions, AnOrderThatCannotBeReachedIsLeftOutAndTheRestPlanned) {
+    Street g;  // 0 - 1 - 2 - 3, node 4 alone
+    Missions ms;
+    Mission* far = ms.make(Mission::order, "free", g.n[3]);
+    Mission* lost = ms.make(Mission::order, "free", g.n[4]);
+    Mission* near = ms.make(Mission::order, "free", g.n[1]);
+    lost->_schedule_status = "OK";
+    for (bool roundTrip : {false, true}) {
+        SCOPED_TRACE(roundTrip);
+        std::vector<Mission*> list{far, lost, near};
+        std::vector<Route> routes;
+        LegCache cache;
+        int served = 0;
+        const auto result = NetworkTool::routeMissions(g.net, g.n[0], list, roundTrip, routes, cache, nullptr,
+                                                       nullptr, &served, 1.0, kEight);
+        EXPECT_EQ(served, 2);
+        // Out and back costs the same either way round; one way the near order comes first.
+        if (roundTrip) {
+            EXPECT_EQ(list.size(), 2u);
+        } else {
+            EXPECT_EQ(list, (std::vector<Mission*>{near, far}));
+        }
+        ASSERT_EQ(routes.size(), 1u);
+        EXPECT_DOUBLE_EQ(routes[0]._cost, roundTrip ? 60.0 : 30.0);
+        EXPECT_EQ(result.leftOut, std::vector<Mission*>{lost});
+        EXPECT_EQ(lost->_schedule_status, "unreachable");
+        EXPECT_FALSE(lost->_arrival.isValid());
+        EXPECT_EQ(NetworkTool::describeMissionRouting(result),
+                  "every order tried, proved best; 1 left out, cannot be reached: node 4");
+    }
 }
 
 }  // namespace

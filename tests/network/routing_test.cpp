@@ -4,9 +4,11 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "edge.h"
 #include "graph_fixture.h"
+#include "order_reference.h"
 #include "node.h"
 #include "progress.h"
 #include "route.h"
@@ -205,10 +207,32 @@ TEST(RouteOrder, UnreachablePointsAreReportedByEveryMethod) {
         const auto result = NetworkTool::routeOrder(g.net, g.n[0], NodeSet{g.n[3], g.n[5], g.n[4]}, false, method,
                                                     {10.0, 1.0, 0.9}, routes, cache, nullptr, nullptr, 5u);
         EXPECT_EQ(result.unreachable, std::vector<Node*>{g.n[5]});
+        EXPECT_TRUE(NetworkTool::describeRouting(result).contains("1 point(s) cannot be reached: node 5"))
+            << qPrintable(NetworkTool::describeRouting(result));
         ASSERT_EQ(routes.size(), 1u);
         EXPECT_TRUE(NetworkTool::routeFeasible(routes[0]));
         EXPECT_EQ(routes[0]._nodes.front(), g.n[0]);
+        // The trip still visits the points it can reach.
+        for (Node* p : {g.n[3], g.n[4]})
+            EXPECT_NE(std::find(routes[0]._nodes.begin(), routes[0]._nodes.end(), p), routes[0]._nodes.end());
     }
+}
+
+TEST(RouteOrder, PointsThatCannotReachEachOtherEndInAGreedyTripThatNamesTheRest) {
+    // 0 -> 1 and 0 -> 2 one way only: both points are reached from the start, but no order visits
+    // both. The trip goes to the nearer one and names the other.
+    TestGraph g;
+    g.nodes(3);
+    g.edge(0, 1, 1.0, DBL_MAX);
+    g.edge(0, 2, 2.0, DBL_MAX);
+    std::vector<Route> routes;
+    LegCache cache;
+    const auto result = NetworkTool::routeOrder(g.net, g.n[0], NodeSet{g.n[1], g.n[2]}, false,
+                                                NetworkTool::routing_permutations, {}, routes, cache, nullptr, nullptr);
+    EXPECT_EQ(result.unreachable, std::vector<Node*>{g.n[2]});
+    EXPECT_FALSE(result.provedBest);
+    ASSERT_EQ(routes.size(), 1u);
+    EXPECT_EQ(routes[0]._nodes, (std::vector<Node*>{g.n[0], g.n[1]}));
 }
 
 TEST(RouteOrder, GreedyVisitsNearestFirstAndReturnsOnlyAtTheEnd) {
@@ -228,16 +252,112 @@ TEST(RouteOrder, GreedyVisitsNearestFirstAndReturnsOnlyAtTheEnd) {
     }
 }
 
-TEST(RouteOrder, ManyPointsFallBackToAnnealing) {
-    RandomCity g(5);
-    NodeSet points;
-    for (int i = 1; i <= NetworkTool::kMaxPermutationPoints + 1; ++i) points.insert(g.n[i * 2]);
-    std::vector<Route> routes;
-    LegCache cache;
-    const auto result = NetworkTool::routeOrder(g.net, g.n[0], points, false, NetworkTool::routing_permutations,
-                                                {10.0, 0.1, 0.9}, routes, cache, nullptr, nullptr, 3u);
-    EXPECT_EQ(result.method, NetworkTool::routing_annealing);
-    ASSERT_EQ(routes.size(), 1u);
+std::vector<Node*> sortedPoints(const std::vector<Node*>& points) {
+    const NodeSet set(points.begin(), points.end());
+    return std::vector<Node*>(set.begin(), set.end());
+}
+
+TEST(RouteOrder, PermutationMethodMatchesTheReferenceFrom5To12Points) {
+    // Every order tried up to 9 points, Held-Karp above; both against every order summed over the
+    // same leg costs (pruned depth-first from 10 points on).
+    for (int count = 5; count <= 12; ++count) {
+        for (std::uint32_t seed : {4u, 17u}) {
+            for (bool roundTrip : {false, true}) {
+                SCOPED_TRACE(testing::Message() << count << " points, seed " << seed << ", round " << roundTrip);
+                PointCity g(seed * 31 + static_cast<std::uint32_t>(count), count);
+                ASSERT_EQ(static_cast<int>(g.points.size()), count);
+                LegCache cache;
+                std::vector<Route> routes;
+                const auto result = NetworkTool::routeOrder(g.net, g.n[0], NodeSet(g.points.begin(), g.points.end()),
+                                                            roundTrip, NetworkTool::routing_permutations, {},
+                                                            routes, cache, nullptr, nullptr);
+                ASSERT_EQ(routes.size(), 1u);
+                EXPECT_TRUE(result.unreachable.empty());
+                EXPECT_EQ(result.search, count <= NetworkTool::kMaxPermutationPoints ? NetworkTool::search_every_order
+                                                                                     : NetworkTool::search_held_karp);
+                EXPECT_TRUE(result.provedBest);
+                const ReferenceOrder best =
+                    cheapestOrderReference(referenceLegs(g.net, g.n[0], sortedPoints(g.points), roundTrip, cache),
+                                           count >= 10);
+                EXPECT_NEAR(routes[0]._cost, best.cost, 1e-9 * best.cost);
+                EXPECT_EQ(routes[0]._nodes.front(), g.n[0]);
+                if (roundTrip) {
+                    EXPECT_EQ(routes[0]._nodes.back(), g.n[0]);
+                }
+                for (Node* p : g.points)
+                    EXPECT_NE(std::find(routes[0]._nodes.begin(), routes[0]._nodes.end(), p), routes[0]._nodes.end());
+            }
+        }
+    }
+}
+
+TEST(RouteOrder, AboveTheExactLimitLocalSearchIsNeverWorseThanGreedy) {
+    // 13 to 30 points: Held-Karp while the table fits, then the greedy order improved by local
+    // search; never dearer than the greedy method ("by PRIM").
+    for (int count = 13; count <= 30; count += 1) {
+        for (bool roundTrip : {false, true}) {
+            SCOPED_TRACE(testing::Message() << count << " points, round " << roundTrip);
+            PointCity g(900u + static_cast<std::uint32_t>(count), count);
+            ASSERT_EQ(static_cast<int>(g.points.size()), count);
+            const NodeSet points(g.points.begin(), g.points.end());
+            LegCache cache;
+            std::vector<Route> routes, greedyRoutes;
+            const auto result = NetworkTool::routeOrder(g.net, g.n[0], points, roundTrip,
+                                                        NetworkTool::routing_permutations, {}, routes, cache,
+                                                        nullptr, nullptr);
+            NetworkTool::routeOrder(g.net, g.n[0], points, roundTrip, NetworkTool::routing_greedy, {}, greedyRoutes,
+                                    cache, nullptr, nullptr);
+            ASSERT_EQ(routes.size(), 1u);
+            ASSERT_EQ(greedyRoutes.size(), 1u);
+            const bool exact = count <= NetworkTool::kMaxExactOrderPoints;
+            EXPECT_EQ(result.search, exact ? NetworkTool::search_held_karp : NetworkTool::search_local);
+            EXPECT_EQ(result.provedBest, exact);
+            EXPECT_LE(routes[0]._cost, greedyRoutes[0]._cost * (1.0 + 1e-12));
+            for (Node* p : g.points)
+                EXPECT_NE(std::find(routes[0]._nodes.begin(), routes[0]._nodes.end(), p), routes[0]._nodes.end());
+        }
+    }
+}
+
+TEST(RouteOrder, AnnealingNeverReturnsAnOrderDearerThanItsStart) {
+    // A hot, short schedule (four steps at a huge temperature) accepts every move: a random walk that
+    // may only lead uphill. The start order is the seeded shuffle of the points.
+    PointCity g(77, 10);
+    const NodeSet points(g.points.begin(), g.points.end());
+    int improved = 0;
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        LegCache cache;
+        std::vector<Route> routes;
+        const auto result = NetworkTool::routeOrder(g.net, g.n[0], points, false, NetworkTool::routing_annealing,
+                                                    {1e9, 1e8, 0.5}, routes, cache, nullptr, nullptr, seed);
+        ASSERT_EQ(routes.size(), 1u);
+        EXPECT_EQ(result.search, NetworkTool::search_annealing);
+        EXPECT_FALSE(result.provedBest);
+        std::mt19937 engine(seed);
+        std::vector<Node*> start(points.begin(), points.end());
+        NetworkTool::randomReorder(start, 0, engine);
+        start.insert(start.begin(), g.n[0]);
+        const Route first = NetworkTool::evaluateRoute(g.net, start, cache, false, nullptr);
+        EXPECT_LE(routes[0]._cost, first._cost);
+        if (routes[0]._cost < first._cost) ++improved;
+    }
+    EXPECT_GT(improved, 0);  // the walk does find better orders now and then
+}
+
+TEST(RouteOrder, StatusTextSaysWhatRanAndWhatWasLeftOut) {
+    Line g;
+    NetworkTool::RoutingResult r;
+    EXPECT_EQ(NetworkTool::describeRouting(r), "");
+    r.search = NetworkTool::search_held_karp;
+    r.provedBest = true;
+    EXPECT_EQ(NetworkTool::describeRouting(r), "Held-Karp, proved best");
+    r.search = NetworkTool::search_local;
+    r.provedBest = false;
+    r.unreachable = {g.n[5], g.n[4]};
+    EXPECT_EQ(NetworkTool::describeRouting(r),
+              "greedy order improved by 2-opt/or-opt, not proved best; 2 point(s) cannot be reached: node 5, node 4");
+    EXPECT_EQ(NetworkTool::nodeNames({g.n[0], g.n[1], g.n[2]}, 2), "node 0, node 1, …");
 }
 
 TEST(RouteOrder, StoppedSearchPublishesNothing) {

@@ -1,0 +1,337 @@
+#include "visiting_order.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "progress.h"
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+}  // namespace
+
+OrderProblem::OrderProblem(int n)
+    : size(n),
+      fromStart(static_cast<std::size_t>(n), kInfinity),
+      toEnd(static_cast<std::size_t>(n), 0.0),
+      between(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), kInfinity),
+      before(static_cast<std::size_t>(n)) {}
+
+bool OrderProblem::constrained() const {
+    return std::any_of(before.begin(), before.end(), [](const std::vector<int>& b) { return !b.empty(); });
+}
+
+namespace NetworkTool {
+
+double orderCost(const OrderProblem& problem, const std::vector<int>& order) {
+    if (order.empty()) return 0.0;
+    double cost = problem.fromStart[order.front()];
+    for (std::size_t i = 1; i < order.size(); ++i) cost += problem.leg(order[i - 1], order[i]);
+    return cost + problem.toEnd[order.back()];
+}
+
+OrderProblem restrictProblem(const OrderProblem& problem, const std::vector<int>& keep) {
+    const int m = static_cast<int>(keep.size());
+    OrderProblem out(m);
+    std::vector<int> index(static_cast<std::size_t>(problem.size), -1);
+    for (int i = 0; i < m; ++i) index[keep[i]] = i;
+    for (int i = 0; i < m; ++i) {
+        out.fromStart[i] = problem.fromStart[keep[i]];
+        out.toEnd[i] = problem.toEnd[keep[i]];
+        for (int j = 0; j < m; ++j) out.leg(i, j) = problem.leg(keep[i], keep[j]);
+        for (int b : problem.before[keep[i]])
+            if (index[b] >= 0) out.before[i].push_back(index[b]);
+    }
+    return out;
+}
+
+bool orderAllowed(const OrderProblem& problem, const std::vector<int>& order) {
+    if (static_cast<int>(order.size()) != problem.size) return false;
+    std::vector<int> position(static_cast<std::size_t>(problem.size), -1);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const int p = order[i];
+        if (p < 0 || p >= problem.size || position[p] >= 0) return false;
+        position[p] = static_cast<int>(i);
+    }
+    for (int j = 0; j < problem.size; ++j)
+        for (int b : problem.before[j])
+            if (b != j && position[b] > position[j]) return false;
+    return true;
+}
+
+std::vector<int> greedyOrder(const OrderProblem& problem) {
+    const int n = problem.size;
+    std::vector<int> order;
+    std::vector<char> placed(static_cast<std::size_t>(n), 0);
+    auto mayComeNext = [&](int j) {
+        if (placed[j]) return false;
+        for (int b : problem.before[j])
+            if (b != j && !placed[b]) return false;
+        return true;
+    };
+    int at = -1;  // the start
+    while (static_cast<int>(order.size()) < n) {
+        int next = -1;
+        int firstAllowed = -1;
+        double nextCost = kInfinity;
+        for (int j = 0; j < n; ++j) {
+            if (!mayComeNext(j)) continue;
+            if (firstAllowed < 0) firstAllowed = j;
+            const double c = at < 0 ? problem.fromStart[j] : problem.leg(at, j);
+            if (c < nextCost) {
+                nextCost = c;
+                next = j;
+            }
+        }
+        if (next < 0) next = firstAllowed;
+        if (next < 0) {
+            // The constraints go round in a circle: the rest keeps its point order.
+            for (int j = 0; j < n; ++j)
+                if (!placed[j]) order.push_back(j);
+            break;
+        }
+        placed[next] = 1;
+        order.push_back(next);
+        at = next;
+    }
+    return order;
+}
+
+OrderSearch exactOrder(const OrderProblem& problem, Progress* progress) {
+    OrderSearch result;
+    const int n = problem.size;
+    if (n <= 1) {
+        if (n == 1) result.order = {0};
+        result.cost = orderCost(problem, result.order);
+        result.proved = true;
+        return result;
+    }
+    if (n > kMaxExactOrderPoints) {
+        // Not for this search: the caller sees an order that is not proved.
+        result.order = greedyOrder(problem);
+        result.cost = orderCost(problem, result.order);
+        return result;
+    }
+    if (stopRequested(progress)) {
+        result.stopped = true;
+        return result;
+    }
+    const std::size_t un = static_cast<std::size_t>(n);
+    const std::uint32_t full = (std::uint32_t(1) << n) - 1;
+    std::vector<std::uint32_t> mustFollow(un, 0);
+    for (int j = 0; j < n; ++j)
+        for (int b : problem.before[j])
+            if (b != j && b >= 0 && b < n) mustFollow[j] |= std::uint32_t(1) << b;
+    // best[mask × n + j]: the cheapest path from the start through the points of mask, ending at j.
+    std::vector<double> best((std::size_t(full) + 1) * un, kInfinity);
+    std::vector<std::uint8_t> previous((std::size_t(full) + 1) * un, 0);
+    for (int j = 0; j < n; ++j)
+        if (mustFollow[j] == 0) best[(std::size_t(1) << j) * un + j] = problem.fromStart[j];
+    for (std::uint32_t mask = 1; mask < full; ++mask) {
+        if ((mask & 1023u) == 0) {
+            if (stopRequested(progress)) {
+                result.stopped = true;
+                return result;
+            }
+            setProgress(progress, double(mask) / double(full) * 100.0);
+        }
+        const double* row = &best[std::size_t(mask) * un];
+        for (std::uint32_t rest = mask; rest; rest &= rest - 1) {
+            const int j = __builtin_ctz(rest);
+            const double base = row[j];
+            if (!(base < kInfinity)) continue;
+            const double* legs = &problem.between[std::size_t(j) * un];
+            for (std::uint32_t open = full & ~mask; open; open &= open - 1) {
+                const int k = __builtin_ctz(open);
+                if (mustFollow[k] & ~mask) continue;
+                const double c = base + legs[k];
+                const std::size_t at = std::size_t(mask | (std::uint32_t(1) << k)) * un + std::size_t(k);
+                if (c < best[at]) {
+                    best[at] = c;
+                    previous[at] = static_cast<std::uint8_t>(j);
+                }
+            }
+        }
+    }
+    int last = -1;
+    double cheapest = kInfinity;
+    for (int j = 0; j < n; ++j) {
+        const double c = best[std::size_t(full) * un + std::size_t(j)] + problem.toEnd[j];
+        if (c < cheapest) {
+            cheapest = c;
+            last = j;
+        }
+    }
+    if (last < 0) {
+        // Every allowed order crosses a leg that cannot be travelled.
+        result.order = greedyOrder(problem);
+        result.cost = orderCost(problem, result.order);
+        result.proved = true;
+        return result;
+    }
+    std::vector<int> order;
+    std::uint32_t mask = full;
+    for (int j = last; mask;) {
+        order.push_back(j);
+        const int before = previous[std::size_t(mask) * un + std::size_t(j)];
+        mask &= ~(std::uint32_t(1) << j);
+        j = before;
+    }
+    std::reverse(order.begin(), order.end());
+    result.order = std::move(order);
+    result.cost = orderCost(problem, result.order);
+    result.proved = true;
+    setProgress(progress, 100.0);
+    return result;
+}
+
+namespace {
+
+// The local search works on the whole path: position 0 is the start (id n), the last position the
+// end (id n + 1). A leg that cannot be travelled counts as a penalty larger than any path of
+// travelled legs, so that moves also reduce the number of such legs.
+class PathSearch {
+public:
+    PathSearch(const OrderProblem& problem, const std::vector<int>& order) : _p(problem), _n(problem.size) {
+        const std::size_t m = static_cast<std::size_t>(_n) + 2;
+        double finite = 0.0;
+        auto add = [&finite](double c) {
+            if (c < kInfinity) finite += std::fabs(c);
+        };
+        for (double c : _p.fromStart) add(c);
+        for (double c : _p.toEnd) add(c);
+        for (double c : _p.between) add(c);
+        const double penalty = 1.0 + 4.0 * finite;
+        _w.assign(m * m, 0.0);
+        auto set = [&](int a, int b, double c) { _w[std::size_t(a) * m + std::size_t(b)] = c < kInfinity ? c : penalty; };
+        for (int i = 0; i < _n; ++i) {
+            set(_n, i, _p.fromStart[i]);
+            set(i, _n + 1, _p.toEnd[i]);
+            for (int j = 0; j < _n; ++j) set(i, j, _p.leg(i, j));
+        }
+        _a.reserve(m);
+        _a.push_back(_n);
+        _a.insert(_a.end(), order.begin(), order.end());
+        _a.push_back(_n + 1);
+        _constrained = _p.constrained();
+        sums();
+    }
+
+    // One pass over every move; true when one was made.
+    bool pass(const QElapsedTimer& timer, qint64 budgetMs, Progress* progress, bool& outOfTime) {
+        const int last = _n;  // the positions of the points are 1 … n
+        for (int i = 1; i <= last; ++i) {
+            if (timer.elapsed() > budgetMs || stopRequested(progress)) {
+                outOfTime = true;
+                return false;
+            }
+            // Reverse the points at positions i … j.
+            for (int j = i + 1; j <= last; ++j) {
+                const double delta = w(_a[i - 1], _a[j]) + w(_a[i], _a[j + 1]) - w(_a[i - 1], _a[i]) -
+                                     w(_a[j], _a[j + 1]) + (_r[j] - _r[i]) - (_f[j] - _f[i]);
+                if (delta < -tolerance()) {
+                    std::vector<int> next = _a;
+                    std::reverse(next.begin() + i, next.begin() + j + 1);
+                    if (take(next)) return true;
+                }
+            }
+            // Move the points at positions i … i + len − 1 between positions p and p + 1, as they
+            // are or reversed.
+            for (int len = 1; len <= 3 && i + len - 1 <= last; ++len) {
+                const int e = i + len - 1;
+                const double removed = w(_a[i - 1], _a[i]) + w(_a[e], _a[e + 1]) - w(_a[i - 1], _a[e + 1]);
+                const double turned = (_r[e] - _r[i]) - (_f[e] - _f[i]);
+                for (int p = 0; p <= last; ++p) {
+                    if (p >= i - 1 && p <= e) continue;
+                    const double gap = w(_a[p], _a[p + 1]);
+                    const double ahead = w(_a[p], _a[i]) + w(_a[e], _a[p + 1]) - gap - removed;
+                    const double back = w(_a[p], _a[e]) + w(_a[i], _a[p + 1]) - gap + turned - removed;
+                    for (int reversed = 0; reversed < (len > 1 ? 2 : 1); ++reversed) {
+                        if ((reversed ? back : ahead) >= -tolerance()) continue;
+                        std::vector<int> segment(_a.begin() + i, _a.begin() + e + 1);
+                        if (reversed) std::reverse(segment.begin(), segment.end());
+                        std::vector<int> next;
+                        next.reserve(_a.size());
+                        for (int q = 0; q <= last + 1; ++q) {
+                            if (q >= i && q <= e) continue;
+                            next.push_back(_a[q]);
+                            if (q == p) next.insert(next.end(), segment.begin(), segment.end());
+                        }
+                        if (take(next)) return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
+    std::vector<int> order() const { return std::vector<int>(_a.begin() + 1, _a.end() - 1); }
+
+private:
+    double w(int a, int b) const { return _w[std::size_t(a) * (std::size_t(_n) + 2) + std::size_t(b)]; }
+    double tolerance() const { return 1e-9 * (1.0 + std::fabs(_f.back())); }
+    void sums() {
+        _f.assign(_a.size(), 0.0);
+        _r.assign(_a.size(), 0.0);
+        for (std::size_t t = 1; t < _a.size(); ++t) {
+            _f[t] = _f[t - 1] + w(_a[t - 1], _a[t]);
+            _r[t] = _r[t - 1] + w(_a[t], _a[t - 1]);
+        }
+    }
+    // Takes the path when the constraints allow it and it is really cheaper (sums, not deltas).
+    bool take(const std::vector<int>& next) {
+        if (_constrained && !NetworkTool::orderAllowed(_p, std::vector<int>(next.begin() + 1, next.end() - 1)))
+            return false;
+        double total = 0.0;
+        for (std::size_t t = 1; t < next.size(); ++t) total += w(next[t - 1], next[t]);
+        if (!(total < _f.back() - tolerance())) return false;
+        _a = next;
+        sums();
+        return true;
+    }
+
+    const OrderProblem& _p;
+    const int _n;
+    std::vector<double> _w;
+    std::vector<int> _a;
+    std::vector<double> _f, _r;  // prefix sums along the path forward, and of each leg travelled back
+    bool _constrained = false;
+};
+
+}  // namespace
+
+OrderSearch improveOrder(const OrderProblem& problem, std::vector<int> order, double seconds, Progress* progress) {
+    OrderSearch result;
+    const double startCost = orderCost(problem, order);
+    result.order = order;
+    result.cost = startCost;
+    if (problem.size < 2) {
+        result.proved = true;
+        return result;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const qint64 budgetMs = static_cast<qint64>(std::max(0.0, seconds) * 1000.0);
+    PathSearch search(problem, order);
+    bool outOfTime = false;
+    int passes = 0;
+    while (search.pass(timer, budgetMs, progress, outOfTime)) {
+        ++passes;
+        setProgress(progress, std::min(99.0, double(passes)));
+    }
+    result.stopped = stopRequested(progress);
+    const std::vector<int> found = search.order();
+    const double foundCost = orderCost(problem, found);
+    // Never dearer than the start (an order through an untravelled leg stays +infinity).
+    if (foundCost <= startCost || (!(startCost < kInfinity) && orderAllowed(problem, found))) {
+        result.order = found;
+        result.cost = foundCost;
+    }
+    return result;
+}
+
+}  // namespace NetworkTool
