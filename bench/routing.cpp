@@ -1,6 +1,8 @@
 // Visiting orders on sf.3dm (San Francisco): 12 points by annealing (the default schedule of 1146
-// steps) and the permutation method at its largest number of points, each with an empty leg cache
-// (the leg searches included) and with the legs already cached.
+// steps), the permutation method at its largest number of points, Held-Karp at 12 and 13 points and
+// at its limit, local search from the greedy order at 30 points, and a delivery trip of 12 free
+// orders (one group searched by Held-Karp); each with an empty leg cache (the leg searches included)
+// and with the legs already cached.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <memory>
 
 #include "city.h"
+#include "mission.h"
 #include "node.h"
 #include "routing.h"
 #include "search.h"
@@ -60,7 +63,7 @@ std::set<Node*, NodeOrder> spreadPoints(cNetwork& net, Node*& start, int count) 
     return points;
 }
 
-void run(benchmark::State& state, int method, int count) {
+void run(benchmark::State& state, int method, int count, bool warm) {
     City* city = sf();
     if (!city) {
         state.SkipWithError("model not found");
@@ -68,7 +71,6 @@ void run(benchmark::State& state, int method, int count) {
     }
     Node* start = nullptr;
     const auto points = spreadPoints(city->_cnetwork, start, count);
-    const bool warm = state.range(0) == 1;
     LegCache cache;
     std::vector<Route> routes;
     double cost = 0.0;
@@ -85,6 +87,8 @@ void run(benchmark::State& state, int method, int count) {
     state.counters["cost"] = cost;
 }
 
+void run(benchmark::State& state, int method, int count) { run(state, method, count, state.range(0) == 1); }
+
 void BM_AnnealingSf12(benchmark::State& state) { run(state, NetworkTool::routing_annealing, 12); }
 BENCHMARK(BM_AnnealingSf12)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -93,6 +97,58 @@ void BM_PermutationsSfMax(benchmark::State& state) {
 }
 BENCHMARK(BM_PermutationsSfMax)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
 
+
+// Held-Karp: range(0) points, range(1) 1 with the legs cached.
+void BM_HeldKarpSf(benchmark::State& state) {
+    run(state, NetworkTool::routing_permutations, static_cast<int>(state.range(0)), state.range(1) == 1);
+}
+BENCHMARK(BM_HeldKarpSf)
+    ->Args({12, 0})
+    ->Args({12, 1})
+    ->Args({13, 0})
+    ->Args({13, 1})
+    ->Args({NetworkTool::kMaxExactOrderPoints, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// Local search from the greedy order just above the exact range and at 30 points, legs cached.
+void BM_LocalSearchSf(benchmark::State& state) {
+    run(state, NetworkTool::routing_permutations, static_cast<int>(state.range(0)), true);
+}
+BENCHMARK(BM_LocalSearchSf)->Arg(NetworkTool::kMaxExactOrderPoints + 1)->Arg(30)->Unit(benchmark::kMillisecond);
+
+// Twelve free delivery orders: one group above the combination limit, searched by Held-Karp.
+void BM_MissionsSf12(benchmark::State& state) {
+    City* city = sf();
+    if (!city) {
+        state.SkipWithError("model not found");
+        return;
+    }
+    Node* start = nullptr;
+    const auto points = spreadPoints(city->_cnetwork, start, 12);
+    std::vector<std::unique_ptr<Mission>> owned;
+    std::vector<Mission*> orders;
+    for (Node* p : points) {
+        owned.push_back(std::make_unique<Mission>());
+        owned.back()->_node = p;
+        owned.back()->_start_time = QDateTime(QDate::currentDate(), QTime(3, 0));
+        orders.push_back(owned.back().get());
+    }
+    LegCache cache;
+    std::vector<Route> routes;
+    double cost = 0.0;
+    quiet(true);
+    for (auto _ : state) {
+        if (state.range(0) == 0) cache.clear();
+        std::vector<Mission*> list = orders;
+        int served = 0;
+        NetworkTool::routeMissions(city->_cnetwork, start, list, false, routes, cache, nullptr, nullptr, &served,
+                                   250.0);
+        cost = routes.empty() ? 0.0 : routes[0]._cost;
+    }
+    quiet(false);
+    state.counters["cost"] = cost;
+}
+BENCHMARK(BM_MissionsSf12)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();

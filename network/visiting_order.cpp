@@ -5,12 +5,15 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 
 #include "progress.h"
 
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// Kicks of the local search after its first local optimum.
+constexpr int kOrderKicks = 200;
 
 }  // namespace
 
@@ -213,12 +216,31 @@ public:
             set(i, _n + 1, _p.toEnd[i]);
             for (int j = 0; j < _n; ++j) set(i, j, _p.leg(i, j));
         }
-        _a.reserve(m);
+        _constrained = _p.constrained();
+        load(order);
+    }
+
+    void load(const std::vector<int>& order) {
+        _a.clear();
+        _a.reserve(order.size() + 2);
         _a.push_back(_n);
         _a.insert(_a.end(), order.begin(), order.end());
         _a.push_back(_n + 1);
-        _constrained = _p.constrained();
         sums();
+    }
+
+    // The path's cost with untravelled legs as penalties.
+    double total() const { return _f.back(); }
+    bool allowed(const std::vector<int>& order) const {
+        return !_constrained || NetworkTool::orderAllowed(_p, order);
+    }
+
+    // Passes until no move helps; false when the time ran out or a stop came first.
+    bool descend(const QElapsedTimer& timer, qint64 budgetMs, Progress* progress) {
+        bool outOfTime = false;
+        while (pass(timer, budgetMs, progress, outOfTime)) {
+        }
+        return !outOfTime;
     }
 
     // One pass over every move; true when one was made.
@@ -317,18 +339,37 @@ OrderSearch improveOrder(const OrderProblem& problem, std::vector<int> order, do
     timer.start();
     const qint64 budgetMs = static_cast<qint64>(std::max(0.0, seconds) * 1000.0);
     PathSearch search(problem, order);
-    bool outOfTime = false;
-    int passes = 0;
-    while (search.pass(timer, budgetMs, progress, outOfTime)) {
-        ++passes;
-        setProgress(progress, std::min(99.0, double(passes)));
+    bool inTime = search.descend(timer, budgetMs, progress);
+    std::vector<int> best = search.order();
+    double bestTotal = search.total();
+    // Then kicks: the best order cut in three places and put together as A C B D, improved again
+    // and kept when cheaper. A fixed seed and a fixed number of kicks make the result repeat; the
+    // time budget only cuts very large problems short.
+    const int n = problem.size;
+    std::mt19937 engine(1);
+    for (int kick = 0; inTime && n >= 4 && kick < kOrderKicks; ++kick) {
+        setProgress(progress, double(kick) / double(kOrderKicks) * 100.0);
+        int cut[3];
+        for (int& c : cut) c = 1 + static_cast<int>(engine() % static_cast<std::uint32_t>(n - 1));
+        std::sort(cut, cut + 3);
+        if (cut[0] == cut[1] || cut[1] == cut[2]) continue;
+        std::vector<int> next(best.begin(), best.begin() + cut[0]);
+        next.insert(next.end(), best.begin() + cut[1], best.begin() + cut[2]);
+        next.insert(next.end(), best.begin() + cut[0], best.begin() + cut[1]);
+        next.insert(next.end(), best.begin() + cut[2], best.end());
+        if (!search.allowed(next)) continue;
+        search.load(next);
+        inTime = search.descend(timer, budgetMs, progress);
+        if (search.total() < bestTotal - 1e-9 * (1.0 + std::fabs(bestTotal))) {
+            best = search.order();
+            bestTotal = search.total();
+        }
     }
     result.stopped = stopRequested(progress);
-    const std::vector<int> found = search.order();
-    const double foundCost = orderCost(problem, found);
+    const double foundCost = orderCost(problem, best);
     // Never dearer than the start (an order through an untravelled leg stays +infinity).
-    if (foundCost <= startCost || (!(startCost < kInfinity) && orderAllowed(problem, found))) {
-        result.order = found;
+    if (foundCost <= startCost || (!(startCost < kInfinity) && orderAllowed(problem, best))) {
+        result.order = best;
         result.cost = foundCost;
     }
     return result;
