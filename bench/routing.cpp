@@ -87,7 +87,9 @@ void run(benchmark::State& state, int method, int count, bool warm) {
     state.counters["cost"] = cost;
 }
 
-void run(benchmark::State& state, int method, int count) { run(state, method, count, state.range(0) == 1); }
+void run(benchmark::State& state, int method, int count) {
+    run(state, method, count, state.range(0) == 1);
+}
 
 void BM_AnnealingSf12(benchmark::State& state) { run(state, NetworkTool::routing_annealing, 12); }
 BENCHMARK(BM_AnnealingSf12)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -96,7 +98,6 @@ void BM_PermutationsSfMax(benchmark::State& state) {
     run(state, NetworkTool::routing_permutations, NetworkTool::kMaxPermutationPoints);
 }
 BENCHMARK(BM_PermutationsSfMax)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
-
 
 // Held-Karp: range(0) points, range(1) 1 with the legs cached.
 void BM_HeldKarpSf(benchmark::State& state) {
@@ -114,7 +115,10 @@ BENCHMARK(BM_HeldKarpSf)
 void BM_LocalSearchSf(benchmark::State& state) {
     run(state, NetworkTool::routing_permutations, static_cast<int>(state.range(0)), true);
 }
-BENCHMARK(BM_LocalSearchSf)->Arg(NetworkTool::kMaxExactOrderPoints + 1)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocalSearchSf)
+    ->Arg(NetworkTool::kMaxExactOrderPoints + 1)
+    ->Arg(30)
+    ->Unit(benchmark::kMillisecond);
 
 // Twelve free delivery orders: one group above the combination limit, searched by Held-Karp.
 void BM_MissionsSf12(benchmark::State& state) {
@@ -141,8 +145,8 @@ void BM_MissionsSf12(benchmark::State& state) {
         if (state.range(0) == 0) cache.clear();
         std::vector<Mission*> list = orders;
         int served = 0;
-        NetworkTool::routeMissions(city->_cnetwork, start, list, false, routes, cache, nullptr, nullptr, &served,
-                                   250.0);
+        NetworkTool::routeMissions(city->_cnetwork, start, list, false, routes, cache, nullptr, nullptr,
+                                   &served, 250.0);
         cost = routes.empty() ? 0.0 : routes[0]._cost;
     }
     quiet(false);

@@ -63,7 +63,8 @@ void City::runRouting() {
     // Which method found the order, whether it is proved best, and the points left out.
     const QString summary = NetworkTool::describeRouting(result);
     if (!summary.isEmpty())
-        _status_text = QString("Routing for %1 + 1 node(s): %2").arg(_network_destinations.size()).arg(summary);
+        _status_text =
+            QString("Routing for %1 + 1 node(s): %2").arg(_network_destinations.size()).arg(summary);
 }
 
 void City::runMissionRouting() {
@@ -94,8 +95,8 @@ void City::runMissionRouting() {
     for (std::size_t round = 0; round < maxRounds; ++round) {
         _status_text = QString("Routing for %1 + 1 node(s)").arg(_routing_missions.size());
         NetworkTool::MissionRoutingResult result =
-            NetworkTool::routeMissions(_cnetwork, _root_node, _routing_missions, _round_trip, _routes, _leg_cache,
-                                       &_progress, &_mutex, &count, kMissionSpeed, clockStart);
+            NetworkTool::routeMissions(_cnetwork, _root_node, _routing_missions, _round_trip, _routes,
+                                       _leg_cache, &_progress, &_mutex, &count, kMissionSpeed, clockStart);
         for (Mission* m : result.leftOut)
             if (std::find(leftOut.begin(), leftOut.end(), m) == leftOut.end()) leftOut.push_back(m);
         touchDrawing();

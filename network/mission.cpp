@@ -230,7 +230,8 @@ std::vector<Mission*> leaveOutUnreachable(cNetwork& network, Node* start, std::v
     std::vector<Node*> nodes;
     for (Mission* m : list) nodes.push_back(m ? m->_node : nullptr);
     // One search from the start and one from each mission's node (legs the trip needs anyway).
-    const OrderProblem legs = legProblem(network, start, nodes, roundTrip ? start : nullptr, cache, nullptr, nullptr);
+    const OrderProblem legs =
+        legProblem(network, start, nodes, roundTrip ? start : nullptr, cache, nullptr, nullptr);
     std::vector<Mission*> kept;
     for (std::size_t i = 0; i < list.size(); ++i) {
         Mission* m = list[i];
@@ -279,7 +280,8 @@ QString describeMissionRouting(const MissionRoutingResult& result) {
                 names << QStringLiteral("no node");
             }
         }
-        parts << QString("%1 left out, cannot be reached: %2").arg(result.leftOut.size()).arg(names.join(", "));
+        parts
+            << QString("%1 left out, cannot be reached: %2").arg(result.leftOut.size()).arg(names.join(", "));
     }
     return parts.join("; ");
 }
@@ -317,7 +319,8 @@ JointSearch searchJoint(cNetwork& network, const std::vector<Mission*>& joint, N
     }
     for (std::size_t j = 0; j < joint.size(); ++j)
         for (std::size_t i = 0; i < joint.size(); ++i)
-            if (i != j && joint[j]->_suppliers.count(joint[i])) problem.before[j].push_back(static_cast<int>(i));
+            if (i != j && joint[j]->_suppliers.count(joint[i]))
+                problem.before[j].push_back(static_cast<int>(i));
     std::vector<int> listOrder(joint.size());
     for (std::size_t i = 0; i < joint.size(); ++i) listOrder[i] = static_cast<int>(i);
     OrderSearch found;
@@ -327,7 +330,8 @@ JointSearch searchJoint(cNetwork& network, const std::vector<Mission*>& joint, N
     } else {
         // From the cheaper of the greedy and the list order: never dearer than the list order.
         std::vector<int> greedy = greedyOrder(problem);
-        const bool fromGreedy = orderAllowed(problem, greedy) && orderCost(problem, greedy) <= orderCost(problem, listOrder);
+        const bool fromGreedy =
+            orderAllowed(problem, greedy) && orderCost(problem, greedy) <= orderCost(problem, listOrder);
         found = improveOrder(problem, fromGreedy ? greedy : listOrder, 1.0, progress);
     }
     if (found.stopped || stopRequested(progress)) {
@@ -343,9 +347,10 @@ JointSearch searchJoint(cNetwork& network, const std::vector<Mission*>& joint, N
 
 }  // namespace
 
-MissionRoutingResult routeMissions(cNetwork& network, Node* start, std::vector<Mission*>& list, bool roundTrip,
-                                   std::vector<Route>& routes, LegCache& cache, Progress* progress,
-                                   QMutex* mutex, int* served, double speed, const QDateTime& clockStart) {
+MissionRoutingResult routeMissions(cNetwork& network, Node* start, std::vector<Mission*>& list,
+                                   bool roundTrip, std::vector<Route>& routes, LegCache& cache,
+                                   Progress* progress, QMutex* mutex, int* served, double speed,
+                                   const QDateTime& clockStart) {
     MissionRoutingResult result;
     int servedLocal = 0;
     if (!served) served = &servedLocal;

@@ -118,9 +118,9 @@ QString describeMissionRouting(const MissionRoutingResult& result);
 // of the greedy and the list order; suppliers stay before the orders of the joint that need them),
 // and the list order itself is kept when it does better. The list becomes the kept order (empty when
 // none was kept), routes its route.
-MissionRoutingResult routeMissions(cNetwork& network, Node* start, std::vector<Mission*>& list, bool roundTrip,
-                                   std::vector<Route>& routes, LegCache& cache, Progress* progress,
-                                   QMutex* mutex, int* served, double speed,
+MissionRoutingResult routeMissions(cNetwork& network, Node* start, std::vector<Mission*>& list,
+                                   bool roundTrip, std::vector<Route>& routes, LegCache& cache,
+                                   Progress* progress, QMutex* mutex, int* served, double speed,
                                    const QDateTime& clockStart = defaultScheduleStart());
 
 }  // namespace NetworkTool

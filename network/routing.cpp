@@ -2,8 +2,8 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QStringList>
 #include <QMutexLocker>
+#include <QStringList>
 #include <QTime>
 #include <algorithm>
 #include <cfloat>
@@ -263,7 +263,9 @@ QString describeRouting(const RoutingResult& result) {
     }
     if (!method.isEmpty()) parts << method + (result.provedBest ? ", proved best" : ", not proved best");
     if (!result.unreachable.empty())
-        parts << QString("%1 point(s) cannot be reached: %2").arg(result.unreachable.size()).arg(nodeNames(result.unreachable));
+        parts << QString("%1 point(s) cannot be reached: %2")
+                     .arg(result.unreachable.size())
+                     .arg(nodeNames(result.unreachable));
     if (!result.message.isEmpty()) parts << result.message;
     return parts.join("; ");
 }
@@ -415,9 +417,9 @@ std::vector<int> everyOrder(const OrderProblem& problem, Progress* progress, boo
 
 // The permutation method: the cheapest order of the points, exact while that fits, else the greedy
 // order improved by local search.
-void cheapestOrder(cNetwork& network, Node* start, const std::vector<Node*>& points, const OrderProblem& problem,
-                   bool roundTrip, std::vector<Route>& routes, LegCache& cache, Progress* progress,
-                   QMutex* mutex, RoutingResult& result) {
+void cheapestOrder(cNetwork& network, Node* start, const std::vector<Node*>& points,
+                   const OrderProblem& problem, bool roundTrip, std::vector<Route>& routes, LegCache& cache,
+                   Progress* progress, QMutex* mutex, RoutingResult& result) {
     OrderSearch found;
     if (problem.size <= kMaxPermutationPoints) {
         found.order = everyOrder(problem, progress, found.stopped);
@@ -443,8 +445,8 @@ void cheapestOrder(cNetwork& network, Node* start, const std::vector<Node*>& poi
         return;
     }
     result.provedBest = found.proved;
-    result.best = evaluateRoute(network, withStart(start, pointsInOrder(points, found.order)), cache, roundTrip,
-                                nullptr);
+    result.best = evaluateRoute(network, withStart(start, pointsInOrder(points, found.order)), cache,
+                                roundTrip, nullptr);
     publish(routes, mutex, {result.best});
 }
 
@@ -473,7 +475,8 @@ RoutingResult routeOrder(cNetwork& network, Node* start, const std::set<Node*, N
         return result;
     } else {
         bool stopped = false;
-        const OrderProblem all = legProblem(network, start, list, roundTrip ? start : nullptr, cache, progress, &stopped);
+        const OrderProblem all =
+            legProblem(network, start, list, roundTrip ? start : nullptr, cache, progress, &stopped);
         if (stopped) {
             result.stopped = true;
         } else {
@@ -488,7 +491,8 @@ RoutingResult routeOrder(cNetwork& network, Node* start, const std::set<Node*, N
             }
             const std::vector<Node*> kept = pointsInOrder(list, reached);
             if (method == routing_annealing) {
-                annealing(network, start, kept, roundTrip, schedule, routes, cache, progress, mutex, seed, result);
+                annealing(network, start, kept, roundTrip, schedule, routes, cache, progress, mutex, seed,
+                          result);
             } else {
                 cheapestOrder(network, start, kept, restrictProblem(all, reached), roundTrip, routes, cache,
                               progress, mutex, result);

@@ -210,7 +210,9 @@ public:
         for (double c : _p.between) add(c);
         const double penalty = 1.0 + 4.0 * finite;
         _w.assign(m * m, 0.0);
-        auto set = [&](int a, int b, double c) { _w[std::size_t(a) * m + std::size_t(b)] = c < kInfinity ? c : penalty; };
+        auto set = [&](int a, int b, double c) {
+            _w[std::size_t(a) * m + std::size_t(b)] = c < kInfinity ? c : penalty;
+        };
         for (int i = 0; i < _n; ++i) {
             set(_n, i, _p.fromStart[i]);
             set(i, _n + 1, _p.toEnd[i]);
@@ -306,7 +308,8 @@ private:
     }
     // Takes the path when the constraints allow it and it is really cheaper (sums, not deltas).
     bool take(const std::vector<int>& next) {
-        if (_constrained && !NetworkTool::orderAllowed(_p, std::vector<int>(next.begin() + 1, next.end() - 1)))
+        if (_constrained &&
+            !NetworkTool::orderAllowed(_p, std::vector<int>(next.begin() + 1, next.end() - 1)))
             return false;
         double total = 0.0;
         for (std::size_t t = 1; t < next.size(); ++t) total += w(next[t - 1], next[t]);
@@ -326,7 +329,8 @@ private:
 
 }  // namespace
 
-OrderSearch improveOrder(const OrderProblem& problem, std::vector<int> order, double seconds, Progress* progress) {
+OrderSearch improveOrder(const OrderProblem& problem, std::vector<int> order, double seconds,
+                         Progress* progress) {
     OrderSearch result;
     const double startCost = orderCost(problem, order);
     result.order = order;

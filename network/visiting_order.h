@@ -12,10 +12,10 @@
 class Progress;
 
 struct OrderProblem {
-    int size = 0;                       // points 0 … size − 1
-    std::vector<double> fromStart;      // the leg start → i (+infinity when it cannot be travelled)
-    std::vector<double> toEnd;          // the leg i → end; all 0 when the path ends at its last point
-    std::vector<double> between;        // size × size: the leg i → j at [i × size + j]
+    int size = 0;                          // points 0 … size − 1
+    std::vector<double> fromStart;         // the leg start → i (+infinity when it cannot be travelled)
+    std::vector<double> toEnd;             // the leg i → end; all 0 when the path ends at its last point
+    std::vector<double> between;           // size × size: the leg i → j at [i × size + j]
     std::vector<std::vector<int>> before;  // before[j]: the points that must be visited before j
 
     // A problem of `n` points with every leg +infinity, nothing to come back to and no constraint.

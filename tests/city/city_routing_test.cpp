@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QMutexLocker>
+#include <algorithm>
 
 #include "model_fixtures.h"
 #include "node.h"
@@ -41,6 +42,30 @@ TEST_F(CityRouting, MissionRoutingServesTheOrdersAndWritesTheSchedule) {
     EXPECT_EQ(sooner->_schedule_status, "OK");
     EXPECT_TRUE(later->_schedule_status.startsWith("OK(")) << qPrintable(later->_schedule_status);
     EXPECT_TRUE(free->_arrival.isValid());
+}
+
+TEST_F(CityRouting, AnOrderThatCannotBeReachedIsLeftOutNamedAndTheRestDrawn) {
+    city._mission_clock_start = QDateTime(QDate(2026, 1, 5), QTime(8, 0));
+    Node* off = city._cnetwork._nodes[6];
+    off->setOff();
+    Mission* a = addMission(Mission::order, city._cnetwork._nodes[3], QTime(3, 0));
+    Mission* lost = addMission(Mission::order, off, QTime(3, 0));
+    Mission* b = addMission(Mission::order, city._cnetwork._nodes[5], QTime(3, 0));
+    ASSERT_TRUE(runJob(city, mode_routing_missions));
+    ASSERT_EQ(city._routing_missions.size(), 2u);
+    EXPECT_NE(std::find(city._routing_missions.begin(), city._routing_missions.end(), a),
+              city._routing_missions.end());
+    EXPECT_NE(std::find(city._routing_missions.begin(), city._routing_missions.end(), b),
+              city._routing_missions.end());
+    ASSERT_EQ(city._routes.size(), 1u);
+    EXPECT_FALSE(city._routes[0]._edges.empty());
+    EXPECT_LT(city._routes[0]._cost, 1e300);
+    EXPECT_EQ(lost->_schedule_status, "unreachable");
+    EXPECT_EQ(
+        city._status_text.get(),
+        QString("Routing for 3 + 1 node(s): every order tried, proved best; 1 left out, cannot be reached: "
+                "node %1")
+            .arg(off->_id));
 }
 
 TEST_F(CityRouting, CompactOrdersKeepsSuppliersAndClearNetworkDropsAll) {

@@ -78,14 +78,14 @@ TEST_F(RoutingSf, PermutationMethodMatchesTheReferenceFrom5To12Points) {
             SCOPED_TRACE(testing::Message() << count << " points, seed " << seed << ", round " << roundTrip);
             const std::vector<Node*> points = pick(count, seed * 100 + static_cast<std::uint32_t>(count));
             std::vector<Route> routes, greedy;
-            const auto result = NetworkTool::routeOrder(net, start, NodeSet(points.begin(), points.end()), roundTrip,
-                                                        NetworkTool::routing_permutations, {}, routes, cache,
-                                                        nullptr, nullptr);
+            const auto result = NetworkTool::routeOrder(net, start, NodeSet(points.begin(), points.end()),
+                                                        roundTrip, NetworkTool::routing_permutations, {},
+                                                        routes, cache, nullptr, nullptr);
             ASSERT_EQ(routes.size(), 1u);
             EXPECT_TRUE(result.unreachable.empty());
             EXPECT_TRUE(result.provedBest);
-            const ReferenceOrder best =
-                cheapestOrderReference(referenceLegs(net, start, sorted(points), roundTrip, cache), count >= 10);
+            const ReferenceOrder best = cheapestOrderReference(
+                referenceLegs(net, start, sorted(points), roundTrip, cache), count >= 10);
             EXPECT_NEAR(routes[0]._cost, best.cost, 1e-9 * best.cost);
             // Never worse than the greedy order ("by PRIM").
             NetworkTool::routeOrder(net, start, NodeSet(points.begin(), points.end()), roundTrip,
@@ -104,10 +104,11 @@ TEST_F(RoutingSf, AboveTheExactRangeNeverWorseThanGreedyOrTheListOrder) {
         const std::vector<Node*> points = pick(count, 300u + static_cast<std::uint32_t>(count));
         const NodeSet set(points.begin(), points.end());
         std::vector<Route> routes, greedy;
-        const auto result = NetworkTool::routeOrder(net, start, set, roundTrip, NetworkTool::routing_permutations,
-                                                    {}, routes, cache, nullptr, nullptr);
-        NetworkTool::routeOrder(net, start, set, roundTrip, NetworkTool::routing_greedy, {}, greedy, cache, nullptr,
-                                nullptr);
+        const auto result =
+            NetworkTool::routeOrder(net, start, set, roundTrip, NetworkTool::routing_permutations, {}, routes,
+                                    cache, nullptr, nullptr);
+        NetworkTool::routeOrder(net, start, set, roundTrip, NetworkTool::routing_greedy, {}, greedy, cache,
+                                nullptr, nullptr);
         ASSERT_EQ(routes.size(), 1u);
         ASSERT_EQ(greedy.size(), 1u);
         EXPECT_EQ(result.provedBest, count <= NetworkTool::kMaxExactOrderPoints);
@@ -128,7 +129,8 @@ TEST_F(RoutingSf, AboveTheExactRangeNeverWorseThanGreedyOrTheListOrder) {
         const double listCost = NetworkTool::evaluateRoute(net, stops, cache, false, nullptr)._cost;
         std::vector<Route> trip;
         int served = 0;
-        NetworkTool::routeMissions(net, start, list, roundTrip, trip, cache, nullptr, nullptr, &served, 250.0, kEight);
+        NetworkTool::routeMissions(net, start, list, roundTrip, trip, cache, nullptr, nullptr, &served, 250.0,
+                                   kEight);
         EXPECT_EQ(served, count);
         ASSERT_EQ(trip.size(), 1u);
         EXPECT_LE(trip[0]._cost, listCost);
@@ -145,7 +147,8 @@ TEST_F(RoutingSf, JobsSayWhichMethodRanAndMissionsComeWithinFivePerCentOfTheBest
     EXPECT_EQ(city._status_text.get(), "Routing for 12 + 1 node(s): Held-Karp, proved best");
     ASSERT_EQ(city._routes.size(), 1u);
     const double best =
-        cheapestOrderReference(referenceLegs(city._cnetwork, start, sorted(points), false, city._leg_cache), true)
+        cheapestOrderReference(referenceLegs(city._cnetwork, start, sorted(points), false, city._leg_cache),
+                               true)
             .cost;
     EXPECT_NEAR(city._routes[0]._cost, best, 1e-9 * best);
 
@@ -172,7 +175,8 @@ TEST_F(RoutingSf, JobsSayWhichMethodRanAndMissionsComeWithinFivePerCentOfTheBest
         ASSERT_EQ(city._routes.size(), 1u);
         EXPECT_EQ(city._routing_missions.size(), nodes.size());
         const double optimum =
-            cheapestOrderReference(referenceLegs(city._cnetwork, start, nodes, city._round_trip, city._leg_cache), true)
+            cheapestOrderReference(
+                referenceLegs(city._cnetwork, start, nodes, city._round_trip, city._leg_cache), true)
                 .cost;
         EXPECT_LE(city._routes[0]._cost, optimum * 1.05);
         EXPECT_NEAR(city._routes[0]._cost, optimum, 1e-9 * optimum);

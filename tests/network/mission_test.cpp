@@ -5,8 +5,8 @@
 
 #include "graph_fixture.h"
 #include "mission.h"
-#include "order_reference.h"
 #include "node.h"
+#include "order_reference.h"
 #include "progress.h"
 
 namespace {
@@ -205,7 +205,8 @@ TEST(Missions, ManyFreeOrdersAreBounded) {
 namespace {
 
 // Cost of the trip start → the missions' nodes in list order (→ start).
-double tripCost(cNetwork& net, Node* start, const std::vector<Mission*>& list, bool roundTrip, LegCache& cache) {
+double tripCost(cNetwork& net, Node* start, const std::vector<Mission*>& list, bool roundTrip,
+                LegCache& cache) {
     std::vector<Node*> stops{start};
     for (Mission* m : list) stops.push_back(m->_node);
     if (roundTrip) stops.push_back(start);
@@ -230,8 +231,8 @@ TEST(Missions, OneGroupOfFreeOrdersMatchesTheBestVisitingOrderFrom5To12) {
             std::vector<Route> routes;
             LegCache cache;
             int served = 0;
-            const auto result = NetworkTool::routeMissions(g.net, g.n[0], list, roundTrip, routes, cache, nullptr,
-                                                           nullptr, &served, 250.0, kEight);
+            const auto result = NetworkTool::routeMissions(g.net, g.n[0], list, roundTrip, routes, cache,
+                                                           nullptr, nullptr, &served, 250.0, kEight);
             EXPECT_EQ(served, count);
             ASSERT_EQ(routes.size(), 1u);
             EXPECT_EQ(list.size(), given.size());
@@ -296,8 +297,8 @@ TEST(Missions, SuppliersStayBeforeTheirOrdersWhenAGroupIsSearched) {
     std::vector<Route> routes;
     LegCache cache;
     int served = 0;
-    const auto result = NetworkTool::routeMissions(g.net, g.n[0], list, false, routes, cache, nullptr, nullptr,
-                                                   &served, 250.0, kEight);
+    const auto result = NetworkTool::routeMissions(g.net, g.n[0], list, false, routes, cache, nullptr,
+                                                   nullptr, &served, 250.0, kEight);
     EXPECT_EQ(served, 12);
     ASSERT_EQ(list.size(), 14u);
     EXPECT_EQ(result.searchedGroups, 1);

@@ -5,9 +5,9 @@
 // a branch that already costs at least the best complete order is cut (leg costs are not negative),
 // which keeps 10 to 12 points quick; without it every order is summed in full.
 
-#include <cmath>
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <random>
@@ -77,8 +77,8 @@ inline ReferenceOrder cheapestOrderReference(const ReferenceTable& t, bool prune
 
 // The legs between the start and the points as the routing tools cost them (evaluateRoute over the
 // given leg cache): the project's own leg costs.
-inline ReferenceTable referenceLegs(cNetwork& net, Node* start, const std::vector<Node*>& points, bool roundTrip,
-                                    LegCache& cache) {
+inline ReferenceTable referenceLegs(cNetwork& net, Node* start, const std::vector<Node*>& points,
+                                    bool roundTrip, LegCache& cache) {
     auto leg = [&](Node* a, Node* b) {
         std::vector<double> legs;
         NetworkTool::evaluateRoute(net, {a, b}, cache, false, &legs);

@@ -8,8 +8,8 @@
 
 #include "edge.h"
 #include "graph_fixture.h"
-#include "order_reference.h"
 #include "node.h"
+#include "order_reference.h"
 #include "progress.h"
 #include "route.h"
 #include "routing.h"
@@ -227,8 +227,9 @@ TEST(RouteOrder, PointsThatCannotReachEachOtherEndInAGreedyTripThatNamesTheRest)
     g.edge(0, 2, 2.0, DBL_MAX);
     std::vector<Route> routes;
     LegCache cache;
-    const auto result = NetworkTool::routeOrder(g.net, g.n[0], NodeSet{g.n[1], g.n[2]}, false,
-                                                NetworkTool::routing_permutations, {}, routes, cache, nullptr, nullptr);
+    const auto result =
+        NetworkTool::routeOrder(g.net, g.n[0], NodeSet{g.n[1], g.n[2]}, false,
+                                NetworkTool::routing_permutations, {}, routes, cache, nullptr, nullptr);
     EXPECT_EQ(result.unreachable, std::vector<Node*>{g.n[2]});
     EXPECT_FALSE(result.provedBest);
     ASSERT_EQ(routes.size(), 1u);
@@ -263,29 +264,31 @@ TEST(RouteOrder, PermutationMethodMatchesTheReferenceFrom5To12Points) {
     for (int count = 5; count <= 12; ++count) {
         for (std::uint32_t seed : {4u, 17u}) {
             for (bool roundTrip : {false, true}) {
-                SCOPED_TRACE(testing::Message() << count << " points, seed " << seed << ", round " << roundTrip);
+                SCOPED_TRACE(testing::Message()
+                             << count << " points, seed " << seed << ", round " << roundTrip);
                 PointCity g(seed * 31 + static_cast<std::uint32_t>(count), count);
                 ASSERT_EQ(static_cast<int>(g.points.size()), count);
                 LegCache cache;
                 std::vector<Route> routes;
-                const auto result = NetworkTool::routeOrder(g.net, g.n[0], NodeSet(g.points.begin(), g.points.end()),
-                                                            roundTrip, NetworkTool::routing_permutations, {},
-                                                            routes, cache, nullptr, nullptr);
+                const auto result = NetworkTool::routeOrder(
+                    g.net, g.n[0], NodeSet(g.points.begin(), g.points.end()), roundTrip,
+                    NetworkTool::routing_permutations, {}, routes, cache, nullptr, nullptr);
                 ASSERT_EQ(routes.size(), 1u);
                 EXPECT_TRUE(result.unreachable.empty());
-                EXPECT_EQ(result.search, count <= NetworkTool::kMaxPermutationPoints ? NetworkTool::search_every_order
-                                                                                     : NetworkTool::search_held_karp);
+                EXPECT_EQ(result.search, count <= NetworkTool::kMaxPermutationPoints
+                                             ? NetworkTool::search_every_order
+                                             : NetworkTool::search_held_karp);
                 EXPECT_TRUE(result.provedBest);
-                const ReferenceOrder best =
-                    cheapestOrderReference(referenceLegs(g.net, g.n[0], sortedPoints(g.points), roundTrip, cache),
-                                           count >= 10);
+                const ReferenceOrder best = cheapestOrderReference(
+                    referenceLegs(g.net, g.n[0], sortedPoints(g.points), roundTrip, cache), count >= 10);
                 EXPECT_NEAR(routes[0]._cost, best.cost, 1e-9 * best.cost);
                 EXPECT_EQ(routes[0]._nodes.front(), g.n[0]);
                 if (roundTrip) {
                     EXPECT_EQ(routes[0]._nodes.back(), g.n[0]);
                 }
                 for (Node* p : g.points)
-                    EXPECT_NE(std::find(routes[0]._nodes.begin(), routes[0]._nodes.end(), p), routes[0]._nodes.end());
+                    EXPECT_NE(std::find(routes[0]._nodes.begin(), routes[0]._nodes.end(), p),
+                              routes[0]._nodes.end());
             }
         }
     }
@@ -302,11 +305,11 @@ TEST(RouteOrder, AboveTheExactLimitLocalSearchIsNeverWorseThanGreedy) {
             const NodeSet points(g.points.begin(), g.points.end());
             LegCache cache;
             std::vector<Route> routes, greedyRoutes;
-            const auto result = NetworkTool::routeOrder(g.net, g.n[0], points, roundTrip,
-                                                        NetworkTool::routing_permutations, {}, routes, cache,
-                                                        nullptr, nullptr);
-            NetworkTool::routeOrder(g.net, g.n[0], points, roundTrip, NetworkTool::routing_greedy, {}, greedyRoutes,
-                                    cache, nullptr, nullptr);
+            const auto result =
+                NetworkTool::routeOrder(g.net, g.n[0], points, roundTrip, NetworkTool::routing_permutations,
+                                        {}, routes, cache, nullptr, nullptr);
+            NetworkTool::routeOrder(g.net, g.n[0], points, roundTrip, NetworkTool::routing_greedy, {},
+                                    greedyRoutes, cache, nullptr, nullptr);
             ASSERT_EQ(routes.size(), 1u);
             ASSERT_EQ(greedyRoutes.size(), 1u);
             const bool exact = count <= NetworkTool::kMaxExactOrderPoints;
@@ -314,7 +317,8 @@ TEST(RouteOrder, AboveTheExactLimitLocalSearchIsNeverWorseThanGreedy) {
             EXPECT_EQ(result.provedBest, exact);
             EXPECT_LE(routes[0]._cost, greedyRoutes[0]._cost * (1.0 + 1e-12));
             for (Node* p : g.points)
-                EXPECT_NE(std::find(routes[0]._nodes.begin(), routes[0]._nodes.end(), p), routes[0]._nodes.end());
+                EXPECT_NE(std::find(routes[0]._nodes.begin(), routes[0]._nodes.end(), p),
+                          routes[0]._nodes.end());
         }
     }
 }
@@ -329,8 +333,9 @@ TEST(RouteOrder, AnnealingNeverReturnsAnOrderDearerThanItsStart) {
         SCOPED_TRACE(seed);
         LegCache cache;
         std::vector<Route> routes;
-        const auto result = NetworkTool::routeOrder(g.net, g.n[0], points, false, NetworkTool::routing_annealing,
-                                                    {1e9, 1e8, 0.5}, routes, cache, nullptr, nullptr, seed);
+        const auto result =
+            NetworkTool::routeOrder(g.net, g.n[0], points, false, NetworkTool::routing_annealing,
+                                    {1e9, 1e8, 0.5}, routes, cache, nullptr, nullptr, seed);
         ASSERT_EQ(routes.size(), 1u);
         EXPECT_EQ(result.search, NetworkTool::search_annealing);
         EXPECT_FALSE(result.provedBest);
@@ -356,7 +361,8 @@ TEST(RouteOrder, StatusTextSaysWhatRanAndWhatWasLeftOut) {
     r.provedBest = false;
     r.unreachable = {g.n[5], g.n[4]};
     EXPECT_EQ(NetworkTool::describeRouting(r),
-              "greedy order improved by 2-opt/or-opt, not proved best; 2 point(s) cannot be reached: node 5, node 4");
+              "greedy order improved by 2-opt/or-opt, not proved best; 2 point(s) cannot be reached: node 5, "
+              "node 4");
     EXPECT_EQ(NetworkTool::nodeNames({g.n[0], g.n[1], g.n[2]}, 2), "node 0, node 1, …");
 }
 

@@ -111,7 +111,9 @@ TEST(VisitingOrder, LocalSearchComesCloseToTheOptimum) {
         std::uniform_real_distribution<double> coord(0.0, 1000.0);
         std::vector<std::pair<double, double>> p(n + 1);
         for (auto& q : p) q = {coord(rng), coord(rng)};
-        auto dist = [&](int a, int b) { return std::hypot(p[a].first - p[b].first, p[a].second - p[b].second); };
+        auto dist = [&](int a, int b) {
+            return std::hypot(p[a].first - p[b].first, p[a].second - p[b].second);
+        };
         OrderProblem problem(n);
         ReferenceTable reference;
         reference.between.assign(n, std::vector<double>(n, 0.0));
@@ -158,7 +160,7 @@ TEST(VisitingOrder, RestrictKeepsLegsAndConstraintsOfTheKeptPoints) {
     EXPECT_EQ(r.toEnd[2], t.problem.toEnd[2]);
     EXPECT_EQ(r.leg(0, 2), t.problem.leg(3, 2));
     EXPECT_EQ(r.before[0], std::vector<int>{2});  // 3 after 2 stays
-    EXPECT_TRUE(r.before[1].empty());              // 1 after 0: 0 is gone
+    EXPECT_TRUE(r.before[1].empty());             // 1 after 0: 0 is gone
 }
 
 }  // namespace
