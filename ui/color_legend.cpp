@@ -107,7 +107,8 @@ std::optional<ColorLegend> nodeLegend(const NodeLegendInput& in) {
         legend.low = number(in.bottom);
         legend.high = number(in.peak);
         legend.held = in.hold;
-        if (!in.hold && std::isfinite(in.rawBottom) && std::isfinite(in.rawPeak) && in.rawBottom <= in.rawPeak) {
+        if (!in.hold && std::isfinite(in.rawBottom) && std::isfinite(in.rawPeak) &&
+            in.rawBottom <= in.rawPeak) {
             const RawQuantity q = rawQuantity(in.mode);
             legend.detail = QStringLiteral("%1 %2 ~ %3%4")
                                 .arg(QLatin1String(q.name), number(in.rawBottom / q.divisor),
@@ -187,7 +188,8 @@ std::vector<ColorLegend> shownLegends(const std::optional<ColorLegend>& node, co
     std::vector<ColorLegend> shown;
     const bool edgesShowNodes = drawing.showEdges && drawing.edgeColorMode == 1;
     if (node && (drawing.heatColors || edgesShowNodes)) shown.push_back(*node);
-    if (drawing.showEdges && (drawing.edgeColorMode == 2 || (drawing.edgeColorMode == 3 && drawing.hasOpenness)))
+    if (drawing.showEdges &&
+        (drawing.edgeColorMode == 2 || (drawing.edgeColorMode == 3 && drawing.hasOpenness)))
         shown.push_back(*edgeLegend(drawing.edgeColorMode));
     return shown;
 }
@@ -284,7 +286,8 @@ void paintLegends(QPainter& painter, const std::vector<ColorLegend>& legends, in
         painter.drawText(p.title, Qt::AlignLeft | Qt::AlignVCenter, legendTitle(legend));
         painter.drawText(p.low, Qt::AlignLeft | Qt::AlignVCenter, legend.low);
         painter.drawText(p.high, Qt::AlignRight | Qt::AlignVCenter, legend.high);
-        if (!legend.detail.isEmpty()) painter.drawText(p.detail, Qt::AlignLeft | Qt::AlignVCenter, legend.detail);
+        if (!legend.detail.isEmpty())
+            painter.drawText(p.detail, Qt::AlignLeft | Qt::AlignVCenter, legend.detail);
     }
     painter.restore();
 }

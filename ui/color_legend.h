@@ -35,8 +35,8 @@ struct NodeLegendInput {
     double peak = 0.0;
     double rawBottom = 0.0;  // the raw range (the distance modes)
     double rawPeak = 0.0;
-    QString statusText;        // the job's status (parking capacity writes its range there)
-    int destinationCount = 0;  // picked nodes of the closeness of picked nodes
+    QString statusText;                         // the job's status (parking capacity writes its range there)
+    int destinationCount = 0;                   // picked nodes of the closeness of picked nodes
     const std::vector<Node*>* nodes = nullptr;  // for the measures whose range is not stored
 };
 
@@ -76,8 +76,8 @@ class NodeLegendTracker {
 public:
     // One overlay pass: `jobGeneration` is the number of the last job started, `in` what the City
     // holds now and `fingerprint` the fingerprint of the current display values.
-    std::optional<ColorLegend> update(bool workerRunning, std::uint64_t jobGeneration, const NodeLegendInput& in,
-                                      std::uint64_t fingerprint);
+    std::optional<ColorLegend> update(bool workerRunning, std::uint64_t jobGeneration,
+                                      const NodeLegendInput& in, std::uint64_t fingerprint);
 
 private:
     std::uint64_t _seen_job = 0;

@@ -108,7 +108,8 @@ void RoutingPanel::slot_button_0() {
         c->_routing_missions.clear();
         for (Mission* m : c->_missions) delete m;
         c->_missions.clear();
-        if (RoutingSettingPanel* editor = _root->_routingsettingpanel) editor->listSupplierItems(c->_missions);
+        if (RoutingSettingPanel* editor = _root->_routingsettingpanel)
+            editor->listSupplierItems(c->_missions);
     }
     dropStaleCurrentOrder();
     {

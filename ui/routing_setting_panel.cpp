@@ -1,13 +1,13 @@
 #include "routing_setting_panel.h"
 
 #include <QComboBox>
+#include <QDate>
+#include <QDateTime>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutexLocker>
 #include <QSignalBlocker>
-#include <QDate>
-#include <QDateTime>
 #include <QStringList>
 #include <QTime>
 #include <algorithm>
@@ -83,7 +83,8 @@ Mission* RoutingSettingPanel::current() {
     bool known = false;
     if (city) {
         QMutexLocker lock(&city->_mutex);
-        known = std::find(city->_missions.begin(), city->_missions.end(), _current_order) != city->_missions.end();
+        known = std::find(city->_missions.begin(), city->_missions.end(), _current_order) !=
+                city->_missions.end();
     }
     if (!known) setCurrent(nullptr);
     return _current_order;

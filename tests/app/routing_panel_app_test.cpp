@@ -469,7 +469,8 @@ TEST_F(RoutingPanelTest, AddSupplierEntersItsClickModeAndTheOrderWindowNamesTheI
     EXPECT_TRUE(editor->_cbbox_0->isVisibleTo(editor));
     editor->_item_combos[1]->setCurrentText("milk");
     EXPECT_EQ(o->_items, std::set<QString>{"milk"});
-    EXPECT_EQ(std::set<Mission*>(o->_suppliers.begin(), o->_suppliers.end()), (std::set<Mission*>{bakery, farm}));
+    EXPECT_EQ(std::set<Mission*>(o->_suppliers.begin(), o->_suppliers.end()),
+              (std::set<Mission*>{bakery, farm}));
 }
 
 // The window never writes a mission that is gone (a new network, "random order", a new set-up): it

@@ -10,11 +10,11 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineF>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
-#include <QLineF>
 #include <QUrl>
 #include <algorithm>
 #include <set>
@@ -117,14 +117,13 @@ TEST(UnsolvedNodesEndToEndGlTest, TwoPickedNodesOfTheSanFranciscoModelGiveTheirU
     // Two nodes well apart, so that their routes to most nodes differ near them and coincide beyond.
     const std::vector<Node*> spread = spreadNodes(scene, 12, 120);
     ASSERT_GE(spread.size(), 2u);
+    auto apart = [](const Node* p, const Node* q) {
+        return QLineF(p->_screen_pos[0], p->_screen_pos[1], q->_screen_pos[0], q->_screen_pos[1]).length();
+    };
     Node* a = spread.front();
     Node* b = spread.back();
     for (Node* n : spread)
-        if (QLineF(QPointF(a->_screen_pos[0], a->_screen_pos[1]), QPointF(n->_screen_pos[0], n->_screen_pos[1]))
-                .length() > QLineF(QPointF(a->_screen_pos[0], a->_screen_pos[1]),
-                                   QPointF(b->_screen_pos[0], b->_screen_pos[1]))
-                                .length())
-            b = n;
+        if (apart(a, n) > apart(a, b)) b = n;
     clickNode(w.view, a);
     clickNode(w.view, b);
     ASSERT_EQ(city->_network_pickups, (std::set<Node*, NodeOrder>{a, b}));

@@ -51,8 +51,8 @@ TEST(ColorLegendTest, NamesTheMeasureOfTheJobWithTheRangeOfItsColours) {
         bool held;
     } cases[] = {
         {ranged(mode_degree, 0, 1, 1, 5), "Degree Centrality", "0", "1", "degree 1 ~ 5", false},
-        {ranged(mode_minisum_to_come, 0.25, 0.75, 12500, 40000), "Closeness Centrality(to come)", "0.25", "0.75",
-         "sum distance 12.5 ~ 40 km", false},
+        {ranged(mode_minisum_to_come, 0.25, 0.75, 12500, 40000), "Closeness Centrality(to come)", "0.25",
+         "0.75", "sum distance 12.5 ~ 40 km", false},
         {ranged(mode_pagerank, 0, 1, 0.2, 3.5), "Page Rank", "0", "1", "page rank 0.2 ~ 3.5", false},
         {picked, "Mini Max(to go to 3 node(s))", "0.1", "0.9", "largest distance 800 ~ 2400 m", false},
         // A held range: its own ends, marked, and no raw range (the stored one is an older job's).
@@ -82,7 +82,7 @@ TEST(ColorLegendTest, NoLegendWhereTheColoursShowNoMeasureWithARange) {
     NodeLegendInput flat = stopped;
     flat.statusText = "0.5 ~ 0.5";
     const NodeLegendInput cases[] = {
-        ranged(mode_degree, 3, 3, 3, 3),              // every value the same: no value was written
+        ranged(mode_degree, 3, 3, 3, 3),               // every value the same: no value was written
         ranged(mode_degree, DBL_MAX, -DBL_MAX, 0, 0),  // no counted node
         ranged(mode_sphere_to_come, 0, 1, 0, 1),       // catchment areas
         ranged(mode_unsolved_nodes, 0, 1, 0, 1),       // marked nodes
@@ -130,9 +130,9 @@ TEST(ColorLegendTest, TheEdgeColoursAddTheirOwnLegend) {
         std::vector<ColorLegend> shown;
     } cases[] = {
         {true, true, true, 0, false, {node}},
-        {true, false, true, 0, false, {}},          // grey nodes, plain edges
-        {true, false, true, 1, false, {node}},      // the edges show the node values
-        {true, false, false, 1, false, {}},         // ... but are hidden
+        {true, false, true, 0, false, {}},      // grey nodes, plain edges
+        {true, false, true, 1, false, {node}},  // the edges show the node values
+        {true, false, false, 1, false, {}},     // ... but are hidden
         {true, true, true, 2, false, {node, slope}},
         {false, true, true, 2, false, {slope}},
         {true, true, false, 2, false, {node}},
@@ -208,7 +208,8 @@ TEST(ColorLegendTest, TheTrackerKeepsTheLegendWithTheValuesItDescribes) {
 TEST(ColorLegendTest, LegendsStackInTheTopRightCornerInsideTheWindow) {
     const QFont font("Helvetica", 11);
     const ColorLegend shortOne = legendOf("Degree Centrality", "0", "1");
-    ColorLegend longOne = legendOf("Closeness Centrality(to come from 12 node(s) )", "1.23457e-05", "0.000345679");
+    ColorLegend longOne =
+        legendOf("Closeness Centrality(to come from 12 node(s) )", "1.23457e-05", "0.000345679");
     longOne.held = true;
     longOne.detail = "sum distance 12.5 ~ 40 km";
     for (const int w : {1400, 800}) {
