@@ -195,15 +195,14 @@ std::vector<ColorLegend> shownLegends(const std::optional<ColorLegend>& node, co
 }
 
 std::uint64_t displayValuesFingerprint(const std::vector<Node*>& nodes) {
-    // FNV-1a over the node count, then each node's address and the bits of its value.
-    std::uint64_t h = 1469598103934665603ull;
+    // A multiply-xorshift mix of whole words: the node count, then each node's address and the bits of
+    // its value. Runs every painted frame, so it stays a few nanoseconds per node.
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ nodes.size();
     auto mix = [&h](std::uint64_t v) {
-        for (int i = 0; i < 8; ++i) {
-            h ^= (v >> (8 * i)) & 0xffu;
-            h *= 1099511628211ull;
-        }
+        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
     };
-    mix(nodes.size());
     for (const Node* n : nodes) {
         std::uint64_t bits = 0;
         std::memcpy(&bits, &n->_value, sizeof bits);
