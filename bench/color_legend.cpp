@@ -45,7 +45,6 @@ void BM_LegendFrame(benchmark::State& state) {
     in.mode = mode_minisum_to_come;
     in.bottom = 0.0;
     in.peak = 0.00101888;
-    in.rawBottom = 4.05;
     in.rawPeak = 7197240.0;
     in.nodes = &net._nodes;
     LegendDrawing drawing;

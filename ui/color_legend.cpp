@@ -52,34 +52,6 @@ QString rangedMeasureName(int mode, int destinations) {
     }
 }
 
-// The measure's own values behind the slot of a ranged mode, as the status text shows them: a name,
-// the divisor and the unit.
-struct RawQuantity {
-    const char* name;
-    double divisor;
-    const char* unit;
-};
-
-RawQuantity rawQuantity(int mode) {
-    switch (mode) {
-        case mode_betweenness:
-        case mode_betweenness_to_destination:
-        case mode_betweenness_to_destination_single:
-            return {"pass count", 1.0, ""};
-        case mode_degree:
-            return {"degree", 1.0, ""};
-        case mode_pagerank:
-            return {"page rank", 1.0, ""};
-        case mode_minisum_to_come:
-        case mode_minisum_to_go:
-        case mode_minisum_from_o:
-        case mode_minisum_to_d:
-            return {"sum distance", 1000.0, " km"};
-        default:  // the mini-max modes
-            return {"largest distance", 1.0, " m"};
-    }
-}
-
 // A range the display values were placed in: finite, and not empty (an empty one changes no value).
 bool usableRange(double low, double high) {
     return std::isfinite(low) && std::isfinite(high) && high > low;
@@ -107,13 +79,6 @@ std::optional<ColorLegend> nodeLegend(const NodeLegendInput& in) {
         legend.low = number(in.bottom);
         legend.high = number(in.peak);
         legend.held = in.hold;
-        if (!in.hold && std::isfinite(in.rawBottom) && std::isfinite(in.rawPeak) &&
-            in.rawBottom <= in.rawPeak) {
-            const RawQuantity q = rawQuantity(in.mode);
-            legend.detail = QStringLiteral("%1 %2 ~ %3%4")
-                                .arg(QLatin1String(q.name), number(in.rawBottom / q.divisor),
-                                     number(in.rawPeak / q.divisor), QLatin1String(q.unit));
-        }
         return legend;
     }
     switch (in.mode) {
@@ -237,12 +202,10 @@ std::vector<LegendPlace> legendPlaces(const std::vector<ColorLegend>& legends, i
     int top = kMargin;
     for (const ColorLegend& legend : legends) {
         int inner = std::max({kMinBarWidth, fm.horizontalAdvance(legendTitle(legend)),
-                              fm.horizontalAdvance(legend.low) + fm.horizontalAdvance(legend.high) + kGap,
-                              fm.horizontalAdvance(legend.detail)});
+                              fm.horizontalAdvance(legend.low) + fm.horizontalAdvance(legend.high) + kGap});
         inner = std::max(1, std::min(inner, w - 2 * kMargin - 2 * kPad));
         const int boxWidth = inner + 2 * kPad;
-        const int detailHeight = legend.detail.isEmpty() ? 0 : line;
-        const int boxHeight = kPad + line + 4 + kBarHeight + 2 + line + detailHeight + kPad;
+        const int boxHeight = kPad + line + 4 + kBarHeight + 2 + line + kPad;
         LegendPlace p;
         p.box = QRect(w - kMargin - boxWidth, top, boxWidth, boxHeight);
         const int x = p.box.left() + kPad;
@@ -250,7 +213,6 @@ std::vector<LegendPlace> legendPlaces(const std::vector<ColorLegend>& legends, i
         p.bar = QRect(x, p.title.bottom() + 1 + 4, inner, kBarHeight);
         p.low = QRect(x, p.bar.bottom() + 1 + 2, inner / 2, line);
         p.high = QRect(x + inner / 2, p.low.top(), inner - inner / 2, line);
-        p.detail = QRect(x, p.low.bottom() + 1, inner, detailHeight);
         places.push_back(p);
         top = p.box.bottom() + 1 + kGap;
     }
@@ -285,8 +247,6 @@ void paintLegends(QPainter& painter, const std::vector<ColorLegend>& legends, in
         painter.drawText(p.title, Qt::AlignLeft | Qt::AlignVCenter, legendTitle(legend));
         painter.drawText(p.low, Qt::AlignLeft | Qt::AlignVCenter, legend.low);
         painter.drawText(p.high, Qt::AlignRight | Qt::AlignVCenter, legend.high);
-        if (!legend.detail.isEmpty())
-            painter.drawText(p.detail, Qt::AlignLeft | Qt::AlignVCenter, legend.detail);
     }
     painter.restore();
 }

@@ -21,9 +21,8 @@ struct ColorLegend {
     QString low;        // the value at the blue end
     QString high;       // the value at the red end
     bool held = false;  // the ends are the range the user holds
-    QString detail;     // a line under the values: the measure's own range ("degree 1 ~ 5"), or empty
     bool operator==(const ColorLegend& o) const {
-        return title == o.title && low == o.low && high == o.high && held == o.held && detail == o.detail;
+        return title == o.title && low == o.low && high == o.high && held == o.held;
     }
 };
 
@@ -33,8 +32,7 @@ struct NodeLegendInput {
     bool hold = false;
     double bottom = 0.0;  // the range of the display values: the held one, or the job's own
     double peak = 0.0;
-    double rawBottom = 0.0;  // the raw range (the distance modes)
-    double rawPeak = 0.0;
+    double rawPeak = 0.0;                       // the furthest distance reached (the distance modes)
     QString statusText;                         // the job's status (parking capacity writes its range there)
     int destinationCount = 0;                   // picked nodes of the closeness of picked nodes
     const std::vector<Node*>* nodes = nullptr;  // for the measures whose range is not stored
@@ -42,9 +40,7 @@ struct NodeLegendInput {
 
 // The node legend of a finished job of `in.mode`, or none when the mode colours the nodes by no
 // measure with a range (spheres, clusters, marked nodes, paths and trees, ...). The ends are the
-// display range: with a held range, the held bottom and peak. Measures whose display range is a share
-// of their own values (degree, closeness, ...) add the range of those (the raw range, as the status
-// text shows it) as the detail line, unless the range is held.
+// display range: with a held range, the held bottom and peak.
 std::optional<ColorLegend> nodeLegend(const NodeLegendInput& in);
 
 // The legend of edge colour mode 2 (slope: the larger direction cost per length, 1 to 1.3) and of mode
@@ -85,15 +81,13 @@ private:
     std::optional<ColorLegend> _legend;
 };
 
-// Where one legend is drawn: its backing box, the title line, the colour bar, the two end values and
-// the detail line (empty without one).
+// Where one legend is drawn: its backing box, the title line, the colour bar and the two end values.
 struct LegendPlace {
     QRect box;
     QRect title;
     QRect bar;
     QRect low;
     QRect high;
-    QRect detail;
 };
 
 // The places of the legends in a window w pixels wide, from the top-right corner downwards, for the
@@ -101,8 +95,7 @@ struct LegendPlace {
 std::vector<LegendPlace> legendPlaces(const std::vector<ColorLegend>& legends, int w, const QFont& font);
 
 // Draws the legends: a translucent box, the title (with " (peak hold)" for a held range), the ramp
-// (the colours of heatColor from 0 at the left to 1 at the right), the two end values under it and
-// the detail line.
+// (the colours of heatColor from 0 at the left to 1 at the right) and the two end values under it.
 void paintLegends(QPainter& painter, const std::vector<ColorLegend>& legends, int w, const QFont& font,
                   bool blackBackground);
 

@@ -64,7 +64,6 @@ std::vector<ColorLegend> colorLegends(const City& city, const OpenglDraw& gl, bo
     n.hold = city._hold_peak_bottom;
     n.bottom = city._bottom;
     n.peak = city._peak;
-    n.rawBottom = city._raw_bottom;
     n.rawPeak = city._raw_peak;
     n.statusText = city._status_text.get();
     n.destinationCount = int(city._network_destinations.size());

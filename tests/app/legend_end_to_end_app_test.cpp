@@ -144,9 +144,6 @@ TEST(LegendEndToEndGlTest, MiniSumClosenessOfTheSanFranciscoModelGetsItsColourBa
     EXPECT_EQ(legend->title, QStringLiteral("Closeness Centrality(to come)"));
     EXPECT_EQ(legend->low, QString::number(city->_bottom, 'g', 6));
     EXPECT_EQ(legend->high, QString::number(city->_peak, 'g', 6));
-    EXPECT_EQ(legend->detail, QStringLiteral("sum distance %1 ~ %2 km")
-                                  .arg(QString::number(city->_raw_bottom / 1000, 'g', 6),
-                                       QString::number(city->_raw_peak / 1000, 'g', 6)));
     EXPECT_FALSE(legend->held);
     EXPECT_TRUE(showsRamp(picture, *legend, scene->_data_font));
 
@@ -194,7 +191,6 @@ TEST(LegendEndToEndGlTest, MiniSumClosenessOfTheSanFranciscoModelGetsItsColourBa
     EXPECT_EQ(legendTitle(*legend), QStringLiteral("Closeness Centrality(to come) (peak hold)"));
     EXPECT_EQ(legend->low, QString::number(bottom, 'g', 6));
     EXPECT_EQ(legend->high, QString::number(peak, 'g', 6));
-    EXPECT_TRUE(legend->detail.isEmpty());
     EXPECT_TRUE(showsRamp(held, *legend, scene->_data_font));
     city->_hold_peak_bottom = false;
     panels->_visualpanel->_check_17->setChecked(true);

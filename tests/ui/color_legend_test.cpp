@@ -22,22 +22,21 @@ ColorLegend legendOf(const char* title, const char* low, const char* high) {
     return l;
 }
 
-NodeLegendInput ranged(int mode, double bottom, double peak, double rawBottom, double rawPeak) {
+NodeLegendInput ranged(int mode, double bottom, double peak, double rawPeak) {
     NodeLegendInput in;
     in.mode = mode;
     in.bottom = bottom;
     in.peak = peak;
-    in.rawBottom = rawBottom;
     in.rawPeak = rawPeak;
     return in;
 }
 
 TEST(ColorLegendTest, NamesTheMeasureOfTheJobWithTheRangeOfItsColours) {
-    NodeLegendInput held = ranged(mode_betweenness, 0.2, 0.6, 3, 900);
+    NodeLegendInput held = ranged(mode_betweenness, 0.2, 0.6, 900);
     held.hold = true;
-    NodeLegendInput picked = ranged(mode_minimax_to_go_destinations, 0.1, 0.9, 800, 2400);
+    NodeLegendInput picked = ranged(mode_minimax_to_go_destinations, 0.1, 0.9, 2400);
     picked.destinationCount = 3;
-    NodeLegendInput heldDistance = ranged(mode_cost_alt, 0.2, 0.6, 0, 800);
+    NodeLegendInput heldDistance = ranged(mode_cost_alt, 0.2, 0.6, 800);
     heldDistance.hold = true;
     NodeLegendInput parking;
     parking.mode = mode_parking_capacity;
@@ -47,19 +46,18 @@ TEST(ColorLegendTest, NamesTheMeasureOfTheJobWithTheRangeOfItsColours) {
         const char* title;
         const char* low;
         const char* high;
-        const char* detail;
         bool held;
     } cases[] = {
-        {ranged(mode_degree, 0, 1, 1, 5), "Degree Centrality", "0", "1", "degree 1 ~ 5", false},
-        {ranged(mode_minisum_to_come, 0.25, 0.75, 12500, 40000), "Closeness Centrality(to come)", "0.25",
-         "0.75", "sum distance 12.5 ~ 40 km", false},
-        {ranged(mode_pagerank, 0, 1, 0.2, 3.5), "Page Rank", "0", "1", "page rank 0.2 ~ 3.5", false},
-        {picked, "Mini Max(to go to 3 node(s))", "0.1", "0.9", "largest distance 800 ~ 2400 m", false},
-        // A held range: its own ends, marked, and no raw range (the stored one is an older job's).
-        {held, "Betweenness Centrality", "0.2", "0.6", "", true},
-        {ranged(mode_cost, 0, 0, 0, 800), "distance", "0 m", "800 m", "", false},
-        {heldDistance, "distance", "0 m", "0.4 m", "", true},
-        {parking, "parking capacity", "0.00125", "0.0031", "", false},
+        {ranged(mode_degree, 0, 1, 5), "Degree Centrality", "0", "1", false},
+        {ranged(mode_minisum_to_come, 0.25, 0.75, 40000), "Closeness Centrality(to come)", "0.25", "0.75",
+         false},
+        {ranged(mode_pagerank, 0, 1, 3.5), "Page Rank", "0", "1", false},
+        {picked, "Mini Max(to go to 3 node(s))", "0.1", "0.9", false},
+        // A held range: its own ends, marked.
+        {held, "Betweenness Centrality", "0.2", "0.6", true},
+        {ranged(mode_cost, 0, 0, 800), "distance", "0 m", "800 m", false},
+        {heldDistance, "distance", "0 m", "0.4 m", true},
+        {parking, "parking capacity", "0.00125", "0.0031", false},
     };
     for (const auto& c : cases) {
         const std::optional<ColorLegend> l = nodeLegend(c.in);
@@ -67,7 +65,6 @@ TEST(ColorLegendTest, NamesTheMeasureOfTheJobWithTheRangeOfItsColours) {
         EXPECT_EQ(l->title, QString(c.title));
         EXPECT_EQ(l->low, QString(c.low)) << c.title;
         EXPECT_EQ(l->high, QString(c.high)) << c.title;
-        EXPECT_EQ(l->detail, QString(c.detail)) << c.title;
         EXPECT_EQ(l->held, c.held) << c.title;
         EXPECT_EQ(legendTitle(*l), c.held ? QString(c.title) + " (peak hold)" : QString(c.title));
     }
@@ -82,14 +79,14 @@ TEST(ColorLegendTest, NoLegendWhereTheColoursShowNoMeasureWithARange) {
     NodeLegendInput flat = stopped;
     flat.statusText = "0.5 ~ 0.5";
     const NodeLegendInput cases[] = {
-        ranged(mode_degree, 3, 3, 3, 3),               // every value the same: no value was written
-        ranged(mode_degree, DBL_MAX, -DBL_MAX, 0, 0),  // no counted node
-        ranged(mode_sphere_to_come, 0, 1, 0, 1),       // catchment areas
-        ranged(mode_unsolved_nodes, 0, 1, 0, 1),       // marked nodes
-        ranged(mode_kmeans_network, 0, 1, 0, 1),
-        ranged(mode_routing, 0, 1, 0, 1),
-        ranged(mode_none, 0, 1, 0, 1),
-        ranged(mode_cost, 0, 0, 0, 0),  // nothing reached beyond the root
+        ranged(mode_degree, 3, 3, 3),               // every value the same: no value was written
+        ranged(mode_degree, DBL_MAX, -DBL_MAX, 0),  // no counted node
+        ranged(mode_sphere_to_come, 0, 1, 1),       // catchment areas
+        ranged(mode_unsolved_nodes, 0, 1, 1),       // marked nodes
+        ranged(mode_kmeans_network, 0, 1, 1),
+        ranged(mode_routing, 0, 1, 1),
+        ranged(mode_none, 0, 1, 1),
+        ranged(mode_cost, 0, 0, 0),  // nothing reached beyond the root
         stopped,
         noLayer,
         flat,
@@ -179,9 +176,9 @@ TEST(ColorLegendTest, TheFingerprintFollowsEveryDisplayValueAndTheNodeList) {
 // the values stay, anything that changes them drops it.
 TEST(ColorLegendTest, TheTrackerKeepsTheLegendWithTheValuesItDescribes) {
     NodeLegendTracker t;
-    const NodeLegendInput degree = ranged(mode_degree, 0, 1, 1, 5);
-    const NodeLegendInput closeness = ranged(mode_minisum_to_come, 0, 1, 100, 900);
-    const NodeLegendInput routing = ranged(mode_routing, 0, 1, 100, 900);
+    const NodeLegendInput degree = ranged(mode_degree, 0, 1, 5);
+    const NodeLegendInput closeness = ranged(mode_minisum_to_come, 0, 1, 900);
+    const NodeLegendInput routing = ranged(mode_routing, 0, 1, 900);
     const std::uint64_t A = 11, B = 12, C = 13, D = 14;
 
     EXPECT_FALSE(t.update(false, 0, degree, A)) << "no job has ended";
@@ -201,7 +198,7 @@ TEST(ColorLegendTest, TheTrackerKeepsTheLegendWithTheValuesItDescribes) {
     EXPECT_FALSE(t.update(false, 3, closeness, C)) << "no new job: the stored values are not taken again";
     EXPECT_FALSE(t.update(false, 4, routing, D));
     // A job whose measure has an empty range writes no values: no legend either.
-    EXPECT_FALSE(t.update(false, 5, ranged(mode_degree, 2, 2, 2, 2), D));
+    EXPECT_FALSE(t.update(false, 5, ranged(mode_degree, 2, 2, 2), D));
     EXPECT_TRUE(t.update(false, 6, degree, A));
 }
 
@@ -211,7 +208,6 @@ TEST(ColorLegendTest, LegendsStackInTheTopRightCornerInsideTheWindow) {
     ColorLegend longOne =
         legendOf("Closeness Centrality(to come from 12 node(s) )", "1.23457e-05", "0.000345679");
     longOne.held = true;
-    longOne.detail = "sum distance 12.5 ~ 40 km";
     for (const int w : {1400, 800}) {
         const std::vector<LegendPlace> p = legendPlaces({shortOne, longOne}, w, font);
         ASSERT_EQ(p.size(), 2u);
@@ -220,8 +216,6 @@ TEST(ColorLegendTest, LegendsStackInTheTopRightCornerInsideTheWindow) {
         EXPECT_EQ(p[1].box.right(), w - 11);
         EXPECT_GT(p[1].box.top(), p[0].box.bottom()) << "one under the other";
         EXPECT_GE(p[0].bar.width(), 200);
-        EXPECT_EQ(p[0].detail.height(), 0);
-        EXPECT_GT(p[1].detail.height(), 0);
         const QFontMetrics fm(font);
         EXPECT_GE(p[1].title.width(), fm.horizontalAdvance(legendTitle(longOne)));
         EXPECT_GT(p[1].box.width(), p[0].box.width());
