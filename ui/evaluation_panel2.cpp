@@ -36,14 +36,23 @@ EvaluationPanel2::EvaluationPanel2(Scene* root) : QWidget(nullptr), _root(root) 
                     "slot_button_11()"},
         {K::Button, "_button_12", "minisum to go from layer origin(s)", 0, 0, 0, 8, 0, 2, "slot_button_12()"},
         {K::Button, "_button_13", "minisum to go to layer destination(s)", 0, 0, 0, 9, 0, 2, "slot_button_13()"},
+        // Unsolved nodes: pick the nodes, see the ones within the range (in tens of metres), then find
+        // the nodes whose routes from the two picked ones coincide. Parking capacity of the parking layer.
+        {K::Label,  "_label_2", "unsolved nodes and parking", 0, 0, 0, 10, 0, 2},
+        {K::Button, "_button_0", "set nodes(unsolved)", 0, 0, 0, 11, 0, 2, "slot_button_0()"},
+        {K::Label,  "_label_slider_0", "0 m", 0, 0, 0, 12, 0, 1},
+        {K::Slider, "_slider_0", "", 0, 100, 0, 13, 0, 1, "slot_slider_0(int)"},
+        {K::Button, "_button_1", "unsolved nodes", 0, 0, 0, 13, 1, 1, "slot_button_1()"},
+        {K::Button, "_button_16", "parking capacity", 0, 0, 0, 14, 0, 2, "slot_button_16()"},
         {K::Label,  "_label_slider_2", ""},
         // Set to 5, connected, then set to 1: the slot runs once and the node count starts at 1.
         {K::Slider, "_slider_2", "", 1, 16, 1, -1, 0, 2, "slot_slider_2(int)", true, 5},
-        {K::Label,  "_label_slider_0", ""},
         {K::Label,  "_label_slider_1", ""},
-        {K::Slider, "_slider_0", "", 0, 100, 0, -1, 0, 2, "slot_slider_0(int)"},
     },
     [this] {
+        _button_0 = panelWidget<QPushButton>(this, "_button_0");
+        _button_1 = panelWidget<QPushButton>(this, "_button_1");
+        _button_16 = panelWidget<QPushButton>(this, "_button_16");
         _label_slider_0 = panelWidget<QLabel>(this, "_label_slider_0");
         _label_slider_1 = panelWidget<QLabel>(this, "_label_slider_1");
         _slider_0 = panelWidget<QSlider>(this, "_slider_0");
@@ -87,6 +96,26 @@ void EvaluationPanel2::slot_button_1() {
     City* c = city();
     if (!c || c->isRunning() || c->_network_pickups.empty()) return;
     c->requestJob(mode_unsolved_nodes);
+}
+
+void EvaluationPanel2::slot_button_16() {
+    City* c = city();
+    if (!c) return;
+    // The measure runs on the element layer "parking" (the first layer when the model has one).
+    int parking = -1;
+    {
+        QMutexLocker lock(&c->_mutex);
+        for (int i = 0; i < c->_generatrixpoints.size() && parking < 0; ++i)
+            if (c->_generatrixpoints[i].name == QLatin1String("parking")) parking = i;
+    }
+    if (parking < 0) {
+        _root->showToast(QStringLiteral("no parking layer in this model"));
+        return;
+    }
+    c->stopJob();
+    _root->_sel_mode = sel_mode_none;
+    c->_element_layer_id = parking;
+    c->requestJob(mode_parking_capacity);
 }
 
 void EvaluationPanel2::slot_slider_1(int val) {

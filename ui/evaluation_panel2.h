@@ -4,14 +4,19 @@
 
 class City;
 class QLabel;
+class QPushButton;
 class QSlider;
 class Scene;
 
 // The "evaluation(specify)" tab: measures from picked nodes (the buttons set what a click in the view
 // picks and which job it starts) or from the origin and destination element layers.
 //
+// Below the layer buttons: "set nodes(unsolved)" (the click marks the nodes within the range of the
+// picked ones), the range slider in tens of metres with its label, "unsolved nodes" beside it, and
+// "parking capacity" (the measure of the parking layer).
+//
 // Built hidden: the closeness label and slider (the number of nodes of the mini-sum closeness of the
-// picked nodes) and the unsolved-range slider with its two range labels.
+// picked nodes) and the second range label.
 class EvaluationPanel2 : public QWidget {
     Q_OBJECT
 
@@ -19,6 +24,9 @@ public:
     explicit EvaluationPanel2(Scene* root);
 
     Scene* _root;
+    QPushButton* _button_0 = nullptr;   // set nodes(unsolved)
+    QPushButton* _button_1 = nullptr;   // unsolved nodes
+    QPushButton* _button_16 = nullptr;  // parking capacity
     QLabel* _label_slider_0 = nullptr;  // unsolved range
     QLabel* _label_slider_1 = nullptr;  // second range label
     QSlider* _slider_0 = nullptr;       // unsolved range, x 10 m
@@ -45,6 +53,9 @@ public slots:
     void slot_button_13();
     void slot_button_14();
     void slot_button_15();
+    // Parking capacity of the element layer "parking": stops a running job and starts the measure; a
+    // model without that layer gets a message and nothing starts.
+    void slot_button_16();
 
 private:
     City* city() const;

@@ -191,6 +191,9 @@ OverlayOutput paintOverlay(QPainter& p, const OverlayInput& in) {
         p.drawText(QRectF(w * 0.5 - tw / 2, h * 0.5 - th / 2, tw, th), Qt::AlignCenter, hint);
     }
 
+    // Colour legends, with the data text.
+    if (in.showDataText) paintLegends(p, in.legends, int(w), in.dataFont, in.blackBackground);
+
     // 11. Toast, centred across the window on the row under the progress line, so that both can be
     // read while a load starts.
     if (in.toastAlpha > 0) {

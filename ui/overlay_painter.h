@@ -10,6 +10,7 @@
 #include <array>
 #include <vector>
 
+#include "color_legend.h"
 #include "element.h"
 #include "overlay_text.h"
 
@@ -44,6 +45,8 @@ struct OverlayInput {
     // Data text.
     bool showDataText = false;
     DataTextInput data;
+    // Colour legends, top-right; drawn with the data text.
+    std::vector<ColorLegend> legends;
 
     // Delivery missions: map labels at their node and the timetable rows.
     bool showRoutingElements = false;
@@ -87,5 +90,5 @@ struct OverlayOutput {
 };
 
 // Draws the overlay of one frame, in order: logo, progress line, data text, missions, rubber band,
-// node labels, element labels, invalid-model line, scale bar or drop hint, toast.
+// node labels, element labels, invalid-model line, scale bar or drop hint, colour legends, toast.
 OverlayOutput paintOverlay(QPainter& painter, const OverlayInput& in);

@@ -48,6 +48,7 @@ RoutingPanel::RoutingPanel(Scene* root) : QWidget(nullptr), _root(root) {
         {K::Button,   "_button_6", "re-order", 0, 0, 0, 16, 1, 2, "slot_button_6()"},
         {K::Button,   "_button_7", "random order", 0, 0, 0, 17, 1, 2, "slot_button_7()"},
         {K::Button,   "_button_8", "simulation start", 0, 0, 0, 18, 1, 2, "slot_button_8()"},
+        {K::Button,   "_button_9", "add supplier", 0, 0, 0, 19, 1, 2, "slot_button_9()"},
     },
     [this] {
         _button_0 = panelWidget<QPushButton>(this, "_button_0");
@@ -66,6 +67,7 @@ RoutingPanel::RoutingPanel(Scene* root) : QWidget(nullptr), _root(root) {
         _button_6 = panelWidget<QPushButton>(this, "_button_6");
         _button_7 = panelWidget<QPushButton>(this, "_button_7");
         _button_8 = panelWidget<QPushButton>(this, "_button_8");
+        _button_9 = panelWidget<QPushButton>(this, "_button_9");
     });
     // clang-format on
     // The schedule's texts are set once connected, so the City takes them at start-up.
@@ -83,7 +85,7 @@ void RoutingPanel::dropStaleCurrentOrder() {
     RoutingSettingPanel* editor = _root ? _root->_routingsettingpanel : nullptr;
     if (!c || !editor || !editor->_current_order) return;
     if (std::find(c->_missions.begin(), c->_missions.end(), editor->_current_order) == c->_missions.end())
-        editor->_current_order = nullptr;
+        editor->setCurrent(nullptr);
 }
 
 void RoutingPanel::slot_button_0() {
@@ -100,7 +102,15 @@ void RoutingPanel::slot_button_0() {
         c->_network_pickups.clear();
         c->_network_destinations.clear();
     }
-    c->compactOrders();
+    // A new routing set-up: the orders go, and so do the suppliers made by clicks.
+    {
+        QMutexLocker lock(&c->_mutex);
+        c->_routing_missions.clear();
+        for (Mission* m : c->_missions) delete m;
+        c->_missions.clear();
+        if (RoutingSettingPanel* editor = _root->_routingsettingpanel)
+            editor->listSupplierItems(c->_missions);
+    }
     dropStaleCurrentOrder();
     {
         QMutexLocker lock(&c->_mutex);
@@ -285,4 +295,8 @@ void RoutingPanel::slot_button_8() {
     City* c = city();
     if (!c) return;
     c->requestJob(mode_simulation);
+}
+
+void RoutingPanel::slot_button_9() {
+    if (_root) _root->_sel_mode = sel_mode_add_supplier;
 }

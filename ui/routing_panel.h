@@ -12,7 +12,8 @@ class Scene;
 // The "Routing" tab: picks the base node and the routing nodes, chooses the routing method
 // (permutation, simulated annealing "by SA", greedy "by PRIM") and the annealing schedule, starts the
 // visiting-order or mission routing, and manages the delivery orders (added by click, ordered,
-// swapped, or generated at random).
+// swapped, or generated at random) and the suppliers (added by click). "set routing base node" starts
+// a new set-up: it drops the orders and the suppliers.
 class RoutingPanel : public QWidget {
     Q_OBJECT
 
@@ -39,6 +40,7 @@ public:
     QPushButton* _button_6 = nullptr;  // re-order
     QPushButton* _button_7 = nullptr;  // random order
     QPushButton* _button_8 = nullptr;  // simulation start
+    QPushButton* _button_9 = nullptr;  // add supplier
 
 public slots:
     void slot_button_0();
@@ -57,6 +59,8 @@ public slots:
     void slot_button_6();
     void slot_button_7();
     void slot_button_8();
+    // "add supplier": a click in the view makes a supplier at the node; the order window names its items.
+    void slot_button_9();
 
 private:
     City* city() const;

@@ -1,37 +1,112 @@
 #include "routing_setting_panel.h"
 
 #include <QComboBox>
-#include <QGridLayout>
-#include <QLabel>
-#include <QSignalBlocker>
 #include <QDate>
 #include <QDateTime>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutexLocker>
+#include <QSignalBlocker>
+#include <QStringList>
 #include <QTime>
 #include <algorithm>
 
+#include "app.h"
+#include "city.h"
 #include "mission.h"
-
 #include "panel_layout.h"
+#include "scene.h"
 
 RoutingSettingPanel::RoutingSettingPanel(Scene* root) : QWidget(nullptr), _root(root) {
     QGridLayout* layout = setupPanel(this, QStringLiteral("Reciever Setting"));
-    layout->addWidget(new QLabel(QStringLiteral("delivery time")), 0, 1);
+    auto* timeLabel = new QLabel(QStringLiteral("delivery time"));
+    layout->addWidget(timeLabel, 0, 1);
+    _order_widgets.push_back(timeLabel);
     _cbbox_0 = new QComboBox;
     _cbbox_0->addItem(QStringLiteral("free"));
     for (int minutes = 10 * 60 + 30; minutes <= 18 * 60 + 30; minutes += 30)
         _cbbox_0->addItem(
             QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0')));
     layout->addWidget(_cbbox_0, 1, 1);
+    _order_widgets.push_back(_cbbox_0);
     panelConnect(_cbbox_0, "currentIndexChanged(int)", this, "slot_cbbox_0(int)");
     _cbbox_0->setCurrentIndex(0);
-    layout->addWidget(new QLabel(QStringLiteral("delivery item")), 2, 1);
+    auto* itemLabel = new QLabel(QStringLiteral("delivery item"));
+    layout->addWidget(itemLabel, 2, 1);
+    _order_widgets.push_back(itemLabel);
     for (int i = 0; i < 9; ++i) {
         auto* combo = new QComboBox;
         layout->addWidget(combo, 3 + i, 1);
         _item_combos.push_back(combo);
+        _order_widgets.push_back(combo);
         const QByteArray slot = QByteArray("slot_cbbox_") + QByteArray::number(i + 1) + "(int)";
         panelConnect(combo, "currentIndexChanged(int)", this, slot.constData());
     }
+    // The supplier's items, shown in place of the order's widgets while a supplier is edited.
+    _label_lineedit_0 = new QLabel(QStringLiteral("supplied items (separated by commas)"));
+    layout->addWidget(_label_lineedit_0, 12, 1);
+    _lineedit_0 = new QLineEdit;
+    layout->addWidget(_lineedit_0, 13, 1);
+    panelConnect(_lineedit_0, "textChanged(QString)", this, "slot_lineedit_0(QString)");
+    setCurrent(nullptr);
+}
+
+std::set<QString> RoutingSettingPanel::parseItemList(const QString& text) {
+    std::set<QString> items;
+    for (const QString& part : text.split(QLatin1Char(','))) {
+        const QString name = part.trimmed();
+        if (!name.isEmpty()) items.insert(name);
+    }
+    return items;
+}
+
+QString RoutingSettingPanel::itemListText(const std::set<QString>& items) {
+    QStringList names;
+    for (const QString& item : items) names << item;
+    return names.join(QStringLiteral(", "));
+}
+
+void RoutingSettingPanel::setCurrent(Mission* mission) {
+    _current_order = mission;
+    const bool supplier = mission && mission->_kind == Mission::supplier;
+    for (QWidget* w : _order_widgets) w->setVisible(!supplier);
+    _label_lineedit_0->setVisible(supplier);
+    _lineedit_0->setVisible(supplier);
+    const QSignalBlocker block(_lineedit_0);
+    _lineedit_0->setText(supplier ? itemListText(mission->_items) : QString());
+}
+
+Mission* RoutingSettingPanel::current() {
+    if (!_current_order) return nullptr;
+    City* city = _root ? _root->_app._city : nullptr;
+    bool known = false;
+    if (city) {
+        QMutexLocker lock(&city->_mutex);
+        known = std::find(city->_missions.begin(), city->_missions.end(), _current_order) !=
+                city->_missions.end();
+    }
+    if (!known) setCurrent(nullptr);
+    return _current_order;
+}
+
+void RoutingSettingPanel::listSupplierItems(const std::vector<Mission*>& missions) {
+    if (_current_order && std::find(missions.begin(), missions.end(), _current_order) == missions.end())
+        setCurrent(nullptr);
+    clearItems();
+    for (Mission* m : missions)
+        if (m->_kind == Mission::supplier)
+            for (const QString& item : m->_items) addItem(item, m);
+}
+
+void RoutingSettingPanel::slot_lineedit_0(QString str) {
+    Mission* supplier = current();
+    City* city = _root ? _root->_app._city : nullptr;
+    if (!supplier || supplier->_kind != Mission::supplier || !city) return;
+    QMutexLocker lock(&city->_mutex);  // the overlay lists the items in the timetable
+    supplier->_items = parseItemList(str);
+    listSupplierItems(city->_missions);
+    city->touchDrawing();
 }
 
 void RoutingSettingPanel::clearItems() {
@@ -56,22 +131,25 @@ void RoutingSettingPanel::addItem(const QString& item, Mission* supplier) {
 
 void RoutingSettingPanel::applyItem(const QString& item) {
     const auto found = _item_suppliers.find(item);
-    if (found == _item_suppliers.end() || !_current_order) return;
-    for (Mission* supplier : found->second) _current_order->_suppliers.insert(supplier);
-    _current_order->_items.insert(item);
+    if (found == _item_suppliers.end()) return;
+    Mission* order = current();
+    if (!order || order->_kind == Mission::supplier) return;
+    for (Mission* supplier : found->second) order->_suppliers.insert(supplier);
+    order->_items.insert(item);
 }
 
 void RoutingSettingPanel::slot_cbbox_0(int) {
-    if (!_current_order) return;
+    Mission* order = current();
+    if (!order || order->_kind == Mission::supplier) return;
     const QString t = _cbbox_0->currentText();
     if (t == QLatin1String("free")) {
-        _current_order->_start_time.setTime(QTime(3, 0, 0));
+        order->_start_time.setTime(QTime(3, 0, 0));
         return;
     }
     const QStringList hm = t.split(QLatin1Char(':'));
     if (hm.size() != 2) return;
-    _current_order->_start_time = QDateTime(QDate::currentDate(), QTime(hm[0].toInt(), hm[1].toInt(), 0));
-    _current_order->_end_time = _current_order->_start_time.addMSecs(30 * 60 * 1000);
+    order->_start_time = QDateTime(QDate::currentDate(), QTime(hm[0].toInt(), hm[1].toInt(), 0));
+    order->_end_time = order->_start_time.addMSecs(30 * 60 * 1000);
 }
 
 void RoutingSettingPanel::applyCombo(int index) {

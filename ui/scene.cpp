@@ -332,12 +332,7 @@ void Scene::slot_network_generated() {
         else setMapImage(city->_grid->_image);
     }
     // The delivery items are those the supplier missions offer.
-    if (_routingsettingpanel) {
-        _routingsettingpanel->clearItems();
-        for (Mission* m : city->_missions)
-            if (m->_kind == Mission::supplier)
-                for (const QString& item : m->_items) _routingsettingpanel->addItem(item, m);
-    }
+    if (_routingsettingpanel) _routingsettingpanel->listSupplierItems(city->_missions);
 }
 
 void Scene::setMapImage(const QImage& image) {

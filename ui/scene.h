@@ -13,6 +13,7 @@
 
 #include "cam_box.h"
 #include "camera.h"
+#include "color_legend.h"
 #include "frame_recorder.h"
 #include "node_label_flags.h"
 
@@ -108,6 +109,7 @@ public:
     NodeLabelFlags _label_flags;           // the node-label checks, computed when the network changes
     std::uint64_t _picked_generation = 0;  // network generation that _hovered and _connect_from belong to
     bool _drag_reset = false;              // this node-off / node-on drag has reset the evaluation flags
+    NodeLegendTracker _node_legend;        // the legend of the node colours and the values it describes
 
     // Forgets the hovered and held nodes when the City has freed the network they belong to.
     void dropStalePicks();

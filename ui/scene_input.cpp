@@ -225,7 +225,7 @@ void Scene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
         if (r.animate) _opengldraw->_animating = true;
         if (!r.toast.isEmpty()) showToast(r.toast);
         if (r.newOrder && _routingsettingpanel) {
-            _routingsettingpanel->_current_order = r.newOrder;
+            _routingsettingpanel->setCurrent(r.newOrder);
             _routingsettingpanel->show();
         }
     }

@@ -56,6 +56,28 @@ TimetableEntry timetableEntry(const Mission& m) {
     return e;
 }
 
+// The legends of what the node and edge colours show.
+std::vector<ColorLegend> colorLegends(const City& city, const OpenglDraw& gl, bool running,
+                                      NodeLegendTracker& tracker) {
+    NodeLegendInput n;
+    n.mode = city._eval_mode;
+    n.hold = city._hold_peak_bottom;
+    n.bottom = city._bottom;
+    n.peak = city._peak;
+    n.rawPeak = city._raw_peak;
+    n.statusText = city._status_text.get();
+    n.destinationCount = int(city._network_destinations.size());
+    n.nodes = &city._cnetwork._nodes;
+    const std::optional<ColorLegend> node =
+        tracker.update(running, city.jobGeneration(), n, displayValuesFingerprint(city._cnetwork._nodes));
+    LegendDrawing d;
+    d.heatColors = gl._heat_colors;
+    d.showEdges = gl._show_edges;
+    d.edgeColorMode = gl._edge_color_mode;
+    d.hasOpenness = d.showEdges && d.edgeColorMode == 3 && anyOpennessValues(city._cnetwork._edges);
+    return shownLegends(node, d);
+}
+
 }  // namespace
 
 void Scene::drawForeground(QPainter* painter, const QRectF& rect) {
@@ -95,6 +117,8 @@ void Scene::drawForeground(QPainter* painter, const QRectF& rect) {
     in.showDataText = _show_data_text;
     if (_show_data_text) fillDataText(in.data, *this, *city);
     in.data.evalMode = city->_eval_mode;
+    // The legend follows the node values in every frame, drawn or not.
+    in.legends = colorLegends(*city, *_opengldraw, running, _node_legend);
     in.showRoutingElements = _opengldraw->_show_routing_elements;
     for (const Mission* m : city->_missions) {
         if (!m->_node) continue;

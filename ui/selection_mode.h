@@ -25,4 +25,5 @@ enum SelectionMode {
     sel_mode_routing_add = 19,
     sel_mode_routing_remove = 20,
     sel_mode_delivery_order = 21,
+    sel_mode_add_supplier = 22,
 };

@@ -218,6 +218,18 @@ ClickResult leftClickAction(City& city, const ClickInput& in, Node*& connectFrom
             r.newOrder = order;
             break;
         }
+        case sel_mode_add_supplier: {
+            // A supplier without a window (always open) and, until the order window names them, no items.
+            auto* supplier = new Mission();
+            supplier->_node = n;
+            supplier->_kind = Mission::supplier;
+            supplier->_fixed = false;
+            QMutexLocker lock(&city._mutex);
+            city._missions.push_back(supplier);
+            city.touchDrawing();
+            r.newOrder = supplier;
+            break;
+        }
         default:
             r.acted = false;
             break;

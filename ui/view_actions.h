@@ -37,7 +37,7 @@ struct ClickResult {
     bool handCursor = false;
     bool animate = false;  // the drawing starts its animation (a new root)
     QString toast;
-    Mission* newOrder = nullptr;  // the delivery order the click made (owned by the City)
+    Mission* newOrder = nullptr;  // the delivery order or supplier the click made (owned by the City)
 };
 
 struct ClickInput {

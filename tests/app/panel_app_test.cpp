@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -688,6 +689,117 @@ TEST_F(PanelTest, RangeSliderMarksTheNodesWithinItInTheMarkingModeWhileIdle) {
     scene->_sel_mode = before;
     city->_network_pickups.clear();
     eval2->_slider_0->setValue(0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PanelTest, SpecifyPanelShowsTheUnsolvedNodesAndParkingControlsInTheirRows) {
+    auto* layout = qobject_cast<QGridLayout*>(eval2->layout());
+    ASSERT_NE(layout, nullptr);
+    const struct {
+        QWidget* widget;
+        const char* text;
+        int row, column, span;
+    } rows[] = {
+        {eval2->_button_0, "set nodes(unsolved)", 11, 0, 2},
+        {eval2->_label_slider_0, "0 m", 12, 0, 1},
+        {eval2->_slider_0, "", 13, 0, 1},
+        {eval2->_button_1, "unsolved nodes", 13, 1, 1},  // beside the range slider
+        {eval2->_button_16, "parking capacity", 14, 0, 2},
+    };
+    for (const auto& r : rows) {
+        const int index = layout->indexOf(r.widget);
+        ASSERT_GE(index, 0) << r.text;
+        int row, column, rowSpan, columnSpan;
+        layout->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        EXPECT_EQ(row, r.row) << r.text;
+        EXPECT_EQ(column, r.column) << r.text;
+        EXPECT_EQ(columnSpan, r.span) << r.text;
+        QString text;
+        if (auto* b = qobject_cast<QAbstractButton*>(r.widget)) text = b->text();
+        if (auto* l = qobject_cast<QLabel*>(r.widget)) text = l->text();
+        EXPECT_EQ(text, QString::fromLatin1(r.text));
+    }
+    EXPECT_EQ(eval2->_slider_0->minimum(), 0);
+    EXPECT_EQ(eval2->_slider_0->maximum(), 100);
+    EXPECT_EQ(eval2->_slider_0->orientation(), Qt::Horizontal);
+    // The second range label stays out of the layout.
+    EXPECT_LT(layout->indexOf(eval2->_label_slider_1), 0);
+}
+
+TEST_F(PanelTest, UnsolvedNodesArePickedMarkedAndFoundFromTheSpecifyPanel) {
+    Node* a = city->_cnetwork._nodes[0];
+    Node* b = city->_cnetwork._nodes[1];
+    visual->_cbbox_0->setCurrentIndex(1);
+    city->_network_pickups = {a};
+    a->_value = 0.4;
+
+    // "set nodes(unsolved)": the marking mode, edges in the node colours, every value 1, no picks.
+    Jobs jobs = jobsOf([&] { press(eval2->_button_0); });
+    EXPECT_TRUE(jobs.empty());
+    EXPECT_EQ(scene->_sel_mode, sel_mode_mark_within);
+    EXPECT_EQ(visual->_cbbox_0->currentIndex(), 3);
+    EXPECT_TRUE(city->_network_pickups.empty());
+    EXPECT_EQ(a->_value, 1.0);
+
+    // The range slider, in tens of metres.
+    QTest::keyClick(eval2->_slider_0, Qt::Key_PageUp);  // one page: ten steps
+    EXPECT_EQ(eval2->_slider_0->value(), 10);
+    EXPECT_EQ(eval2->_label_slider_0->text(), QStringLiteral("100 m"));
+    EXPECT_EQ(city->_unsolved_range, 100.0);
+
+    // Without picked nodes "unsolved nodes" starts nothing; with them one job of its mode.
+    jobs = jobsOf([&] { press(eval2->_button_1); });
+    EXPECT_TRUE(jobs.empty());
+    city->_network_pickups = {a, b};
+    jobs = jobsOf([&] { press(eval2->_button_1); });
+    EXPECT_EQ(jobs, Jobs({{mode_unsolved_nodes, mode_unsolved_nodes}}));
+
+    // While a job runs, neither button acts and the job goes on.
+    startBlockingJob(mode_agents);
+    press(eval2->_button_1);
+    press(eval2->_button_0);
+    EXPECT_TRUE(city->isRunning());
+    EXPECT_EQ(city->_eval_mode, mode_agents);
+    EXPECT_EQ(city->_network_pickups.size(), 2u);
+    city->block = false;
+    city->stopJob();
+
+    city->_network_pickups.clear();
+    scene->_sel_mode = sel_mode_none;
+    eval2->_slider_0->setValue(0);
+    visual->_cbbox_0->setCurrentIndex(1);
+}
+
+TEST_F(PanelTest, ParkingCapacityRunsOnTheParkingLayerOrSaysThereIsNone) {
+    const QVector<ElementLayer> before = city->_generatrixpoints;
+    const int layerBefore = city->_element_layer_id;
+    city->_generatrixpoints = {ElementLayer{"shops", {}}};
+    scene->_toast_alpha = 0.0;
+    startBlockingJob(mode_agents);
+    Jobs jobs = jobsOf([&] {
+        press(eval2->_button_16);
+        city->block = false;
+    });
+    EXPECT_EQ(jobs, Jobs({{mode_agents, mode_agents}})) << "the running job goes on; nothing else starts";
+    EXPECT_EQ(scene->_toast, QStringLiteral("no parking layer in this model"));
+    EXPECT_GT(scene->_toast_alpha, 0.0);
+
+    city->_generatrixpoints = {ElementLayer{"shops", {}}, ElementLayer{"parking", {}}};
+    scene->_sel_mode = sel_mode_mark_within;
+    startBlockingJob(mode_agents);
+    jobs = jobsOf([&] {
+        press(eval2->_button_16);
+        city->block = false;
+    });
+    EXPECT_EQ(jobs, Jobs({{mode_agents, mode_agents}, {mode_parking_capacity, mode_parking_capacity}}));
+    EXPECT_EQ(city->_element_layer_id, 1);
+    EXPECT_EQ(scene->_sel_mode, sel_mode_none);
+
+    city->_generatrixpoints = before;
+    city->_element_layer_id = layerBefore;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // End to end on the real window: the San Francisco model dropped on the view, the routing base set
-// with the "Routing" tab and a click, two suppliers, two delivery orders added by clicks and edited
-// in the "Reciever Setting" window, and the mission routing started from the tab; the planned trip
-// and its timetable drawn and saved as a picture. Needs an X display with OpenGL (xvfb-run) and
-// ../shared/data; skipped without them.
+// with the "Routing" tab and a click, two suppliers added by clicks with their items typed in the
+// "Reciever Setting" window, two delivery orders added by clicks and given those items there, and the
+// mission routing started from the tab; the planned trip and its timetable drawn and saved as a
+// picture. Needs an X display with OpenGL (xvfb-run) and ../shared/data; skipped without them.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QMutexLocker>
 #include <QPushButton>
@@ -97,21 +98,33 @@ TEST(RoutingEndToEndGlTest, ADeliveryTripWithTwoSuppliersIsPlannedOnTheSanFranci
     click(view, nodes[0]);
     ASSERT_EQ(city->_root_node, nodes[0]);
 
-    // Two suppliers (no control makes them), listed in the order window as after a network load.
-    auto supplier = [&](Node* n, std::set<QString> items) {
-        auto* s = new Mission();
-        s->_kind = Mission::supplier;
-        s->_node = n;
-        s->_items = std::move(items);
-        QMutexLocker lock(&city->_mutex);
-        city->_missions.push_back(s);
+    // Two suppliers: "add supplier", a click, then their items typed in the order window.
+    QTest::mouseClick(routing->_button_9, Qt::LeftButton);
+    EXPECT_EQ(scene->_sel_mode, sel_mode_add_supplier);
+    auto supplier = [&](Node* n, const QString& items) -> Mission* {
+        const size_t before = city->_missions.size();
+        click(view, n);
+        if (city->_missions.size() != before + 1) return nullptr;
+        Mission* s = city->_missions.back();
+        EXPECT_EQ(editor->_current_order, s);
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_TRUE(editor->_lineedit_0->isVisible());
+        EXPECT_FALSE(editor->_cbbox_0->isVisible());
+        QTest::keyClicks(editor->_lineedit_0, items);
         return s;
     };
-    Mission* bakery = supplier(nodes[1], {"bread"});
-    Mission* farm = supplier(nodes[2], {"fish", "milk"});
-    editor->clearItems();
-    for (Mission* s : {bakery, farm})
-        for (const QString& item : s->_items) editor->addItem(item, s);
+    Mission* bakery = supplier(nodes[1], QStringLiteral("bread"));
+    Mission* farm = supplier(nodes[2], QStringLiteral("fish, milk"));
+    ASSERT_TRUE(bakery && farm);
+    EXPECT_EQ(bakery->_kind, int(Mission::supplier));
+    EXPECT_EQ(bakery->_node, nodes[1]);
+    EXPECT_EQ(farm->_node, nodes[2]);
+    EXPECT_EQ(bakery->_items, std::set<QString>{"bread"});
+    EXPECT_EQ(farm->_items, (std::set<QString>{"fish", "milk"}));
+    QStringList listed;
+    for (int i = 0; i < editor->_item_combos[0]->count(); ++i) listed << editor->_item_combos[0]->itemText(i);
+    EXPECT_EQ(listed, (QStringList{"", "bread", "fish", "milk"}));
+    EXPECT_TRUE(editor->grab().save(QStringLiteral(ORLAQUIN_BINARY_DIR "/routing_supplier_window.png")));
 
     // Two orders: "add delivery order", a click, then the time and the items in the order window.
     QTest::mouseClick(routing->_button_4, Qt::LeftButton);
@@ -121,6 +134,8 @@ TEST(RoutingEndToEndGlTest, ADeliveryTripWithTwoSuppliersIsPlannedOnTheSanFranci
     Mission* first = city->_missions[2];
     ASSERT_EQ(editor->_current_order, first);
     EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(editor->_cbbox_0->isVisible());
+    EXPECT_FALSE(editor->_lineedit_0->isVisible());
     editor->_cbbox_0->setCurrentText(QStringLiteral("12:30"));
     editor->_item_combos[0]->setCurrentText(QStringLiteral("bread"));
     editor->_item_combos[1]->setCurrentText(QStringLiteral("fish"));

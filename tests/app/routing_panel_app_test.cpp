@@ -184,6 +184,7 @@ TEST_F(RoutingPanelTest, TheTabAndTheOrderWindowShowTheirWidgetsInTheirRows) {
         {panel->_button_4, "add delivery order", 13, 2},   {panel->_check_04, "show routing elements", 14, 2},
         {panel->_button_5, "order", 15, 2},                {panel->_button_6, "re-order", 16, 2},
         {panel->_button_7, "random order", 17, 2},         {panel->_button_8, "simulation start", 18, 2},
+        {panel->_button_9, "add supplier", 19, 2},
     };
     for (const auto& r : rows) {
         int row, column, rowSpan, columnSpan;
@@ -347,17 +348,22 @@ TEST_F(RoutingPanelTest, RandomOrderCopesWithFewNodesNoNodesAndNoUsableSupplier)
     EXPECT_EQ(city->_missions.size(), 1u);
 }
 
-TEST_F(RoutingPanelTest, SetRoutingBaseNodeDropsTheOrdersEverywhereAndEntersItsMode) {
+// A new routing set-up: the orders and the suppliers go, from the lists, the order window and its
+// item choices.
+TEST_F(RoutingPanelTest, SetRoutingBaseNodeDropsTheOrdersAndSuppliersEverywhereAndEntersItsMode) {
     setNodes(3);
     Mission* s = addSupplier({"A"});
     Mission* o = addOrder();
     city->_routing_missions = {s, o};
     editor->_current_order = o;
+    ASSERT_EQ(editor->_item_combos[0]->count(), 2);
     press(panel->_button_0);
     EXPECT_EQ(scene->_sel_mode, sel_mode_routing_base);
-    EXPECT_EQ(city->_missions, std::vector<Mission*>{s});
-    EXPECT_EQ(city->_routing_missions, std::vector<Mission*>{s});
+    EXPECT_TRUE(city->_missions.empty());
+    EXPECT_TRUE(city->_routing_missions.empty());
     EXPECT_EQ(editor->_current_order, nullptr);
+    EXPECT_TRUE(editor->_item_suppliers.empty());
+    EXPECT_EQ(editor->_item_combos[0]->count(), 1) << "only the empty item";
     press(panel->_button_4);
     EXPECT_EQ(scene->_sel_mode, sel_mode_delivery_order);
     press(panel->_button_1);
@@ -408,6 +414,109 @@ TEST_F(RoutingPanelTest, AnItemOfTwoSuppliersBringsBothIntoTheOrder) {
     third->setCurrentIndex(0);  // the empty item changes nothing
     third->setCurrentText("A");
     EXPECT_EQ(o->_items, (std::set<QString>{"A", "milk"}));
+}
+
+TEST_F(RoutingPanelTest, AddSupplierEntersItsClickModeAndTheOrderWindowNamesTheItems) {
+    setNodes(3);
+    press(panel->_button_9);
+    EXPECT_EQ(scene->_sel_mode, sel_mode_add_supplier);
+
+    // The window of a supplier: its items field instead of the order's time and items.
+    auto* bakery = new Mission();
+    bakery->_kind = Mission::supplier;
+    bakery->_node = city->_cnetwork._nodes[0];
+    city->_missions.push_back(bakery);
+    editor->setCurrent(bakery);
+    EXPECT_TRUE(editor->_lineedit_0->isVisibleTo(editor));
+    EXPECT_TRUE(editor->_label_lineedit_0->isVisibleTo(editor));
+    EXPECT_FALSE(editor->_cbbox_0->isVisibleTo(editor));
+    for (QComboBox* combo : editor->_item_combos) EXPECT_FALSE(combo->isVisibleTo(editor));
+    EXPECT_EQ(editor->_lineedit_0->text(), QString());
+
+    typeInto(editor->_lineedit_0, " bread,  fish ,,milk, bread ");
+    EXPECT_EQ(bakery->_items, (std::set<QString>{"bread", "fish", "milk"}));
+    // The order's item choices list them (after the empty item), each with its supplier.
+    QComboBox* first = editor->_item_combos[0];
+    QStringList listed;
+    for (int i = 0; i < first->count(); ++i) listed << first->itemText(i);
+    EXPECT_EQ(listed, (QStringList{"", "bread", "fish", "milk"}));
+    EXPECT_EQ(editor->_item_suppliers["fish"], std::vector<Mission*>{bakery});
+    // Choices made while a supplier is edited change nothing.
+    first->setCurrentText("fish");
+    EXPECT_TRUE(bakery->_suppliers.empty());
+    const QDateTime noWindow = bakery->_start_time;
+    editor->_cbbox_0->setCurrentText("12:30");
+    EXPECT_EQ(bakery->_start_time, noWindow);
+    editor->_cbbox_0->setCurrentIndex(0);
+
+    // A second supplier offering milk too; removing fish from the first drops it from the lists.
+    auto* farm = new Mission();
+    farm->_kind = Mission::supplier;
+    farm->_node = city->_cnetwork._nodes[1];
+    city->_missions.push_back(farm);
+    editor->setCurrent(farm);
+    typeInto(editor->_lineedit_0, "milk");
+    editor->setCurrent(bakery);
+    EXPECT_EQ(editor->_lineedit_0->text(), QStringLiteral("bread, fish, milk"));
+    typeInto(editor->_lineedit_0, "bread,milk");
+    EXPECT_EQ(editor->_item_suppliers.count("fish"), 0u);
+    EXPECT_EQ(editor->_item_suppliers["milk"], (std::vector<Mission*>{bakery, farm}));
+
+    // An order: its own widgets again, and its items bring their suppliers.
+    Mission* o = addOrder();
+    editor->setCurrent(o);
+    EXPECT_FALSE(editor->_lineedit_0->isVisibleTo(editor));
+    EXPECT_TRUE(editor->_cbbox_0->isVisibleTo(editor));
+    editor->_item_combos[1]->setCurrentText("milk");
+    EXPECT_EQ(o->_items, std::set<QString>{"milk"});
+    EXPECT_EQ(std::set<Mission*>(o->_suppliers.begin(), o->_suppliers.end()),
+              (std::set<Mission*>{bakery, farm}));
+}
+
+// The window never writes a mission that is gone (a new network, "random order", a new set-up): it
+// forgets it and shows no supplier's field.
+TEST_F(RoutingPanelTest, TheOrderWindowForgetsAMissionThatWasDeleted) {
+    setNodes(2);
+    auto* s = new Mission();
+    s->_kind = Mission::supplier;
+    city->_missions.push_back(s);
+    editor->setCurrent(s);
+    // Deleted behind the window's back, as a new network deletes every mission.
+    city->_missions.clear();
+    delete s;
+    typeInto(editor->_lineedit_0, "bread");
+    EXPECT_EQ(editor->_current_order, nullptr);
+    EXPECT_FALSE(editor->_lineedit_0->isVisibleTo(editor));
+    EXPECT_TRUE(editor->_item_suppliers.empty());
+
+    Mission* o = addOrder();
+    editor->setCurrent(o);
+    city->_missions.clear();
+    delete o;
+    editor->_cbbox_0->setCurrentText("12:30");
+    EXPECT_EQ(editor->_current_order, nullptr);
+    editor->_cbbox_0->setCurrentIndex(0);
+
+    // The item lists of a new network forget the current mission when it is not among its missions.
+    Mission* kept = addOrder();
+    editor->setCurrent(kept);
+    editor->listSupplierItems({});
+    EXPECT_EQ(editor->_current_order, nullptr);
+}
+
+TEST(RoutingSettingPanelTest, ItemListsAreSplitAtCommasAndTrimmed) {
+    const struct {
+        const char* text;
+        std::set<QString> items;
+    } cases[] = {
+        {"", {}},
+        {" , ,", {}},
+        {"bread", {"bread"}},
+        {"bread, fish", {"bread", "fish"}},
+        {" fresh milk ,fish,,fish", {"fish", "fresh milk"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RoutingSettingPanel::parseItemList(c.text), c.items) << c.text;
+    EXPECT_EQ(RoutingSettingPanel::itemListText({"milk", "bread"}), QStringLiteral("bread, milk"));
 }
 
 }  // namespace

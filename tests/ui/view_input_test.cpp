@@ -315,6 +315,21 @@ TEST_F(CityActionTest, DeliveryOrderClickAppendsAFreeOrder) {
     EXPECT_FALSE(m->_fixed);
 }
 
+TEST_F(CityActionTest, SupplierClickAppendsASupplierThatIsAlwaysOpenAndOffersNothingYet) {
+    EXPECT_FALSE(click(sel_mode_add_supplier, nullptr).acted);
+    const ClickResult r = click(sel_mode_add_supplier, nodes[2]);
+    EXPECT_TRUE(r.acted);
+    EXPECT_FALSE(r.started);
+    ASSERT_EQ(city._missions.size(), 1u);
+    Mission* m = city._missions[0];
+    EXPECT_EQ(r.newOrder, m);
+    EXPECT_EQ(m->_node, nodes[2]);
+    EXPECT_EQ(m->_kind, Mission::supplier);
+    EXPECT_FALSE(m->_start_time.isValid()) << "no window: the trip never waits for it";
+    EXPECT_TRUE(m->_items.empty());
+    EXPECT_TRUE(m->_suppliers.empty());
+}
+
 TEST_F(CityActionTest, MarkWithinClicksPickAndMarkTheNodesWithinTheRange) {
     for (Node* n : nodes) n->_value = 1.0;
     city._unsolved_range = 150.0;
@@ -417,7 +432,8 @@ TEST(CityBusyTest, NetworkAndPickingClicksAreIgnoredWhileAJobRuns) {
     city.start();
     Node* held = nullptr;
     for (int mode : {sel_mode_root, sel_mode_add_origin, sel_mode_connect, sel_mode_shortestpath_furthest,
-                     sel_mode_destination_start, sel_mode_routing_base, sel_mode_mark_within}) {
+                     sel_mode_destination_start, sel_mode_routing_base, sel_mode_mark_within,
+                     sel_mode_add_supplier}) {
         ClickInput in;
         in.selMode = mode;
         in.hovered = a;
@@ -428,6 +444,7 @@ TEST(CityBusyTest, NetworkAndPickingClicksAreIgnoredWhileAJobRuns) {
     EXPECT_EQ(city._root_node, nullptr);
     EXPECT_TRUE(city._network_pickups.empty());
     EXPECT_TRUE(city._network_destinations.empty());
+    EXPECT_TRUE(city._missions.empty());
     EXPECT_EQ(held, nullptr);
     bool reset = false;
     MoveResult m = mouseMoveAction(city, sel_mode_node_off, 10, 10, 400, true, reset);
