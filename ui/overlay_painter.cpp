@@ -170,7 +170,8 @@ void drawNodeInfo(QPainter& p, const OverlayInput& in, LabelPlacement& place) {
         if (in.showEdgeLabels) {
             const int tw = fm.horizontalAdvance(text);
             const QRect r(int(x) - tw / 2, int(y) - fh / 2, tw, lines * fh);
-            if (!place.place(padded(r))) continue;
+            // The lines are centred in the rectangle: the box is as wide as the longest.
+            if (!place.place(padded(fm.boundingRect(r, Qt::AlignCenter, text)))) continue;
             fillBacking(p, in, place.placed().back());
             p.drawText(r, Qt::AlignCenter, text);
         } else if (!text.contains('\n') && fm.horizontalAdvance(text) <= 100) {
