@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 
@@ -65,6 +66,32 @@ void drawProgress(QPainter& p, const OverlayInput& in, OverlayOutput& out, Label
     if (in.showDataText)
         place.reserve(drawBackedText(p, in, QRect(0, int(in.h * 0.5), int(in.w), 30),
                                      Qt::AlignHCenter | Qt::AlignVCenter, out.status));
+}
+
+// The data text, word-wrapped and top-left aligned in the rectangle (10, 10, 500, 1200), one line
+// after the other, each on a background as wide as the line itself (the map stays in sight beside
+// the short lines).
+void drawDataText(QPainter& p, const OverlayInput& in, const QString& text, LabelPlacement& place) {
+    const QFontMetrics fm(in.dataFont);
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+    const QRect area(10, 10, 500, 1200);
+    QStringList lines = text.split('\n');
+    if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();  // the text's last line end
+    int y = area.top();
+    for (const QString& line : lines) {
+        if (y >= area.bottom()) break;
+        const QRect r(area.left(), y, area.width(), area.bottom() + 1 - y);
+        if (line.isEmpty()) {
+            y += fm.lineSpacing();
+            continue;
+        }
+        const QRect used = fm.boundingRect(r, flags, line);
+        const QRect box = padded(used, 3, 1);
+        fillBacking(p, in, box);
+        p.drawText(r, flags, line);
+        place.reserve(box);
+        y += std::max(used.height(), fm.lineSpacing());
+    }
 }
 
 void drawMissions(QPainter& p, const OverlayInput& in, LabelPlacement& place) {
@@ -281,8 +308,7 @@ OverlayOutput paintOverlay(QPainter& p, const OverlayInput& in) {
     if (in.showDataText) {
         p.setFont(in.dataFont);
         p.setPen(ink(in, 200));
-        place.reserve(drawBackedText(p, in, QRect(10, 10, 500, 1200),
-                                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, dataText(in.data)));
+        drawDataText(p, in, dataText(in.data), place);
     }
 
     // The fixed texts at the bottom keep their space.
