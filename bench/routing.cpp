@@ -1,8 +1,8 @@
 // Visiting orders on sf.3dm (San Francisco): 12 points by annealing (the default schedule of 1146
 // steps), the permutation method at its largest number of points, Held-Karp at 12 and 13 points and
-// at its limit, local search from the greedy order at 30 points, and a delivery trip of 12 free
-// orders (one group searched by Held-Karp); each with an empty leg cache (the leg searches included)
-// and with the legs already cached.
+// at its limit, local search from the greedy order at 30 points, a delivery trip of 12 free orders
+// (one group searched by Held-Karp) and one of 8 orders (every order tried); with an empty leg cache
+// (the leg searches included) and with the legs already cached.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -120,39 +120,54 @@ BENCHMARK(BM_LocalSearchSf)
     ->Arg(30)
     ->Unit(benchmark::kMillisecond);
 
-// Twelve free delivery orders: one group above the combination limit, searched by Held-Karp.
-void BM_MissionsSf12(benchmark::State& state) {
+// A delivery trip of `count` orders at the spread points, every one with the window `window` (03:00 is
+// none). `warm`: the legs already cached.
+void missions(benchmark::State& state, int count, QTime window, bool warm) {
     City* city = sf();
     if (!city) {
         state.SkipWithError("model not found");
         return;
     }
     Node* start = nullptr;
-    const auto points = spreadPoints(city->_cnetwork, start, 12);
+    const auto points = spreadPoints(city->_cnetwork, start, count);
     std::vector<std::unique_ptr<Mission>> owned;
     std::vector<Mission*> orders;
     for (Node* p : points) {
         owned.push_back(std::make_unique<Mission>());
         owned.back()->_node = p;
-        owned.back()->_start_time = QDateTime(QDate::currentDate(), QTime(3, 0));
+        owned.back()->_start_time = QDateTime(QDate::currentDate(), window);
+        if (window != QTime(3, 0)) owned.back()->_end_time = owned.back()->_start_time.addSecs(30 * 60);
         orders.push_back(owned.back().get());
     }
     LegCache cache;
     std::vector<Route> routes;
     double cost = 0.0;
+    int served = 0;
     quiet(true);
     for (auto _ : state) {
-        if (state.range(0) == 0) cache.clear();
+        if (!warm) cache.clear();
         std::vector<Mission*> list = orders;
-        int served = 0;
         NetworkTool::routeMissions(city->_cnetwork, start, list, false, routes, cache, nullptr, nullptr,
                                    &served, 250.0);
         cost = routes.empty() ? 0.0 : routes[0]._cost;
     }
     quiet(false);
     state.counters["cost"] = cost;
+    state.counters["served"] = served;
+}
+
+// Twelve free delivery orders: one group above the combination limit, searched by Held-Karp.
+void BM_MissionsSf12(benchmark::State& state) {
+    missions(state, 12, QTime(3, 0), state.range(0) == 1);
 }
 BENCHMARK(BM_MissionsSf12)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Eight orders in one group: every one of the 40,320 orders is tried and its schedule simulated; free
+// orders (range 0) or all in the 10:30 window (range 1, the first one waits), legs cached.
+void BM_MissionsSfEveryOrder(benchmark::State& state) {
+    missions(state, 8, state.range(0) == 0 ? QTime(3, 0) : QTime(10, 30), true);
+}
+BENCHMARK(BM_MissionsSfEveryOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
