@@ -73,7 +73,7 @@ struct ScheduleResult {
 
 // Drives the list in order from `clockStart`: legCosts[i] is the cost of the leg to mission i, speed
 // the cost per minute. Writes each mission's _arrival and _schedule_status. A leg that cannot be
-// travelled stops the trip with "NG".
+// travelled stops the trip with "NG". An invalid clockStart reads as defaultScheduleStart().
 ScheduleResult simulateSchedule(const std::vector<Mission*>& list, const std::vector<double>& legCosts,
                                 double speed, const QDateTime& clockStart);
 
