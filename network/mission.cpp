@@ -258,14 +258,16 @@ std::vector<Mission*> nthPermutation(std::vector<Mission*> items, long long inde
 }
 
 std::vector<Mission*> leaveOutUnreachable(cNetwork& network, Node* start, std::vector<Mission*>& list,
-                                          bool roundTrip, LegCache& cache) {
+                                          bool roundTrip, LegCache& cache, Progress* progress) {
     std::vector<Mission*> leftOut;
     if (!start) return leftOut;
     std::vector<Node*> nodes;
     for (Mission* m : list) nodes.push_back(m ? m->_node : nullptr);
     // One search from the start and one from each mission's node (legs the trip needs anyway).
+    bool stopped = false;
     const OrderProblem legs =
-        legProblem(network, start, nodes, roundTrip ? start : nullptr, cache, nullptr, nullptr);
+        legProblem(network, start, nodes, roundTrip ? start : nullptr, cache, progress, &stopped);
+    if (stopped) return leftOut;
     std::vector<Mission*> kept;
     for (std::size_t i = 0; i < list.size(); ++i) {
         Mission* m = list[i];
@@ -335,7 +337,8 @@ bool timeless(const Mission* m) {
 // unless the search finds a cheaper one.
 struct JointSearch {
     std::vector<Mission*> order;
-    bool exact = false;
+    bool exact = false;   // searched by Held–Karp
+    bool proved = false;  // and no order of the joint is cheaper (one without untravelled legs exists)
     bool stopped = false;
 };
 
@@ -372,6 +375,7 @@ JointSearch searchJoint(cNetwork& network, const std::vector<Mission*>& joint, N
         result.stopped = true;
         return result;
     }
+    result.proved = found.proved && found.cost < std::numeric_limits<double>::infinity();
     if (orderAllowed(problem, found.order) && found.cost < orderCost(problem, listOrder)) {
         result.order.clear();
         for (int i : found.order) result.order.push_back(joint[static_cast<std::size_t>(i)]);
@@ -406,7 +410,7 @@ MissionRoutingResult routeMissions(cNetwork& network, Node* start, std::vector<M
     };
     // An order that cannot be reached would make every trip through it fail: plan the rest.
     std::vector<Mission*> work = list;
-    result.leftOut = leaveOutUnreachable(network, start, work, roundTrip, cache);
+    result.leftOut = leaveOutUnreachable(network, start, work, roundTrip, cache, progress);
     if (stopRequested(progress)) return stop();
     auto joints = splitJoints(work);
     // Permutation counts; joints too large to enumerate get one searched order (count 1).
@@ -454,7 +458,7 @@ MissionRoutingResult routeMissions(cNetwork& network, Node* start, std::vector<M
         // neighbours are single stops and no mission of it has a window to keep.
         const bool fixedBefore = j == 0 || listJoints[j - 1].size() == 1;
         const bool fixedAfter = j + 1 == joints.size() || listJoints[j + 1].size() == 1;
-        proved = proved && searched.exact && fixedBefore && fixedAfter &&
+        proved = proved && searched.proved && fixedBefore && fixedAfter &&
                  std::all_of(joints[j].begin(), joints[j].end(), timeless);
     }
     long long total = 1;
@@ -499,9 +503,29 @@ MissionRoutingResult routeMissions(cNetwork& network, Node* start, std::vector<M
     }
     // The list order as it was given stays when the searched orders do worse.
     if (joints != listJoints && consider(work)) proved = false;
+    writeTried();
+    // Missions the start reaches may still not reach one another (one-way streets): when no order
+    // travels every leg, the kept trip ends before its first leg that cannot be travelled, and the
+    // missions from there on are left out.
+    if (!routeFeasible(best) && !bestOrder.empty()) {
+        std::vector<double> bestLegs;
+        evaluateRoute(network, tripStops(start, bestOrder, roundTrip), cache, false, &bestLegs);
+        std::size_t reached = 0;
+        while (reached < bestOrder.size() && reached < bestLegs.size() &&
+               bestLegs[reached] < std::numeric_limits<double>::infinity())
+            ++reached;
+        locked(mutex, [&] {
+            for (std::size_t i = reached; i < bestOrder.size(); ++i) {
+                bestOrder[i]->_schedule_status = "unreachable";
+                bestOrder[i]->_arrival = QDateTime();
+                result.leftOut.push_back(bestOrder[i]);
+            }
+        });
+        bestOrder.resize(reached);
+        proved = false;
+    }
     result.provedBest = proved;
     result.served = *served;
-    writeTried();
     Route r = evaluateRoute(network, tripStops(start, bestOrder, roundTrip), cache, false, nullptr);
     locked(mutex, [&] {
         list = bestOrder;

@@ -341,3 +341,49 @@ TEST(Missions, AnOrderThatCannotBeReachedIsLeftOutAndTheRestPlanned) {
 }
 
 }  // namespace
+
+namespace {
+
+// The start 0 and one-way streets 0 -> 1, 0 -> 2, … 0 -> count: every order is reached from the start,
+// but none from another.
+struct DeadEnds : TestGraph {
+    explicit DeadEnds(int count) {
+        nodes(count + 1);
+        for (int i = 1; i <= count; ++i) edge(0, i, 10.0 * i, DBL_MAX);
+    }
+};
+
+TEST(Missions, OrdersThatCannotReachEachOtherEndTheTripAtTheFirstAndAreNamed) {
+    // Three orders (every order tried) and nine (one group searched): no order of them travels every
+    // leg, so the trip goes to one order, is drawn, and names the others; nothing is proved.
+    for (int count : {3, 9}) {
+        SCOPED_TRACE(count);
+        DeadEnds g(count);
+        Missions ms;
+        std::vector<Mission*> list;
+        for (int i = 1; i <= count; ++i) list.push_back(ms.make(Mission::order, "free", g.n[i]));
+        std::vector<Route> routes;
+        LegCache cache;
+        int served = 0;
+        const auto result = NetworkTool::routeMissions(g.net, g.n[0], list, false, routes, cache, nullptr,
+                                                       nullptr, &served, 1.0, kEight);
+        EXPECT_EQ(served, 1);
+        ASSERT_EQ(list.size(), 1u);
+        ASSERT_EQ(routes.size(), 1u);
+        EXPECT_TRUE(NetworkTool::routeFeasible(routes[0]));
+        EXPECT_EQ(routes[0]._nodes, (std::vector<Node*>{g.n[0], list[0]->_node}));
+        EXPECT_EQ(result.leftOut.size(), static_cast<std::size_t>(count - 1));
+        for (const Mission* m : result.leftOut) {
+            EXPECT_NE(m, list[0]);
+            EXPECT_EQ(m->_schedule_status, "unreachable");
+            EXPECT_FALSE(m->_arrival.isValid());
+        }
+        EXPECT_FALSE(result.provedBest);
+        const QString status = NetworkTool::describeMissionRouting(result);
+        EXPECT_TRUE(status.contains("not proved best")) << qPrintable(status);
+        EXPECT_TRUE(status.contains(QString("%1 left out, cannot be reached").arg(count - 1)))
+            << qPrintable(status);
+    }
+}
+
+}  // namespace
