@@ -8,12 +8,16 @@
 #include <unistd.h>
 #include <QFile>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <random>
+#include <thread>
 
 #include "city.h"
 #include "mission.h"
 #include "node.h"
+#include "progress.h"
 #include "routing.h"
 #include "search.h"
 
@@ -168,6 +172,40 @@ void BM_MissionsSfEveryOrder(benchmark::State& state) {
     missions(state, 8, state.range(0) == 0 ? QTime(3, 0) : QTime(10, 30), true);
 }
 BENCHMARK(BM_MissionsSfEveryOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// How long a stop takes to be served: Held-Karp at its largest size (range 0) and local search over
+// 1,000 points (range 1) on a random table of leg costs, the stop asked for 100 ms after the start.
+// The time measured runs from the request to the return.
+void BM_StopServed(benchmark::State& state) {
+    const bool exact = state.range(0) == 0;
+    const int n = exact ? NetworkTool::kMaxExactOrderPoints : 1000;
+    OrderProblem problem(n);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> cost(1.0, 100.0);
+    for (int i = 0; i < n; ++i) {
+        problem.fromStart[i] = cost(rng);
+        for (int j = 0; j < n; ++j) problem.leg(i, j) = i == j ? 0.0 : cost(rng);
+    }
+    const std::vector<int> greedy = NetworkTool::greedyOrder(problem);
+    bool stopped = true;
+    for (auto _ : state) {
+        Progress progress;
+        std::chrono::steady_clock::time_point requested;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            requested = std::chrono::steady_clock::now();
+            progress.requestStop();
+        });
+        const OrderSearch found = exact ? NetworkTool::exactOrder(problem, &progress)
+                                        : NetworkTool::improveOrder(problem, greedy, 600.0, &progress);
+        const auto returned = std::chrono::steady_clock::now();
+        stopper.join();
+        stopped = stopped && found.stopped;
+        state.SetIterationTime(std::chrono::duration<double>(returned - requested).count());
+    }
+    state.counters["stopped"] = stopped ? 1 : 0;
+}
+BENCHMARK(BM_StopServed)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
