@@ -387,3 +387,49 @@ TEST(Missions, OrdersThatCannotReachEachOtherEndTheTripAtTheFirstAndAreNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Missions, OddMissionListsEndCleanly) {
+    // No mission, one, only missions without a way to them or without a node, two orders on one
+    // node, and an order at the start: the search ends, serves what it can reach and leaves out the
+    // rest.
+    Street g;  // 0 - 1 - 2 - 3, node 4 alone
+    struct Case {
+        const char* name;
+        std::vector<int> nodes;  // -1: no node
+        int served;
+        std::size_t leftOut;
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, 0, 0},
+        {"one", {2}, 1, 0},
+        {"lost", {4}, 0, 1},
+        {"no node", {-1, 3}, 1, 1},
+        {"same node", {2, 2, 1}, 3, 0},
+        {"at the start", {0, 3}, 2, 0},
+    };
+    for (const Case& c : cases) {
+        for (bool roundTrip : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", round " << roundTrip);
+            Missions ms;
+            std::vector<Mission*> list;
+            for (int n : c.nodes) list.push_back(ms.make(Mission::order, "free", n < 0 ? nullptr : g.n[n]));
+            std::vector<Route> routes;
+            LegCache cache;
+            int served = -1;
+            const auto result = NetworkTool::routeMissions(g.net, g.n[0], list, roundTrip, routes, cache,
+                                                           nullptr, nullptr, &served, 1.0, kEight);
+            EXPECT_EQ(served, c.served);
+            EXPECT_EQ(result.leftOut.size(), c.leftOut);
+            EXPECT_EQ(list.size(), c.served > 0 ? c.nodes.size() - c.leftOut : 0u);
+            ASSERT_LE(routes.size(), 1u);
+            if (!routes.empty() && !routes[0]._nodes.empty()) {
+                EXPECT_TRUE(NetworkTool::routeFeasible(routes[0]));
+                EXPECT_EQ(routes[0]._nodes.front(), g.n[0]);
+            }
+        }
+    }
+}
+
+}  // namespace
