@@ -219,8 +219,6 @@ TEST(Missions, OneGroupOfFreeOrdersMatchesTheBestVisitingOrderFrom5To12) {
     // order of the orders' nodes costs (every order summed over the same legs).
     for (int count = 5; count <= 12; ++count) {
         for (bool roundTrip : {false, true}) {
-            // Trying every combination of 7 or 8 orders takes a while: one trip kind each.
-            if ((count == 7 && roundTrip) || (count == 8 && !roundTrip)) continue;
             SCOPED_TRACE(testing::Message() << count << " orders, round " << roundTrip);
             PointCity g(500u + static_cast<std::uint32_t>(count), count);
             ASSERT_EQ(static_cast<int>(g.points.size()), count);
