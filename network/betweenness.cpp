@@ -21,6 +21,7 @@
 #include "progress.h"
 #include "route.h"
 #include "search_graph.h"
+#include "search_queue.h"
 
 namespace NetworkTool {
 
@@ -68,7 +69,7 @@ private:
 // One origin's search with its tie DAG, for the single-path measures. Per thread; arrays indexed by
 // node, valid for the nodes of the last run (a stamp avoids clearing them).
 //
-// Binary-heap Dijkstra; when a node is settled, its settled neighbours whose cost plus distance meets
+// Dijkstra search; when a node is settled, its settled neighbours whose cost plus distance meets
 // its distance within the tie tolerance are its tie parents (they were settled earlier, so the parents
 // form no cycle, also across zero-cost edges), and its number of tied shortest paths is the sum of
 // theirs. The same scan of its edges relaxes the neighbours not yet settled. A dead end (one
@@ -86,6 +87,7 @@ public:
             _pos.assign(n, 0);
             _current = 0;
         }
+        _queue.reset(n, g._bucket_scale, g._bucket_count);
         if (++_current == 0) {
             std::fill(_s.begin(), _s.end(), State());
             _current = 1;
@@ -93,77 +95,75 @@ public:
         _source = source;
         _order.clear();
         _parentStart.clear();
-        _parentEntry.clear();
         _leaves.clear();
-        _heap.clear();
+        if (_parentEntry.size() < g._head.size()) _parentEntry.resize(g._head.size());
+        int* parentEntry = _parentEntry.data();
+        int parents = 0;  // entries of parentEntry in use
         const std::uint32_t cur = _current;
         const int* first = g._first.data();
         const int* head = g._head.data();
         const double* costOut = g._cost_out.data();
         const double* costIn = g._cost_in.data();
-        _s[static_cast<std::size_t>(source)].stamp = cur;
-        _s[static_cast<std::size_t>(source)].distance = 0.0;
-        _heap.push_back({keyOf(0.0), source});
-        while (!_heap.empty()) {
-            std::pop_heap(_heap.begin(), _heap.end(), After());
-            const Entry top = _heap.back();
-            _heap.pop_back();
+        State* s = _s.data();
+        s[source].stamp = cur;
+        s[source].distance = 0.0;
+        _queue.push(source, 0.0, keyOf(0.0));
+        SearchQueue<std::uint64_t>::Entry top;
+        while (_queue.pop(top)) {
             const int v = top.node;
             const std::size_t vi = static_cast<std::size_t>(v);
-            if (_s[vi].done == cur || top.key != keyOf(_s[vi].distance)) continue;
-            _s[vi].done = cur;
+            s[vi].done = cur;
             _pos[vi] = static_cast<int>(_order.size());
             _order.push_back(v);
-            _parentStart.push_back(static_cast<int>(_parentEntry.size()));
-            _s[vi].delta = 0.0;
+            _parentStart.push_back(parents);
+            s[vi].delta = 0.0;
             if (v != source && isTarget(v)) --targets;
-            const double dv = _s[vi].distance;
+            const double dv = s[vi].distance;
             double paths = v == source ? 1.0 : 0.0;
             const int end = first[vi + 1];
             for (int a = first[vi]; a < end; ++a) {
                 const int u = head[a];
-                const std::size_t ui = static_cast<std::size_t>(u);
-                if (_s[ui].done == cur) {
-                    const double c = costIn[a];
-                    if (c < DBL_MAX && kTieTolerance > std::fabs(c + _s[ui].distance - dv)) {
-                        paths += _s[ui].sigma;
-                        _parentEntry.push_back(a);
-                    }
-                    continue;
-                }
+                State& su = s[u];
+                const bool settled = su.done == cur;
+                // Worked out without branching on `settled`, which a street network makes a coin toss:
+                // a settled tie parent adds its paths (an addition of 0 changes no sum, which is never
+                // -0) and keeps its entry.
+                const double cin = costIn[a];
+                const bool tie = settled & (cin < DBL_MAX) & (kTieTolerance > std::fabs(cin + su.distance - dv));
+                paths += tie ? su.sigma : 0.0;
+                parentEntry[parents] = a;
+                parents += tie;
                 const double c = costOut[a];
-                if (c >= DBL_MAX) continue;
                 const double l = dv + c;
-                if (first[ui + 1] - first[ui] == 1) {
+                const bool relax = !settled & (c < DBL_MAX) & ((su.stamp != cur) | (l < su.distance));
+                if (!relax) continue;
+                if (first[u + 1] - first[u] == 1) {
                     // A dead end is reached from v alone: it is settled right after v.
-                    _s[ui].stamp = cur;
-                    _s[ui].distance = l;
+                    su.stamp = cur;
+                    su.distance = l;
                     _leaves.push_back(u);
                     continue;
                 }
-                if (_s[ui].stamp != cur || l < _s[ui].distance) {
-                    _s[ui].stamp = cur;
-                    _s[ui].distance = l;
-                    _heap.push_back({keyOf(l), u});
-                    std::push_heap(_heap.begin(), _heap.end(), After());
-                }
+                su.stamp = cur;
+                su.distance = l;
+                _queue.push(u, l, keyOf(l));
             }
-            _s[vi].sigma = paths;
+            s[vi].sigma = paths;
             for (const int u : _leaves) {
                 const std::size_t ui = static_cast<std::size_t>(u);
-                _s[ui].done = cur;
-                _s[ui].delta = 0.0;
-                _s[ui].sigma = paths;
+                s[ui].done = cur;
+                s[ui].delta = 0.0;
+                s[ui].sigma = paths;
                 _pos[ui] = static_cast<int>(_order.size());
                 _order.push_back(u);
-                _parentStart.push_back(static_cast<int>(_parentEntry.size()));
-                _parentEntry.push_back(first[ui]);
+                _parentStart.push_back(parents);
+                parentEntry[parents++] = first[ui];
                 if (isTarget(u)) --targets;
             }
             _leaves.clear();
             if (targets == 0) break;
         }
-        _parentStart.push_back(static_cast<int>(_parentEntry.size()));
+        _parentStart.push_back(parents);
     }
 
     // Adds originWeight x (each node's share of the tied paths from the source to every target,
@@ -172,6 +172,7 @@ public:
     template <class Target>
     void accumulate(const SearchGraph& g, const Target& targetWeight, double originWeight, double* pass) {
         const int* head = g._head.data();
+        const bool finiteWeight = std::isfinite(originWeight);
         for (std::size_t k = _order.size(); k-- > 1;) {
             const std::size_t w = static_cast<std::size_t>(_order[k]);
             const double paths = _s[w].sigma;
@@ -183,7 +184,8 @@ public:
                         static_cast<std::size_t>(head[_parentEntry[static_cast<std::size_t>(p)]]);
                     _s[u].delta += _s[u].sigma * share;
                 }
-            if (_s[w].delta != 0.0) pass[w] += originWeight * _s[w].delta;
+            // Without a branch where the weight allows: adding 0 changes no pass count (none is -0).
+            if (finiteWeight || _s[w].delta != 0.0) pass[w] += originWeight * _s[w].delta;
         }
     }
 
@@ -230,21 +232,11 @@ public:
 
 private:
     // A distance is ordered by its bit pattern (which orders non-negative doubles like their values).
-    struct Entry {
-        std::uint64_t key;
-        int node;
-    };
     static std::uint64_t keyOf(double d) {
         std::uint64_t k;
         std::memcpy(&k, &d, sizeof k);
         return k;
     }
-    // Smaller distance first, then lower node number: the settle order is fixed.
-    struct After {
-        bool operator()(const Entry& a, const Entry& b) const {
-            return a.key != b.key ? a.key > b.key : a.node > b.node;
-        }
-    };
 
     // What the search keeps per node, together: the scan of a node's edges touches one place per
     // neighbour.
@@ -259,8 +251,8 @@ private:
     std::vector<int> _pos;
     std::uint32_t _current = 0;
     int _source = -1;
-    std::vector<Entry> _heap;
-    std::vector<int> _order;        // settled nodes, the source first
+    SearchQueue<std::uint64_t> _queue;  // smaller distance first, then lower node number
+    std::vector<int> _order;            // settled nodes, the source first
     std::vector<int> _parentStart;  // by settle position: the node's first entry in _parentEntry
     std::vector<int> _parentEntry;  // adjacency entries leading to tie parents
     std::vector<int> _leaves;       // dead ends reached from the node being settled
@@ -463,7 +455,7 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progre
                 const int s = origins[static_cast<std::size_t>(k)];
                 TieSearch& t = tieSearch();
                 auto target = [&](int w) {
-                    return counted[static_cast<std::size_t>(w)] && (directional || w > s) ? 1.0 : 0.0;
+                    return counted[static_cast<std::size_t>(w)] & (directional | (w > s)) ? 1.0 : 0.0;
                 };
                 const std::size_t si = static_cast<std::size_t>(s);
                 t.run(g, s, directional ? after[0] - 1 : after[si + 1],

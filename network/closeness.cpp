@@ -74,7 +74,7 @@ bool gatherPairs(const SearchGraph& g, const PairRule& rule, Progress* progress,
         [&](SearchWorkspace& ws, int k, double* const* partial) {
             const int s = rule.seeds[static_cast<size_t>(k)];
             const double w = rule.weights ? (*rule.weights)[static_cast<size_t>(k)] : 1.0;
-            ws.run(g, s, rule.toward);
+            ws.run(g, s, rule.toward, false, false);
             double* distance = partial[0];
             double* partners = partial[1];
             double seedDistance = none, seedPartners = 0.0;

@@ -296,7 +296,7 @@ bool parkingCapacity(cNetwork& network, const ElementLayer* parkings, double* mi
         SearchWorkspace ws(graph.size());
         for (std::size_t r = 0; r < parkingNodes.size(); ++r) {
             if (stopRequested(progress)) return false;
-            ws.run(graph, parkingNodes[r], false);
+            ws.run(graph, parkingNodes[r], false, false, false);
             fromParking[r].resize(nodes.size());
             for (int v = 0; v < graph.size(); ++v) fromParking[r][static_cast<std::size_t>(v)] = ws.distance(v);
         }
@@ -316,7 +316,7 @@ bool parkingCapacity(cNetwork& network, const ElementLayer* parkings, double* mi
     const bool finished = runOrigins(
         graph, graph.size(), progress, {{&weight, 0.0, Combine::Sum}, {&reaches, 0.0, Combine::Sum}},
         [&](SearchWorkspace& ws, int x, double* const* partial) {
-            ws.run(graph, x, false);
+            ws.run(graph, x, false, false, false);
             std::vector<char> visited(static_cast<std::size_t>(count), 0);
             // The nearest not yet visited parking by the given costs; -1 when none can be reached.
             auto nearest = [&](auto costTo) {
