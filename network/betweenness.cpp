@@ -79,12 +79,16 @@ class TieSearch {
 public:
     // `targets` nodes other than the source are targets (isTarget); the search ends once all of them
     // are settled, since no node settled later lies on a shortest path to one.
+    // Not inlined into the caller, which reaches this object as a thread-local one: inside, it is a
+    // plain pointer in a register.
     template <class IsTarget>
-    void run(const SearchGraph& g, int source, std::size_t targets, const IsTarget& isTarget) {
+    __attribute__((noinline)) void run(const SearchGraph& g, int source, std::size_t targets,
+                                       const IsTarget& isTarget) {
         const std::size_t n = static_cast<std::size_t>(g.size());
         if (_s.size() != n) {
             _s.assign(n, State());
-            _pos.assign(n, 0);
+            _order.assign(n, 0);
+            _parentStart.assign(n + 1, 0);
             _current = 0;
         }
         _queue.reset(n, g._bucket_scale, g._bucket_count);
@@ -93,17 +97,16 @@ public:
             _current = 1;
         }
         _source = source;
-        _order.clear();
-        _parentStart.clear();
+        _settled = 0;
+        int* order = _order.data();
+        int* parentStart = _parentStart.data();
         _leaves.clear();
         if (_parentEntry.size() < g._head.size()) _parentEntry.resize(g._head.size());
         int* parentEntry = _parentEntry.data();
         int parents = 0;  // entries of parentEntry in use
         const std::uint32_t cur = _current;
         const int* first = g._first.data();
-        const int* head = g._head.data();
-        const double* costOut = g._cost_out.data();
-        const double* costIn = g._cost_in.data();
+        const SearchGraph::Arc* arcs = g._arcs.data();
         State* s = _s.data();
         s[source].stamp = cur;
         s[source].distance = 0.0;
@@ -113,40 +116,36 @@ public:
             const int v = top.node;
             const std::size_t vi = static_cast<std::size_t>(v);
             s[vi].done = cur;
-            _pos[vi] = static_cast<int>(_order.size());
-            _order.push_back(v);
-            _parentStart.push_back(parents);
+            parentStart[_settled] = parents;
+            order[_settled++] = v;
             s[vi].delta = 0.0;
             if (v != source && isTarget(v)) --targets;
             const double dv = s[vi].distance;
             double paths = v == source ? 1.0 : 0.0;
             const int end = first[vi + 1];
             for (int a = first[vi]; a < end; ++a) {
-                const int u = head[a];
+                const SearchGraph::Arc& arc = arcs[a];
+                const int u = arc.head;
                 State& su = s[u];
                 const bool settled = su.done == cur;
                 // Worked out without branching on `settled`, which a street network makes a coin toss:
                 // a settled tie parent adds its paths (an addition of 0 changes no sum, which is never
                 // -0) and keeps its entry.
-                const double cin = costIn[a];
+                const double cin = arc.cost_in;
                 const bool tie = settled & (cin < DBL_MAX) & (kTieTolerance > std::fabs(cin + su.distance - dv));
-                paths += tie ? su.sigma : 0.0;
+                paths += maskedUnless(tie, su.sigma);
                 parentEntry[parents] = a;
                 parents += tie;
-                const double c = costOut[a];
+                const double c = arc.cost_out;
                 const double l = dv + c;
                 const bool relax = !settled & (c < DBL_MAX) & ((su.stamp != cur) | (l < su.distance));
                 if (!relax) continue;
-                if (first[u + 1] - first[u] == 1) {
-                    // A dead end is reached from v alone: it is settled right after v.
-                    su.stamp = cur;
-                    su.distance = l;
-                    _leaves.push_back(u);
-                    continue;
-                }
                 su.stamp = cur;
                 su.distance = l;
-                _queue.push(u, l, keyOf(l));
+                if (arc.head_degree == 1)
+                    _leaves.push_back(u);  // a dead end is reached from v alone: settled right after v
+                else
+                    _queue.push(u, l, keyOf(l));
             }
             s[vi].sigma = paths;
             for (const int u : _leaves) {
@@ -154,26 +153,26 @@ public:
                 s[ui].done = cur;
                 s[ui].delta = 0.0;
                 s[ui].sigma = paths;
-                _pos[ui] = static_cast<int>(_order.size());
-                _order.push_back(u);
-                _parentStart.push_back(parents);
+                parentStart[_settled] = parents;
+                order[_settled++] = u;
                 parentEntry[parents++] = first[ui];
                 if (isTarget(u)) --targets;
             }
             _leaves.clear();
             if (targets == 0) break;
         }
-        _parentStart.push_back(parents);
+        parentStart[_settled] = parents;
     }
 
     // Adds originWeight x (each node's share of the tied paths from the source to every target,
     // targetWeight(t) times per target t) to pass. The source and each path's own target gain nothing
     // from that path.
     template <class Target>
-    void accumulate(const SearchGraph& g, const Target& targetWeight, double originWeight, double* pass) {
+    __attribute__((noinline)) void accumulate(const SearchGraph& g, const Target& targetWeight,
+                                              double originWeight, double* pass) {
         const int* head = g._head.data();
         const bool finiteWeight = std::isfinite(originWeight);
-        for (std::size_t k = _order.size(); k-- > 1;) {
+        for (std::size_t k = _settled; k-- > 1;) {
             const std::size_t w = static_cast<std::size_t>(_order[k]);
             const double paths = _s[w].sigma;
             if (!(paths > 0.0)) continue;
@@ -192,7 +191,7 @@ public:
     // The last settled node that targetWeight accepts (the furthest pair of the source), or -1.
     template <class Target>
     int furthestTarget(const Target& targetWeight) const {
-        for (std::size_t k = _order.size(); k-- > 1;)
+        for (std::size_t k = _settled; k-- > 1;)
             if (targetWeight(_order[k]) > 0.0) return _order[k];
         return -1;
     }
@@ -202,11 +201,14 @@ public:
         RouteBuffer out;
         const std::size_t ti = static_cast<std::size_t>(target);
         if (target == _source || _s[ti].done != _current) return out;
+        // Settle positions of the settled nodes.
+        std::vector<int> pos(_s.size(), 0);
+        for (std::size_t k = 0; k < _settled; ++k) pos[static_cast<std::size_t>(_order[k])] = static_cast<int>(k);
         struct Frame {
             int pos;   // settle position of the node
             int next;  // next parent entry to follow
         };
-        std::vector<Frame> stack{{_pos[ti], _parentStart[static_cast<std::size_t>(_pos[ti])]}};
+        std::vector<Frame> stack{{pos[ti], _parentStart[static_cast<std::size_t>(pos[ti])]}};
         std::vector<Edge*> edges;  // target end first
         while (!stack.empty() && out.size() < kShownPaths) {
             Frame& f = stack.back();
@@ -224,13 +226,21 @@ public:
             const int a = _parentEntry[static_cast<std::size_t>(f.next++)];
             const int u = g._head[static_cast<std::size_t>(a)];
             edges.push_back(g._edge[static_cast<std::size_t>(a)]);
-            const int pu = _pos[static_cast<std::size_t>(u)];
+            const int pu = pos[static_cast<std::size_t>(u)];
             stack.push_back({pu, _parentStart[static_cast<std::size_t>(pu)]});
         }
         return out;
     }
 
 private:
+    // `x` when `keep`, else 0, without a branch.
+    static double maskedUnless(bool keep, double x) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        bits &= std::uint64_t(0) - static_cast<std::uint64_t>(keep);
+        std::memcpy(&x, &bits, sizeof x);
+        return x;
+    }
     // A distance is ordered by its bit pattern (which orders non-negative doubles like their values).
     static std::uint64_t keyOf(double d) {
         std::uint64_t k;
@@ -248,11 +258,11 @@ private:
         std::uint32_t done = 0;   // settled in the run of this number
     };
     std::vector<State> _s;
-    std::vector<int> _pos;
     std::uint32_t _current = 0;
     int _source = -1;
     SearchQueue<std::uint64_t> _queue;  // smaller distance first, then lower node number
-    std::vector<int> _order;            // settled nodes, the source first
+    std::vector<int> _order;            // settled nodes, the source first (_settled of them)
+    std::size_t _settled = 0;
     std::vector<int> _parentStart;  // by settle position: the node's first entry in _parentEntry
     std::vector<int> _parentEntry;  // adjacency entries leading to tie parents
     std::vector<int> _leaves;       // dead ends reached from the node being settled

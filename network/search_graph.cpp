@@ -33,6 +33,11 @@ SearchGraph::SearchGraph(const cNetwork& network) : _nodes(network._nodes) {
         }
     }
     _first[n] = static_cast<int>(_head.size());
+    _arcs.resize(_head.size());
+    for (size_t a = 0; a < _head.size(); ++a) {
+        const size_t k = static_cast<size_t>(_head[a]);
+        _arcs[a] = {_cost_out[a], _cost_in[a], _head[a], _first[k + 1] - _first[k]};
+    }
 
     // Buckets a quarter of the mean arc cost wide: a bucket holds few of the nodes waiting at a time,
     // and the ring covers the largest cost of one step, a walk along a whole street included.
@@ -190,12 +195,12 @@ void SearchWorkspace::searchDistances(const SearchGraph& g, int source) {
     }
     const std::uint32_t cur = _current;
     const int* first = g._first.data();
-    const int* head = g._head.data();
-    const double* cost = Toward ? g._cost_in.data() : g._cost_out.data();
+    const SearchGraph::Arc* arcs = g._arcs.data();
     const int* groupOf = g._group.data();
     const int group = groupOf[source];
     double* distance = _distance.data();
     std::uint32_t* done = _done.data();
+    auto costOf = [](const SearchGraph::Arc& arc) { return Toward ? arc.cost_in : arc.cost_out; };
     distance[source] = 0.0;
     _queue.push(source, 0.0, 0.0);
     SearchQueue<double>::Entry top;
@@ -205,26 +210,28 @@ void SearchWorkspace::searchDistances(const SearchGraph& g, int source) {
         const double di = distance[i];
         const int end = first[i + 1];
         for (int a = first[i]; a < end; ++a) {
-            int k = head[a];
+            const SearchGraph::Arc* arc = &arcs[a];
+            int k = arc->head;
             if (OneGroup && groupOf[k] != group) continue;
-            double l = di + cost[a];
+            double l = di + costOf(*arc);
             if (!(l < distance[k]) || done[k] == cur) continue;
             int prev = i;
             // Along the inner nodes of a street.
-            while (first[k + 1] - first[k] == 2) {
+            while (arc->head_degree == 2) {
                 distance[k] = l;
-                const int b = head[first[k]] == prev ? first[k] + 1 : first[k];
-                const int next = head[b];
+                const int f = first[k];
+                arc = &arcs[arcs[f].head == prev ? f + 1 : f];
+                const int next = arc->head;
                 if (OneGroup && groupOf[next] != group) break;
-                const double nl = l + cost[b];
+                const double nl = l + costOf(*arc);
                 if (!(nl < distance[next]) || done[next] == cur) break;
                 prev = k;
                 k = next;
                 l = nl;
             }
-            if (first[k + 1] - first[k] == 2) continue;  // the walk ended inside the street
+            if (arc->head != k) continue;  // the walk ended inside the street
             distance[k] = l;
-            if (first[k + 1] - first[k] == 1)
+            if (arc->head_degree == 1)
                 done[k] = cur;  // a dead end
             else
                 _queue.push(k, l, l);

@@ -32,6 +32,14 @@ public:
     std::vector<Edge*> _edge;       // the edge of each entry
     std::vector<double> _cost_out;  // travel from node i to _head
     std::vector<double> _cost_in;   // travel from _head to node i
+    // The same entries packed together for the searches, which read all of them for each entry.
+    struct Arc {
+        double cost_out;
+        double cost_in;
+        int head;
+        int head_degree;  // number of entries of _head
+    };
+    std::vector<Arc> _arcs;
     // The bucket ring of the search queue that suits these costs (SearchQueue::reset); no ring (0)
     // when some cost is negative or the costs span too wide a range.
     double _bucket_scale = 0.0;
@@ -62,6 +70,8 @@ public:
     bool reached(int v) const { return _distance[static_cast<std::size_t>(v)] < DBL_MAX; }
     // DBL_MAX for a node that the last run did not reach.
     double distance(int v) const { return _distance[static_cast<std::size_t>(v)]; }
+    // All distances, indexed by node.
+    const double* distances() const { return _distance.data(); }
     // The reached nodes of the last run in the order they were settled, the source first.
     const std::vector<int>& order() const { return _order; }
 
