@@ -87,12 +87,13 @@ public:
         const std::size_t n = static_cast<std::size_t>(g.size());
         if (_s.size() != n) {
             _s.assign(n, State());
+            _delta.assign(n, 0.0);
             _order.assign(n, 0);
             _parentStart.assign(n + 1, 0);
             _current = 0;
         }
         _queue.reset(n, g._bucket_scale, g._bucket_count);
-        if (++_current == 0) {
+        if (++_current >= 0x7fffffffu) {
             std::fill(_s.begin(), _s.end(), State());
             _current = 1;
         }
@@ -104,21 +105,23 @@ public:
         if (_parentEntry.size() < g._head.size()) _parentEntry.resize(g._head.size());
         int* parentEntry = _parentEntry.data();
         int parents = 0;  // entries of parentEntry in use
-        const std::uint32_t cur = _current;
+        const std::uint32_t reached = 2 * _current;  // a mark of this run; settled: reached + 1
+        const std::uint32_t settledMark = reached + 1;
         const int* first = g._first.data();
         const SearchGraph::Arc* arcs = g._arcs.data();
         State* s = _s.data();
-        s[source].stamp = cur;
+        double* delta = _delta.data();
+        s[source].mark = reached;
         s[source].distance = 0.0;
         _queue.push(source, 0.0, keyOf(0.0));
         SearchQueue<std::uint64_t>::Entry top;
         while (_queue.pop(top)) {
             const int v = top.node;
             const std::size_t vi = static_cast<std::size_t>(v);
-            s[vi].done = cur;
+            s[vi].mark = settledMark;
             parentStart[_settled] = parents;
             order[_settled++] = v;
-            s[vi].delta = 0.0;
+            delta[vi] = 0.0;
             if (v != source && isTarget(v)) --targets;
             const double dv = s[vi].distance;
             double paths = v == source ? 1.0 : 0.0;
@@ -127,7 +130,7 @@ public:
                 const SearchGraph::Arc& arc = arcs[a];
                 const int u = arc.head;
                 State& su = s[u];
-                const bool settled = su.done == cur;
+                const bool settled = su.mark == settledMark;
                 // Worked out without branching on `settled`, which a street network makes a coin toss:
                 // a settled tie parent adds its paths (an addition of 0 changes no sum, which is never
                 // -0) and keeps its entry.
@@ -138,9 +141,9 @@ public:
                 parents += tie;
                 const double c = arc.cost_out;
                 const double l = dv + c;
-                const bool relax = !settled & (c < DBL_MAX) & ((su.stamp != cur) | (l < su.distance));
+                const bool relax = !settled & (c < DBL_MAX) & ((su.mark < reached) | (l < su.distance));
                 if (!relax) continue;
-                su.stamp = cur;
+                su.mark = reached;
                 su.distance = l;
                 if (arc.head_degree == 1)
                     _leaves.push_back(u);  // a dead end is reached from v alone: settled right after v
@@ -150,8 +153,8 @@ public:
             s[vi].sigma = paths;
             for (const int u : _leaves) {
                 const std::size_t ui = static_cast<std::size_t>(u);
-                s[ui].done = cur;
-                s[ui].delta = 0.0;
+                s[ui].mark = settledMark;
+                delta[ui] = 0.0;
                 s[ui].sigma = paths;
                 parentStart[_settled] = parents;
                 order[_settled++] = u;
@@ -176,15 +179,15 @@ public:
             const std::size_t w = static_cast<std::size_t>(_order[k]);
             const double paths = _s[w].sigma;
             if (!(paths > 0.0)) continue;
-            const double share = (targetWeight(static_cast<int>(w)) + _s[w].delta) / paths;
+            const double share = (targetWeight(static_cast<int>(w)) + _delta[w]) / paths;
             if (share != 0.0)
                 for (int p = _parentStart[k]; p < _parentStart[k + 1]; ++p) {
                     const std::size_t u =
                         static_cast<std::size_t>(head[_parentEntry[static_cast<std::size_t>(p)]]);
-                    _s[u].delta += _s[u].sigma * share;
+                    _delta[u] += _s[u].sigma * share;
                 }
             // Without a branch where the weight allows: adding 0 changes no pass count (none is -0).
-            if (finiteWeight || _s[w].delta != 0.0) pass[w] += originWeight * _s[w].delta;
+            if (finiteWeight || _delta[w] != 0.0) pass[w] += originWeight * _delta[w];
         }
     }
 
@@ -200,7 +203,7 @@ public:
     RouteBuffer tiedPaths(const SearchGraph& g, int target) const {
         RouteBuffer out;
         const std::size_t ti = static_cast<std::size_t>(target);
-        if (target == _source || _s[ti].done != _current) return out;
+        if (target == _source || _s[ti].mark != 2 * _current + 1) return out;
         // Settle positions of the settled nodes.
         std::vector<int> pos(_s.size(), 0);
         for (std::size_t k = 0; k < _settled; ++k) pos[static_cast<std::size_t>(_order[k])] = static_cast<int>(k);
@@ -252,12 +255,11 @@ private:
     // neighbour.
     struct State {
         double distance = DBL_MAX;
-        double sigma = 0.0;       // number of tied shortest paths from the source
-        double delta = 0.0;       // share of the paths to the targets beyond the node
-        std::uint32_t stamp = 0;  // reached in the run of this number
-        std::uint32_t done = 0;   // settled in the run of this number
+        double sigma = 0.0;      // number of tied shortest paths from the source
+        std::uint32_t mark = 0;  // 2 x the run's number when reached in it, + 1 when settled
     };
     std::vector<State> _s;
+    std::vector<double> _delta;  // share of the paths to the targets beyond the node
     std::uint32_t _current = 0;
     int _source = -1;
     SearchQueue<std::uint64_t> _queue;  // smaller distance first, then lower node number
@@ -464,12 +466,12 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progre
             [&](SearchWorkspace&, int k, double* const* partial) {
                 const int s = origins[static_cast<std::size_t>(k)];
                 TieSearch& t = tieSearch();
-                auto target = [&](int w) {
-                    return counted[static_cast<std::size_t>(w)] & (directional | (w > s)) ? 1.0 : 0.0;
+                // Captured by value: the search's stores cannot change them.
+                auto target = [c = counted.data(), directional, s](int w) {
+                    return c[static_cast<std::size_t>(w)] & (directional | (w > s)) ? 1.0 : 0.0;
                 };
                 const std::size_t si = static_cast<std::size_t>(s);
-                t.run(g, s, directional ? after[0] - 1 : after[si + 1],
-                      [&](int w) { return target(w) > 0.0; });
+                t.run(g, s, directional ? after[0] - 1 : after[si + 1], [target](int w) { return target(w) > 0.0; });
                 t.accumulate(g, target, 1.0, partial[0]);
                 if (publisher.due()) {
                     const int h = t.furthestTarget(target);
