@@ -212,8 +212,8 @@ void BM_ModelAllPairs(benchmark::State& state) {
     }
     const int threads = static_cast<int>(state.range(2));
     for (auto _ : state) {
-        const double s = state.range(1) == 0 ? closeness(city._cnetwork, threads)
-                                             : betweenness(city._cnetwork, threads);
+        const double s =
+            state.range(1) == 0 ? closeness(city._cnetwork, threads) : betweenness(city._cnetwork, threads);
         state.SetIterationTime(s);
     }
     state.counters["nodes"] = static_cast<double>(city._cnetwork._nodes.size());

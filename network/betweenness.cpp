@@ -104,7 +104,7 @@ public:
         _leaves.clear();
         if (_parentEntry.size() < g._head.size()) _parentEntry.resize(g._head.size());
         int* parentEntry = _parentEntry.data();
-        int parents = 0;  // entries of parentEntry in use
+        int parents = 0;                             // entries of parentEntry in use
         const std::uint32_t reached = 2 * _current;  // a mark of this run; settled: reached + 1
         const std::uint32_t settledMark = reached + 1;
         const int* first = g._first.data();
@@ -135,7 +135,8 @@ public:
                 // a settled tie parent adds its paths (an addition of 0 changes no sum, which is never
                 // -0) and keeps its entry.
                 const double cin = arc.cost_in;
-                const bool tie = settled & (cin < DBL_MAX) & (kTieTolerance > std::fabs(cin + su.distance - dv));
+                const bool tie =
+                    settled & (cin < DBL_MAX) & (kTieTolerance > std::fabs(cin + su.distance - dv));
                 paths += maskedUnless(tie, su.sigma);
                 parentEntry[parents] = a;
                 parents += tie;
@@ -206,7 +207,8 @@ public:
         if (target == _source || _s[ti].mark != 2 * _current + 1) return out;
         // Settle positions of the settled nodes.
         std::vector<int> pos(_s.size(), 0);
-        for (std::size_t k = 0; k < _settled; ++k) pos[static_cast<std::size_t>(_order[k])] = static_cast<int>(k);
+        for (std::size_t k = 0; k < _settled; ++k)
+            pos[static_cast<std::size_t>(_order[k])] = static_cast<int>(k);
         struct Frame {
             int pos;   // settle position of the node
             int next;  // next parent entry to follow
@@ -471,7 +473,8 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progre
                     return c[static_cast<std::size_t>(w)] & (directional | (w > s)) ? 1.0 : 0.0;
                 };
                 const std::size_t si = static_cast<std::size_t>(s);
-                t.run(g, s, directional ? after[0] - 1 : after[si + 1], [target](int w) { return target(w) > 0.0; });
+                t.run(g, s, directional ? after[0] - 1 : after[si + 1],
+                      [target](int w) { return target(w) > 0.0; });
                 t.accumulate(g, target, 1.0, partial[0]);
                 if (publisher.due()) {
                     const int h = t.furthestTarget(target);

@@ -68,7 +68,9 @@ SearchGraph::SearchGraph(const cNetwork& network) : _nodes(network._nodes) {
 
 double SearchGraph::longestWalk() const {
     const int n = size();
-    auto degree = [this](int v) { return _first[static_cast<size_t>(v) + 1] - _first[static_cast<size_t>(v)]; };
+    auto degree = [this](int v) {
+        return _first[static_cast<size_t>(v) + 1] - _first[static_cast<size_t>(v)];
+    };
     // The larger finite cost of the two directions of an entry (a blocked one ends a walk).
     auto step = [this](int a) {
         double c = 0.0;
@@ -96,7 +98,8 @@ double SearchGraph::longestWalk() const {
     // Each street from both of its ends; then the rings of inner nodes without an end, once round.
     for (int v = 0; v < n; ++v)
         if (degree(v) != 2)
-            for (int a = _first[static_cast<size_t>(v)]; a < _first[static_cast<size_t>(v) + 1]; ++a) walk(v, a);
+            for (int a = _first[static_cast<size_t>(v)]; a < _first[static_cast<size_t>(v) + 1]; ++a)
+                walk(v, a);
     for (int v = 0; v < n; ++v)
         if (degree(v) == 2 && !walked[static_cast<size_t>(v)]) {
             walked[static_cast<size_t>(v)] = 1;

@@ -65,7 +65,8 @@ public:
     // being current). Without `settleOrder` the caller needs the distances alone, and order() stays
     // empty: the search then passes along streets without waiting at their inner nodes (see search()),
     // with the same distances to the last bit.
-    void run(const SearchGraph& graph, int source, bool toward, bool anyGroup = false, bool settleOrder = true);
+    void run(const SearchGraph& graph, int source, bool toward, bool anyGroup = false,
+             bool settleOrder = true);
 
     bool reached(int v) const { return _distance[static_cast<std::size_t>(v)] < DBL_MAX; }
     // DBL_MAX for a node that the last run did not reach.

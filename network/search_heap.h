@@ -33,7 +33,9 @@ public:
         siftUp(_heap.size() - 1, {key, node});
     }
     // Lowers the key of `node`, which must be in the heap, to `key` (not above its key).
-    void decrease(int node, Key key) { siftUp(static_cast<std::size_t>(_slot[static_cast<std::size_t>(node)]), {key, node}); }
+    void decrease(int node, Key key) {
+        siftUp(static_cast<std::size_t>(_slot[static_cast<std::size_t>(node)]), {key, node});
+    }
     // Adds `node` or lowers its key.
     void pushOrDecrease(int node, Key key) {
         if (contains(node))

@@ -90,7 +90,8 @@ bool sphereDivision(bool forward, cNetwork& network, std::vector<Node*> seeds, P
                         [&](SearchWorkspace& ws, int i, double* const*) {
                             ws.run(graph, seedIndex[static_cast<std::size_t>(i)], !forward, false, false);
                             double* row = &distances[static_cast<std::size_t>(i) * nodes.size()];
-                            for (std::size_t k = 0; k < nodes.size(); ++k) row[k] = ws.distance(static_cast<int>(k));
+                            for (std::size_t k = 0; k < nodes.size(); ++k)
+                                row[k] = ws.distance(static_cast<int>(k));
                         }))
             return false;
         for (std::size_t k = 0; k < nodes.size(); ++k)

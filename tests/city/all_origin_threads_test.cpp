@@ -67,5 +67,6 @@ TEST(AllOriginMeasures, OneAndEightThreadsGiveTheSameBitsOnARealModel) {
     const std::vector<double> eight = measures(city._cnetwork, 8);
     ASSERT_EQ(one.size(), eight.size());
     for (size_t i = 0; i < one.size(); ++i)
-        ASSERT_EQ(std::memcmp(&one[i], &eight[i], sizeof(double)), 0) << "value " << i << ": " << one[i] << " vs " << eight[i];
+        ASSERT_EQ(std::memcmp(&one[i], &eight[i], sizeof(double)), 0)
+            << "value " << i << ": " << one[i] << " vs " << eight[i];
 }

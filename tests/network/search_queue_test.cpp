@@ -228,7 +228,10 @@ TEST(SearchQueue, HandsOutEntriesInKeyAndNodeOrder) {
             for (int k = 0; k < 3; ++k) {
                 const int node = std::uniform_int_distribution<int>(0, n - 1)(rng);
                 const int kind = std::uniform_int_distribution<int>(0, 9)(rng);
-                const double step = kind == 0 ? 0.0 : kind == 1 ? 40.0 : std::floor(std::uniform_real_distribution<double>(0, 4)(rng));
+                const double step = kind == 0 ? 0.0
+                                    : kind == 1
+                                        ? 40.0
+                                        : std::floor(std::uniform_real_distribution<double>(0, 4)(rng));
                 push(node, top.key + step);
             }
         }
@@ -309,7 +312,9 @@ std::vector<double> heapBetweenness(const SearchGraph& g) {
             std::memcpy(&k, &d, sizeof k);
             return k;
         };
-        auto after = [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key > b.key : a.node > b.node; };
+        auto after = [](const Entry& a, const Entry& b) {
+            return a.key != b.key ? a.key > b.key : a.node > b.node;
+        };
         std::vector<Entry> heap{{bits(0.0), static_cast<int>(s)}};
         reached[s] = 1;
         dist[s] = 0.0;
@@ -362,7 +367,8 @@ std::vector<double> heapBetweenness(const SearchGraph& g) {
             if (!(sigma[w] > 0.0)) continue;
             const double share = ((g._active[w] ? 1.0 : 0.0) + delta[w]) / sigma[w];
             if (share != 0.0)
-                for (int u : parents[w]) delta[static_cast<size_t>(u)] += sigma[static_cast<size_t>(u)] * share;
+                for (int u : parents[w])
+                    delta[static_cast<size_t>(u)] += sigma[static_cast<size_t>(u)] * share;
             if (delta[w] != 0.0) pass[w] += delta[w];
         }
     }
