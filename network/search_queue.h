@@ -151,19 +151,19 @@ private:
         const std::size_t found = (w << 6) | static_cast<std::size_t>(__builtin_ctzll(bits));
         _current += ((found - static_cast<std::size_t>(_current)) & _mask);
         _occupied[w] &= ~(std::uint64_t(1) << (found & 63));
-        std::vector<Entry>* list = &_lists[found];
-        _listed -= list->size();
-        _now.clear();
-        _next = 0;
-        for (const Entry& e : *list)
-            if (_key[static_cast<std::size_t>(e.node)] == e.key) _now.push_back(e);
-        list->clear();
-        if (_now.size() > kShortList) {
-            for (const Entry& e : _now) _heap.pushOrDecrease(e.node, e.key);
-            _now.clear();
+        std::vector<Entry>& list = _lists[found];
+        _listed -= list.size();
+        if (list.size() > kShortList) {
+            for (const Entry& e : list)
+                if (_key[static_cast<std::size_t>(e.node)] == e.key) _heap.pushOrDecrease(e.node, e.key);
+            list.clear();
             return;
         }
-        // Insertion sort: the list is short.
+        // The current list is used up: the bucket's list takes its place and is sorted where it lies
+        // (entries that are no longer current are passed over when met).
+        _now.clear();
+        _now.swap(list);
+        _next = 0;
         for (std::size_t i = 1; i < _now.size(); ++i) {
             const Entry e = _now[i];
             std::size_t k = i;
