@@ -1,10 +1,13 @@
 #!/usr/bin/python3
 """All-pairs closeness and single-path betweenness, side by side with graph-tool.
 
-One command, from the source folder, after building bench_peers (cmake --build build --target bench_peers):
+One command, from the source folder:
 
     bench/centrality_vs_peers.py [--build build] [--threads 1,8] [--models piedmont,sf,peninsula,grid100]
                                  [--measures closeness,betweenness] [--rounds 5] [--no-check]
+
+It first builds bench_peers in the build folder (configuring the folder as scripts/build does when it is
+not configured yet; the models are read through the .3dm bridge, which scripts/setup installs).
 
 For each model (a model of ../shared/data, or gridN: an N x N street grid with a few one-way streets),
 bench_peers --serve loads it once and hands over its directed graph: every active node, every permitted
@@ -14,13 +17,16 @@ turn, our measure runs once and graph-tool's once, so that both meet the same lo
 median wall time of each and the ratio graph-tool / ours (above 1: ours is faster). Closeness is the
 mini-sum "to go" (graph-tool: closeness with norm=False, the inverse sum); betweenness counts every
 ordered pair (graph-tool: betweenness with norm=False). Unless --no-check, the values are compared
-first: the summed distances and pass counts with graph-tool's and, for betweenness, with igraph's.
+first: the summed distances and pass counts with graph-tool's and, for betweenness, with igraph's, and
+ours on the first thread count with ours on the last, bit for bit. The grids run closeness alone unless
+--measures names betweenness.
 
 graph-tool (python3-graph-tool, C++ with OpenMP) and igraph (python3-igraph) are benchmark-only
 dependencies: the script installs the Debian packages with apt-get when they are missing (as root, or
 through sudo). They are never linked into the program. The machine's load (uptime) is printed with the
 table: on a busy machine the times, and the 8-thread ones most, say little; the ratios, measured
-side by side, say more.
+side by side, say more. A second table gives the processor time of the one-thread runs (all threads of
+the process; with one thread, the wall time that a quiet machine would show, less the waits for a core).
 """
 import argparse
 import os
@@ -80,9 +86,10 @@ class Ours:
         return self._answer()
 
     def run(self, measure, threads, values=None):
-        """Wall time in seconds; `values` (a path) receives one line per active node."""
+        """Wall time and processor time in seconds; `values` (a path) receives one line per active node."""
         answer = self.ask(f"{measure} {threads}" + (f" {values}" if values else ""))
-        return float(answer[-1].split()[0])
+        wall, cpu = answer[-1].split()[:2]
+        return float(wall), float(cpu)
 
     def close(self):
         self.process.stdin.write("quit\n")
@@ -115,6 +122,27 @@ def worst_difference(ours, theirs):
     return worst
 
 
+def build_program(build):
+    """Builds bench_peers in `build` (configuring the folder first when needed); returns its path."""
+    source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    how = (f"build it with: cmake -S {source} -B {build} -DCMAKE_BUILD_TYPE=RelWithDebInfo && "
+           f"cmake --build {build} --target bench_peers")
+    if not shutil.which("cmake"):
+        sys.exit(f"cmake is missing (scripts/setup installs it); then {how}")
+    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
+        print(f"configuring {build} ...", flush=True)
+        configure = ["cmake", "-S", source, "-B", build, "-DCMAKE_BUILD_TYPE=RelWithDebInfo"]
+        configure += os.environ.get("ORLAQUIN_CMAKE_ARGS", "").split()
+        if subprocess.run(configure, stdout=subprocess.DEVNULL).returncode != 0:
+            sys.exit(f"configuring {build} failed; {how}")
+    print("building bench_peers ...", flush=True)
+    jobs = os.environ.get("BUILD_JOBS", "3")
+    if subprocess.run(["cmake", "--build", build, "--target", "bench_peers", "-j", jobs],
+                      stdout=subprocess.DEVNULL).returncode != 0:
+        sys.exit(f"building bench_peers failed; {how}")
+    return os.path.join(build, "bench", "bench_peers")
+
+
 def load():
     with open("/proc/loadavg") as f:
         return " ".join(f.read().split()[:3])
@@ -126,18 +154,20 @@ def main():
     parser.add_argument("--threads", default="1,8", help="thread counts (default: 1,8)")
     parser.add_argument("--models", default="piedmont,sf,peninsula,grid100",
                         help="models of the data folder and gridN grids (default: piedmont,sf,peninsula,grid100)")
-    parser.add_argument("--measures", default="closeness,betweenness")
+    parser.add_argument("--measures", default=None,
+                        help="default: closeness,betweenness on the models, closeness on the grids")
     parser.add_argument("--rounds", type=int, default=5, help="runs of each, the median is shown (default: 5)")
     parser.add_argument("--no-check", action="store_true", help="skip the comparison of the values")
+    parser.add_argument("--no-build", action="store_true", help="use the bench_peers already built")
     args = parser.parse_args()
     threads = [int(t) for t in args.threads.split(",")]
-    measures = args.measures.split(",")
-    program = os.path.join(args.build, "bench", "bench_peers")
-    if not os.path.exists(program):
-        sys.exit(f"{program} not found: cmake --build {args.build} --target bench_peers")
-
     ensure_package("graph_tool", "python3-graph-tool")
     igraph = None if args.no_check else ensure_package("igraph", "python3-igraph")
+    program = os.path.join(args.build, "bench", "bench_peers")
+    if not args.no_build:
+        program = build_program(args.build)
+    if not os.path.exists(program):
+        sys.exit(f"{program} not found: cmake --build {args.build} --target bench_peers")
     import graph_tool.all as gt
 
     print(f"load before: {load()}   (uptime: {subprocess.run(['uptime'], capture_output=True, text=True).stdout.strip()})")
@@ -148,10 +178,13 @@ def main():
         for model in args.models.split(","):
             source = f"grid:{model[4:]}" if model.startswith("grid") else model + ".3dm"
             name = f"{int(model[4:]) ** 2 // 1000}k grid" if model.startswith("grid") else model
+            measures = (args.measures or ("closeness" if model.startswith("grid")
+                                          else "closeness,betweenness")).split(",")
             try:
                 ours = Ours(program, source)
             except RuntimeError as e:
-                print(f"{model}: {e}")
+                print(f"{model}: {e} (the models are read from ../shared/data through the .3dm bridge, "
+                      f"which scripts/setup installs)")
                 continue
             graph_path = os.path.join(tmp, "graph")
             ours.ask(f"graph {graph_path}")
@@ -171,6 +204,11 @@ def main():
                     values = os.path.join(tmp, "values")
                     ours.run(measure, max(threads), values)
                     mine = first_column(values)
+                    # The same bits for every thread count: the files hold each double's 17 digits.
+                    other = os.path.join(tmp, "values_other")
+                    ours.run(measure, min(threads), other)
+                    with open(values) as a, open(other) as b:
+                        same = "yes" if a.read() == b.read() else "NO"
                     gt.openmp_set_num_threads(max(threads))
                     result = theirs(measure).a
                     if measure == "closeness":
@@ -182,19 +220,23 @@ def main():
                         check.append(f"{worst_difference(mine, ig.betweenness(directed=True, weights='weight')):.1e}")
                     else:
                         check.append("")
+                    check.append(same)
                     checks.append(check)
-                times = {(who, t): [] for who in ("ours", "theirs") for t in threads}
+                times = {(who, t): [] for who in ("ours", "theirs", "ours cpu", "theirs cpu") for t in threads}
                 for t in threads:  # warm up
                     ours.run(measure, t)
                     gt.openmp_set_num_threads(t)
                     theirs(measure)
                 for _ in range(args.rounds):
                     for t in threads:
-                        times[("ours", t)].append(ours.run(measure, t))
+                        wall, cpu = ours.run(measure, t)
+                        times[("ours", t)].append(wall)
+                        times[("ours cpu", t)].append(cpu)
                         gt.openmp_set_num_threads(t)
-                        start = time.perf_counter()
+                        start, start_cpu = time.perf_counter(), time.process_time()
                         theirs(measure)
                         times[("theirs", t)].append(time.perf_counter() - start)
+                        times[("theirs cpu", t)].append(time.process_time() - start_cpu)
                 medians = {k: statistics.median(v) for k, v in times.items()}
                 rows.append((name, measure, medians))
                 cells = "  ".join(f"{t}t ours {medians[('ours', t)]:.3f} s, graph-tool {medians[('theirs', t)]:.3f} s"
@@ -215,10 +257,17 @@ def main():
             cells += [f"{m[('ours', t)]:.3f} s", f"{m[('theirs', t)]:.3f} s",
                       f"{m[('theirs', t)] / m[('ours', t)]:.2f}"]
         print("| " + " | ".join(cells) + " |")
+    if 1 in threads:
+        print("\none thread, processor time (median):")
+        print("| graph | measure | project | graph-tool | ratio |\n|---|---|---|---|---|")
+        for name, measure, m in rows:
+            print(f"| {name} | {measure} | {m[('ours cpu', 1)]:.3f} s | {m[('theirs cpu', 1)]:.3f} s | "
+                  f"{m[('theirs cpu', 1)] / m[('ours cpu', 1)]:.2f} |")
     print(f"\nload after: {load()} (1, 5, 15 minutes; {os.cpu_count()} cores)")
     if checks:
-        print("\nlargest relative difference of the values (summed distances, pass counts):")
-        print("| graph | measure | vs graph-tool | vs igraph |\n|---|---|---|---|")
+        print("\nlargest relative difference of the values (summed distances, pass counts), and whether ours "
+              f"are the same bits on {min(threads)} and {max(threads)} threads:")
+        print("| graph | measure | vs graph-tool | vs igraph | same bits |\n|---|---|---|---|---|")
         for c in checks:
             print("| " + " | ".join(c) + " |")
 
