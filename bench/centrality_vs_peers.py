@@ -18,7 +18,7 @@ median wall time of each and the ratio graph-tool / ours (above 1: ours is faste
 mini-sum "to go" (graph-tool: closeness with norm=False, the inverse sum); betweenness counts every
 ordered pair (graph-tool: betweenness with norm=False). Unless --no-check, the values are compared
 first: the summed distances and pass counts with graph-tool's and, for betweenness, with igraph's, and
-ours on the first thread count with ours on the last, bit for bit. The grids run closeness alone unless
+ours on the fewest threads with ours on the most, bit for bit. The grids run closeness alone unless
 --measures names betweenness.
 
 graph-tool (python3-graph-tool, C++ with OpenMP) and igraph (python3-igraph) are benchmark-only
