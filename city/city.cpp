@@ -24,6 +24,7 @@
 #include "search.h"
 #include "settings_store.h"
 #include "spatial_tool_base.h"
+#include "value_order.h"
 
 City::City() : QThread(nullptr), _isEvaluated(kEvaluatedFlagCount, false) {
     _max_pagerank_steps = scriptInt("max_pagerank_steps", 10000);
@@ -260,7 +261,7 @@ void City::evaluationTail() {
                                    static_cast<int>(_network_destinations.size()), _status_text.get());
 
     std::vector<Node*> sorted = _sorted_nodes;
-    std::sort(sorted.begin(), sorted.end(), nodeValueLess);
+    sortByDisplayValue(sorted);
     {
         QMutexLocker lock(&_mutex);
         _sorted_nodes.swap(sorted);

@@ -30,6 +30,7 @@
 #include "search.h"
 #include "settings_store.h"
 #include "spatial_tool_base.h"
+#include "value_order.h"
 
 namespace {
 
@@ -225,7 +226,7 @@ void City::publishRoutes(std::vector<Route>& routes, bool replace) {
 
 void City::publishSortedNodes() {
     std::vector<Node*> sorted = _cnetwork._nodes;
-    std::sort(sorted.begin(), sorted.end(), nodeValueLess);
+    sortByDisplayValue(sorted);
     QMutexLocker lock(&_mutex);
     _sorted_nodes.swap(sorted);
     touchDrawing();

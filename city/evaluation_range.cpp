@@ -122,30 +122,37 @@ void evaluationRange(int mode, const cNetwork& network, bool eval2edgenodes, dou
     if (mode == mode_gravity) return;
 
     const int slot = modeValueSlot(mode);
-    auto counted = [eval2edgenodes](const Node* n) { return NetworkTool::isCounted(n, eval2edgenodes); };
+    const std::vector<Node*>& nodes = network._nodes;
+    // Which nodes count, found once: a node's degree walks its edges.
+    const std::vector<char> countedFlags =
+        slot >= 0 ? NetworkTool::countedNodes(nodes, eval2edgenodes) : std::vector<char>();
+    auto counted = [&countedFlags](std::size_t i) { return countedFlags[i] != 0; };
 
-    for (const Node* n : network._nodes) {
+    // One pass reads what the range needs and keeps each counted node's slot value; one pass writes.
+    // On a large network every pass over the nodes costs a trip through memory.
+    std::vector<double> slotValues(slot >= 0 ? nodes.size() : 0);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (i + 16 < nodes.size()) __builtin_prefetch(nodes[i + 16]);
+        if (slot >= 0 && i + 8 < nodes.size()) __builtin_prefetch(nodes[i + 8]->_evaluations.data() + slot);
+        const Node* n = nodes[i];
         if (!n->_active) continue;
         if (distanceMode) {
             if (isReached(n) && n->_distance > rawHighest) rawHighest = n->_distance;
-        } else if (slot >= 0 && counted(n)) {
+        } else if (slot >= 0 && counted(i)) {
             const double v = n->_evaluations[slot];
+            slotValues[i] = v;
             if (v > max) max = v;
-            const double raw = rawValue(mode, n);
-            if (hasRawValue(mode, v, raw) && raw > rawHighest) rawHighest = raw;
-        }
-    }
-    if (slot >= 0) {
-        for (const Node* n : network._nodes) {
-            if (!counted(n)) continue;
-            const double v = n->_evaluations[slot];
             if (v < min) min = v;
             const double raw = rawValue(mode, n);
-            if (hasRawValue(mode, v, raw) && raw < rawLowest) rawLowest = raw;
+            if (hasRawValue(mode, v, raw)) {
+                if (raw > rawHighest) rawHighest = raw;
+                if (raw < rawLowest) rawLowest = raw;
+            }
         }
     }
     // A closeness measure where no node has a value or a distance shows an empty range.
-    if (isClosenessMode(mode)) {
+    const bool closeness = isClosenessMode(mode);
+    if (closeness) {
         if (max < min) max = min = 0.0;
         if (rawHighest < rawLowest) rawHighest = rawLowest = 0.0;
     }
@@ -158,29 +165,29 @@ void evaluationRange(int mode, const cNetwork& network, bool eval2edgenodes, dou
         base = peak - bottom;
         subtracted = bottom;
     }
-    if (distanceMode) {
-        for (Node* n : network._nodes)
-            if (n->_active && !isReached(n)) n->_value = -1.0;
-    }
-    // A counted node without a closeness value is drawn as such.
-    if (isClosenessMode(mode)) {
-        for (Node* n : network._nodes)
-            if (counted(n) && std::isnan(n->_evaluations[slot])) n->_value = -1.0;
-    }
     std::printf("base: %g mmax: %g mmin: %g peak: %g\n", base, max, min, peak);
-    if (base == 0.0) return;
-
-    for (Node* n : network._nodes) {
-        if (!n->_active) continue;
-        if (distanceMode) {
-            if (isReached(n)) n->_value = n->_distance / base;
-        } else if (slot >= 0 && counted(n)) {
-            const double v = n->_evaluations[slot];
-            if (!(isClosenessMode(mode) && std::isnan(v))) n->_value = (v - subtracted) / base;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (i + 16 < nodes.size()) {
+            __builtin_prefetch(nodes[i + 16]);
+            __builtin_prefetch(&nodes[i + 16]->_value, 1);
         }
-    }
-    for (Node* n : network._nodes)
+        Node* n = nodes[i];
+        const bool valued = slot >= 0 && counted(i);
+        // An unreached node (distance modes) or a counted node without a closeness value is drawn as
+        // such.
+        if (distanceMode && n->_active && !isReached(n)) n->_value = -1.0;
+        if (closeness && valued && std::isnan(slotValues[i])) n->_value = -1.0;
+        if (base == 0.0) continue;
+        if (n->_active) {
+            if (distanceMode) {
+                if (isReached(n)) n->_value = n->_distance / base;
+            } else if (valued) {
+                const double v = slotValues[i];
+                if (!(closeness && std::isnan(v))) n->_value = (v - subtracted) / base;
+            }
+        }
         if (n->_value > 1.0) n->_value = 1.0;
+    }
 }
 
 bool nodeValueLess(const Node* a, const Node* b) {

@@ -21,6 +21,7 @@
 #include "progress.h"
 #include "route.h"
 #include "search_graph.h"
+#include "search_queue.h"
 
 namespace NetworkTool {
 
@@ -68,7 +69,7 @@ private:
 // One origin's search with its tie DAG, for the single-path measures. Per thread; arrays indexed by
 // node, valid for the nodes of the last run (a stamp avoids clearing them).
 //
-// Binary-heap Dijkstra; when a node is settled, its settled neighbours whose cost plus distance meets
+// Dijkstra search; when a node is settled, its settled neighbours whose cost plus distance meets
 // its distance within the tie tolerance are its tie parents (they were settled earlier, so the parents
 // form no cycle, also across zero-cost edges), and its number of tied shortest paths is the sum of
 // theirs. The same scan of its edges relaxes the neighbours not yet settled. A dead end (one
@@ -78,119 +79,123 @@ class TieSearch {
 public:
     // `targets` nodes other than the source are targets (isTarget); the search ends once all of them
     // are settled, since no node settled later lies on a shortest path to one.
+    // Not inlined into the caller, which reaches this object as a thread-local one: inside, it is a
+    // plain pointer in a register.
     template <class IsTarget>
-    void run(const SearchGraph& g, int source, std::size_t targets, const IsTarget& isTarget) {
+    __attribute__((noinline)) void run(const SearchGraph& g, int source, std::size_t targets,
+                                       const IsTarget& isTarget) {
         const std::size_t n = static_cast<std::size_t>(g.size());
         if (_s.size() != n) {
             _s.assign(n, State());
-            _pos.assign(n, 0);
+            _delta.assign(n, 0.0);
+            _order.assign(n, 0);
+            _parentStart.assign(n + 1, 0);
             _current = 0;
         }
-        if (++_current == 0) {
+        _queue.reset(n, g._bucket_scale, g._bucket_count);
+        if (++_current >= 0x7fffffffu) {
             std::fill(_s.begin(), _s.end(), State());
             _current = 1;
         }
         _source = source;
-        _order.clear();
-        _parentStart.clear();
-        _parentEntry.clear();
+        _settled = 0;
+        int* order = _order.data();
+        int* parentStart = _parentStart.data();
         _leaves.clear();
-        _heap.clear();
-        const std::uint32_t cur = _current;
+        if (_parentEntry.size() < g._head.size()) _parentEntry.resize(g._head.size());
+        int* parentEntry = _parentEntry.data();
+        int parents = 0;                             // entries of parentEntry in use
+        const std::uint32_t reached = 2 * _current;  // a mark of this run; settled: reached + 1
+        const std::uint32_t settledMark = reached + 1;
         const int* first = g._first.data();
-        const int* head = g._head.data();
-        const double* costOut = g._cost_out.data();
-        const double* costIn = g._cost_in.data();
-        _s[static_cast<std::size_t>(source)].stamp = cur;
-        _s[static_cast<std::size_t>(source)].distance = 0.0;
-        _heap.push_back({keyOf(0.0), source});
-        while (!_heap.empty()) {
-            std::pop_heap(_heap.begin(), _heap.end(), After());
-            const Entry top = _heap.back();
-            _heap.pop_back();
+        const SearchGraph::Arc* arcs = g._arcs.data();
+        State* s = _s.data();
+        double* delta = _delta.data();
+        s[source].mark = reached;
+        s[source].distance = 0.0;
+        _queue.push(source, 0.0, keyOf(0.0));
+        SearchQueue<std::uint64_t>::Entry top;
+        while (_queue.pop(top)) {
             const int v = top.node;
             const std::size_t vi = static_cast<std::size_t>(v);
-            if (_s[vi].done == cur || top.key != keyOf(_s[vi].distance)) continue;
-            _s[vi].done = cur;
-            _pos[vi] = static_cast<int>(_order.size());
-            _order.push_back(v);
-            _parentStart.push_back(static_cast<int>(_parentEntry.size()));
-            _s[vi].delta = 0.0;
+            s[vi].mark = settledMark;
+            parentStart[_settled] = parents;
+            order[_settled++] = v;
+            delta[vi] = 0.0;
             if (v != source && isTarget(v)) --targets;
-            const double dv = _s[vi].distance;
+            const double dv = s[vi].distance;
             double paths = v == source ? 1.0 : 0.0;
             const int end = first[vi + 1];
             for (int a = first[vi]; a < end; ++a) {
-                const int u = head[a];
-                const std::size_t ui = static_cast<std::size_t>(u);
-                if (_s[ui].done == cur) {
-                    const double c = costIn[a];
-                    if (c < DBL_MAX && kTieTolerance > std::fabs(c + _s[ui].distance - dv)) {
-                        paths += _s[ui].sigma;
-                        _parentEntry.push_back(a);
-                    }
-                    continue;
-                }
-                const double c = costOut[a];
-                if (c >= DBL_MAX) continue;
+                const SearchGraph::Arc& arc = arcs[a];
+                const int u = arc.head;
+                State& su = s[u];
+                const bool settled = su.mark == settledMark;
+                // Worked out without branching on `settled`, which a street network makes a coin toss:
+                // a settled tie parent adds its paths (an addition of 0 changes no sum, which is never
+                // -0) and keeps its entry.
+                const double cin = arc.cost_in;
+                const bool tie =
+                    settled & (cin < DBL_MAX) & (kTieTolerance > std::fabs(cin + su.distance - dv));
+                paths += maskedUnless(tie, su.sigma);
+                parentEntry[parents] = a;
+                parents += tie;
+                const double c = arc.cost_out;
                 const double l = dv + c;
-                if (first[ui + 1] - first[ui] == 1) {
-                    // A dead end is reached from v alone: it is settled right after v.
-                    _s[ui].stamp = cur;
-                    _s[ui].distance = l;
-                    _leaves.push_back(u);
-                    continue;
-                }
-                if (_s[ui].stamp != cur || l < _s[ui].distance) {
-                    _s[ui].stamp = cur;
-                    _s[ui].distance = l;
-                    _heap.push_back({keyOf(l), u});
-                    std::push_heap(_heap.begin(), _heap.end(), After());
-                }
+                const bool relax = !settled & (c < DBL_MAX) & ((su.mark < reached) | (l < su.distance));
+                if (!relax) continue;
+                su.mark = reached;
+                su.distance = l;
+                if (arc.head_degree == 1)
+                    _leaves.push_back(u);  // a dead end is reached from v alone: settled right after v
+                else
+                    _queue.push(u, l, keyOf(l));
             }
-            _s[vi].sigma = paths;
+            s[vi].sigma = paths;
             for (const int u : _leaves) {
                 const std::size_t ui = static_cast<std::size_t>(u);
-                _s[ui].done = cur;
-                _s[ui].delta = 0.0;
-                _s[ui].sigma = paths;
-                _pos[ui] = static_cast<int>(_order.size());
-                _order.push_back(u);
-                _parentStart.push_back(static_cast<int>(_parentEntry.size()));
-                _parentEntry.push_back(first[ui]);
+                s[ui].mark = settledMark;
+                delta[ui] = 0.0;
+                s[ui].sigma = paths;
+                parentStart[_settled] = parents;
+                order[_settled++] = u;
+                parentEntry[parents++] = first[ui];
                 if (isTarget(u)) --targets;
             }
             _leaves.clear();
             if (targets == 0) break;
         }
-        _parentStart.push_back(static_cast<int>(_parentEntry.size()));
+        parentStart[_settled] = parents;
     }
 
     // Adds originWeight x (each node's share of the tied paths from the source to every target,
     // targetWeight(t) times per target t) to pass. The source and each path's own target gain nothing
     // from that path.
     template <class Target>
-    void accumulate(const SearchGraph& g, const Target& targetWeight, double originWeight, double* pass) {
+    __attribute__((noinline)) void accumulate(const SearchGraph& g, const Target& targetWeight,
+                                              double originWeight, double* pass) {
         const int* head = g._head.data();
-        for (std::size_t k = _order.size(); k-- > 1;) {
+        const bool finiteWeight = std::isfinite(originWeight);
+        for (std::size_t k = _settled; k-- > 1;) {
             const std::size_t w = static_cast<std::size_t>(_order[k]);
             const double paths = _s[w].sigma;
             if (!(paths > 0.0)) continue;
-            const double share = (targetWeight(static_cast<int>(w)) + _s[w].delta) / paths;
+            const double share = (targetWeight(static_cast<int>(w)) + _delta[w]) / paths;
             if (share != 0.0)
                 for (int p = _parentStart[k]; p < _parentStart[k + 1]; ++p) {
                     const std::size_t u =
                         static_cast<std::size_t>(head[_parentEntry[static_cast<std::size_t>(p)]]);
-                    _s[u].delta += _s[u].sigma * share;
+                    _delta[u] += _s[u].sigma * share;
                 }
-            if (_s[w].delta != 0.0) pass[w] += originWeight * _s[w].delta;
+            // Without a branch where the weight allows: adding 0 changes no pass count (none is -0).
+            if (finiteWeight || _delta[w] != 0.0) pass[w] += originWeight * _delta[w];
         }
     }
 
     // The last settled node that targetWeight accepts (the furthest pair of the source), or -1.
     template <class Target>
     int furthestTarget(const Target& targetWeight) const {
-        for (std::size_t k = _order.size(); k-- > 1;)
+        for (std::size_t k = _settled; k-- > 1;)
             if (targetWeight(_order[k]) > 0.0) return _order[k];
         return -1;
     }
@@ -199,12 +204,16 @@ public:
     RouteBuffer tiedPaths(const SearchGraph& g, int target) const {
         RouteBuffer out;
         const std::size_t ti = static_cast<std::size_t>(target);
-        if (target == _source || _s[ti].done != _current) return out;
+        if (target == _source || _s[ti].mark != 2 * _current + 1) return out;
+        // Settle positions of the settled nodes.
+        std::vector<int> pos(_s.size(), 0);
+        for (std::size_t k = 0; k < _settled; ++k)
+            pos[static_cast<std::size_t>(_order[k])] = static_cast<int>(k);
         struct Frame {
             int pos;   // settle position of the node
             int next;  // next parent entry to follow
         };
-        std::vector<Frame> stack{{_pos[ti], _parentStart[static_cast<std::size_t>(_pos[ti])]}};
+        std::vector<Frame> stack{{pos[ti], _parentStart[static_cast<std::size_t>(pos[ti])]}};
         std::vector<Edge*> edges;  // target end first
         while (!stack.empty() && out.size() < kShownPaths) {
             Frame& f = stack.back();
@@ -222,45 +231,42 @@ public:
             const int a = _parentEntry[static_cast<std::size_t>(f.next++)];
             const int u = g._head[static_cast<std::size_t>(a)];
             edges.push_back(g._edge[static_cast<std::size_t>(a)]);
-            const int pu = _pos[static_cast<std::size_t>(u)];
+            const int pu = pos[static_cast<std::size_t>(u)];
             stack.push_back({pu, _parentStart[static_cast<std::size_t>(pu)]});
         }
         return out;
     }
 
 private:
+    // `x` when `keep`, else 0, without a branch.
+    static double maskedUnless(bool keep, double x) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        bits &= std::uint64_t(0) - static_cast<std::uint64_t>(keep);
+        std::memcpy(&x, &bits, sizeof x);
+        return x;
+    }
     // A distance is ordered by its bit pattern (which orders non-negative doubles like their values).
-    struct Entry {
-        std::uint64_t key;
-        int node;
-    };
     static std::uint64_t keyOf(double d) {
         std::uint64_t k;
         std::memcpy(&k, &d, sizeof k);
         return k;
     }
-    // Smaller distance first, then lower node number: the settle order is fixed.
-    struct After {
-        bool operator()(const Entry& a, const Entry& b) const {
-            return a.key != b.key ? a.key > b.key : a.node > b.node;
-        }
-    };
 
     // What the search keeps per node, together: the scan of a node's edges touches one place per
     // neighbour.
     struct State {
         double distance = DBL_MAX;
-        double sigma = 0.0;       // number of tied shortest paths from the source
-        double delta = 0.0;       // share of the paths to the targets beyond the node
-        std::uint32_t stamp = 0;  // reached in the run of this number
-        std::uint32_t done = 0;   // settled in the run of this number
+        double sigma = 0.0;      // number of tied shortest paths from the source
+        std::uint32_t mark = 0;  // 2 x the run's number when reached in it, + 1 when settled
     };
     std::vector<State> _s;
-    std::vector<int> _pos;
+    std::vector<double> _delta;  // share of the paths to the targets beyond the node
     std::uint32_t _current = 0;
     int _source = -1;
-    std::vector<Entry> _heap;
-    std::vector<int> _order;        // settled nodes, the source first
+    SearchQueue<std::uint64_t> _queue;  // smaller distance first, then lower node number
+    std::vector<int> _order;            // settled nodes, the source first (_settled of them)
+    std::size_t _settled = 0;
     std::vector<int> _parentStart;  // by settle position: the node's first entry in _parentEntry
     std::vector<int> _parentEntry;  // adjacency entries leading to tie parents
     std::vector<int> _leaves;       // dead ends reached from the node being settled
@@ -462,12 +468,13 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progre
             [&](SearchWorkspace&, int k, double* const* partial) {
                 const int s = origins[static_cast<std::size_t>(k)];
                 TieSearch& t = tieSearch();
-                auto target = [&](int w) {
-                    return counted[static_cast<std::size_t>(w)] && (directional || w > s) ? 1.0 : 0.0;
+                // Captured by value: the search's stores cannot change them.
+                auto target = [c = counted.data(), directional, s](int w) {
+                    return c[static_cast<std::size_t>(w)] & (directional | (w > s)) ? 1.0 : 0.0;
                 };
                 const std::size_t si = static_cast<std::size_t>(s);
                 t.run(g, s, directional ? after[0] - 1 : after[si + 1],
-                      [&](int w) { return target(w) > 0.0; });
+                      [target](int w) { return target(w) > 0.0; });
                 t.accumulate(g, target, 1.0, partial[0]);
                 if (publisher.due()) {
                     const int h = t.furthestTarget(target);

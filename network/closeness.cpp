@@ -74,7 +74,7 @@ bool gatherPairs(const SearchGraph& g, const PairRule& rule, Progress* progress,
         [&](SearchWorkspace& ws, int k, double* const* partial) {
             const int s = rule.seeds[static_cast<size_t>(k)];
             const double w = rule.weights ? (*rule.weights)[static_cast<size_t>(k)] : 1.0;
-            ws.run(g, s, rule.toward);
+            ws.run(g, s, rule.toward, false, false);
             double* distance = partial[0];
             double* partners = partial[1];
             double seedDistance = none, seedPartners = 0.0;
@@ -100,7 +100,36 @@ bool gatherPairs(const SearchGraph& g, const PairRule& rule, Progress* progress,
                     partners[t] += 1.0;
                 }
             };
-            if (rule.targets) {
+            if (rule.targets && rule.power == 1 && w == 1.0 && !rule.seedIsPartner) {
+                // The all-pairs case, written out: no power, no weight (x 1 changes no double).
+                const double* dist = ws.distances();
+                const std::vector<int>& targets = *rule.targets;
+                if (rule.atSeed) {
+                    long long partnersAtSeed = 0;
+                    for (int t : targets) {
+                        const double d = dist[t];
+                        if (t == s) continue;
+                        if (!(d < DBL_MAX)) {
+                            ++lost;
+                            continue;
+                        }
+                        seedDistance = sum ? seedDistance + d : std::max(seedDistance, d);
+                        ++partnersAtSeed;
+                    }
+                    seedPartners = static_cast<double>(partnersAtSeed);  // a sum of ones is exact
+                } else {
+                    for (int t : targets) {
+                        const double d = dist[t];
+                        if (t == s) continue;
+                        if (!(d < DBL_MAX)) {
+                            ++lost;
+                            continue;
+                        }
+                        distance[t] = sum ? distance[t] + d : std::max(distance[t], d);
+                        partners[t] += 1.0;
+                    }
+                }
+            } else if (rule.targets) {
                 for (int t : *rule.targets) pair(t);
             } else {
                 for (int t = 0; t < n; ++t)

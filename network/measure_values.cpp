@@ -15,7 +15,15 @@ bool isCounted(const Node* node, bool includeDegree2) {
 
 std::vector<char> countedNodes(const std::vector<Node*>& nodes, bool includeDegree2) {
     std::vector<char> counted(nodes.size(), 0);
-    for (size_t i = 0; i < nodes.size(); ++i) counted[i] = isCounted(nodes[i], includeDegree2) ? 1 : 0;
+    const size_t n = nodes.size();
+    for (size_t i = 0; i < n; ++i) {
+        // A large network lies far beyond the caches: ask for the nodes, edge lists and edges ahead.
+        if (i + 16 < n) __builtin_prefetch(nodes[i + 16]);
+        if (!includeDegree2 && i + 8 < n) __builtin_prefetch(nodes[i + 8]->_connections.data());
+        if (!includeDegree2 && i + 4 < n)
+            for (const Edge* e : nodes[i + 4]->_connections) __builtin_prefetch(e);
+        counted[i] = isCounted(nodes[i], includeDegree2) ? 1 : 0;
+    }
     return counted;
 }
 

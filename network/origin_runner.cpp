@@ -14,8 +14,7 @@ namespace {
 
 std::atomic<int> g_threads{0};
 
-// Origins per block: fixed, so that sums are grouped the same way for every thread count.
-constexpr int kBlock = 16;
+constexpr int kBlock = kOriginBlock;
 
 }  // namespace
 

@@ -13,6 +13,10 @@ namespace NetworkTool {
 void setMeasureThreadCount(int threads);
 int measureThreadCount();
 
+// Origins per block (see runOrigins): fixed, so that sums are grouped the same way for every thread
+// count.
+constexpr int kOriginBlock = 16;
+
 // How the partial results of blocks of origins are combined into the total.
 enum class Combine { Sum, Max };
 

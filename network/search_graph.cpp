@@ -1,6 +1,7 @@
 #include "search_graph.h"
 
 #include <algorithm>
+#include <cfloat>
 
 #include "network.h"
 
@@ -32,6 +33,79 @@ SearchGraph::SearchGraph(const cNetwork& network) : _nodes(network._nodes) {
         }
     }
     _first[n] = static_cast<int>(_head.size());
+    _arcs.resize(_head.size());
+    for (size_t a = 0; a < _head.size(); ++a) {
+        const size_t k = static_cast<size_t>(_head[a]);
+        _arcs[a] = {_cost_out[a], _cost_in[a], _head[a], _first[k + 1] - _first[k]};
+    }
+
+    // Buckets a quarter of the mean arc cost wide: a bucket holds few of the nodes waiting at a time,
+    // and the ring covers the largest cost of one step, a walk along a whole street included.
+    double total = 0.0, largest = longestWalk();
+    std::size_t positive = 0;
+    bool usable = true;
+    for (const std::vector<double>* costs : {&_cost_out, &_cost_in})
+        for (double c : *costs) {
+            if (c >= DBL_MAX) continue;
+            if (!(c >= 0.0)) usable = false;  // negative or NaN
+            if (c > 0.0) {
+                total += c;
+                largest = std::max(largest, c);
+                ++positive;
+            }
+        }
+    _negative_cost = !usable;
+    if (usable && positive > 0) {
+        const double scale = 4.0 * static_cast<double>(positive) / total;
+        const double span = largest * scale + 4.0;
+        if (span < 65536.0 && 2.0 * total * scale < 562949953421312.0) {  // 2^49
+            _bucket_scale = scale;
+            _bucket_count = 1;
+            while (static_cast<double>(_bucket_count) <= span) _bucket_count *= 2;
+        }
+    }
+}
+
+double SearchGraph::longestWalk() const {
+    const int n = size();
+    auto degree = [this](int v) {
+        return _first[static_cast<size_t>(v) + 1] - _first[static_cast<size_t>(v)];
+    };
+    // The larger finite cost of the two directions of an entry (a blocked one ends a walk).
+    auto step = [this](int a) {
+        double c = 0.0;
+        for (double x : {_cost_out[static_cast<size_t>(a)], _cost_in[static_cast<size_t>(a)]})
+            if (x < DBL_MAX && x > c) c = x;
+        return c;
+    };
+    std::vector<char> walked(static_cast<size_t>(n), 0);
+    double longest = 0.0;
+    // From `v` out along entry `a`, through inner nodes of two neighbours, to the next other node or
+    // back to `v`.
+    auto walk = [&](int v, int a) {
+        double sum = step(a);
+        int prev = v, k = _head[static_cast<size_t>(a)];
+        while (degree(k) == 2 && k != v) {
+            walked[static_cast<size_t>(k)] = 1;
+            const int f = _first[static_cast<size_t>(k)];
+            const int b = _head[static_cast<size_t>(f)] == prev ? f + 1 : f;
+            sum += step(b);
+            prev = k;
+            k = _head[static_cast<size_t>(b)];
+        }
+        longest = std::max(longest, sum);
+    };
+    // Each street from both of its ends; then the rings of inner nodes without an end, once round.
+    for (int v = 0; v < n; ++v)
+        if (degree(v) != 2)
+            for (int a = _first[static_cast<size_t>(v)]; a < _first[static_cast<size_t>(v) + 1]; ++a)
+                walk(v, a);
+    for (int v = 0; v < n; ++v)
+        if (degree(v) == 2 && !walked[static_cast<size_t>(v)]) {
+            walked[static_cast<size_t>(v)] = 1;
+            walk(v, _first[static_cast<size_t>(v)]);
+        }
+    return longest;
 }
 
 int SearchGraph::indexOf(const Node* node) const {
@@ -40,52 +114,130 @@ int SearchGraph::indexOf(const Node* node) const {
 }
 
 SearchWorkspace::SearchWorkspace(int size)
-    : _distance(static_cast<size_t>(size), DBL_MAX),
-      _stamp(static_cast<size_t>(size), 0),
-      _done(static_cast<size_t>(size), 0) {}
+    : _distance(static_cast<size_t>(size), DBL_MAX), _done(static_cast<size_t>(size), 0) {
+    _order.reserve(static_cast<size_t>(size));
+}
 
-void SearchWorkspace::run(const SearchGraph& g, int source, bool toward, bool anyGroup) {
+void SearchWorkspace::run(const SearchGraph& g, int source, bool toward, bool anyGroup, bool settleOrder) {
     if (++_current == 0) {
-        std::fill(_stamp.begin(), _stamp.end(), 0);
         std::fill(_done.begin(), _done.end(), 0);
         _current = 1;
     }
-    _heap.clear();
+    std::fill(_distance.begin(), _distance.end(), DBL_MAX);
+    _queue.reset(static_cast<size_t>(g.size()), g._bucket_scale, g._bucket_count);
     _order.clear();
     if (source < 0 || source >= g.size()) return;
-    // Smaller distance first, then lower node number: the settle order is fixed.
-    auto after = [](const Entry& a, const Entry& b) {
-        return a.distance != b.distance ? a.distance > b.distance : a.node > b.node;
-    };
-    const int group = g._group[static_cast<size_t>(source)];
-    const std::vector<double>& cost = toward ? g._cost_in : g._cost_out;
-    _stamp[source] = _current;
-    _distance[source] = 0.0;
-    _heap.push_back({0.0, source});
-    while (!_heap.empty()) {
-        std::pop_heap(_heap.begin(), _heap.end(), after);
-        const Entry top = _heap.back();
-        _heap.pop_back();
+    if (settleOrder) {
+        if (!toward)
+            search<false, false>(g, source);
+        else if (anyGroup)
+            search<true, false>(g, source);
+        else
+            search<true, true>(g, source);
+    } else {
+        if (!toward)
+            searchDistances<false, false>(g, source);
+        else if (anyGroup)
+            searchDistances<true, false>(g, source);
+        else
+            searchDistances<true, true>(g, source);
+    }
+}
+
+template <bool Toward, bool OneGroup>
+void SearchWorkspace::search(const SearchGraph& g, int source) {
+    const std::uint32_t cur = _current;
+    const int* first = g._first.data();
+    const int* head = g._head.data();
+    const double* cost = Toward ? g._cost_in.data() : g._cost_out.data();
+    const int* groupOf = g._group.data();
+    const int group = groupOf[source];
+    double* distance = _distance.data();
+    std::uint32_t* done = _done.data();
+    distance[source] = 0.0;
+    _queue.push(source, 0.0, 0.0);
+    SearchQueue<double>::Entry top;
+    while (_queue.pop(top)) {
         const int i = top.node;
-        if (_done[i] == _current || top.distance != _distance[i]) continue;
-        _done[i] = _current;
+        done[i] = cur;
         _order.push_back(i);
-        const double di = top.distance;
-        const int end = g._first[i + 1];
-        for (int a = g._first[i]; a < end; ++a) {
-            const int k = g._head[a];
-            if (_done[k] == _current) continue;
-            if (toward && !anyGroup && g._group[k] != group) continue;
-            const double w = cost[a];
-            if (w >= DBL_MAX) continue;
-            const double l = di + w;
-            if (_stamp[k] != _current || l < _distance[k]) {
-                if (!(l < DBL_MAX)) continue;
-                _stamp[k] = _current;
-                _distance[k] = l;
-                _heap.push_back({l, k});
-                std::push_heap(_heap.begin(), _heap.end(), after);
+        const double di = distance[i];
+        const int end = first[i + 1];
+        for (int a = first[i]; a < end; ++a) {
+            const int k = head[a];
+            if (OneGroup && groupOf[k] != group) continue;
+            const double l = di + cost[a];
+            // Also passes over blocked directions (DBL_MAX) and, with costs that are not negative,
+            // settled nodes.
+            if (!(l < distance[k]) || done[k] == cur) continue;
+            distance[k] = l;
+            _queue.push(k, l, l);
+        }
+    }
+}
+
+// The distance of a node is the smallest of the sums, added up from the source along each way to it,
+// of the costs of its steps; any search that adds each way's costs in travel order and keeps the
+// smallest sum finds the same doubles as the search above. This one lets only the source and the
+// junctions (three or more neighbours) wait in the queue:
+//  - a dead end (one neighbour) is reached from that neighbour alone: its distance is final at once;
+//  - from a settled node, the search walks along a street's inner nodes (two neighbours each),
+//    adding cost after cost, as long as the sum improves on the node's distance; where it ends at a
+//    junction, the junction waits in the queue with that sum. The sums of a walk grow along it and
+//    those of a walk from the street's other end grow the other way, so once a walk fails to improve
+//    a node, it could improve none beyond it.
+// With costs that are not negative, a junction is settled with its final distance as in the plain
+// search (the walks are the plain search's relaxations, done earlier). A network with a negative cost
+// takes the plain search.
+template <bool Toward, bool OneGroup>
+void SearchWorkspace::searchDistances(const SearchGraph& g, int source) {
+    if (g._negative_cost) {
+        search<Toward, OneGroup>(g, source);
+        _order.clear();
+        return;
+    }
+    const std::uint32_t cur = _current;
+    const int* first = g._first.data();
+    const SearchGraph::Arc* arcs = g._arcs.data();
+    const int* groupOf = g._group.data();
+    const int group = groupOf[source];
+    double* distance = _distance.data();
+    std::uint32_t* done = _done.data();
+    auto costOf = [](const SearchGraph::Arc& arc) { return Toward ? arc.cost_in : arc.cost_out; };
+    distance[source] = 0.0;
+    _queue.push(source, 0.0, 0.0);
+    SearchQueue<double>::Entry top;
+    while (_queue.pop(top)) {
+        const int i = top.node;
+        done[i] = cur;
+        const double di = distance[i];
+        const int end = first[i + 1];
+        for (int a = first[i]; a < end; ++a) {
+            const SearchGraph::Arc* arc = &arcs[a];
+            int k = arc->head;
+            if (OneGroup && groupOf[k] != group) continue;
+            double l = di + costOf(*arc);
+            if (!(l < distance[k]) || done[k] == cur) continue;
+            int prev = i;
+            // Along the inner nodes of a street.
+            while (arc->head_degree == 2) {
+                distance[k] = l;
+                const int f = first[k];
+                arc = &arcs[arcs[f].head == prev ? f + 1 : f];
+                const int next = arc->head;
+                if (OneGroup && groupOf[next] != group) break;
+                const double nl = l + costOf(*arc);
+                if (!(nl < distance[next]) || done[next] == cur) break;
+                prev = k;
+                k = next;
+                l = nl;
             }
+            if (arc->head != k) continue;  // the walk ended inside the street
+            distance[k] = l;
+            if (arc->head_degree == 1)
+                done[k] = cur;  // a dead end
+            else
+                _queue.push(k, l, l);
         }
     }
 }

@@ -72,15 +72,45 @@ bool sphereDivision(bool forward, cNetwork& network, std::vector<Node*> seeds, P
     std::vector<std::vector<double>> labels(nodes.size());
     for (auto& l : labels) l.reserve(n);
     std::vector<double> seedValue(n, 0.0);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (stopRequested(progress)) return false;
+    for (std::size_t i = 0; i < n; ++i)
         seedValue[i] = n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0.0;
+    // The seeds' searches run side by side over the search graph, with the distances of the searches
+    // in the nodes. A switched-off seed (which the search graph leaves out, though the search in the
+    // nodes still starts from it) or a negative cost takes the searches in the nodes, one by one.
+    const SearchGraph graph(network);
+    std::vector<int> seedIndex(n, -1);
+    bool inGraph = !graph._negative_cost;
+    for (std::size_t i = 0; i < n && inGraph; ++i) {
+        seedIndex[i] = graph.indexOf(seeds[i]);
+        inGraph = seedIndex[i] >= 0 && graph._active[static_cast<std::size_t>(seedIndex[i])];
+    }
+    if (inGraph) {
+        std::vector<double> distances(n * nodes.size(), DBL_MAX);  // seed by seed
+        if (!runOrigins(graph, static_cast<int>(n), progress, {},
+                        [&](SearchWorkspace& ws, int i, double* const*) {
+                            ws.run(graph, seedIndex[static_cast<std::size_t>(i)], !forward, false, false);
+                            double* row = &distances[static_cast<std::size_t>(i) * nodes.size()];
+                            for (std::size_t k = 0; k < nodes.size(); ++k)
+                                row[k] = ws.distance(static_cast<int>(k));
+                        }))
+            return false;
+        for (std::size_t k = 0; k < nodes.size(); ++k)
+            for (std::size_t i = 0; i < n; ++i) labels[k].push_back(distances[i * nodes.size() + k]);
+        // The search state of the last seed stays in the nodes, as the searches in the nodes leave it.
         if (forward)
-            searchFrom(seeds[i], network);
+            searchFrom(seeds[n - 1], network);
         else
-            dijkstraTo(seeds[i], network);
-        for (std::size_t k = 0; k < nodes.size(); ++k) labels[k].push_back(nodes[k]->_distance);
-        setProgress(progress, 100.0 * static_cast<double>(i) / static_cast<double>(n));
+            dijkstraTo(seeds[n - 1], network);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (stopRequested(progress)) return false;
+            if (forward)
+                searchFrom(seeds[i], network);
+            else
+                dijkstraTo(seeds[i], network);
+            for (std::size_t k = 0; k < nodes.size(); ++k) labels[k].push_back(nodes[k]->_distance);
+            setProgress(progress, 100.0 * static_cast<double>(i) / static_cast<double>(n));
+        }
     }
     if (stopRequested(progress)) return false;
 
@@ -296,7 +326,7 @@ bool parkingCapacity(cNetwork& network, const ElementLayer* parkings, double* mi
         SearchWorkspace ws(graph.size());
         for (std::size_t r = 0; r < parkingNodes.size(); ++r) {
             if (stopRequested(progress)) return false;
-            ws.run(graph, parkingNodes[r], false);
+            ws.run(graph, parkingNodes[r], false, false, false);
             fromParking[r].resize(nodes.size());
             for (int v = 0; v < graph.size(); ++v) fromParking[r][static_cast<std::size_t>(v)] = ws.distance(v);
         }
@@ -316,7 +346,7 @@ bool parkingCapacity(cNetwork& network, const ElementLayer* parkings, double* mi
     const bool finished = runOrigins(
         graph, graph.size(), progress, {{&weight, 0.0, Combine::Sum}, {&reaches, 0.0, Combine::Sum}},
         [&](SearchWorkspace& ws, int x, double* const* partial) {
-            ws.run(graph, x, false);
+            ws.run(graph, x, false, false, false);
             std::vector<char> visited(static_cast<std::size_t>(count), 0);
             // The nearest not yet visited parking by the given costs; -1 when none can be reached.
             auto nearest = [&](auto costTo) {

@@ -17,11 +17,11 @@
 #include "degree.h"
 #include "element_layer_panel.h"
 #include "eval_mode.h"
-#include "evaluation_range.h"
 #include "evaluation_slot.h"
 #include "panel_layout.h"
 #include "scene.h"
 #include "selection_mode.h"
+#include "value_order.h"
 #include "visual_panel.h"
 
 namespace {
@@ -128,7 +128,7 @@ void EvaluationPanel::applyMix() {
             _pending_weights[i] = kNoWeight;
         }
         NetworkTool::mixEvaluations(c->_cnetwork, c->_eval_2edgenodes);
-        std::sort(c->_sorted_nodes.begin(), c->_sorted_nodes.end(), nodeValueLess);
+        sortByDisplayValue(c->_sorted_nodes);
     }
     c->touchDrawing();
 }
