@@ -439,17 +439,9 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progre
         RouteDestinations pairs;
         pairs.count = countedIndex.size();
         pairs.pairs = directional ? c * (c - 1) : c * (c - 1) / 2;
-        pairs.at = [&](std::size_t j, std::vector<int>& origins, std::vector<double>& weights) {
-            weights.clear();
-            const int h = countedIndex[j];
-            if (directional) {
-                origins = countedIndex;
-                origins.erase(origins.begin() + static_cast<std::ptrdiff_t>(j));
-            } else {
-                origins.assign(countedIndex.begin(), countedIndex.begin() + static_cast<std::ptrdiff_t>(j));
-            }
-            return h;
-        };
+        pairs.destination = [&](std::size_t j) { return countedIndex[j]; };
+        pairs.originCount = [&](std::size_t j) { return directional ? countedIndex.size() : j; };
+        pairs.origin = [&](std::size_t, std::size_t k) { return countedIndex[k]; };
         if (!runRoutePairs(g, pairs, rank_k, buffer, RouteShare::EdgeEnds, cache, mutex, kPathCachePointerBudget,
                            progress, pass, showRoutes(publisher), cuts, nullptr))
             return false;
@@ -500,11 +492,9 @@ bool Betweenness_Centrality_to(int rank_k, double buffer, bool singlePath, cNetw
         RouteDestinations pairs;
         pairs.count = 1;
         pairs.pairs = static_cast<long long>(origins.size());
-        pairs.at = [&](std::size_t, std::vector<int>& o, std::vector<double>& weights) {
-            o = origins;
-            weights.clear();
-            return d;
-        };
+        pairs.destination = [d](std::size_t) { return d; };
+        pairs.originCount = [&](std::size_t) { return origins.size(); };
+        pairs.origin = [&](std::size_t, std::size_t k) { return origins[k]; };
         std::vector<Route> last;
         if (!runRoutePairs(g, pairs, rank_k, buffer, RouteShare::EdgeEnds, cache, mutex, kPathCachePointerBudget,
                            progress, pass, showRoutes(publisher), cuts, &last))
@@ -560,11 +550,9 @@ bool Betweenness_Centrality_from(int rank_k, double buffer, bool singlePath, cNe
         RouteDestinations pairs;
         pairs.count = targets.size();
         pairs.pairs = static_cast<long long>(targets.size());
-        pairs.at = [&](std::size_t k, std::vector<int>& origins, std::vector<double>& weights) {
-            origins.assign(1, o);
-            weights.clear();
-            return targets[k];
-        };
+        pairs.destination = [&](std::size_t k) { return targets[k]; };
+        pairs.originCount = [](std::size_t) { return std::size_t(1); };
+        pairs.origin = [o](std::size_t, std::size_t) { return o; };
         std::vector<Route> last;
         if (!runRoutePairs(g, pairs, rank_k, buffer, RouteShare::EdgeEnds, cache, mutex, kPathCachePointerBudget,
                            progress, pass, showRoutes(publisher), cuts, &last))
@@ -665,12 +653,11 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, int we
         pairs.count = distinct.size();
         for (int t : distinct)
             for (int o : origins) pairs.pairs += o != t ? 1 : 0;
-        pairs.at = [&](std::size_t k, std::vector<int>& o, std::vector<double>& w) {
-            const int t = distinct[k];
-            o = origins;
-            w = weights;
-            for (double& x : w) x *= times[static_cast<std::size_t>(t)];
-            return t;
+        pairs.destination = [&](std::size_t k) { return distinct[k]; };
+        pairs.originCount = [&](std::size_t) { return origins.size(); };
+        pairs.origin = [&](std::size_t, std::size_t k) { return origins[k]; };
+        pairs.weight = [&](std::size_t i, std::size_t k) {
+            return weights[k] * times[static_cast<std::size_t>(distinct[i])];
         };
         if (!runRoutePairs(g, pairs, rank_k, buffer, RouteShare::InnerNodes, cache, mutex, kPathCachePointerBudget,
                            progress, pass, showRoutes(publisher), cuts, nullptr))

@@ -26,7 +26,7 @@ struct ElementLayer;
 // measure has run: a stopped measure (false) changes none of them.
 //
 // The route modes find the pairs' routes on every measure thread (routes never depend on the thread
-// count, and the counts are summed in a fixed order); `cuts`, when given, counts the pairs whose
+// count, and the counts are summed exactly); `cuts`, when given, counts the pairs whose
 // routes a cap cut short.
 namespace NetworkTool {
 

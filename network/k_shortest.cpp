@@ -67,8 +67,9 @@ void kShortestRoutes(const SubtrackTree& tree, int origin, int rank_k, double bu
     const Route first = structure.treeRoute();
     if (first.empty()) return;
     const double best = first._cost;
-    std::set<Route> found{first};
-    underLock(mutex, [&] { routes.push_back(first); });
+    // The routes found, in the order found; with a mutex they are shown as they come.
+    std::vector<Route> found{first};
+    if (mutex) underLock(mutex, [&] { routes.push_back(first); });
     if (verbose) std::printf("bestcost %g\n", best);
 
     const bool buffered = buffer > 0.0;
@@ -122,29 +123,39 @@ void kShortestRoutes(const SubtrackTree& tree, int origin, int rank_k, double bu
             }
             setProgress(progress, 100.0 * distinct / (rank_k + 1));
         }
-        found.insert(route);
-        underLock(mutex, [&] { routes.push_back(route); });
+        if (mutex) underLock(mutex, [&] { routes.push_back(route); });
+        found.push_back(std::move(route));
     }
     if (verbose && outcome && outcome->candidateCap)
         std::printf("k-shortest paths: %zu candidates made; the search ends\n", SubtrackStructure::kMaxCandidates);
 
-    if (!buffered && !tiedOnly && countDistinctCosts(found, nullptr) > rank_k) {
-        // Routes beyond the k-th distinct cost: the list becomes the routes of the k cheapest costs,
-        // in order.
-        if (verbose) std::printf("too many\n");
-        std::vector<Route> kept;
+    if (!buffered && !tiedOnly) {
+        // Routes beyond the k-th distinct cost (counted in route order): the list becomes the routes
+        // of the k cheapest costs, in route order.
+        std::vector<std::size_t> order(found.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return found[a] < found[b]; });
+        std::size_t keep = 0;
         int count = 0;
         double previous = 0.0;
-        for (const Route& r : found) {
-            if (count == 0 || std::fabs(previous - r._cost) > kCostTolerance) {
+        for (std::size_t i : order) {
+            if (count == 0 || std::fabs(previous - found[i]._cost) > kCostTolerance) {
                 ++count;
-                previous = r._cost;
+                previous = found[i]._cost;
             }
             if (count > rank_k) break;
-            kept.push_back(r);
+            ++keep;
         }
-        underLock(mutex, [&] { routes.swap(kept); });
+        if (keep < found.size()) {
+            if (verbose) std::printf("too many\n");
+            std::vector<Route> kept;
+            kept.reserve(keep);
+            for (std::size_t k = 0; k < keep; ++k) kept.push_back(std::move(found[order[k]]));
+            found.swap(kept);
+        }
     }
+    underLock(mutex, [&] { routes.swap(found); });
     if (!stopRequested(stop)) setProgress(progress, 100.0);
 }
 

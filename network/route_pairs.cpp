@@ -2,9 +2,12 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "k_shortest.h"
@@ -16,10 +19,18 @@
 namespace NetworkTool {
 namespace {
 
-// Fewer destinations than this run one after another, each with its origins spread over the threads;
-// more run side by side, each on one thread with all its origins. Fixed, so that the order of the
-// sums does not depend on the number of threads.
-constexpr std::size_t kDestinationsSideBySide = 32;
+// The pairs are taken in parts of at most this many origins of one destination, so that a destination
+// with many origins is shared out between the threads.
+constexpr std::size_t kOriginsPerPart = 128;
+
+// Pass counts are summed exactly, as integers in units of 2^-64, so that the order in which the
+// threads add their pairs cannot change a single bit of the result.
+using Exact = __int128;
+constexpr double kUnit = 18446744073709551616.0;  // 2^64
+
+Exact toExact(double v) {
+    return static_cast<Exact>(v * kUnit);
+}
 
 // What one run shares between its threads.
 class PairRun {
@@ -47,7 +58,7 @@ public:
 
     // The routes of (origin, destination) on the destination's tree, added to `pass` with `weight`:
     // the cached ones, or those found into `found`. Null when a stop came first.
-    const std::vector<Route>* addPair(const SubtrackTree& tree, int origin, double weight, double* pass,
+    const std::vector<Route>* addPair(const SubtrackTree& tree, int origin, double weight, Exact* pass,
                                       std::vector<Route>& found) {
         if (stopped()) return nullptr;
         const int destination = tree.destination();
@@ -80,7 +91,6 @@ public:
     }
 
     RouteCuts cuts() const { return {_routeCap.load(), _candidateCap.load()}; }
-    long long done() const { return _done.load(); }
 
 private:
     void keep(Node* o, Node* d, const std::vector<Route>& routes) {
@@ -89,8 +99,9 @@ private:
         do {
             if (used + size > _budget) return;
         } while (!_used.compare_exchange_weak(used, used + size));
+        std::pair<std::vector<Node*>, std::vector<Route>> entry(std::vector<Node*>{o, d}, routes);
         std::lock_guard<std::mutex> lock(_keptLock);
-        _kept.emplace_back(std::vector<Node*>{o, d}, routes);
+        _kept.push_back(std::move(entry));
     }
 
     int indexOf(const Node* n) const {
@@ -98,22 +109,24 @@ private:
         return it == _index.end() ? -1 : it->second;
     }
 
-    void add(const std::vector<Route>& routes, const Node* o, const Node* d, double weight, double* pass) const {
+    void add(const std::vector<Route>& routes, const Node* o, const Node* d, double weight, Exact* pass) const {
         if (routes.empty()) return;
         const double w = weight / static_cast<double>(routes.size());
         if (_share == RouteShare::EdgeEnds) {
+            const Exact half = toExact(0.5 * w);
             for (const Route& r : routes)
                 for (const Edge* e : r._edges)
                     for (const Node* end : {e->_node_a, e->_node_b}) {
                         if (end == o || end == d) continue;
                         const int i = indexOf(end);
-                        if (i >= 0) pass[i] += 0.5 * w;
+                        if (i >= 0) pass[i] += half;
                     }
         } else {
+            const Exact share = toExact(w);
             for (const Route& r : routes)
                 for (std::size_t p = 1; p + 1 < r._nodes.size(); ++p) {
                     const int i = indexOf(r._nodes[p]);
-                    if (i >= 0) pass[i] += w;
+                    if (i >= 0) pass[i] += share;
                 }
         }
     }
@@ -151,80 +164,84 @@ bool runRoutePairs(const SearchGraph& graph, const RouteDestinations& destinatio
                    std::vector<Route>* lastRoutes) {
     if (lastRoutes) lastRoutes->clear();
     if (cuts) *cuts = RouteCuts();
+    // The parts: destination, first origin, end of its origins.
+    struct Part {
+        std::size_t destination, from, to;
+    };
+    std::vector<Part> parts;
+    for (std::size_t i = 0; i < destinations.count; ++i) {
+        const std::size_t n = destinations.originCount(i);
+        for (std::size_t from = 0; from < n; from += kOriginsPerPart)
+            parts.push_back({i, from, std::min(n, from + kOriginsPerPart)});
+    }
     // The last pair in order, whose routes stay shown.
-    std::size_t lastDestination = destinations.count;
-    std::size_t lastOrigin = 0;
-    if (lastRoutes) {
-        std::vector<int> origins;
-        std::vector<double> weights;
-        for (std::size_t i = destinations.count; i-- > 0 && lastDestination == destinations.count;) {
-            const int d = destinations.at(i, origins, weights);
-            for (std::size_t k = origins.size(); k-- > 0;)
-                if (origins[k] != d) {
-                    lastDestination = i;
+    std::size_t lastDestination = destinations.count, lastOrigin = 0;
+    if (lastRoutes)
+        for (std::size_t p = parts.size(); p-- > 0 && lastDestination == destinations.count;) {
+            const Part& part = parts[p];
+            const int d = destinations.destination(part.destination);
+            for (std::size_t k = part.to; k-- > part.from;)
+                if (destinations.origin(part.destination, k) != d) {
+                    lastDestination = part.destination;
                     lastOrigin = k;
                     break;
                 }
         }
-    }
 
     PairRun run(graph, rank_k, buffer, share, cache, cacheBudget, progress, destinations.pairs, shown);
-    // The runner is told of a stop through a progress of its own: its percentage is not the pairs'.
-    Progress runner;
-    // Adds pair k (origin o, `weight`) of destination i; false when stopped (the runner then hears of it).
-    auto addPair = [&](const SubtrackTree& tree, std::size_t i, std::size_t k, int o, double weight,
-                       std::vector<Route>& found, double* partial) {
-        if (o == tree.destination()) return true;
-        found.clear();
-        const std::vector<Route>* routes = run.addPair(tree, o, weight, partial, found);
-        if (!routes) {
-            runner.requestStop();
-            return false;
-        }
-        // Only one thread meets the last pair.
-        if (lastRoutes && i == lastDestination && k == lastOrigin) *lastRoutes = *routes;
-        return true;
-    };
-    auto weightOf = [](const std::vector<double>& weights, std::size_t k) {
-        return weights.empty() ? 1.0 : weights[k];
-    };
-    const std::vector<OriginTotal> totals{{&pass, 0.0, Combine::Sum}};
+    const BridgeGroups bridges(graph);
+    const std::size_t n = static_cast<std::size_t>(graph.size());
+    std::atomic<std::size_t> nextPart{0};
+    std::mutex sumLock;
+    std::vector<Exact> total(n, 0);
 
-    if (destinations.count >= kDestinationsSideBySide) {
-        runOrigins(graph, static_cast<int>(destinations.count), &runner, totals,
-                   [&](SearchWorkspace& ws, int at, double* const* partial) {
-                       if (run.stopped()) {
-                           runner.requestStop();
-                           return;
-                       }
-                       const std::size_t i = static_cast<std::size_t>(at);
-                       std::vector<int> origins;
-                       std::vector<double> weights;
-                       const int d = destinations.at(i, origins, weights);
-                       if (origins.empty()) return;
-                       const SubtrackTree tree(graph, ws, d);
-                       std::vector<Route> found;
-                       for (std::size_t k = 0; k < origins.size(); ++k)
-                           if (!addPair(tree, i, k, origins[k], weightOf(weights, k), found, partial[0])) return;
-                   });
-    } else {
+    // One thread: takes the next part until none is left, keeping the tree of the destination it
+    // worked on last (consecutive parts mostly share their destination), and adds its exact sums to
+    // the total at the end.
+    auto worker = [&]() {
         SearchWorkspace ws(graph.size());
-        std::vector<int> origins;
-        std::vector<double> weights;
-        for (std::size_t i = 0; i < destinations.count && !run.stopped(); ++i) {
-            const int d = destinations.at(i, origins, weights);
-            if (origins.empty()) continue;
-            const SubtrackTree tree(graph, ws, d);
-            runOrigins(graph, static_cast<int>(origins.size()), &runner, totals,
-                       [&](SearchWorkspace&, int at, double* const* partial) {
-                           const std::size_t k = static_cast<std::size_t>(at);
-                           std::vector<Route> found;
-                           addPair(tree, i, k, origins[k], weightOf(weights, k), found, partial[0]);
-                       });
+        std::unique_ptr<SubtrackTree> tree;
+        std::size_t treeOf = destinations.count;
+        std::vector<Exact> sum(n, 0);
+        std::vector<Route> found;
+        for (;;) {
+            const std::size_t p = nextPart.fetch_add(1);
+            if (p >= parts.size() || run.stopped()) break;
+            const Part& part = parts[p];
+            const int d = destinations.destination(part.destination);
+            if (!tree || treeOf != part.destination) {
+                tree.reset();
+                tree.reset(new SubtrackTree(graph, ws, d, &bridges));
+                treeOf = part.destination;
+            }
+            for (std::size_t k = part.from; k < part.to; ++k) {
+                const int o = destinations.origin(part.destination, k);
+                if (o == d) continue;
+                const double w = destinations.weight ? destinations.weight(part.destination, k) : 1.0;
+                found.clear();
+                const std::vector<Route>* routes = run.addPair(*tree, o, w, sum.data(), found);
+                if (!routes) return;
+                // Only one thread meets the last pair.
+                if (lastRoutes && part.destination == lastDestination && k == lastOrigin) *lastRoutes = *routes;
+            }
         }
+        std::lock_guard<std::mutex> lock(sumLock);
+        for (std::size_t i = 0; i < n; ++i) total[i] += sum[i];
+    };
+    const std::size_t threads =
+        std::max<std::size_t>(1, std::min(parts.size(), static_cast<std::size_t>(measureThreadCount())));
+    if (threads == 1) {
+        worker();
+    } else {
+        std::vector<std::thread> pool;
+        pool.reserve(threads);
+        for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(worker);
+        for (std::thread& t : pool) t.join();
     }
     if (cuts) *cuts = run.cuts();
-    if (run.stopped() || runner.stopRequested()) return false;
+    if (run.stopped()) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (total[i] != 0) pass[i] += static_cast<double>(total[i]) / kUnit;
     setProgress(progress, 100.0);
     run.store(cache, cacheLock);
     return true;

@@ -1,8 +1,8 @@
 #pragma once
 
 // The route modes of betweenness (k > 1 or a buffer): the k-shortest or buffered routes of many
-// origin/destination pairs, found on every measure thread and summed into pass counts in a fixed order,
-// so that the counts are the same for any number of threads.
+// origin/destination pairs, found on every measure thread and summed into pass counts exactly (in
+// fixed point), so that the counts are the same, bit for bit, for any number of threads.
 
 #include <functional>
 #include <vector>
@@ -15,12 +15,16 @@ class SearchGraph;
 
 namespace NetworkTool {
 
-// The pairs of a run, grouped by destination (node numbers of the SearchGraph). at(i, origins, weights)
-// fills the origins of destination i and their weights (left empty: 1 each) and returns its node number;
-// `pairs` is the number of pairs with origin != destination over every destination (for the progress).
+// The pairs of a run, grouped by destination (node numbers of the SearchGraph): `count` destinations;
+// destination(i) is the node of destination i, originCount(i) the number of its origins, origin(i, k)
+// its k-th origin and weight(i, k) that pair's weight (1 for every pair when not given). `pairs` is
+// the number of pairs with origin != destination over every destination (for the progress).
 struct RouteDestinations {
     std::size_t count = 0;
-    std::function<int(std::size_t, std::vector<int>&, std::vector<double>&)> at;
+    std::function<int(std::size_t)> destination;
+    std::function<std::size_t(std::size_t)> originCount;
+    std::function<int(std::size_t, std::size_t)> origin;
+    std::function<double(std::size_t, std::size_t)> weight;
     long long pairs = 0;
 };
 
@@ -37,7 +41,7 @@ struct RouteCuts {
 };
 
 // Adds the routes of every pair (origin, destination) with origin != destination to `pass` (indexed
-// like the graph). A pair's routes come from the path cache when it holds them; otherwise they are
+// like the graph), on measureThreadCount() threads, each with route searches of its own. A pair's routes come from the path cache when it holds them; otherwise they are
 // found (one tree per destination, shared by its origins) and, while the cache's budget of
 // `cacheBudget` node and edge pointers lasts, stored in the cache after the run (holding
 // `cacheLock`), except when a cap cut them. `shown` (optional) is called with each pair's routes, from

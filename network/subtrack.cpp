@@ -19,7 +19,94 @@ bool repeatsEdge(const std::vector<Edge*>& edges, std::size_t count, std::vector
 
 }  // namespace
 
-SubtrackTree::SubtrackTree(const SearchGraph& graph, SearchWorkspace& workspace, int destination)
+BridgeGroups::BridgeGroups(const SearchGraph& graph) {
+    const int n = graph.size();
+    const std::size_t un = static_cast<std::size_t>(n);
+    const int* first = graph._first.data();
+    const int* head = graph._head.data();
+    // Bridges by a depth-first walk (without recursion): an edge to a child is a bridge when nothing
+    // below the child reaches above it by another edge.
+    std::vector<int> order(un, -1), low(un, 0);
+    std::vector<char> bridge(graph._head.size(), 0);
+    struct Frame {
+        int node;
+        const Edge* via;  // the edge from the parent
+        int entry;        // the adjacency entry from the parent
+        int next;         // next adjacency entry to look at
+    };
+    std::vector<Frame> stack;
+    int time = 0;
+    for (int root = 0; root < n; ++root) {
+        if (order[static_cast<std::size_t>(root)] >= 0) continue;
+        order[static_cast<std::size_t>(root)] = low[static_cast<std::size_t>(root)] = time++;
+        stack.push_back({root, nullptr, -1, first[root]});
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            const std::size_t v = static_cast<std::size_t>(f.node);
+            if (f.next < first[v + 1]) {
+                const int a = f.next++;
+                const std::size_t u = static_cast<std::size_t>(head[a]);
+                if (graph._edge[static_cast<std::size_t>(a)] == f.via) continue;
+                if (order[u] < 0) {
+                    order[u] = low[u] = time++;
+                    stack.push_back({head[a], graph._edge[static_cast<std::size_t>(a)], a, first[u]});
+                } else {
+                    low[v] = std::min(low[v], order[u]);
+                }
+                continue;
+            }
+            const Frame done = f;
+            stack.pop_back();
+            if (stack.empty()) break;
+            const std::size_t p = static_cast<std::size_t>(stack.back().node);
+            low[p] = std::min(low[p], low[v]);
+            if (low[v] > order[p]) bridge[static_cast<std::size_t>(done.entry)] = 1;
+        }
+    }
+    // Both entries of a bridge.
+    std::vector<const Edge*> bridges;
+    for (std::size_t a = 0; a < bridge.size(); ++a)
+        if (bridge[a]) bridges.push_back(graph._edge[a]);
+    std::sort(bridges.begin(), bridges.end());
+    auto isBridge = [&](std::size_t a) {
+        return std::binary_search(bridges.begin(), bridges.end(), graph._edge[a]);
+    };
+    // Groups: the nodes joined without crossing a bridge.
+    _group.assign(un, -1);
+    int groups = 0;
+    std::vector<int> queue;
+    for (int s = 0; s < n; ++s) {
+        if (_group[static_cast<std::size_t>(s)] >= 0) continue;
+        _group[static_cast<std::size_t>(s)] = groups;
+        queue.assign(1, s);
+        for (std::size_t q = 0; q < queue.size(); ++q) {
+            const std::size_t v = static_cast<std::size_t>(queue[q]);
+            for (int a = first[v]; a < first[v + 1]; ++a) {
+                const std::size_t u = static_cast<std::size_t>(head[a]);
+                if (_group[u] >= 0 || isBridge(static_cast<std::size_t>(a))) continue;
+                _group[u] = groups;
+                queue.push_back(head[a]);
+            }
+        }
+        ++groups;
+    }
+    // The groups joined by each bridge.
+    std::vector<std::pair<int, int>> links;
+    for (int v = 0; v < n; ++v)
+        for (int a = first[v]; a < first[v + 1]; ++a)
+            if (isBridge(static_cast<std::size_t>(a)))
+                links.emplace_back(_group[static_cast<std::size_t>(v)], _group[static_cast<std::size_t>(head[a])]);
+    std::sort(links.begin(), links.end());
+    links.erase(std::unique(links.begin(), links.end()), links.end());
+    _first.assign(static_cast<std::size_t>(groups) + 1, 0);
+    for (const auto& l : links) ++_first[static_cast<std::size_t>(l.first) + 1];
+    for (std::size_t g = 0; g < static_cast<std::size_t>(groups); ++g) _first[g + 1] += _first[g];
+    _neighbour.resize(links.size());
+    for (std::size_t k = 0; k < links.size(); ++k) _neighbour[k] = links[k].second;
+}
+
+SubtrackTree::SubtrackTree(const SearchGraph& graph, SearchWorkspace& workspace, int destination,
+                           const BridgeGroups* bridges)
     : _graph(graph) {
     const std::size_t n = static_cast<std::size_t>(graph.size());
     _distance.assign(n, DBL_MAX);
@@ -27,6 +114,37 @@ SubtrackTree::SubtrackTree(const SearchGraph& graph, SearchWorkspace& workspace,
     _heap_root.assign(n, -1);
     if (destination < 0 || destination >= graph.size()) return;
     _destination = destination;
+    if (!bridges) {
+        _own_bridges.reset(new BridgeGroups(graph));
+        bridges = _own_bridges.get();
+    }
+    _bridges = bridges;
+    // The tree of the groups from the destination's group: entry and exit times.
+    {
+        const std::size_t groups = static_cast<std::size_t>(bridges->groupCount());
+        _enter.assign(groups, -1);
+        _leave.assign(groups, -1);
+        int time = 0;
+        struct Frame {
+            int group;
+            const int* next;
+        };
+        const int root = bridges->groupOf(destination);
+        std::vector<Frame> stack{{root, bridges->neighboursBegin(root)}};
+        _enter[static_cast<std::size_t>(root)] = time++;
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            if (f.next != bridges->neighboursEnd(f.group)) {
+                const int g = *f.next++;
+                if (_enter[static_cast<std::size_t>(g)] >= 0) continue;
+                _enter[static_cast<std::size_t>(g)] = time++;
+                stack.push_back({g, bridges->neighboursBegin(g)});
+                continue;
+            }
+            _leave[static_cast<std::size_t>(f.group)] = time++;
+            stack.pop_back();
+        }
+    }
     // Costs toward the destination over every node that can reach it (the group labels may be stale).
     workspace.run(graph, destination, true, true);
     const std::vector<int>& order = workspace.order();
@@ -110,6 +228,14 @@ SubtrackTree::SubtrackTree(const SearchGraph& graph, SearchWorkspace& workspace,
         }
         _heap_root[vi] = merge(parentHeap, copyEntry(firstOwn));
     }
+}
+
+bool SubtrackTree::passable(int origin, int v) const {
+    if (!_bridges) return false;
+    // v's group must be on the way from the origin's group up to the root (the destination's group).
+    const std::size_t g = static_cast<std::size_t>(_bridges->groupOf(v));
+    const std::size_t o = static_cast<std::size_t>(_bridges->groupOf(origin));
+    return _enter[g] >= 0 && _enter[o] >= 0 && _enter[g] <= _enter[o] && _leave[o] <= _leave[g];
 }
 
 bool SubtrackTree::reaches(int v) const {
@@ -208,13 +334,27 @@ PathCandidate* SubtrackStructure::nextCandidate(double limit, Route& route) {
     if (limit > 0.0 && c->_total > limit) return nullptr;
     _open.pop();
 
-    std::size_t prefix = 0;
-    const bool sound = candidateEdges(*c, _edges, prefix);
-    c->_closed = !sound || repeatsEdge(_edges, prefix, _scratch);
-    if (sound && !c->_closed && !repeatsEdge(_edges, _edges.size(), _scratch)) route = Route(_edges, _origin);
+    const SubtrackTree::HeapEntry& s = _tree->heapEntry(c->_subtrack);
+    // A subtrack into a group off the way between the origin and the destination leads to no route:
+    // the way back would cross a bridge twice.
+    if (!_tree->passable(_origin_index, s.head)) {
+        c->_closed = true;
+    } else {
+        std::size_t prefix = 0;
+        const bool sound = candidateEdges(*c, _edges, prefix);
+        c->_closed = !sound || repeatsEdge(_edges, prefix, _scratch);
+        if (sound && !c->_closed && !repeatsEdge(_edges, _edges.size(), _scratch)) route = Route(_edges, _origin);
+        // After a run of candidates without a route, chains that can no longer reach the destination
+        // without an edge they used are closed: where one-way streets allow few routes, they would
+        // otherwise wander without end.
+        if (route.empty()) {
+            if (!c->_closed && ++_barren > kBarrenRun && !reachesDestination(s.head, prefix)) c->_closed = true;
+        } else {
+            _barren = 0;
+        }
+    }
 
     auto within = [&](double total) { return limit <= 0.0 || total <= limit; };
-    const SubtrackTree::HeapEntry& s = _tree->heapEntry(c->_subtrack);
     for (int h : s.children)
         if (h >= 0 && within(c->_cost_before + _tree->heapEntry(h).delta))
             makeCandidate(c->_previous, c->_start, h, c->_cost_before);
@@ -223,6 +363,39 @@ PathCandidate* SubtrackStructure::nextCandidate(double limit, Route& route) {
         if (next >= 0 && within(c->_total + _tree->heapEntry(next).delta)) makeCandidate(c, s.head, next, c->_total);
     }
     return c;
+}
+
+bool SubtrackStructure::reachesDestination(int from, std::size_t prefix) {
+    const SearchGraph& g = _tree->graph();
+    const std::size_t n = static_cast<std::size_t>(g.size());
+    if (_seen.size() != n) {
+        _seen.assign(n, 0);
+        _seen_mark = 0;
+    }
+    if (++_seen_mark == 0) {
+        std::fill(_seen.begin(), _seen.end(), 0);
+        _seen_mark = 1;
+    }
+    _scratch.assign(_edges.begin(), _edges.begin() + static_cast<std::ptrdiff_t>(prefix));
+    std::sort(_scratch.begin(), _scratch.end());
+    const int destination = _tree->destination();
+    _queue.assign(1, from);
+    _seen[static_cast<std::size_t>(from)] = _seen_mark;
+    for (std::size_t q = 0; q < _queue.size(); ++q) {
+        const int v = _queue[q];
+        if (v == destination) return true;
+        const std::size_t vi = static_cast<std::size_t>(v);
+        for (int a = g._first[vi]; a < g._first[vi + 1]; ++a) {
+            const std::size_t u = static_cast<std::size_t>(g._head[static_cast<std::size_t>(a)]);
+            if (_seen[u] == _seen_mark || g._cost_out[static_cast<std::size_t>(a)] >= DBL_MAX ||
+                !_tree->reaches(static_cast<int>(u)) ||
+                std::binary_search(_scratch.begin(), _scratch.end(), g._edge[static_cast<std::size_t>(a)]))
+                continue;
+            _seen[u] = _seen_mark;
+            _queue.push_back(static_cast<int>(u));
+        }
+    }
+    return false;
 }
 
 bool SubtrackStructure::candidateEdges(const PathCandidate& c, std::vector<Edge*>& edges,

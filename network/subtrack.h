@@ -30,6 +30,26 @@ inline bool subtrackLess(const Subtrack& a, const Subtrack& b) {
     return a._delta < b._delta;
 }
 
+// The bridges of a SearchGraph (active edges whose removal parts the nodes they join, directions
+// ignored) and the groups of nodes they part (two-edge-connected groups). A route that uses no edge
+// twice crosses exactly the bridges between its origin's and its destination's group, once each, so it
+// never enters a group off that way. Built once per graph and only read.
+class BridgeGroups {
+public:
+    explicit BridgeGroups(const SearchGraph& graph);
+
+    int groupOf(int v) const { return _group[static_cast<std::size_t>(v)]; }
+    int groupCount() const { return static_cast<int>(_first.size()) - 1; }
+    // The groups joined to group g by a bridge.
+    const int* neighboursBegin(int g) const { return _neighbour.data() + _first[static_cast<std::size_t>(g)]; }
+    const int* neighboursEnd(int g) const { return _neighbour.data() + _first[static_cast<std::size_t>(g) + 1]; }
+
+private:
+    std::vector<int> _group;
+    std::vector<int> _first;
+    std::vector<int> _neighbour;
+};
+
 // The support of the k-shortest path search toward one destination, shared by every origin: the
 // shortest-path tree toward the destination over a SearchGraph, the subtracks (permitted directions of
 // active edges off the tree, with their detour costs) and, for every tree node, a heap of the
@@ -53,8 +73,10 @@ public:
     };
 
     // Searches toward `destination` (a node number of `graph`) with `workspace` and builds the tree,
-    // the subtracks and the heaps. The graph must outlive the tree.
-    SubtrackTree(const SearchGraph& graph, SearchWorkspace& workspace, int destination);
+    // the subtracks and the heaps. `bridges` (of the same graph; found here when null) tell which
+    // groups a route can pass. The graph (and the bridges) must outlive the tree.
+    SubtrackTree(const SearchGraph& graph, SearchWorkspace& workspace, int destination,
+                 const BridgeGroups* bridges = nullptr);
 
     const SearchGraph& graph() const { return _graph; }
     int destination() const { return _destination; }
@@ -70,6 +92,9 @@ public:
     const HeapEntry& heapEntry(int i) const { return _pool[static_cast<std::size_t>(i)]; }
     std::size_t subtrackCount() const { return _subtrack_count; }
     std::size_t treeSize() const { return _tree_size; }
+    // True when a route from `origin` that uses no edge twice can pass node v: v's group lies on the
+    // way of bridges from the origin's group to the destination's.
+    bool passable(int origin, int v) const;
 
 private:
     int copyEntry(int i);
@@ -81,6 +106,12 @@ private:
     std::vector<int> _parent_entry;
     std::vector<int> _heap_root;
     std::vector<HeapEntry> _pool;
+    // The groups of the bridges as a tree rooted at the destination's group: its own bridges when none
+    // were given, each group's entry and exit times of a walk through that tree (-1: not joined).
+    std::unique_ptr<BridgeGroups> _own_bridges;
+    const BridgeGroups* _bridges = nullptr;
+    std::vector<int> _enter;
+    std::vector<int> _leave;
     std::size_t _subtrack_count = 0;
     std::size_t _tree_size = 0;
 };
@@ -167,6 +198,12 @@ private:
     // last subtrack. False when the chain does not follow the tree (never for a sound tree).
     bool candidateEdges(const PathCandidate& c, std::vector<Edge*>& edges, std::size_t& prefix) const;
     void makeCandidate(PathCandidate* previous, int start, int subtrack, double costBefore);
+    // True when the destination can be reached from node `from` without the first `prefix` edges of
+    // _edges, along permitted directions.
+    bool reachesDestination(int from, std::size_t prefix);
+
+    // Candidates in a row without a route before the reach of each further one is checked.
+    static constexpr int kBarrenRun = 64;
 
     std::unique_ptr<SearchGraph> _own_graph;
     std::unique_ptr<SearchWorkspace> _own_workspace;
@@ -178,5 +215,9 @@ private:
     std::priority_queue<PathCandidate*, std::vector<PathCandidate*>, CandidateAfter> _open;
     std::vector<Edge*> _edges;    // scratch
     std::vector<Edge*> _scratch;  // scratch
+    std::vector<std::uint32_t> _seen;
+    std::uint32_t _seen_mark = 0;
+    std::vector<int> _queue;
+    int _barren = 0;
     bool _capped = false;
 };

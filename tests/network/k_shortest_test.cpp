@@ -271,6 +271,46 @@ TEST(KShortest, TheOutcomeTellsWhichCapCutTheRoutes) {
     EXPECT_FALSE(outcome.cut());
 }
 
+// Where one-way streets or a bridge leave fewer routes than k, the search ends by itself, without
+// the candidate cap, and finds what there is:
+//  - "one-way": 0 - 1 - 2 - 3 (two-way), a one-way street 1 -> 4 into a 6 x 6 block of two-way
+//    streets (4 ...) and a two-way street from the block's far corner back to 0; from the block, 3 can
+//    only be reached over 0 - 1 again, so 0 - 1 - 2 - 3 is the only route;
+//  - "bridge": the same block hung on 2 by a single street (a bridge): 0 - 1 - 2 - 3 is the only
+//    route again, the block lies off every route.
+TEST(KShortest, FewRoutesEndWithoutTheCandidateCap) {
+    for (bool oneWay : {true, false}) {
+        SCOPED_TRACE(oneWay ? "one-way" : "bridge");
+        TestGraph g;
+        g.nodes(4);
+        g.edge(0, 1, 1.0);
+        g.edge(1, 2, 1.0);
+        g.edge(2, 3, 1.0);
+        const int side = 6;
+        for (int i = 0; i < side * side; ++i) g.node(100.0 + i % side, 100.0 + i / side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const int v = 4 + y * side + x;
+                if (x + 1 < side) g.edge(v, v + 1, 1.0 + (x + y) % 3);
+                if (y + 1 < side) g.edge(v, v + side, 1.0 + (x * y) % 2);
+            }
+        if (oneWay) {
+            g.edge(1, 4, 1.0, DBL_MAX);
+            g.edge(3 + side * side, 0, 1.0);
+        } else {
+            g.edge(2, 4, 1.0);
+        }
+        for (int k : {2, 3, 5}) {
+            KShortestOutcome outcome;
+            std::vector<Route> routes;
+            kShortestPaths(g.net, g.n[0], g.n[3], k, 0.0, routes, nullptr, nullptr, &outcome);
+            ASSERT_EQ(routes.size(), 1u) << k;
+            EXPECT_EQ(routes[0]._nodes, (NodeList{g.n[0], g.n[1], g.n[2], g.n[3]}));
+            EXPECT_FALSE(outcome.cut()) << k;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Termination and the empty cases.
 
