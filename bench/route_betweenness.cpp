@@ -41,7 +41,8 @@ void buildGrid(cNetwork& net, int side, unsigned seed) {
     std::vector<Node*> nodes;
     for (int r = 0; r < side; ++r)
         for (int c = 0; c < side; ++c) {
-            Node* n = new Node(r * side + c, Point3d(c * 50.0 + jitter(rng) * 50, 0, r * 50.0 + jitter(rng) * 50), 0);
+            Node* n = new Node(r * side + c,
+                               Point3d(c * 50.0 + jitter(rng) * 50, 0, r * 50.0 + jitter(rng) * 50), 0);
             net._nodes.push_back(n);
             nodes.push_back(n);
         }

@@ -125,9 +125,14 @@ void City::runAgents() {
         blocked += a->_blocked ? 1 : 0;
     }
     QStringList notes;
-    if (capped > 0) notes << QString("%1 of %2 agent(s) stopped at the step cap before the destination").arg(capped).arg(count);
+    if (capped > 0)
+        notes << QString("%1 of %2 agent(s) stopped at the step cap before the destination")
+                     .arg(capped)
+                     .arg(count);
     if (blocked > 0)
-        notes << QString("%1 of %2 agent(s) stopped before a street they may not enter").arg(blocked).arg(count);
+        notes << QString("%1 of %2 agent(s) stopped before a street they may not enter")
+                     .arg(blocked)
+                     .arg(count);
     _job_note = notes.join("\n");
     if (capped + blocked > 0) std::printf("agents: %s\n", qPrintable(_job_note));
 

@@ -6,8 +6,8 @@
 // does not beep.
 
 #include <QDateTime>
-#include <QStringList>
 #include <QMutexLocker>
+#include <QStringList>
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
@@ -94,7 +94,8 @@ QString routeCutNote(const NetworkTool::RouteCuts& cuts) {
     if (cuts.pairs() == 0) return QString();
     QStringList parts;
     if (cuts.routeCap > 0)
-        parts << QString("%1 pair(s) cut at %2 routes").arg(cuts.routeCap).arg(NetworkTool::kMaxEqualCostPaths);
+        parts
+            << QString("%1 pair(s) cut at %2 routes").arg(cuts.routeCap).arg(NetworkTool::kMaxEqualCostPaths);
     if (cuts.candidateCap > 0)
         parts << QString("%1 pair(s) cut at %2 candidates")
                      .arg(cuts.candidateCap)
@@ -627,8 +628,8 @@ void City::runKShortest() {
     }
     // The routes appear in _routes as they are found; the view draws them while the search runs.
     NetworkTool::KShortestOutcome outcome;
-    NetworkTool::kShortestPaths(_cnetwork, _root_node, _target_node, _k_paths, _path_buffer, _routes, &_progress,
-                                &_mutex, &outcome);
+    NetworkTool::kShortestPaths(_cnetwork, _root_node, _target_node, _k_paths, _path_buffer, _routes,
+                                &_progress, &_mutex, &outcome);
     // Routes a cap cut short are shown, not kept: the next search says so again.
     if (!_progress.stopRequested() && outcome.cut())
         _status_text = "finding shortest paths\n" + kShortestCutNote(outcome);

@@ -162,18 +162,19 @@ void City::runReturnPaths() {
     if (!cycles.empty()) {
         const QString count = outcome.moreCycles ? QString("the first %1 cycles").arg(cycles.size())
                                                  : QString("%1 cycle(s)").arg(cycles.size());
-        _status_text = QString("return path: %1 through %2 node(s), %3")
-                           .arg(count)
-                           .arg(outcome.length - 1)
-                           .arg(outcome.provedLongest ? "proved longest"
-                                                      : "the longest found within the search budget");
-    } else if (outcome.shortestClosing == 0) {
-        _status_text = QString("return path: no cycle can close: the buffer %1 is not below the %2 connected node(s)")
-                           .arg(_hamilton_buffer)
-                           .arg(outcome.connected);
-    } else if (outcome.complete) {
         _status_text =
-            QString("return path: no cycle of %1 node(s) or more returns to the root").arg(outcome.shortestClosing - 1);
+            QString("return path: %1 through %2 node(s), %3")
+                .arg(count)
+                .arg(outcome.length - 1)
+                .arg(outcome.provedLongest ? "proved longest" : "the longest found within the search budget");
+    } else if (outcome.shortestClosing == 0) {
+        _status_text =
+            QString("return path: no cycle can close: the buffer %1 is not below the %2 connected node(s)")
+                .arg(_hamilton_buffer)
+                .arg(outcome.connected);
+    } else if (outcome.complete) {
+        _status_text = QString("return path: no cycle of %1 node(s) or more returns to the root")
+                           .arg(outcome.shortestClosing - 1);
     } else {
         _status_text = QString("return path: no cycle of %1 node(s) or more found within the search budget")
                            .arg(outcome.shortestClosing - 1);

@@ -70,8 +70,9 @@ Agent::Agent(int id, Node* start, Node* destination, cNetwork& network, PathCach
         const double c = std::min(e->cost(e->_node_a), e->cost(e->_node_b));
         if (c > 0.0 && c < 1e12) length += c;
     }
-    _max_steps = kStepCapFactor * (static_cast<long long>(length / _speed) + static_cast<long long>(_path.size())) +
-                 kStepCapFloor;
+    _max_steps =
+        kStepCapFactor * (static_cast<long long>(length / _speed) + static_cast<long long>(_path.size())) +
+        kStepCapFloor;
 }
 
 void Agent::arrive() {

@@ -442,8 +442,8 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progre
         pairs.destination = [&](std::size_t j) { return countedIndex[j]; };
         pairs.originCount = [&](std::size_t j) { return directional ? countedIndex.size() : j; };
         pairs.origin = [&](std::size_t, std::size_t k) { return countedIndex[k]; };
-        if (!runRoutePairs(g, pairs, rank_k, buffer, RouteShare::EdgeEnds, cache, mutex, kPathCachePointerBudget,
-                           progress, pass, showRoutes(publisher), cuts, nullptr))
+        if (!runRoutePairs(g, pairs, rank_k, buffer, RouteShare::EdgeEnds, cache, mutex,
+                           kPathCachePointerBudget, progress, pass, showRoutes(publisher), cuts, nullptr))
             return false;
     }
     publisher.publish({});
@@ -496,8 +496,8 @@ bool Betweenness_Centrality_to(int rank_k, double buffer, bool singlePath, cNetw
         pairs.originCount = [&](std::size_t) { return origins.size(); };
         pairs.origin = [&](std::size_t, std::size_t k) { return origins[k]; };
         std::vector<Route> last;
-        if (!runRoutePairs(g, pairs, rank_k, buffer, RouteShare::EdgeEnds, cache, mutex, kPathCachePointerBudget,
-                           progress, pass, showRoutes(publisher), cuts, &last))
+        if (!runRoutePairs(g, pairs, rank_k, buffer, RouteShare::EdgeEnds, cache, mutex,
+                           kPathCachePointerBudget, progress, pass, showRoutes(publisher), cuts, &last))
             return false;
         publisher.publish(edgeLists(last));
     }
@@ -554,8 +554,8 @@ bool Betweenness_Centrality_from(int rank_k, double buffer, bool singlePath, cNe
         pairs.originCount = [](std::size_t) { return std::size_t(1); };
         pairs.origin = [o](std::size_t, std::size_t) { return o; };
         std::vector<Route> last;
-        if (!runRoutePairs(g, pairs, rank_k, buffer, RouteShare::EdgeEnds, cache, mutex, kPathCachePointerBudget,
-                           progress, pass, showRoutes(publisher), cuts, &last))
+        if (!runRoutePairs(g, pairs, rank_k, buffer, RouteShare::EdgeEnds, cache, mutex,
+                           kPathCachePointerBudget, progress, pass, showRoutes(publisher), cuts, &last))
             return false;
         publisher.publish(edgeLists(last));
     }
@@ -659,8 +659,8 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, int we
         pairs.weight = [&](std::size_t i, std::size_t k) {
             return weights[k] * times[static_cast<std::size_t>(distinct[i])];
         };
-        if (!runRoutePairs(g, pairs, rank_k, buffer, RouteShare::InnerNodes, cache, mutex, kPathCachePointerBudget,
-                           progress, pass, showRoutes(publisher), cuts, nullptr))
+        if (!runRoutePairs(g, pairs, rank_k, buffer, RouteShare::InnerNodes, cache, mutex,
+                           kPathCachePointerBudget, progress, pass, showRoutes(publisher), cuts, nullptr))
             return false;
     }
     for (std::size_t i = 0; i < n; ++i) g._nodes[i]->_pass_count = pass[i];

@@ -42,7 +42,8 @@ constexpr std::size_t kPathCachePointerBudget = std::size_t(16) << 20;
 // Resets the pass counts; slot eval_betweenness := pass count / (N (N - 1) / 2) for counted nodes.
 bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progress* progress,
                             RouteBuffer& routes, QMutex& mutex, PathCache& cache, bool directional,
-                            bool eval_2edgenodes, const RoutesPublished& published = {}, RouteCuts* cuts = nullptr);
+                            bool eval_2edgenodes, const RoutesPublished& published = {},
+                            RouteCuts* cuts = nullptr);
 
 // Every counted node except the destination, to the destination. The single path of each origin is
 // the one of the search tree toward the destination (each interior node gains 1). Adds to the pass
@@ -57,7 +58,8 @@ bool Betweenness_Centrality_to(int rank_k, double buffer, bool singlePath, cNetw
 bool Betweenness_Centrality_from(int rank_k, double buffer, bool singlePath, cNetwork& network,
                                  const std::set<Node*, NodeOrder>& destinations, Node* origin,
                                  Progress* progress, QMutex& mutex, PathCache& cache, bool eval_2edgenodes,
-                                 RouteBuffer& routes, const RoutesPublished& published = {}, RouteCuts* cuts = nullptr);
+                                 RouteBuffer& routes, const RoutesPublished& published = {},
+                                 RouteCuts* cuts = nullptr);
 
 // Between element layers, each pair weighted by the origin element's value `weightIndex` (1 without
 // one): both layers, the origin layer to every node, or every node to the destination layer. Elements

@@ -53,9 +53,9 @@ int countDistinctCosts(const std::set<Route>& routes, double* lastCost) {
     return count;
 }
 
-void kShortestRoutes(const SubtrackTree& tree, int origin, int rank_k, double buffer, std::vector<Route>& routes,
-                     Progress* progress, const Progress* stop, QMutex* mutex, KShortestOutcome* outcome,
-                     bool verbose) {
+void kShortestRoutes(const SubtrackTree& tree, int origin, int rank_k, double buffer,
+                     std::vector<Route>& routes, Progress* progress, const Progress* stop, QMutex* mutex,
+                     KShortestOutcome* outcome, bool verbose) {
     underLock(mutex, [&] { routes.clear(); });
     setProgress(progress, 0.0);
     if (outcome) *outcome = KShortestOutcome();
@@ -110,7 +110,8 @@ void kShortestRoutes(const SubtrackTree& tree, int origin, int rank_k, double bu
         }
         if (full) {
             // A regular grid has countless equally cheap routes.
-            if (verbose) std::printf("kShortestPaths: more than %zu routes; the first are kept\n", kMaxEqualCostPaths);
+            if (verbose)
+                std::printf("kShortestPaths: more than %zu routes; the first are kept\n", kMaxEqualCostPaths);
             if (outcome) outcome->routeCap = true;
             break;
         }
@@ -127,7 +128,8 @@ void kShortestRoutes(const SubtrackTree& tree, int origin, int rank_k, double bu
         found.push_back(std::move(route));
     }
     if (verbose && outcome && outcome->candidateCap)
-        std::printf("k-shortest paths: %zu candidates made; the search ends\n", SubtrackStructure::kMaxCandidates);
+        std::printf("k-shortest paths: %zu candidates made; the search ends\n",
+                    SubtrackStructure::kMaxCandidates);
 
     if (!buffered && !tiedOnly) {
         // Routes beyond the k-th distinct cost (counted in route order): the list becomes the routes
@@ -160,7 +162,8 @@ void kShortestRoutes(const SubtrackTree& tree, int origin, int rank_k, double bu
 }
 
 void kShortestPaths(cNetwork& network, Node* origin, Node* destination, int rank_k, double buffer,
-                    std::vector<Route>& routes, Progress* progress, QMutex* mutex, KShortestOutcome* outcome) {
+                    std::vector<Route>& routes, Progress* progress, QMutex* mutex,
+                    KShortestOutcome* outcome) {
     if (outcome) *outcome = KShortestOutcome();
     if (!origin || !destination || origin == destination) {
         underLock(mutex, [&] { routes.clear(); });

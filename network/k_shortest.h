@@ -35,8 +35,8 @@ void kShortestPaths(cNetwork& network, Node* origin, Node* destination, int rank
 // network. `progress` (optional) receives 0..100; `stop` (optional) is checked for a stop request,
 // after which the search ends early and `routes` keeps what was found so far. `mutex` (optional)
 // guards every change of `routes`; `verbose` prints the search's console lines.
-void kShortestRoutes(const SubtrackTree& tree, int origin, int rank_k, double buffer, std::vector<Route>& routes,
-                     Progress* progress, const Progress* stop, QMutex* mutex, KShortestOutcome* outcome,
-                     bool verbose = false);
+void kShortestRoutes(const SubtrackTree& tree, int origin, int rank_k, double buffer,
+                     std::vector<Route>& routes, Progress* progress, const Progress* stop, QMutex* mutex,
+                     KShortestOutcome* outcome, bool verbose = false);
 
 }  // namespace NetworkTool

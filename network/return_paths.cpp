@@ -17,9 +17,9 @@ namespace {
 // neighbours in the order of their edges (loops left out) and a number for every edge.
 struct Local {
     std::vector<Node*> nodes;
-    std::vector<int> first;  // node i's neighbours: entries first[i] .. first[i + 1] - 1
-    std::vector<int> next;   // the neighbour of each entry
-    std::vector<int> edge;   // the edge of each entry
+    std::vector<int> first;                 // node i's neighbours: entries first[i] .. first[i + 1] - 1
+    std::vector<int> next;                  // the neighbour of each entry
+    std::vector<int> edge;                  // the edge of each entry
     std::vector<std::pair<int, int>> ends;  // the two nodes of each edge
 };
 
@@ -96,7 +96,8 @@ void findBlocks(const Local& g, std::vector<int>& blockOfEdge, std::vector<std::
                 const int e = edgeStack.back();
                 edgeStack.pop_back();
                 blockOfEdge[static_cast<std::size_t>(e)] = b;
-                for (int x : {g.ends[static_cast<std::size_t>(e)].first, g.ends[static_cast<std::size_t>(e)].second})
+                for (int x :
+                     {g.ends[static_cast<std::size_t>(e)].first, g.ends[static_cast<std::size_t>(e)].second})
                     if (mark[static_cast<std::size_t>(x)] != b) {
                         mark[static_cast<std::size_t>(x)] = b;
                         blockNodes.back().push_back(x);
@@ -142,8 +143,9 @@ private:
 
 }  // namespace
 
-std::vector<std::vector<Node*>> hamiltonianPath(cNetwork& network, Node* start, int buffer, Progress* progress,
-                                                ReturnPathOutcome* outcome, std::uint64_t budget) {
+std::vector<std::vector<Node*>> hamiltonianPath(cNetwork& network, Node* start, int buffer,
+                                                Progress* progress, ReturnPathOutcome* outcome,
+                                                std::uint64_t budget) {
     (void)network;
     ReturnPathOutcome result;
     if (outcome) *outcome = result;
@@ -171,7 +173,8 @@ std::vector<std::vector<Node*>> hamiltonianPath(cNetwork& network, Node* start, 
     {
         std::vector<int> colour(g.nodes.size(), -1), queue;
         for (int a = g.first[0]; a < g.first[1]; ++a) {
-            const std::size_t b = static_cast<std::size_t>(blockOfEdge[static_cast<std::size_t>(g.edge[static_cast<std::size_t>(a)])]);
+            const std::size_t b = static_cast<std::size_t>(
+                blockOfEdge[static_cast<std::size_t>(g.edge[static_cast<std::size_t>(a)])]);
             if (blockBound[b] > 0) continue;
             int count[2] = {1, 0};
             bool twoColours = true;
@@ -180,7 +183,8 @@ std::vector<std::vector<Node*>> hamiltonianPath(cNetwork& network, Node* start, 
             for (std::size_t q = 0; q < queue.size(); ++q) {
                 const std::size_t x = static_cast<std::size_t>(queue[q]);
                 for (int e = g.first[x]; e < g.first[x + 1]; ++e) {
-                    if (blockOfEdge[static_cast<std::size_t>(g.edge[static_cast<std::size_t>(e)])] != static_cast<int>(b))
+                    if (blockOfEdge[static_cast<std::size_t>(g.edge[static_cast<std::size_t>(e)])] !=
+                        static_cast<int>(b))
                         continue;
                     const std::size_t y = static_cast<std::size_t>(g.next[static_cast<std::size_t>(e)]);
                     if (colour[y] < 0) {
@@ -202,7 +206,8 @@ std::vector<std::vector<Node*>> hamiltonianPath(cNetwork& network, Node* start, 
 
     const std::size_t n = g.nodes.size();
     std::vector<char> nextToStart(n, 0), visited(n, 0);
-    for (int a = g.first[0]; a < g.first[1]; ++a) nextToStart[static_cast<std::size_t>(g.next[static_cast<std::size_t>(a)])] = 1;
+    for (int a = g.first[0]; a < g.first[1]; ++a)
+        nextToStart[static_cast<std::size_t>(g.next[static_cast<std::size_t>(a)])] = 1;
     std::vector<int> inBlock(n, -1), seen(n, -1), queue;
     int seenMark = 0;
     CycleList cycles(kMaxReturnPathCycles);
@@ -246,7 +251,7 @@ std::vector<std::vector<Node*>> hamiltonianPath(cNetwork& network, Node* start, 
                 return false;
             }
             const double share = std::max(static_cast<double>(work) / static_cast<double>(budget),
-                                           static_cast<double>(firstDone) / std::max(1, firstCount));
+                                          static_cast<double>(firstDone) / std::max(1, firstCount));
             setProgress(progress, 100.0 * std::min(share, 0.99));
         }
         return true;
@@ -283,7 +288,8 @@ std::vector<std::vector<Node*>> hamiltonianPath(cNetwork& network, Node* start, 
                 if (depth < closeDepth || depth + 1 < cycles.length()) continue;
                 // Start, the path backwards, start: as the tree of paths reads a closing path.
                 std::vector<Node*> cycle{start};
-                for (std::size_t p = path.size(); p-- > 1;) cycle.push_back(g.nodes[static_cast<std::size_t>(path[p])]);
+                for (std::size_t p = path.size(); p-- > 1;)
+                    cycle.push_back(g.nodes[static_cast<std::size_t>(path[p])]);
                 cycle.push_back(start);
                 ++found;
                 cycles.add(std::move(cycle), depth + 1, work);
@@ -312,9 +318,10 @@ std::vector<std::vector<Node*>> hamiltonianPath(cNetwork& network, Node* start, 
     if (outcome) *outcome = result;
     std::vector<std::vector<Node*>> kept = std::move(cycles.kept());
     const long long ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
-    std::printf("routes %llu\nnondup %zu\nelapsed %lld min %lld s %lld ms\n", static_cast<unsigned long long>(found),
-                kept.size(), ms / 60000, (ms / 1000) % 60, ms % 1000);
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
+            .count();
+    std::printf("routes %llu\nnondup %zu\nelapsed %lld min %lld s %lld ms\n",
+                static_cast<unsigned long long>(found), kept.size(), ms / 60000, (ms / 1000) % 60, ms % 1000);
     setProgress(progress, 100.0);
     return kept;
 }

@@ -47,8 +47,8 @@ struct ReturnPathOutcome {
 // (never when buffer >= M); two nodes close over their one edge. The search runs depth first within
 // `budget` units of work and keeps the longest cycles found; `outcome` (optional) tells whether they
 // are proved longest. A stop request ends it at once with no cycle.
-std::vector<std::vector<Node*>> hamiltonianPath(cNetwork& network, Node* start, int buffer, Progress* progress,
-                                                ReturnPathOutcome* outcome = nullptr,
+std::vector<std::vector<Node*>> hamiltonianPath(cNetwork& network, Node* start, int buffer,
+                                                Progress* progress, ReturnPathOutcome* outcome = nullptr,
                                                 std::uint64_t budget = kReturnPathBudget);
 
 }  // namespace NetworkTool

@@ -79,7 +79,8 @@ public:
         add(*routes, o, d, weight, pass);
         if (_shown) _shown(*routes);
         const long long done = _done.fetch_add(1) + 1;
-        if (_total > 0 && (done & 15) == 0) setProgress(_progress, 100.0 * static_cast<double>(done) / _total);
+        if (_total > 0 && (done & 15) == 0)
+            setProgress(_progress, 100.0 * static_cast<double>(done) / _total);
         return routes;
     }
 
@@ -109,7 +110,8 @@ private:
         return it == _index.end() ? -1 : it->second;
     }
 
-    void add(const std::vector<Route>& routes, const Node* o, const Node* d, double weight, Exact* pass) const {
+    void add(const std::vector<Route>& routes, const Node* o, const Node* d, double weight,
+             Exact* pass) const {
         if (routes.empty()) return;
         const double w = weight / static_cast<double>(routes.size());
         if (_share == RouteShare::EdgeEnds) {
@@ -157,8 +159,8 @@ std::size_t routePointers(const std::vector<Route>& routes) {
     return n;
 }
 
-bool runRoutePairs(const SearchGraph& graph, const RouteDestinations& destinations, int rank_k,
-                   double buffer, RouteShare share, PathCache& cache, QMutex& cacheLock, std::size_t cacheBudget,
+bool runRoutePairs(const SearchGraph& graph, const RouteDestinations& destinations, int rank_k, double buffer,
+                   RouteShare share, PathCache& cache, QMutex& cacheLock, std::size_t cacheBudget,
                    Progress* progress, std::vector<double>& pass,
                    const std::function<void(const std::vector<Route>&)>& shown, RouteCuts* cuts,
                    std::vector<Route>* lastRoutes) {
@@ -222,7 +224,8 @@ bool runRoutePairs(const SearchGraph& graph, const RouteDestinations& destinatio
                 const std::vector<Route>* routes = run.addPair(*tree, o, w, sum.data(), found);
                 if (!routes) return;
                 // Only one thread meets the last pair.
-                if (lastRoutes && part.destination == lastDestination && k == lastOrigin) *lastRoutes = *routes;
+                if (lastRoutes && part.destination == lastDestination && k == lastOrigin)
+                    *lastRoutes = *routes;
             }
         }
         std::lock_guard<std::mutex> lock(sumLock);

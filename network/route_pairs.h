@@ -41,15 +41,15 @@ struct RouteCuts {
 };
 
 // Adds the routes of every pair (origin, destination) with origin != destination to `pass` (indexed
-// like the graph), on measureThreadCount() threads, each with route searches of its own. A pair's routes come from the path cache when it holds them; otherwise they are
-// found (one tree per destination, shared by its origins) and, while the cache's budget of
-// `cacheBudget` node and edge pointers lasts, stored in the cache after the run (holding
-// `cacheLock`), except when a cap cut them. `shown` (optional) is called with each pair's routes, from
-// any thread. Progress runs over the pairs; a stop is served between pairs: false then, with `pass`
-// partly summed and nothing stored in the cache. `lastRoutes` (optional) receives the routes of the
-// last pair in order.
-bool runRoutePairs(const SearchGraph& graph, const RouteDestinations& destinations, int rank_k,
-                   double buffer, RouteShare share, PathCache& cache, QMutex& cacheLock, std::size_t cacheBudget,
+// like the graph), on measureThreadCount() threads, each with route searches of its own. A pair's routes come
+// from the path cache when it holds them; otherwise they are found (one tree per destination, shared by its
+// origins) and, while the cache's budget of `cacheBudget` node and edge pointers lasts, stored in the cache
+// after the run (holding `cacheLock`), except when a cap cut them. `shown` (optional) is called with each
+// pair's routes, from any thread. Progress runs over the pairs; a stop is served between pairs: false then,
+// with `pass` partly summed and nothing stored in the cache. `lastRoutes` (optional) receives the routes of
+// the last pair in order.
+bool runRoutePairs(const SearchGraph& graph, const RouteDestinations& destinations, int rank_k, double buffer,
+                   RouteShare share, PathCache& cache, QMutex& cacheLock, std::size_t cacheBudget,
                    Progress* progress, std::vector<double>& pass,
                    const std::function<void(const std::vector<Route>&)>& shown, RouteCuts* cuts,
                    std::vector<Route>* lastRoutes);

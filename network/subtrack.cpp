@@ -95,7 +95,8 @@ BridgeGroups::BridgeGroups(const SearchGraph& graph) {
     for (int v = 0; v < n; ++v)
         for (int a = first[v]; a < first[v + 1]; ++a)
             if (isBridge(static_cast<std::size_t>(a)))
-                links.emplace_back(_group[static_cast<std::size_t>(v)], _group[static_cast<std::size_t>(head[a])]);
+                links.emplace_back(_group[static_cast<std::size_t>(v)],
+                                   _group[static_cast<std::size_t>(head[a])]);
     std::sort(links.begin(), links.end());
     links.erase(std::unique(links.begin(), links.end()), links.end());
     _first.assign(static_cast<std::size_t>(groups) + 1, 0);
@@ -343,12 +344,14 @@ PathCandidate* SubtrackStructure::nextCandidate(double limit, Route& route) {
         std::size_t prefix = 0;
         const bool sound = candidateEdges(*c, _edges, prefix);
         c->_closed = !sound || repeatsEdge(_edges, prefix, _scratch);
-        if (sound && !c->_closed && !repeatsEdge(_edges, _edges.size(), _scratch)) route = Route(_edges, _origin);
+        if (sound && !c->_closed && !repeatsEdge(_edges, _edges.size(), _scratch))
+            route = Route(_edges, _origin);
         // After a run of candidates without a route, chains that can no longer reach the destination
         // without an edge they used are closed: where one-way streets allow few routes, they would
         // otherwise wander without end.
         if (route.empty()) {
-            if (!c->_closed && ++_barren > kBarrenRun && !reachesDestination(s.head, prefix)) c->_closed = true;
+            if (!c->_closed && ++_barren > kBarrenRun && !reachesDestination(s.head, prefix))
+                c->_closed = true;
         } else {
             _barren = 0;
         }
@@ -360,7 +363,8 @@ PathCandidate* SubtrackStructure::nextCandidate(double limit, Route& route) {
             makeCandidate(c->_previous, c->_start, h, c->_cost_before);
     if (!c->_closed) {
         const int next = _tree->heap(s.head);
-        if (next >= 0 && within(c->_total + _tree->heapEntry(next).delta)) makeCandidate(c, s.head, next, c->_total);
+        if (next >= 0 && within(c->_total + _tree->heapEntry(next).delta))
+            makeCandidate(c, s.head, next, c->_total);
     }
     return c;
 }

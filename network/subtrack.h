@@ -41,8 +41,12 @@ public:
     int groupOf(int v) const { return _group[static_cast<std::size_t>(v)]; }
     int groupCount() const { return static_cast<int>(_first.size()) - 1; }
     // The groups joined to group g by a bridge.
-    const int* neighboursBegin(int g) const { return _neighbour.data() + _first[static_cast<std::size_t>(g)]; }
-    const int* neighboursEnd(int g) const { return _neighbour.data() + _first[static_cast<std::size_t>(g) + 1]; }
+    const int* neighboursBegin(int g) const {
+        return _neighbour.data() + _first[static_cast<std::size_t>(g)];
+    }
+    const int* neighboursEnd(int g) const {
+        return _neighbour.data() + _first[static_cast<std::size_t>(g) + 1];
+    }
 
 private:
     std::vector<int> _group;

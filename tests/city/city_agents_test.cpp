@@ -160,7 +160,8 @@ TEST(CityAgents, EveryAgentArrivesOnSf) {
             }
             std::printf("%d of 100 agents walked more than four times their first path\n", longWalks);
             EXPECT_EQ(destination->_pass_count, 100.0);
-            EXPECT_FALSE(city._status_text.get().contains("agent(s) stopped")) << qPrintable(city._status_text.get());
+            EXPECT_FALSE(city._status_text.get().contains("agent(s) stopped"))
+                << qPrintable(city._status_text.get());
         }
 
     // A given route from the root's neighbour back to the root over a one-way street, against it.
@@ -185,6 +186,7 @@ TEST(CityAgents, EveryAgentArrivesOnSf) {
     }
     ASSERT_TRUE(runJob(city, mode_agents));
     for (const Agent* a : city._agents) EXPECT_TRUE(a->_blocked);
-    EXPECT_TRUE(city._status_text.get().endsWith("\n4 of 4 agent(s) stopped before a street they may not enter"))
+    EXPECT_TRUE(
+        city._status_text.get().endsWith("\n4 of 4 agent(s) stopped before a street they may not enter"))
         << qPrintable(city._status_text.get());
 }

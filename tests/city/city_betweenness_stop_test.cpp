@@ -24,12 +24,15 @@ void grid(City& city, int side) {
     std::uniform_real_distribution<double> shift(-2.0, 2.0);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
-            net._nodes.push_back(new Node(y * side + x, {10.0 * x + shift(rng), 0, -10.0 * y + shift(rng)}, 0));
+            net._nodes.push_back(
+                new Node(y * side + x, {10.0 * x + shift(rng), 0, -10.0 * y + shift(rng)}, 0));
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             Node* n = net._nodes[static_cast<std::size_t>(y * side + x)];
-            if (x + 1 < side) net.addEdge(n, net._nodes[static_cast<std::size_t>(y * side + x + 1)], false, 0, 0, 0);
-            if (y + 1 < side) net.addEdge(n, net._nodes[static_cast<std::size_t>((y + 1) * side + x)], false, 0, 0, 0);
+            if (x + 1 < side)
+                net.addEdge(n, net._nodes[static_cast<std::size_t>(y * side + x + 1)], false, 0, 0, 0);
+            if (y + 1 < side)
+                net.addEdge(n, net._nodes[static_cast<std::size_t>((y + 1) * side + x)], false, 0, 0, 0);
             if (x + 1 < side && y + 1 < side && (x * 3 + y) % 4 == 0)
                 net.addEdge(n, net._nodes[static_cast<std::size_t>((y + 1) * side + x + 1)], false, 0, 0, 0);
         }
@@ -132,8 +135,9 @@ TEST_P(BetweennessStop, LeavesTheOldValuesOrPublishesTheNewOnesWhole) {
         ++published;
         SCOPED_TRACE(trial);
         // From one origin the final status is the running one.
-        EXPECT_TRUE(after.status.startsWith(sc.mode == mode_betweenness_to_destinations ? "evaluating betweenness"
-                                                                                         : "Betweenness Centrality"))
+        EXPECT_TRUE(after.status.startsWith(sc.mode == mode_betweenness_to_destinations
+                                                ? "evaluating betweenness"
+                                                : "Betweenness Centrality"))
             << qPrintable(after.status);
         EXPECT_TRUE(std::is_sorted(city._sorted_nodes.begin(), city._sorted_nodes.end(), nodeValueLess));
         if (sc.mode == mode_betweenness) {
@@ -157,6 +161,7 @@ TEST_P(BetweennessStop, LeavesTheOldValuesOrPublishesTheNewOnesWhole) {
 INSTANTIATE_TEST_SUITE_P(Modes, BetweennessStop,
                          ::testing::Values(StopCase{"all_pairs_k2", mode_betweenness, 2},
                                            StopCase{"to_destination_k2", mode_betweenness_to_destination, 2},
-                                           StopCase{"to_destination_single", mode_betweenness_to_destination_single, 1},
+                                           StopCase{"to_destination_single",
+                                                    mode_betweenness_to_destination_single, 1},
                                            StopCase{"from_origin_k3", mode_betweenness_to_destinations, 3}),
                          [](const auto& info) { return std::string(info.param.name); });

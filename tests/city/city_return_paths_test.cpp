@@ -74,7 +74,8 @@ TEST(CityReturnPaths, SampleTownFindsCyclesOrSaysWhyNot) {
         took.restart();
         ASSERT_TRUE(runJob(city, mode_return_path));
         EXPECT_TRUE(city._routes.empty());
-        EXPECT_EQ(city._status_text.get(), QString("return path: no cycle of 3 node(s) or more returns to the root"));
+        EXPECT_EQ(city._status_text.get(),
+                  QString("return path: no cycle of 3 node(s) or more returns to the root"));
         EXPECT_LT(took.elapsed(), 5000);
         std::printf("from a dead end: %s\n", qPrintable(city._status_text.get()));
         city._root_node = root;
@@ -85,7 +86,8 @@ TEST(CityReturnPaths, SampleTownFindsCyclesOrSaysWhyNot) {
     city._routes.clear();
     ASSERT_TRUE(runJob(city, mode_return_path));
     EXPECT_TRUE(city._routes.empty());
-    EXPECT_TRUE(city._status_text.get().startsWith("return path: no cycle can close")) << qPrintable(city._status_text.get());
+    EXPECT_TRUE(city._status_text.get().startsWith("return path: no cycle can close"))
+        << qPrintable(city._status_text.get());
 }
 
 // A return-path job on a grid far too large to search through is stopped within half a second and
@@ -96,12 +98,15 @@ TEST(CityReturnPaths, StopIsServedWithinHalfASecond) {
     cNetwork& net = city._cnetwork;
     const int side = 41;  // odd: no cycle passes every node, the search never runs out of work early
     for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) net._nodes.push_back(new Node(y * side + x, {10.0 * x, 0, -10.0 * y}, 0));
+        for (int x = 0; x < side; ++x)
+            net._nodes.push_back(new Node(y * side + x, {10.0 * x, 0, -10.0 * y}, 0));
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             Node* n = net._nodes[static_cast<std::size_t>(y * side + x)];
-            if (x + 1 < side) net.addEdge(n, net._nodes[static_cast<std::size_t>(y * side + x + 1)], false, 0, 0, 0);
-            if (y + 1 < side) net.addEdge(n, net._nodes[static_cast<std::size_t>((y + 1) * side + x)], false, 0, 0, 0);
+            if (x + 1 < side)
+                net.addEdge(n, net._nodes[static_cast<std::size_t>(y * side + x + 1)], false, 0, 0, 0);
+            if (y + 1 < side)
+                net.addEdge(n, net._nodes[static_cast<std::size_t>((y + 1) * side + x)], false, 0, 0, 0);
         }
     net._edge_types = {{0, 1.0}};
     city._sorted_nodes = net._nodes;

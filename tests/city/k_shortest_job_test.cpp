@@ -243,5 +243,6 @@ TEST(KShortestJob, BetweennessSaysHowManyPairsWereCut) {
     city._network_pickups = {net._nodes.back(), net._nodes[1]};
     ASSERT_TRUE(runJob(city, mode_betweenness_to_destinations));
     const QString status = city._status_text.get();
-    EXPECT_TRUE(status.endsWith("\nroutes not all found: 1 pair(s) cut at 10000 routes")) << qPrintable(status);
+    EXPECT_TRUE(status.endsWith("\nroutes not all found: 1 pair(s) cut at 10000 routes"))
+        << qPrintable(status);
 }

@@ -211,7 +211,8 @@ TEST_P(KShortestTies, EveryEquallyCheapRouteOnce) {
             if (within.size() >= kMaxBufferedRoutes) continue;
             SCOPED_TRACE(testing::Message() << tc.name << " seed " << seed << " from " << a << " to " << b
                                             << " buffer " << buffer);
-            EXPECT_EQ(checkedNodeLists(kShortestPaths(g.net, from, to, 1, buffer), from, to), nodeLists(within));
+            EXPECT_EQ(checkedNodeLists(kShortestPaths(g.net, from, to, 1, buffer), from, to),
+                      nodeLists(within));
         }
     }
 }
@@ -246,7 +247,8 @@ TEST(KShortest, TieTriangleGivesBothEquallyCheapRoutes) {
     for (int k : {1, 2, 4})
         for (double buffer : {0.0, 0.5}) {
             SCOPED_TRACE(testing::Message() << "k " << k << " buffer " << buffer);
-            EXPECT_EQ(checkedNodeLists(kShortestPaths(g.net, g.n[0], g.n[1], k, buffer), g.n[0], g.n[1]), both);
+            EXPECT_EQ(checkedNodeLists(kShortestPaths(g.net, g.n[0], g.n[1], k, buffer), g.n[0], g.n[1]),
+                      both);
         }
 }
 

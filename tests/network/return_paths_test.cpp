@@ -93,13 +93,14 @@ TEST(ReturnPaths, LongestCyclesAgreeWithEverySimplePath) {
         randomStreets(g, 5 + static_cast<int>(seed % 9), 2 + static_cast<int>(seed % 17), seed);
         for (int start : {0, 2}) {
             for (int buffer : {0, 1, 2, 4, 20}) {
-                SCOPED_TRACE(testing::Message() << "seed " << seed << " start " << start << " buffer " << buffer);
+                SCOPED_TRACE(testing::Message()
+                             << "seed " << seed << " start " << start << " buffer " << buffer);
                 int edges = 0;
                 const std::set<Cycle> expected =
                     longestByBruteForce(g.n[static_cast<std::size_t>(start)], buffer, edges);
                 ReturnPathOutcome outcome;
-                const auto cycles = hamiltonianPath(g.net, g.n[static_cast<std::size_t>(start)], buffer, nullptr,
-                                                    &outcome);
+                const auto cycles =
+                    hamiltonianPath(g.net, g.n[static_cast<std::size_t>(start)], buffer, nullptr, &outcome);
                 EXPECT_TRUE(outcome.complete);
                 EXPECT_TRUE(outcome.provedLongest);
                 EXPECT_FALSE(outcome.budgetSpent);
@@ -108,7 +109,8 @@ TEST(ReturnPaths, LongestCyclesAgreeWithEverySimplePath) {
                 for (const Cycle& c : cycles) {
                     EXPECT_EQ(c.front(), g.n[static_cast<std::size_t>(start)]);
                     EXPECT_EQ(c.back(), g.n[static_cast<std::size_t>(start)]);
-                    for (std::size_t i = 0; i + 1 < c.size(); ++i) EXPECT_TRUE(g.net.findEdge(c[i], c[i + 1]));
+                    for (std::size_t i = 0; i + 1 < c.size(); ++i)
+                        EXPECT_TRUE(g.net.findEdge(c[i], c[i + 1]));
                     EXPECT_TRUE(got.insert(canonical(c)).second) << "a cycle comes twice";
                 }
                 if (expected.size() <= NetworkTool::kMaxReturnPathCycles) {
@@ -173,7 +175,8 @@ TEST(ReturnPaths, AStopIsServedAtOnce) {
     // Wait (generously) for the search to be under way.
     QElapsedTimer waited;
     waited.start();
-    while (progress.value() <= 0.0 && waited.elapsed() < 30000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (progress.value() <= 0.0 && waited.elapsed() < 30000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     QElapsedTimer stop;
     stop.start();
     progress.requestStop();

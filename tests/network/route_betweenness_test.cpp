@@ -52,7 +52,8 @@ std::vector<double> bruteForce(const TestGraph& g, const std::vector<Pair>& pair
         Node* t = g.n[static_cast<std::size_t>(p.to)];
         const std::vector<Trail> trails = allTrails(s, t);
         if (trails.empty()) continue;
-        const std::vector<Trail> routes = buffer > 0.0 ? trailsWithin(trails, buffer) : cheapestTrails(trails, k);
+        const std::vector<Trail> routes =
+            buffer > 0.0 ? trailsWithin(trails, buffer) : cheapestTrails(trails, k);
         const double w = p.weight / static_cast<double>(routes.size());
         for (const Trail& r : routes) {
             if (edgeEnds) {
@@ -136,7 +137,8 @@ TEST(RouteBetweenness, TieTriangle) {
                           {2, 0.0, false, 0.5, 0.5, 0.5},
                           {2, 0.0, true, 1.0, 1.0, 1.0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "k " << c.k << " buffer " << c.buffer << " directional " << c.directional);
+        SCOPED_TRACE(testing::Message()
+                     << "k " << c.k << " buffer " << c.buffer << " directional " << c.directional);
         TestGraph g;
         g.nodes(3);
         g.edge(0, 1, 2.0);
@@ -175,13 +177,13 @@ TEST(RouteBetweenness, AllPairsAgreeWithEveryTrail) {
                 const std::vector<double> expected =
                     bruteForce(g, allPairsOf(g, directional, eval2), m.k, m.buffer, true);
                 Holder h;
-                ASSERT_TRUE(Betweenness_Centrality(m.k, m.buffer, g.net, &h.progress, h.routes, h.mutex, h.cache,
-                                                   directional, eval2));
+                ASSERT_TRUE(Betweenness_Centrality(m.k, m.buffer, g.net, &h.progress, h.routes, h.mutex,
+                                                   h.cache, directional, eval2));
                 expectPass(g, expected);
                 // Once more from the path cache that the first run filled.
                 EXPECT_FALSE(h.cache.empty());
-                ASSERT_TRUE(Betweenness_Centrality(m.k, m.buffer, g.net, &h.progress, h.routes, h.mutex, h.cache,
-                                                   directional, eval2));
+                ASSERT_TRUE(Betweenness_Centrality(m.k, m.buffer, g.net, &h.progress, h.routes, h.mutex,
+                                                   h.cache, directional, eval2));
                 expectPass(g, expected);
             }
     }
@@ -212,14 +214,15 @@ TEST(RouteBetweenness, ToFromAndLayersAgreeWithEveryTrail) {
             }
             for (Node* node : g.n) node->_pass_count = 0.0;
             Holder h;
-            ASSERT_TRUE(Betweenness_Centrality_to(m.k, m.buffer, false, g.net, g.n[static_cast<std::size_t>(target)],
-                                                  &h.progress, h.mutex, h.cache, true, false, h.routes));
+            ASSERT_TRUE(Betweenness_Centrality_to(m.k, m.buffer, false, g.net,
+                                                  g.n[static_cast<std::size_t>(target)], &h.progress, h.mutex,
+                                                  h.cache, true, false, h.routes));
             expectPass(g, bruteForce(g, to, m.k, m.buffer, true));
             for (Node* node : g.n) node->_pass_count = 0.0;
             Holder h2;
             ASSERT_TRUE(Betweenness_Centrality_from(m.k, m.buffer, false, g.net, destinations,
-                                                    g.n[static_cast<std::size_t>(target)], &h2.progress, h2.mutex,
-                                                    h2.cache, true, h2.routes));
+                                                    g.n[static_cast<std::size_t>(target)], &h2.progress,
+                                                    h2.mutex, h2.cache, true, h2.routes));
             expectPass(g, bruteForce(g, from, m.k, m.buffer, true));
 
             // Layers, drawn with repeats, weighted 1, 2, 3, 1, ...
@@ -231,8 +234,8 @@ TEST(RouteBetweenness, ToFromAndLayersAgreeWithEveryTrail) {
             for (std::size_t a = 0; a < os.size(); ++a)
                 for (int t : ds) layerPairs.push_back({os[a], t, 1.0 + static_cast<double>(a % 3)});
             Holder h3;
-            ASSERT_TRUE(Betweenness_Centrality(m.k, m.buffer, g.net, 0, &o, &d, &h3.progress, h3.routes, h3.mutex,
-                                               h3.cache));
+            ASSERT_TRUE(Betweenness_Centrality(m.k, m.buffer, g.net, 0, &o, &d, &h3.progress, h3.routes,
+                                               h3.mutex, h3.cache));
             expectPass(g, bruteForce(g, layerPairs, m.k, m.buffer, false));
         }
     }
@@ -256,12 +259,12 @@ TEST(RouteBetweenness, SameValuesForAnyThreadCount) {
         switch (measure) {
             case 0:
             case 1:
-                ok = Betweenness_Centrality(k, buffer, g.net, &h.progress, h.routes, h.mutex, h.cache, measure == 0,
-                                            false);
+                ok = Betweenness_Centrality(k, buffer, g.net, &h.progress, h.routes, h.mutex, h.cache,
+                                            measure == 0, false);
                 break;
             case 2:
-                ok = Betweenness_Centrality_to(k, buffer, false, g.net, g.n[3], &h.progress, h.mutex, h.cache, false,
-                                               false, h.routes);
+                ok = Betweenness_Centrality_to(k, buffer, false, g.net, g.n[3], &h.progress, h.mutex, h.cache,
+                                               false, false, h.routes);
                 break;
             case 3:
                 ok = Betweenness_Centrality_from(k, buffer, false, g.net, few, g.n[3], &h.progress, h.mutex,
@@ -272,8 +275,8 @@ TEST(RouteBetweenness, SameValuesForAnyThreadCount) {
                                                  h.cache, false, h.routes);
                 break;
             default:
-                ok = Betweenness_Centrality(k, buffer, g.net, 0, &layer, &layer, &h.progress, h.routes, h.mutex,
-                                            h.cache);
+                ok = Betweenness_Centrality(k, buffer, g.net, 0, &layer, &layer, &h.progress, h.routes,
+                                            h.mutex, h.cache);
                 break;
         }
         EXPECT_TRUE(ok);
@@ -281,12 +284,14 @@ TEST(RouteBetweenness, SameValuesForAnyThreadCount) {
     };
     for (int measure = 0; measure < 6; ++measure)
         for (const Mode& m : {Mode{3, 0.0}, Mode{1, 6.0}}) {
-            SCOPED_TRACE(testing::Message() << "measure " << measure << " k " << m.k << " buffer " << m.buffer);
+            SCOPED_TRACE(testing::Message()
+                         << "measure " << measure << " k " << m.k << " buffer " << m.buffer);
             const std::vector<double> one = runAll(1, measure, m.k, m.buffer);
             for (int threads : {3, 7}) {
                 const std::vector<double> other = runAll(threads, measure, m.k, m.buffer);
                 ASSERT_EQ(one.size(), other.size());
-                for (std::size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], other[i]) << threads << " threads, " << i;
+                for (std::size_t i = 0; i < one.size(); ++i)
+                    ASSERT_EQ(one[i], other[i]) << threads << " threads, " << i;
             }
         }
 }
@@ -314,7 +319,8 @@ TEST(RouteBetweenness, ProgressMovesAndAStopIsServedBetweenPairs) {
         std::atomic<bool> result{true};
         std::atomic<bool> ended{false};
         std::thread worker([&] {
-            result = Betweenness_Centrality(3, 0.0, g.net, &h.progress, h.routes, h.mutex, h.cache, true, true);
+            result =
+                Betweenness_Centrality(3, 0.0, g.net, &h.progress, h.routes, h.mutex, h.cache, true, true);
             ended = true;
         });
         // Wait (generously) for the progress to move off 0.

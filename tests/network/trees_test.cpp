@@ -9,8 +9,8 @@
 #include "graph_fixture.h"
 #include "node.h"
 #include "progress.h"
-#include "route.h"
 #include "return_paths.h"
+#include "route.h"
 #include "trees.h"
 
 namespace {
