@@ -119,25 +119,19 @@ public:
         if (depth > _length) {
             _length = depth;
             _kept.clear();
-            _more = false;
         }
         for (const std::vector<Node*>& k : _kept) {
             work += k.size();
             if (std::equal(k.begin(), k.end(), cycle.rbegin())) return;
         }
-        if (_kept.size() < _cap)
-            _kept.push_back(std::move(cycle));
-        else
-            _more = true;
+        if (_kept.size() < _cap) _kept.push_back(std::move(cycle));
     }
     bool full() const { return _kept.size() >= _cap; }
-    bool more() const { return _more; }
     std::vector<std::vector<Node*>>& kept() { return _kept; }
 
 private:
     std::size_t _cap;
     int _length = 0;
-    bool _more = false;
     std::vector<std::vector<Node*>> _kept;
 };
 
@@ -216,6 +210,9 @@ std::vector<std::vector<Node*>> hamiltonianPath(cNetwork& network, Node* start, 
     bool stopped = false, ended = false;
     const int firstCount = g.first[1] - g.first[0];
 
+    // The fewest edges a cycle must have to be of use: as many as the longest found (to list it with
+    // them) while the list has room, one more once it is full, and never fewer than closing takes.
+    auto needed = [&]() { return std::max(cycles.full() ? cycles.length() + 1 : cycles.length(), minDepth); };
     // How many edges a cycle through `u` (at `depth`) can still reach: the unvisited nodes of the
     // block that u reaches without visited nodes, and the edge home; 0 when none of them (u
     // included) is next to the start.
@@ -265,9 +262,9 @@ std::vector<std::vector<Node*>> hamiltonianPath(cNetwork& network, Node* start, 
         const int v = g.next[static_cast<std::size_t>(a0)];
         const int block = blockOfEdge[static_cast<std::size_t>(g.edge[static_cast<std::size_t>(a0)])];
         const std::vector<int>& members = blockNodes[static_cast<std::size_t>(block)];
-        if (blockBound[static_cast<std::size_t>(block)] < std::max(cycles.length(), minDepth)) continue;
+        if (blockBound[static_cast<std::size_t>(block)] < needed()) continue;
         for (int x : members) inBlock[static_cast<std::size_t>(x)] = block;
-        if (reachable(v, 1, block) < std::max(cycles.length(), minDepth)) continue;
+        if (reachable(v, 1, block) < needed()) continue;
         path.assign({0, v});
         entry.assign({0, g.first[static_cast<std::size_t>(v)]});
         visited[static_cast<std::size_t>(v)] = 1;
@@ -303,7 +300,7 @@ std::vector<std::vector<Node*>> hamiltonianPath(cNetwork& network, Node* start, 
             }
             const std::size_t ui = static_cast<std::size_t>(u);
             if (visited[ui] || inBlock[ui] != block) continue;
-            if (reachable(u, depth + 1, block) < std::max(cycles.length(), minDepth)) continue;
+            if (reachable(u, depth + 1, block) < needed()) continue;
             visited[ui] = 1;
             path.push_back(u);
             entry.push_back(g.first[ui]);
@@ -314,7 +311,7 @@ std::vector<std::vector<Node*>> hamiltonianPath(cNetwork& network, Node* start, 
     result.complete = !ended;
     result.length = cycles.length() > 0 ? cycles.length() + 1 : 0;
     result.provedLongest = result.complete || (cycles.length() > 0 && cycles.length() >= bound);
-    result.moreCycles = cycles.more();
+    result.moreCycles = cycles.full();
     if (outcome) *outcome = result;
     std::vector<std::vector<Node*>> kept = std::move(cycles.kept());
     const long long ms =

@@ -17,7 +17,7 @@ namespace NetworkTool {
 // found so far.
 constexpr std::uint64_t kReturnPathBudget = 2000000000;
 // At most this many of the longest cycles are kept (the first found).
-constexpr std::size_t kMaxReturnPathCycles = 100;
+constexpr std::size_t kMaxReturnPathCycles = 10;
 
 // How the search ended.
 struct ReturnPathOutcome {
@@ -32,7 +32,8 @@ struct ReturnPathOutcome {
     bool budgetSpent = false;
     // Nodes of each returned cycle, the start counted at both ends (0 without a cycle).
     int length = 0;
-    // More equally long cycles were found than are kept.
+    // As many cycles are kept as may be: more equally long ones may exist (once the list is full the
+    // search looks only for longer ones).
     bool moreCycles = false;
     // The fewest nodes a cycle must have to close (the start counted twice); 0 when none can close.
     int shortestClosing = 0;

@@ -101,7 +101,8 @@ TEST(ReturnPaths, LongestCyclesAgreeWithEverySimplePath) {
                 ReturnPathOutcome outcome;
                 const auto cycles =
                     hamiltonianPath(g.net, g.n[static_cast<std::size_t>(start)], buffer, nullptr, &outcome);
-                EXPECT_TRUE(outcome.complete);
+                // Complete, or ended early with a full list of cycles as long as a cycle can be.
+                EXPECT_TRUE(outcome.complete || (outcome.provedLongest && outcome.moreCycles));
                 EXPECT_TRUE(outcome.provedLongest);
                 EXPECT_FALSE(outcome.budgetSpent);
                 EXPECT_EQ(outcome.length, expected.empty() ? 0 : edges + 1);
@@ -113,12 +114,11 @@ TEST(ReturnPaths, LongestCyclesAgreeWithEverySimplePath) {
                         EXPECT_TRUE(g.net.findEdge(c[i], c[i + 1]));
                     EXPECT_TRUE(got.insert(canonical(c)).second) << "a cycle comes twice";
                 }
-                if (expected.size() <= NetworkTool::kMaxReturnPathCycles) {
+                EXPECT_EQ(outcome.moreCycles, expected.size() >= NetworkTool::kMaxReturnPathCycles);
+                if (expected.size() < NetworkTool::kMaxReturnPathCycles) {
                     EXPECT_EQ(got, expected);
-                    EXPECT_FALSE(outcome.moreCycles);
                 } else {
                     EXPECT_EQ(got.size(), NetworkTool::kMaxReturnPathCycles);
-                    EXPECT_TRUE(outcome.moreCycles);
                     for (const Cycle& c : got) EXPECT_TRUE(expected.count(c));
                 }
             }
@@ -155,7 +155,8 @@ TEST(ReturnPaths, ABudgetEndsTheSearchWithTheLongestFound) {
 }
 
 // A stop request ends at once, with no cycle, even a search with a very large budget on a grid of 169
-// nodes (no cycle passes them all, so the search could go on and on).
+// nodes with one diagonal (the search cannot tell whether a cycle passes them all, and goes on and
+// on).
 TEST(ReturnPaths, AStopIsServedAtOnce) {
     TestGraph g;
     const int side = 13;
@@ -165,6 +166,7 @@ TEST(ReturnPaths, AStopIsServedAtOnce) {
             if (x + 1 < side) g.edge(y * side + x, y * side + x + 1, 1.0);
             if (y + 1 < side) g.edge(y * side + x, (y + 1) * side + x, 1.0);
         }
+    g.edge(6 * side + 6, 7 * side + 7, 1.0);
     Progress progress;
     std::atomic<bool> ended{false};
     std::vector<Cycle> cycles{{g.n[0]}};
@@ -177,10 +179,12 @@ TEST(ReturnPaths, AStopIsServedAtOnce) {
     waited.start();
     while (progress.value() <= 0.0 && waited.elapsed() < 30000)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool endedEarly = ended;
     QElapsedTimer stop;
     stop.start();
     progress.requestStop();
     search.join();
+    ASSERT_FALSE(endedEarly) << "the search ended before it could be stopped";
     EXPECT_LT(stop.elapsed(), 500);
     EXPECT_TRUE(cycles.empty());
 }
