@@ -177,3 +177,24 @@ TEST(Agent, EveryAgentArrivesAfterReplanning) {
         EXPECT_EQ(destination->_pass_count, static_cast<double>(count));
     }
 }
+
+// The step cap is a safety net only: an agent that reaches it stops where it is and is marked as
+// stopped at the cap, not as arrived, and its walk adds no pass beyond the cap.
+TEST(Agent, TheStepCapStopsAnAgentAndSaysSo) {
+    TestGraph g;
+    line(g, 6, 100.0);
+    PathCache cache;
+    Agent a(0, g.n[0], g.n[5], g.net, cache, {}, 1, 0.0);
+    ASSERT_TRUE(a._active);
+    // A sound walk of 500 along the line is far below the cap.
+    EXPECT_GE(a._max_steps, Agent::kStepCapFloor);
+    a._max_steps = 4;  // three steps of 60 and node 1 passed on the way, then the cap
+    EXPECT_EQ(walk(a, cache, g.net), 4);
+    EXPECT_EQ(g.n[1]->_pass_count, 1.0);
+    EXPECT_FALSE(a._active);
+    EXPECT_TRUE(a._capped);
+    EXPECT_FALSE(a._arrived);
+    EXPECT_FALSE(a._blocked);
+    EXPECT_EQ(g.n[5]->_pass_count, 0.0);
+    EXPECT_NE(a._at_node, g.n[5]);
+}
