@@ -23,13 +23,25 @@ namespace {
 // with many origins is shared out between the threads.
 constexpr std::size_t kOriginsPerPart = 128;
 
-// Pass counts are summed exactly, as integers in units of 2^-64, so that the order in which the
-// threads add their pairs cannot change a single bit of the result.
+// Pass counts are summed exactly, as integers in units of 2^-64 of the largest pair weight (rounded
+// up to a power of two), so that the order in which the threads add their pairs cannot change a single
+// bit of the result. A share that is not a finite number (an element value of "nan" or "inf") is
+// summed apart: such sums come out the same in any order.
 using Exact = __int128;
-constexpr double kUnit = 18446744073709551616.0;  // 2^64
 
-Exact toExact(double v) {
-    return static_cast<Exact>(v * kUnit);
+// The unit of the exact sums: 2^64 per the largest finite pair weight, rounded up to a power of two
+// (at least 1), so that every share fits and so do the sums of billions of them.
+double exactUnit(const RouteDestinations& destinations) {
+    double largest = 1.0;
+    if (destinations.weight)
+        for (std::size_t i = 0; i < destinations.count; ++i)
+            for (std::size_t k = 0, n = destinations.originCount(i); k < n; ++k) {
+                const double w = std::fabs(destinations.weight(i, k));
+                if (std::isfinite(w)) largest = std::max(largest, w);
+            }
+    int exponent = 0;
+    std::frexp(largest, &exponent);  // largest < 2^exponent
+    return std::ldexp(1.0, 64 - std::max(0, exponent));
 }
 
 // What one run shares between its threads.
@@ -37,7 +49,7 @@ class PairRun {
 public:
     PairRun(const SearchGraph& graph, int rank_k, double buffer, RouteShare share, const PathCache& cache,
             std::size_t cacheBudget, Progress* progress, long long totalPairs,
-            const std::function<void(const std::vector<Route>&)>& shown)
+            const std::function<void(const std::vector<Route>&)>& shown, double unit)
         : _graph(graph),
           _k(rank_k),
           _buffer(buffer),
@@ -46,7 +58,8 @@ public:
           _budget(cacheBudget),
           _progress(progress),
           _total(totalPairs),
-          _shown(shown) {
+          _shown(shown),
+          _unit(unit) {
         std::size_t used = 0;
         for (const auto& entry : _cache) used += routePointers(entry.second) + entry.first.size();
         _used.store(used);
@@ -56,10 +69,11 @@ public:
 
     bool stopped() const { return stopRequested(_progress); }
 
-    // The routes of (origin, destination) on the destination's tree, added to `pass` with `weight`:
-    // the cached ones, or those found into `found`. Null when a stop came first.
+    // The routes of (origin, destination) on the destination's tree, added to `pass` with `weight`
+    // (shares that are not finite numbers to `odd`): the cached ones, or those found into `found`.
+    // Null when a stop came first.
     const std::vector<Route>* addPair(const SubtrackTree& tree, int origin, double weight, Exact* pass,
-                                      std::vector<Route>& found) {
+                                      double* odd, std::vector<Route>& found) {
         if (stopped()) return nullptr;
         const int destination = tree.destination();
         Node* o = _graph._nodes[static_cast<std::size_t>(origin)];
@@ -76,7 +90,7 @@ public:
             if (outcome.candidateCap) _candidateCap.fetch_add(1);
             if (!outcome.cut()) keep(o, d, found);
         }
-        add(*routes, o, d, weight, pass);
+        add(*routes, o, d, weight, pass, odd);
         if (_shown) _shown(*routes);
         const long long done = _done.fetch_add(1) + 1;
         if (_total > 0 && (done & 15) == 0)
@@ -110,26 +124,29 @@ private:
         return it == _index.end() ? -1 : it->second;
     }
 
-    void add(const std::vector<Route>& routes, const Node* o, const Node* d, double weight,
-             Exact* pass) const {
+    void add(const std::vector<Route>& routes, const Node* o, const Node* d, double weight, Exact* pass,
+             double* odd) const {
         if (routes.empty()) return;
         const double w = weight / static_cast<double>(routes.size());
+        const double v = _share == RouteShare::EdgeEnds ? 0.5 * w : w;
+        const bool finite = std::isfinite(v);
+        const Exact share = finite ? static_cast<Exact>(v * _unit) : 0;
+        auto gain = [&](const Node* n) {
+            const int i = indexOf(n);
+            if (i < 0) return;
+            if (finite)
+                pass[i] += share;
+            else
+                odd[i] += v;
+        };
         if (_share == RouteShare::EdgeEnds) {
-            const Exact half = toExact(0.5 * w);
             for (const Route& r : routes)
                 for (const Edge* e : r._edges)
-                    for (const Node* end : {e->_node_a, e->_node_b}) {
-                        if (end == o || end == d) continue;
-                        const int i = indexOf(end);
-                        if (i >= 0) pass[i] += half;
-                    }
+                    for (const Node* end : {e->_node_a, e->_node_b})
+                        if (end != o && end != d) gain(end);
         } else {
-            const Exact share = toExact(w);
             for (const Route& r : routes)
-                for (std::size_t p = 1; p + 1 < r._nodes.size(); ++p) {
-                    const int i = indexOf(r._nodes[p]);
-                    if (i >= 0) pass[i] += share;
-                }
+                for (std::size_t p = 1; p + 1 < r._nodes.size(); ++p) gain(r._nodes[p]);
         }
     }
 
@@ -142,6 +159,7 @@ private:
     Progress* const _progress;
     const long long _total;
     const std::function<void(const std::vector<Route>&)>& _shown;
+    const double _unit;
     std::unordered_map<const Node*, int> _index;
     std::atomic<std::size_t> _used{0};
     std::atomic<long long> _done{0};
@@ -190,12 +208,14 @@ bool runRoutePairs(const SearchGraph& graph, const RouteDestinations& destinatio
                 }
         }
 
-    PairRun run(graph, rank_k, buffer, share, cache, cacheBudget, progress, destinations.pairs, shown);
+    const double unit = exactUnit(destinations);
+    PairRun run(graph, rank_k, buffer, share, cache, cacheBudget, progress, destinations.pairs, shown, unit);
     const BridgeGroups bridges(graph);
     const std::size_t n = static_cast<std::size_t>(graph.size());
     std::atomic<std::size_t> nextPart{0};
     std::mutex sumLock;
     std::vector<Exact> total(n, 0);
+    std::vector<double> totalOdd(n, 0.0);
 
     // One thread: takes the next part until none is left, keeping the tree of the destination it
     // worked on last (consecutive parts mostly share their destination), and adds its exact sums to
@@ -205,6 +225,7 @@ bool runRoutePairs(const SearchGraph& graph, const RouteDestinations& destinatio
         std::unique_ptr<SubtrackTree> tree;
         std::size_t treeOf = destinations.count;
         std::vector<Exact> sum(n, 0);
+        std::vector<double> odd(n, 0.0);
         std::vector<Route> found;
         for (;;) {
             const std::size_t p = nextPart.fetch_add(1);
@@ -221,7 +242,7 @@ bool runRoutePairs(const SearchGraph& graph, const RouteDestinations& destinatio
                 if (o == d) continue;
                 const double w = destinations.weight ? destinations.weight(part.destination, k) : 1.0;
                 found.clear();
-                const std::vector<Route>* routes = run.addPair(*tree, o, w, sum.data(), found);
+                const std::vector<Route>* routes = run.addPair(*tree, o, w, sum.data(), odd.data(), found);
                 if (!routes) return;
                 // Only one thread meets the last pair.
                 if (lastRoutes && part.destination == lastDestination && k == lastOrigin)
@@ -229,7 +250,10 @@ bool runRoutePairs(const SearchGraph& graph, const RouteDestinations& destinatio
             }
         }
         std::lock_guard<std::mutex> lock(sumLock);
-        for (std::size_t i = 0; i < n; ++i) total[i] += sum[i];
+        for (std::size_t i = 0; i < n; ++i) {
+            total[i] += sum[i];
+            totalOdd[i] += odd[i];
+        }
     };
     const std::size_t threads =
         std::max<std::size_t>(1, std::min(parts.size(), static_cast<std::size_t>(measureThreadCount())));
@@ -244,7 +268,8 @@ bool runRoutePairs(const SearchGraph& graph, const RouteDestinations& destinatio
     if (cuts) *cuts = run.cuts();
     if (run.stopped()) return false;
     for (std::size_t i = 0; i < n; ++i)
-        if (total[i] != 0) pass[i] += static_cast<double>(total[i]) / kUnit;
+        if (total[i] != 0 || totalOdd[i] != 0.0)
+            pass[i] += static_cast<double>(total[i]) / unit + totalOdd[i];
     setProgress(progress, 100.0);
     run.store(cache, cacheLock);
     return true;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QMutex>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <random>
 #include <thread>
 #include <tuple>
@@ -294,6 +296,62 @@ TEST(RouteBetweenness, SameValuesForAnyThreadCount) {
                     ASSERT_EQ(one[i], other[i]) << threads << " threads, " << i;
             }
         }
+}
+
+// Element weights read from a file may be huge or not numbers at all ("nan", "inf"): between layers
+// the pass counts stay exact for huge weights (against every trail, relative to their size), are the
+// same bit for bit for any thread count, and a weight that is not a number makes the nodes on its
+// routes "nan" or "inf" and leaves the other nodes' counts as they are.
+TEST(RouteBetweenness, HugeAndNonFiniteElementWeights) {
+    TestGraph g;
+    randomGraph(g, 9, 8, 4, true);
+    const std::vector<int> os{0, 4, 7}, ds{2, 5, 8, 3};
+    ElementLayer o = layerAt(g, os);
+    const ElementLayer d = layerAt(g, ds);
+    auto run = [&](int threads) {
+        Threads t(threads);
+        Holder h;
+        EXPECT_TRUE(
+            Betweenness_Centrality(2, 0.0, g.net, 0, &o, &d, &h.progress, h.routes, h.mutex, h.cache));
+        std::vector<double> out;
+        for (const Node* n : g.n) out.push_back(n->_pass_count);
+        return out;
+    };
+    // Huge weights.
+    const double weights[] = {2.0e20, 7.5e11, 1.0};
+    std::vector<Pair> pairs;
+    for (std::size_t a = 0; a < os.size(); ++a) {
+        o.elements[a]._values = {weights[a]};
+        for (int t : ds) pairs.push_back({os[a], t, weights[a]});
+    }
+    const std::vector<double> expected = bruteForce(g, pairs, 2, 0.0, false);
+    const std::vector<double> one = run(1);
+    for (std::size_t i = 0; i < g.n.size(); ++i) EXPECT_NEAR(one[i], expected[i], 1e-12 * 2.0e20 + 1e-9) << i;
+    EXPECT_EQ(run(4), one);
+
+    // One weight not a number, one infinite.
+    for (double odd : {std::nan(""), HUGE_VAL}) {
+        SCOPED_TRACE(odd);
+        o.elements[1]._values = {odd};
+        std::vector<Pair> finitePairs, oddPairs;
+        for (std::size_t a = 0; a < os.size(); ++a)
+            for (int t : ds)
+                (a == 1 ? oddPairs : finitePairs).push_back({os[a], t, a == 1 ? 1.0 : weights[a]});
+        const std::vector<double> finite = bruteForce(g, finitePairs, 2, 0.0, false);
+        const std::vector<double> touched = bruteForce(g, oddPairs, 2, 0.0, false);
+        ASSERT_GT(*std::max_element(touched.begin(), touched.end()), 0.0);
+        const std::vector<double> got = run(1);
+        for (std::size_t i = 0; i < g.n.size(); ++i) {
+            if (touched[i] > 0.0) {
+                EXPECT_TRUE(std::isnan(odd) ? std::isnan(got[i]) : got[i] == HUGE_VAL) << i << " " << got[i];
+            } else {
+                EXPECT_NEAR(got[i], finite[i], 1e-12 * 2.0e20 + 1e-9) << i;
+            }
+        }
+        const std::vector<double> four = run(4);
+        for (std::size_t i = 0; i < g.n.size(); ++i)
+            EXPECT_TRUE(four[i] == got[i] || (std::isnan(four[i]) && std::isnan(got[i]))) << i;
+    }
 }
 
 // A long route-mode run: the progress moves while it runs, and a stop is served between pairs: the
