@@ -77,6 +77,35 @@ TEST(CityAgents, NoAgentsOrNoPassesGiveZeroValues) {
     }
 }
 
+// Agents whose destination cannot be reached (another piece of the network) cannot start: the run
+// ends and the status says how many found no route; agents that arrive add nothing to it.
+//
+//   0 - 1 - 2     3 - 4
+TEST(CityAgents, AgentsWithoutARouteAreNamedInTheStatus) {
+    SettingsFixture fx;
+    City city;
+    street(city, 3);
+    cNetwork& net = city._cnetwork;
+    net._nodes.push_back(new Node(3, {500.0, 0, 0}, 0));
+    net._nodes.push_back(new Node(4, {600.0, 0, 0}, 0));
+    net.addEdge(net._nodes[3], net._nodes[4], false, 0, 0, 0);
+    city._sorted_nodes = net._nodes;
+    city._agent_count = 3;
+    city._agent_interval_ms = 1;
+    city._root_node = net._nodes[0];
+    city._target_node = net._nodes[4];
+    ASSERT_TRUE(runJob(city, mode_agents));
+    ASSERT_EQ(city._agents.size(), 3u);
+    for (const Agent* a : city._agents) EXPECT_FALSE(a->_arrived);
+    EXPECT_TRUE(city._status_text.get().endsWith("\n3 of 3 agent(s) found no route from node 0 to node 4"))
+        << qPrintable(city._status_text.get());
+
+    city._target_node = net._nodes[2];
+    ASSERT_TRUE(runJob(city, mode_agents));
+    for (const Agent* a : city._agents) EXPECT_TRUE(a->_arrived);
+    EXPECT_FALSE(city._status_text.get().contains("agent(s)")) << qPrintable(city._status_text.get());
+}
+
 // A long pause between steps does not hold up a stop: the run ends soon, the routes and the root
 // come back and the node values are untouched.
 TEST(CityAgents, StopIsServedDuringTheLongPause) {
