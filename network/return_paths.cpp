@@ -254,8 +254,38 @@ std::vector<std::vector<Node*>> hamiltonianPath(cNetwork& network, Node* start, 
         return true;
     };
 
-    std::vector<int> path;
-    std::vector<int> entry;
+    // The path, and for each of its nodes the adjacency entries still to try (ordered, see below) in
+    // `order`: entries cursor[p] .. end[p] - 1 for path node p, the ranges stacked as the path grows.
+    std::vector<int> path, cursor, end, order;
+    // The entries of x, the start first (closing there is tried before going on), then the neighbours
+    // with the fewest ways on (unvisited neighbours in the block) first, ties in edge order: a path
+    // that takes the nodes hardest to reach first closes long cycles much sooner.
+    std::vector<std::pair<int, int>> keyed;
+    auto pushNode = [&](int x, int block) {
+        const std::size_t xi = static_cast<std::size_t>(x);
+        keyed.clear();
+        for (int a = g.first[xi]; a < g.first[xi + 1]; ++a) {
+            const std::size_t y = static_cast<std::size_t>(g.next[static_cast<std::size_t>(a)]);
+            int ways = -1;
+            if (y != 0) {
+                ways = 0;
+                for (int b = g.first[y]; b < g.first[y + 1]; ++b) {
+                    const std::size_t w = static_cast<std::size_t>(g.next[static_cast<std::size_t>(b)]);
+                    ways += !visited[w] && inBlock[w] == block ? 1 : 0;
+                }
+                work += static_cast<std::uint64_t>(g.first[y + 1] - g.first[y]);
+            }
+            keyed.emplace_back(ways, a);
+        }
+        std::stable_sort(
+            keyed.begin(), keyed.end(),
+            [](const std::pair<int, int>& l, const std::pair<int, int>& r) { return l.first < r.first; });
+        visited[xi] = 1;
+        path.push_back(x);
+        cursor.push_back(static_cast<int>(order.size()));
+        for (const auto& k : keyed) order.push_back(k.second);
+        end.push_back(static_cast<int>(order.size()));
+    };
     visited[0] = 1;
     for (int a0 = g.first[0]; a0 < g.first[1] && !ended && !stopped && canClose; ++a0) {
         const int firstDone = a0 - g.first[0];
@@ -265,21 +295,25 @@ std::vector<std::vector<Node*>> hamiltonianPath(cNetwork& network, Node* start, 
         if (blockBound[static_cast<std::size_t>(block)] < needed()) continue;
         for (int x : members) inBlock[static_cast<std::size_t>(x)] = block;
         if (reachable(v, 1, block) < needed()) continue;
-        path.assign({0, v});
-        entry.assign({0, g.first[static_cast<std::size_t>(v)]});
-        visited[static_cast<std::size_t>(v)] = 1;
+        path.assign({0});
+        cursor.assign({0});
+        end.assign({0});
+        order.clear();
+        pushNode(v, block);
         while (path.size() > 1) {
             if (!carryOn(firstDone)) break;
             const int depth = static_cast<int>(path.size()) - 1;
             const std::size_t x = static_cast<std::size_t>(path.back());
-            int& a = entry.back();
-            if (a >= g.first[x + 1]) {
+            int& c = cursor.back();
+            if (c >= end.back()) {
                 visited[x] = 0;
+                order.resize(static_cast<std::size_t>(end[end.size() - 2]));
                 path.pop_back();
-                entry.pop_back();
+                cursor.pop_back();
+                end.pop_back();
                 continue;
             }
-            const int u = g.next[static_cast<std::size_t>(a++)];
+            const int u = g.next[static_cast<std::size_t>(order[static_cast<std::size_t>(c++)])];
             ++work;
             if (u == 0) {
                 if (depth < closeDepth || depth + 1 < cycles.length()) continue;
@@ -301,9 +335,7 @@ std::vector<std::vector<Node*>> hamiltonianPath(cNetwork& network, Node* start, 
             const std::size_t ui = static_cast<std::size_t>(u);
             if (visited[ui] || inBlock[ui] != block) continue;
             if (reachable(u, depth + 1, block) < needed()) continue;
-            visited[ui] = 1;
-            path.push_back(u);
-            entry.push_back(g.first[ui]);
+            pushNode(u, block);
         }
         for (std::size_t p = 1; p < path.size(); ++p) visited[static_cast<std::size_t>(path[p])] = 0;
     }

@@ -3,6 +3,9 @@
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QThread>
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 
 #include "edge.h"
@@ -90,13 +93,36 @@ TEST(CityReturnPaths, SampleTownFindsCyclesOrSaysWhyNot) {
         << qPrintable(city._status_text.get());
 }
 
+// From the junction at (240, -320) of the sample town with the buffer at 0 (as the panel starts), the
+// search finds cycles through every node and proves them longest, well within its budget. (From the
+// junction at the very middle it finds none within its budget, and says so.)
+TEST(CityReturnPaths, SampleTownHamiltonCycleFromTheMiddle) {
+    SettingsFixture fx;
+    City city;
+    ASSERT_TRUE(loadAndWait(city, kSampleTown));
+    const std::vector<Node*>& nodes = city._cnetwork._nodes;
+    Node* junction = nodes.size() > 33 ? nodes[33] : nullptr;
+    ASSERT_NE(junction, nullptr);
+    city._root_node = junction;
+    city._hamilton_buffer = 0;
+    ASSERT_TRUE(runJob(city, mode_return_path));
+    std::printf("from node %d at (%g, %g): %s\n", junction->_id, junction->_pos.x, junction->_pos.z,
+                qPrintable(city._status_text.get()));
+    const int count = static_cast<int>(nodes.size());
+    ASSERT_FALSE(city._routes.empty());
+    expectCycles(city._routes, junction, count);
+    EXPECT_TRUE(city._status_text.get().endsWith(QString(" through %1 node(s), proved longest").arg(count)))
+        << qPrintable(city._status_text.get());
+}
+
 // A return-path job on a grid far too large to search through is stopped within half a second and
 // publishes nothing.
 TEST(CityReturnPaths, StopIsServedWithinHalfASecond) {
     SettingsFixture fx;
     City city;
     cNetwork& net = city._cnetwork;
-    const int side = 41;  // odd: no cycle passes every node, the search never runs out of work early
+    // Odd, with one diagonal: the search can neither prove a cycle longest nor run out of work early.
+    const int side = 41;
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
             net._nodes.push_back(new Node(y * side + x, {10.0 * x, 0, -10.0 * y}, 0));
@@ -108,6 +134,8 @@ TEST(CityReturnPaths, StopIsServedWithinHalfASecond) {
             if (y + 1 < side)
                 net.addEdge(n, net._nodes[static_cast<std::size_t>((y + 1) * side + x)], false, 0, 0, 0);
         }
+    net.addEdge(net._nodes[static_cast<std::size_t>(20 * side + 20)],
+                net._nodes[static_cast<std::size_t>(21 * side + 21)], false, 0, 0, 0);
     net._edge_types = {{0, 1.0}};
     city._sorted_nodes = net._nodes;
     city._root_node = net._nodes[static_cast<std::size_t>(side * side / 2)];
