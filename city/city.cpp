@@ -63,6 +63,7 @@ void City::run() {
     // A stop requested between start() and here must survive the reset of the progress.
     _progress.reset();
     if (isInterruptionRequested()) _progress.requestStop();
+    _job_note.clear();
     runJob();
     publishSearchInfo();
 }
@@ -259,6 +260,7 @@ void City::evaluationTail() {
     _status_text = rangeStatusText(_eval_mode, display ? lowest : _bottom, display ? highest : _peak,
                                    raw ? rawLowest : _raw_bottom, raw ? rawHighest : _raw_peak,
                                    static_cast<int>(_network_destinations.size()), _status_text.get());
+    if (!_job_note.isEmpty()) _status_text = _status_text.get() + "\n" + _job_note;
 
     std::vector<Node*> sorted = _sorted_nodes;
     sortByDisplayValue(sorted);

@@ -316,6 +316,9 @@ private:
     void finishTimer(const QString& measure, const QString& saveNote);
     // Ends a job for want of an input: the status text says why, nothing changes.
     void missingInput(const QString& what);
+    // A line the job adds below the status text of its final steps (what a cap cut short); emptied
+    // when a job starts.
+    QString _job_note;
     // The network-file branch of reload(): the file is read and checked into new objects, which
     // replace the network in one section under _mutex; a bad file changes nothing and says so.
     void loadNetworkFile(const QString& filename);

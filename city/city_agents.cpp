@@ -1,4 +1,5 @@
 #include <QMutexLocker>
+#include <QStringList>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
@@ -116,6 +117,31 @@ void City::runAgents() {
         _progress.set((1.0 - double(active) / double(count)) * 100.0);
         if (active > 0 && !pause(_agent_interval_ms, _progress)) return restore();
     }
+
+    // Every agent arrives unless its walk was impossible or ran into the safety net: the status says so.
+    int capped = 0, blocked = 0, routeless = 0;
+    for (const Agent* a : _agents) {
+        capped += a->_capped ? 1 : 0;
+        blocked += a->_blocked ? 1 : 0;
+        routeless += !a->_arrived && !a->_capped && !a->_blocked && start != end ? 1 : 0;
+    }
+    QStringList notes;
+    if (routeless > 0)
+        notes << QString("%1 of %2 agent(s) found no route from node %3 to node %4")
+                     .arg(routeless)
+                     .arg(count)
+                     .arg(start->_id)
+                     .arg(end->_id);
+    if (capped > 0)
+        notes << QString("%1 of %2 agent(s) stopped at the step cap before the destination")
+                     .arg(capped)
+                     .arg(count);
+    if (blocked > 0)
+        notes << QString("%1 of %2 agent(s) stopped before a street they may not enter")
+                     .arg(blocked)
+                     .arg(count);
+    _job_note = notes.join("\n");
+    if (!_job_note.isEmpty()) std::printf("agents: %s\n", qPrintable(_job_note));
 
     double peak = 0.0;
     for (const Node* n : _cnetwork._nodes) peak = std::max(peak, n->_pass_count);

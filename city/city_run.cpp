@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QMutexLocker>
+#include <QStringList>
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "evaluation_range.h"
 #include "evaluation_slot.h"
 #include "job_results.h"
+#include "k_shortest.h"
 #include "measure_values.h"
 #include "message_sink.h"
 #include "network_tool.h"
@@ -30,6 +32,7 @@
 #include "search.h"
 #include "settings_store.h"
 #include "spatial_tool_base.h"
+#include "subtrack.h"
 #include "value_order.h"
 
 namespace {
@@ -87,6 +90,28 @@ private:
     std::vector<Node*> _nodes;
     std::vector<Saved> _saved;
 };
+
+// The line that says how many pairs a cap cut short; empty when none.
+QString routeCutNote(const NetworkTool::RouteCuts& cuts) {
+    if (cuts.pairs() == 0) return QString();
+    QStringList parts;
+    if (cuts.routeCap > 0)
+        parts
+            << QString("%1 pair(s) cut at %2 routes").arg(cuts.routeCap).arg(NetworkTool::kMaxEqualCostPaths);
+    if (cuts.candidateCap > 0)
+        parts << QString("%1 pair(s) cut at %2 candidates")
+                     .arg(cuts.candidateCap)
+                     .arg(static_cast<qulonglong>(SubtrackStructure::kMaxCandidates));
+    return "routes not all found: " + parts.join(", ");
+}
+
+// The line that says which cap cut the routes of one pair short.
+QString kShortestCutNote(const NetworkTool::KShortestOutcome& outcome) {
+    if (outcome.routeCap)
+        return QString("only the first %1 routes: more routes qualify").arg(NetworkTool::kMaxEqualCostPaths);
+    return QString("routes not all found: the search stopped at %1 candidates")
+        .arg(static_cast<qulonglong>(SubtrackStructure::kMaxCandidates));
+}
 
 const ElementLayer* layerAt(const QVector<ElementLayer>& layers, int id) {
     return id >= 0 && id < layers.size() ? &layers[id] : nullptr;
@@ -442,13 +467,16 @@ void City::runLayerBetweenness() {
                            .arg(origins ? origins->elements.size() : 0)
                            .arg(destinations ? destinations->elements.size() : 0);
         usePathCache(_buffer_dijkstra);
+        NetworkTool::RouteCuts cuts;
         const bool finished = NetworkTool::Betweenness_Centrality(
             _k_paths, _buffer_dijkstra, _cnetwork, _element_weight_id, origins, destinations, &_progress,
-            _betweenness_routes, _mutex, _map_path, [this] { touchDrawing(); });
+            _betweenness_routes, _mutex, _map_path, [this] { touchDrawing(); }, &cuts);
         if (!finished) {
             emptyBetweennessRoutes();
             return;  // nothing half-done is published
         }
+        const QString note = routeCutNote(cuts);
+        if (!note.isEmpty()) _status_text = _status_text.get() + "\n" + note;
     } else {
         missingInput("no origin or destination layer");
     }
@@ -467,11 +495,17 @@ void City::runKShortestAdd() {
     if (cached != _map_path.end()) {
         found = cached->second;
     } else {
+        NetworkTool::KShortestOutcome outcome;
         NetworkTool::kShortestPaths(_cnetwork, _root_node, _target_node, _k_paths, _path_buffer, found,
-                                    &_progress, &_mutex);
+                                    &_progress, &_mutex, &outcome);
         if (_progress.stopRequested()) return;  // a stopped search is neither kept nor shown
-        QMutexLocker lock(&_mutex);             // the overlay shows the cache's size
-        _map_path[key] = found;
+        // Routes a cap cut short are shown, not kept: the next search says so again.
+        if (outcome.cut()) {
+            _status_text = "finding shortest paths\n" + kShortestCutNote(outcome);
+        } else {
+            QMutexLocker lock(&_mutex);  // the overlay shows the cache's size
+            _map_path[key] = found;
+        }
     }
     publishRoutes(found, false);
     touchDrawing();
@@ -479,6 +513,7 @@ void City::runKShortestAdd() {
 
 bool City::runBetweenness(int m) {
     auto published = [this] { touchDrawing(); };
+    NetworkTool::RouteCuts cuts;
     if (m == mode_betweenness) {
         if (_isEvaluated[evaluated_betweenness]) return true;
         resetNodeRoot();
@@ -489,15 +524,18 @@ bool City::runBetweenness(int m) {
         usePathCache(_buffer_dijkstra);
         const bool finished = NetworkTool::Betweenness_Centrality(
             _k_paths, _buffer_dijkstra, _cnetwork, &_progress, _betweenness_routes, _mutex, _map_path,
-            _directedgraph, _eval_2edgenodes, published);
+            _directedgraph, _eval_2edgenodes, published, &cuts);
         emptyBetweennessRoutes();
-        if (!finished || _progress.stopRequested()) {
+        if (!finished) {
             before.restore();
             return false;
         }
+        // The measure has written its values: the job publishes them whole (range, status, node
+        // order), also when a stop comes now.
         resetNodeRoot();
         _isEvaluated[evaluated_betweenness] = true;
-        finishTimer("betweenness centrality", "betweenness");
+        _job_note = routeCutNote(cuts);
+        if (!_progress.stopRequested()) finishTimer("betweenness centrality", "betweenness");
         return true;
     }
     if (!_target_node) return missingInput("no target node: pick a target first"), false;
@@ -508,20 +546,23 @@ bool City::runBetweenness(int m) {
         m == mode_betweenness_to_destinations
             ? NetworkTool::Betweenness_Centrality_from(
                   _k_paths, _buffer_dijkstra, false, _cnetwork, _network_pickups, _target_node, &_progress,
-                  _mutex, _map_path, _eval_2edgenodes, _betweenness_routes, published)
+                  _mutex, _map_path, _eval_2edgenodes, _betweenness_routes, published, &cuts)
             : NetworkTool::Betweenness_Centrality_to(
                   _k_paths, _buffer_dijkstra, m == mode_betweenness_to_destination_single, _cnetwork,
                   _target_node, &_progress, _mutex, _map_path, _eval_2edgenodes, _directedgraph,
-                  _betweenness_routes, published);
+                  _betweenness_routes, published, &cuts);
     emptyBetweennessRoutes();
-    if (!finished || _progress.stopRequested()) return false;
+    // A stopped measure has written nothing; one that ran to its end is published whole (root and
+    // routes reset, range, status and node order), also when a stop comes now.
+    if (!finished) return false;
     {
         QMutexLocker lock(&_mutex);  // the view draws the root and the routes
         _root_node = nullptr;
         _routes.clear();
     }
     touchDrawing();
-    finishTimer("betweenness centrality", QString());
+    _job_note = routeCutNote(cuts);
+    if (!_progress.stopRequested()) finishTimer("betweenness centrality", QString());
     return true;
 }
 
@@ -589,13 +630,17 @@ void City::runKShortest() {
         }
     }
     // The routes appear in _routes as they are found; the view draws them while the search runs.
-    NetworkTool::kShortestPaths(_cnetwork, _root_node, _target_node, _k_paths, _path_buffer, _routes, &_progress,
-                                &_mutex);
+    NetworkTool::KShortestOutcome outcome;
+    NetworkTool::kShortestPaths(_cnetwork, _root_node, _target_node, _k_paths, _path_buffer, _routes,
+                                &_progress, &_mutex, &outcome);
+    // Routes a cap cut short are shown, not kept: the next search says so again.
+    if (!_progress.stopRequested() && outcome.cut())
+        _status_text = "finding shortest paths\n" + kShortestCutNote(outcome);
     QMutexLocker lock(&_mutex);
     if (_progress.stopRequested()) {
         // A stopped search leaves neither a part of its routes nor a cache entry.
         _routes.clear();
-    } else {
+    } else if (!outcome.cut()) {
         _map_path[key] = _routes;
     }
     touchDrawing();
@@ -653,9 +698,12 @@ void City::runStandardPart(int m) {
         _isEvaluated[c.flag] = true;
         finishTimer(c.minisum ? "closeness centrality" : "mini max", "closeness");
     }
+    // A betweenness measure that ran to its end is published whole, whatever stop comes after it.
+    bool measured = false;
     if (m == mode_betweenness || m == mode_betweenness_to_destination ||
         m == mode_betweenness_to_destination_single || m == mode_betweenness_to_destinations) {
         if (!runBetweenness(m)) return;
+        measured = true;
     }
     if (m == mode_pagerank && !_isEvaluated[evaluated_pagerank]) {
         resetNodeRoot();
@@ -680,7 +728,7 @@ void City::runStandardPart(int m) {
         _isEvaluated[evaluated_pagerank] = true;
         finishTimer("Page Rank", "pagerank");
     }
-    if (_progress.stopRequested()) return;
+    if (_progress.stopRequested() && !measured) return;
     evaluationTail();
 }
 

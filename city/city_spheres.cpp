@@ -10,6 +10,7 @@
 #include "city.h"
 #include "evaluation_range.h"
 #include "node.h"
+#include "return_paths.h"
 #include "settings_store.h"
 #include "spheres.h"
 #include "trees.h"
@@ -150,15 +151,33 @@ void City::runTrees(int m) {
 
 void City::runReturnPaths() {
     if (!_root_node) return missingInput("no root node: pick a root first");
-    bool bounded = false;
+    NetworkTool::ReturnPathOutcome outcome;
     const std::vector<std::vector<Node*>> cycles =
-        NetworkTool::hamiltonianPath(_cnetwork, _root_node, _hamilton_buffer, &_progress, &bounded);
+        NetworkTool::hamiltonianPath(_cnetwork, _root_node, _hamilton_buffer, &_progress, &outcome);
     if (_progress.stopRequested()) return;
     std::vector<Route> routes;
     for (const std::vector<Node*>& cycle : cycles) routes.emplace_back(cycle, _cnetwork._edges);
     publishRoutes(routes, false);
-    if (bounded)
-        _status_text = QString("return paths: the search stopped at %1 tree nodes")
-                           .arg(static_cast<qulonglong>(NetworkTool::kMaxReturnPathTreeNodes));
+    // What was found, and whether a longer cycle may exist.
+    if (!cycles.empty()) {
+        const QString count = outcome.moreCycles ? QString("the first %1 cycles").arg(cycles.size())
+                                                 : QString("%1 cycle(s)").arg(cycles.size());
+        _status_text =
+            QString("return path: %1 through %2 node(s), %3")
+                .arg(count)
+                .arg(outcome.length - 1)
+                .arg(outcome.provedLongest ? "proved longest" : "the longest found within the search budget");
+    } else if (outcome.shortestClosing == 0) {
+        _status_text =
+            QString("return path: no cycle can close: the buffer %1 is not below the %2 connected node(s)")
+                .arg(_hamilton_buffer)
+                .arg(outcome.connected);
+    } else if (outcome.complete) {
+        _status_text = QString("return path: no cycle of %1 node(s) or more returns to the root")
+                           .arg(outcome.shortestClosing - 1);
+    } else {
+        _status_text = QString("return path: no cycle of %1 node(s) or more found within the search budget")
+                           .arg(outcome.shortestClosing - 1);
+    }
     touchDrawing();
 }

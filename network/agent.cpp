@@ -2,6 +2,7 @@
 
 #include <QTime>
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -61,24 +62,36 @@ Agent::Agent(int id, Node* start, Node* destination, cNetwork& network, PathCach
         return;
     }
     _edge = _path.front();
-    // A sound walk takes about its length over the speed in steps; re-plans lengthen it a little.
+    // A walk along the path takes about its length over the speed in steps; re-plans lengthen it. The
+    // cap lies far beyond anything re-planning makes of it.
     double length = 0.0;
     for (const Edge* e : _path) {
         // A blocked direction costs DBL_MAX: such an edge adds nothing, the cap stays finite.
         const double c = std::min(e->cost(e->_node_a), e->cost(e->_node_b));
         if (c > 0.0 && c < 1e12) length += c;
     }
-    _max_steps = 4 * (static_cast<long long>(length / _speed) + static_cast<long long>(_path.size())) + 100;
+    _max_steps =
+        kStepCapFactor * (static_cast<long long>(length / _speed) + static_cast<long long>(_path.size())) +
+        kStepCapFloor;
 }
 
 void Agent::arrive() {
     _active = false;
+    _arrived = true;
 }
 
 void Agent::step(PathCache& cache, cNetwork& network, unsigned k, double buffer) {
     if (!_active) return;
     if (++_steps > _max_steps) {
         _active = false;
+        _capped = true;
+        return;
+    }
+    // A street that may not be entered from here (a given walk against a one-way street) is never
+    // passed: the agent stops at once instead of standing until the cap.
+    if (!_edge || _edge->cost(_at_node) >= DBL_MAX) {
+        _active = false;
+        _blocked = true;
         return;
     }
     _edge_distance += _speed;
@@ -88,6 +101,7 @@ void Agent::step(PathCache& cache, cNetwork& network, unsigned k, double buffer)
     while (over > 0.0 && next) {
         if (++_steps > _max_steps) {
             _active = false;
+            _capped = true;
             break;
         }
         if (!_path.empty()) {

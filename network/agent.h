@@ -17,8 +17,11 @@ public:
     Agent(int id, Node* start, Node* destination, cNetwork& network, PathCache& cache,
           std::vector<std::vector<Edge*>> routes, unsigned k, double buffer);
 
-    // Moves the agent _speed further; does nothing once it is inactive. An agent that has taken
-    // _max_steps steps (or passed as many nodes) without arriving stops where it is.
+    // Moves the agent _speed further; does nothing once it is inactive. Every agent arrives in the
+    // end (re-plans stop once it has followed its path long enough); an agent that cannot go on (the
+    // next street of its path may not be entered from where it stands) stops where it is, and one
+    // that has taken _max_steps steps (or passed as many nodes), a safety net far beyond any sound
+    // walk, stops as well.
     void step(PathCache& cache, cNetwork& network, unsigned k, double buffer);
 
     // True when `edges` is a walk from `from` to `to`: each edge starts where the previous one
@@ -39,6 +42,15 @@ public:
     // Steps taken plus nodes passed so far, and the number at which the agent gives up.
     long long _steps = 0;
     long long _max_steps = 0;
+    // How the walk ended: at the destination, or stopped at the step cap or before a street it may not
+    // enter (all false while it walks, and for an agent created without a route).
+    bool _arrived = false;
+    bool _capped = false;
+    bool _blocked = false;
+
+    // The safety net: this many times the steps of a walk along the first path, and this many more.
+    static constexpr long long kStepCapFactor = 100;
+    static constexpr long long kStepCapFloor = 10000;
 
 private:
     // The routes cached for {from, to}, found and cached when there are none yet.

@@ -20,6 +20,7 @@
 #include "origin_runner.h"
 #include "progress.h"
 #include "route.h"
+#include "route_pairs.h"
 #include "search_graph.h"
 #include "search_queue.h"
 
@@ -336,12 +337,6 @@ void addSubtreeCounts(const SearchWorkspace& ws, const std::vector<int>& parent,
     }
 }
 
-std::size_t routePointers(const std::vector<Route>& routes) {
-    std::size_t n = 0;
-    for (const Route& r : routes) n += r._nodes.size() + r._edges.size() + 2;
-    return n;
-}
-
 RouteBuffer edgeLists(const std::vector<Route>& routes) {
     RouteBuffer out;
     out.reserve(routes.size());
@@ -349,52 +344,11 @@ RouteBuffer edgeLists(const std::vector<Route>& routes) {
     return out;
 }
 
-// The routes of pairs for the route modes: from the path cache, or found by the k-shortest search and
-// kept in the cache while it stays within its budget.
-class PairRoutes {
-public:
-    // `lock` is handed to the search; the cache is changed holding `cacheLock` (the owner's mutex).
-    PairRoutes(cNetwork& network, int rank_k, double buffer, PathCache& cache, QMutex* lock,
-               QMutex& cacheLock)
-        : _network(network), _k(rank_k), _buffer(buffer), _cache(cache), _lock(lock), _cacheLock(cacheLock) {
-        for (const auto& entry : _cache) _used += routePointers(entry.second) + entry.first.size();
-    }
-
-    const std::vector<Route>& of(Node* origin, Node* destination) {
-        std::vector<Node*> key{origin, destination};
-        auto it = _cache.find(key);
-        if (it != _cache.end()) return it->second;
-        _found.clear();
-        Progress own;
-        kShortestPaths(_network, origin, destination, _k, _buffer, _found, &own, _lock);
-        const std::size_t size = routePointers(_found) + 2;
-        if (_used + size > kPathCachePointerBudget) return _found;
-        _used += size;
-        QMutexLocker locked(&_cacheLock);
-        return _cache.emplace(std::move(key), _found).first->second;
-    }
-
-private:
-    cNetwork& _network;
-    int _k;
-    double _buffer;
-    PathCache& _cache;
-    QMutex* _lock;
-    QMutex& _cacheLock;
-    std::size_t _used = 0;
-    std::vector<Route> _found;
-};
-
-// Each end of each route edge that is neither a nor b gains share / 2.
-void addRouteEdgeEnds(const SearchGraph& g, const std::vector<Route>& routes, const Node* a, const Node* b,
-                      double share, std::vector<double>& pass) {
-    for (const Route& r : routes)
-        for (const Edge* e : r._edges)
-            for (const Node* end : {e->_node_a, e->_node_b}) {
-                if (end == a || end == b) continue;
-                const int i = g.indexOf(end);
-                if (i >= 0) pass[static_cast<std::size_t>(i)] += 0.5 * share;
-            }
+// Shows a pair's routes in the route buffer, at most every 100 ms.
+std::function<void(const std::vector<Route>&)> showRoutes(RoutePublisher& publisher) {
+    return [&publisher](const std::vector<Route>& r) {
+        if (publisher.due()) publisher.publish(edgeLists(r));
+    };
 }
 
 bool singlePathMode(int rank_k, double buffer) {
@@ -441,7 +395,7 @@ std::vector<double> currentPassCounts(const SearchGraph& g) {
 
 bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progress* progress,
                             RouteBuffer& routes, QMutex& mutex, PathCache& cache, bool directional,
-                            bool eval_2edgenodes, const RoutesPublished& published) {
+                            bool eval_2edgenodes, const RoutesPublished& published, RouteCuts* cuts) {
     QElapsedTimer timer;
     timer.start();
     std::printf(
@@ -483,23 +437,21 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progre
             });
         if (!finished) return false;
     } else {
-        QMutex own;
-        PairRoutes pairRoutes(network, rank_k, buffer, cache, &own, mutex);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (stopRequested(progress)) return false;
-            if (counted[i] && (directional || i + 1 < n)) {
-                Node* f = g._nodes[i];
-                for (std::size_t j = directional ? 0 : i + 1; j < n; ++j) {
-                    if (j == i || !counted[j]) continue;
-                    if (stopRequested(progress)) return false;
-                    Node* h = g._nodes[j];
-                    const std::vector<Route>& r = pairRoutes.of(f, h);
-                    if (publisher.due()) publisher.publish(edgeLists(r));
-                    if (!r.empty()) addRouteEdgeEnds(g, r, f, h, 1.0 / static_cast<double>(r.size()), pass);
-                }
-            }
-            setProgress(progress, 100.0 * static_cast<double>(i) / static_cast<double>(n));
-        }
+        // Grouped by destination H: the origins F of H are the counted nodes before it (every counted
+        // node but H when directional).
+        std::vector<int> countedIndex;
+        for (std::size_t i = 0; i < n; ++i)
+            if (counted[i]) countedIndex.push_back(static_cast<int>(i));
+        const long long c = static_cast<long long>(countedIndex.size());
+        RouteDestinations pairs;
+        pairs.count = countedIndex.size();
+        pairs.pairs = directional ? c * (c - 1) : c * (c - 1) / 2;
+        pairs.destination = [&](std::size_t j) { return countedIndex[j]; };
+        pairs.originCount = [&](std::size_t j) { return directional ? countedIndex.size() : j; };
+        pairs.origin = [&](std::size_t, std::size_t k) { return countedIndex[k]; };
+        if (!runRoutePairs(g, pairs, rank_k, buffer, RouteShare::EdgeEnds, cache, mutex,
+                           kPathCachePointerBudget, progress, pass, showRoutes(publisher), cuts, nullptr))
+            return false;
     }
     publisher.publish({});
     writeBetweenness(g, counted, pass, timer);
@@ -510,7 +462,7 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progre
 bool Betweenness_Centrality_to(int rank_k, double buffer, bool singlePath, cNetwork& network,
                                Node* destination, Progress* progress, QMutex& mutex, PathCache& cache,
                                bool eval_2edgenodes, bool directional, RouteBuffer& routes,
-                               const RoutesPublished& published) {
+                               const RoutesPublished& published, RouteCuts* cuts) {
     (void)directional;
     QElapsedTimer timer;
     timer.start();
@@ -541,22 +493,20 @@ bool Betweenness_Centrality_to(int rank_k, double buffer, bool singlePath, cNetw
         if (last >= 0) shown.push_back(treePath(g, parent, last, false));
         publisher.publish(std::move(shown));
     } else {
-        QMutex own;
-        PairRoutes pairRoutes(network, rank_k, buffer, cache, &own, mutex);
-        RouteBuffer last;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (stopRequested(progress)) return false;
-            if (origin[i]) {
-                Node* f = g._nodes[i];
-                const std::vector<Route>& r = pairRoutes.of(f, destination);
-                last = edgeLists(r);
-                if (publisher.due()) publisher.publish(last);
-                if (!r.empty())
-                    addRouteEdgeEnds(g, r, f, destination, 1.0 / static_cast<double>(r.size()), pass);
-            }
-            setProgress(progress, 100.0 * static_cast<double>(i) / static_cast<double>(n));
-        }
-        publisher.publish(std::move(last));
+        std::vector<int> origins;
+        for (std::size_t i = 0; i < n; ++i)
+            if (origin[i]) origins.push_back(static_cast<int>(i));
+        RouteDestinations pairs;
+        pairs.count = 1;
+        pairs.pairs = static_cast<long long>(origins.size());
+        pairs.destination = [d](std::size_t) { return d; };
+        pairs.originCount = [&](std::size_t) { return origins.size(); };
+        pairs.origin = [&](std::size_t, std::size_t k) { return origins[k]; };
+        std::vector<Route> last;
+        if (!runRoutePairs(g, pairs, rank_k, buffer, RouteShare::EdgeEnds, cache, mutex,
+                           kPathCachePointerBudget, progress, pass, showRoutes(publisher), cuts, &last))
+            return false;
+        publisher.publish(edgeLists(last));
     }
     writeBetweenness(g, counted, pass, timer);
     setProgress(progress, 100.0);
@@ -566,7 +516,7 @@ bool Betweenness_Centrality_to(int rank_k, double buffer, bool singlePath, cNetw
 bool Betweenness_Centrality_from(int rank_k, double buffer, bool singlePath, cNetwork& network,
                                  const std::set<Node*, NodeOrder>& destinations, Node* originNode,
                                  Progress* progress, QMutex& mutex, PathCache& cache, bool eval_2edgenodes,
-                                 RouteBuffer& routes, const RoutesPublished& published) {
+                                 RouteBuffer& routes, const RoutesPublished& published, RouteCuts* cuts) {
     QElapsedTimer timer;
     timer.start();
     printHeader("NetworkTool::Betweenness_Centrality_from()", rank_k, buffer);
@@ -604,19 +554,17 @@ bool Betweenness_Centrality_from(int rank_k, double buffer, bool singlePath, cNe
             }
         publisher.publish(std::move(shown));
     } else {
-        QMutex own;
-        PairRoutes pairRoutes(network, rank_k, buffer, cache, &own, mutex);
-        RouteBuffer last;
-        for (std::size_t k = 0; k < targets.size(); ++k) {
-            if (stopRequested(progress)) return false;
-            Node* dn = g._nodes[static_cast<std::size_t>(targets[k])];
-            const std::vector<Route>& r = pairRoutes.of(originNode, dn);
-            last = edgeLists(r);
-            if (publisher.due()) publisher.publish(last);
-            if (!r.empty()) addRouteEdgeEnds(g, r, originNode, dn, 1.0 / static_cast<double>(r.size()), pass);
-            setProgress(progress, 100.0 * static_cast<double>(k) / static_cast<double>(n));
-        }
-        publisher.publish(std::move(last));
+        RouteDestinations pairs;
+        pairs.count = targets.size();
+        pairs.pairs = static_cast<long long>(targets.size());
+        pairs.destination = [&](std::size_t k) { return targets[k]; };
+        pairs.originCount = [](std::size_t) { return std::size_t(1); };
+        pairs.origin = [o](std::size_t, std::size_t) { return o; };
+        std::vector<Route> last;
+        if (!runRoutePairs(g, pairs, rank_k, buffer, RouteShare::EdgeEnds, cache, mutex,
+                           kPathCachePointerBudget, progress, pass, showRoutes(publisher), cuts, &last))
+            return false;
+        publisher.publish(edgeLists(last));
     }
     writeBetweenness(g, counted, pass, timer);
     setProgress(progress, 100.0);
@@ -626,7 +574,7 @@ bool Betweenness_Centrality_from(int rank_k, double buffer, bool singlePath, cNe
 bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, int weightIndex,
                             const ElementLayer* originLayer, const ElementLayer* destinationLayer,
                             Progress* progress, RouteBuffer& routes, QMutex& mutex, PathCache& cache,
-                            const RoutesPublished& published) {
+                            const RoutesPublished& published, RouteCuts* cuts) {
     std::printf("void NetworkTool::Betweenness_Centrality()\n");
     std::printf("rank & buffer %d %g\n", rank_k, buffer);
     setProgress(progress, 0.0);
@@ -700,28 +648,27 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, int we
                        });
         if (!finished) return false;
     } else {
-        PairRoutes pairRoutes(network, rank_k, buffer, cache, &mutex, mutex);
-        const double total = static_cast<double>(origins.size()) * static_cast<double>(targets.size());
-        double c = 0.0;
-        for (std::size_t k = 0; k < origins.size(); ++k) {
-            Node* o = g._nodes[static_cast<std::size_t>(origins[k])];
-            for (int t : targets) {
-                if (stopRequested(progress)) return false;
-                Node* d = g._nodes[static_cast<std::size_t>(t)];
-                if (d != o) {
-                    const std::vector<Route>& r = pairRoutes.of(o, d);
-                    if (publisher.due()) publisher.publish(edgeLists(r));
-                    const double w = weights[k] / static_cast<double>(std::max<std::size_t>(1, r.size()));
-                    for (const Route& route : r)
-                        for (std::size_t p = 1; p + 1 < route._nodes.size(); ++p) {
-                            const int i = g.indexOf(route._nodes[p]);
-                            if (i >= 0) pass[static_cast<std::size_t>(i)] += w;
-                        }
-                }
-                setProgress(progress, 100.0 * c / total);
-                c += 1.0;
-            }
+        // Grouped by destination node, in the order the destinations first appear; a node that stands
+        // for several destination elements counts its pairs as often.
+        std::vector<int> distinct;
+        std::vector<double> times(n, 0.0);
+        for (int t : targets) {
+            if (times[static_cast<std::size_t>(t)] == 0.0) distinct.push_back(t);
+            times[static_cast<std::size_t>(t)] += 1.0;
         }
+        RouteDestinations pairs;
+        pairs.count = distinct.size();
+        for (int t : distinct)
+            for (int o : origins) pairs.pairs += o != t ? 1 : 0;
+        pairs.destination = [&](std::size_t k) { return distinct[k]; };
+        pairs.originCount = [&](std::size_t) { return origins.size(); };
+        pairs.origin = [&](std::size_t, std::size_t k) { return origins[k]; };
+        pairs.weight = [&](std::size_t i, std::size_t k) {
+            return weights[k] * times[static_cast<std::size_t>(distinct[i])];
+        };
+        if (!runRoutePairs(g, pairs, rank_k, buffer, RouteShare::InnerNodes, cache, mutex,
+                           kPathCachePointerBudget, progress, pass, showRoutes(publisher), cuts, nullptr))
+            return false;
     }
     for (std::size_t i = 0; i < n; ++i) g._nodes[i]->_pass_count = pass[i];
     writeDisplayValues(g._nodes, std::vector<char>(n, 1), pass);

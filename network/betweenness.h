@@ -6,6 +6,7 @@
 
 #include "creation_order.h"
 #include "path_cache.h"
+#include "route_pairs.h"
 
 class QMutex;
 class cNetwork;
@@ -23,6 +24,10 @@ struct ElementLayer;
 // `mutex` at most every 100 ms, and for the final pair); `published`, when given, is called after each
 // replacement. Pass counts, evaluation slots and display values are written only when the whole
 // measure has run: a stopped measure (false) changes none of them.
+//
+// The route modes find the pairs' routes on every measure thread (routes never depend on the thread
+// count, and the counts are summed exactly); `cuts`, when given, counts the pairs whose
+// routes a cap cut short.
 namespace NetworkTool {
 
 using RouteBuffer = std::vector<std::vector<Edge*>>;
@@ -37,7 +42,8 @@ constexpr std::size_t kPathCachePointerBudget = std::size_t(16) << 20;
 // Resets the pass counts; slot eval_betweenness := pass count / (N (N - 1) / 2) for counted nodes.
 bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progress* progress,
                             RouteBuffer& routes, QMutex& mutex, PathCache& cache, bool directional,
-                            bool eval_2edgenodes, const RoutesPublished& published = {});
+                            bool eval_2edgenodes, const RoutesPublished& published = {},
+                            RouteCuts* cuts = nullptr);
 
 // Every counted node except the destination, to the destination. The single path of each origin is
 // the one of the search tree toward the destination (each interior node gains 1). Adds to the pass
@@ -45,14 +51,15 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progre
 bool Betweenness_Centrality_to(int rank_k, double buffer, bool singlePath, cNetwork& network,
                                Node* destination, Progress* progress, QMutex& mutex, PathCache& cache,
                                bool eval_2edgenodes, bool directional, RouteBuffer& routes,
-                               const RoutesPublished& published = {});
+                               const RoutesPublished& published = {}, RouteCuts* cuts = nullptr);
 
 // The origin to each counted node of `destinations`. The single path of each destination is the one
 // of the search tree from the origin. Adds to the pass counts.
 bool Betweenness_Centrality_from(int rank_k, double buffer, bool singlePath, cNetwork& network,
                                  const std::set<Node*, NodeOrder>& destinations, Node* origin,
                                  Progress* progress, QMutex& mutex, PathCache& cache, bool eval_2edgenodes,
-                                 RouteBuffer& routes, const RoutesPublished& published = {});
+                                 RouteBuffer& routes, const RoutesPublished& published = {},
+                                 RouteCuts* cuts = nullptr);
 
 // Between element layers, each pair weighted by the origin element's value `weightIndex` (1 without
 // one): both layers, the origin layer to every node, or every node to the destination layer. Elements
@@ -61,6 +68,6 @@ bool Betweenness_Centrality_from(int rank_k, double buffer, bool singlePath, cNe
 bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, int weightIndex,
                             const ElementLayer* originLayer, const ElementLayer* destinationLayer,
                             Progress* progress, RouteBuffer& routes, QMutex& mutex, PathCache& cache,
-                            const RoutesPublished& published = {});
+                            const RoutesPublished& published = {}, RouteCuts* cuts = nullptr);
 
 }  // namespace NetworkTool

@@ -38,11 +38,13 @@ constexpr std::size_t kMaxBufferedRoutes = 300;
 //    (costs within 0.01 of each other count as one), at most kMaxEqualCostPaths (search.h) of them;
 //  - otherwise only the equally cheapest routes.
 // A route never uses an edge twice (it may pass a node twice), reaches the destination only at its
-// end, and appears once. An unreachable destination, or a destination equal
-// to the origin, yields no route. Every change of `routes` is made while holding `mutex` when one is
-// given (the view may draw the list while the search runs); the mutex is not held while searching.
+// end, and appears once; equally cheap routes all appear, whatever their numbers of edges. An
+// unreachable destination, or a destination equal to the origin, yields no route. Every change of
+// `routes` is made while holding `mutex` when one is given (the view may draw the list while the
+// search runs); the mutex is not held while searching.
 // `progress` (optional) receives 0..100; after a stop request the search ends early and `routes`
-// keeps what was found so far. Overwrites the nodes' search state.
+// keeps what was found so far. Writes nothing into the nodes: the search runs on a snapshot of the
+// network. k_shortest.h tells what cut a search short.
 void kShortestPaths(cNetwork& network, Node* origin, Node* destination, int rank_k, double buffer,
                     std::vector<Route>& routes, Progress* progress, QMutex* mutex);
 // The same without progress and lock, returning the routes.

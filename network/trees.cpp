@@ -2,17 +2,14 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <chrono>
 #include <cstdio>
 #include <map>
-#include <memory>
 
 #include "edge.h"
 #include "network.h"
 #include "node.h"
 #include "progress.h"
 #include "search.h"
-#include "tree_node.h"
 
 namespace NetworkTool {
 
@@ -192,107 +189,6 @@ std::vector<std::vector<Edge*>> edgeSetPaths(const std::vector<Edge*>& edges) {
     for (Edge* e : edges)
         if (!used.count(e)) walk(e->_node_a, e);
     return paths;
-}
-
-std::vector<std::vector<Node*>> hamiltonianPath(cNetwork& network, Node* start, int buffer,
-                                                Progress* progress, bool* bounded,
-                                                std::size_t maxTreeNodes) {
-    if (bounded) *bounded = false;
-    setProgress(progress, 0.0);
-    std::vector<std::vector<Node*>> kept;
-    if (!start) return kept;
-    const auto began = std::chrono::steady_clock::now();
-    std::printf("from %d NetworkTool::hamiltonianPath \n", start->_id);
-    // The nodes connected with the start, over every edge.
-    std::set<Node*> component{start};
-    std::vector<Node*> stack{start};
-    while (!stack.empty()) {
-        Node* n = stack.back();
-        stack.pop_back();
-        for (Edge* e : n->_connections) {
-            Node* v = e->other(n);
-            if (v && component.insert(v).second) stack.push_back(v);
-        }
-    }
-    (void)network;
-    const std::size_t m = component.size();
-    const bool canClose = buffer >= 0 && static_cast<std::size_t>(buffer) < m;
-    const int closeDepth = canClose ? static_cast<int>(m) - buffer - 1 : 0;
-
-    std::unique_ptr<TreeNode> root(new TreeNode(nullptr, start, 0));
-    std::vector<TreeNode*> level{root.get()};
-    int maxDepth = 0;
-    std::size_t treeNodes = 1;
-    std::size_t l = 0;
-    bool stopped = false;
-    while (!level.empty() && !stopped) {
-        std::vector<TreeNode*> next;
-        for (TreeNode* t : level) {
-            if (stopRequested(progress)) return {};
-            const std::size_t before = t->_children.size();
-            for (Edge* e : t->_node->_connections) {
-                Node* v = e->other(t->_node);
-                if (!v || v == t->_node) continue;  // a loop leads nowhere new
-                if (treeNodes >= maxTreeNodes) {
-                    stopped = true;
-                    break;
-                }
-                if (!t->hasAncestor(v)) {
-                    next.push_back(t->addChild(v));
-                    ++treeNodes;
-                } else if (v == start && canClose && t->_depth >= closeDepth) {
-                    TreeNode* c = t->addChild(v);
-                    c->_closing = true;
-                    ++treeNodes;
-                    maxDepth = std::max(maxDepth, c->_depth);
-                }
-            }
-            if (stopped) break;
-            if (t->_children.size() == before && t != root.get() && !t->_closing) {
-                std::vector<TreeNode*>& siblings = t->_parent->_children;
-                siblings.erase(std::find(siblings.begin(), siblings.end(), t));
-                delete t;
-                --treeNodes;
-            }
-        }
-        if (stopped) {
-            if (bounded) *bounded = true;
-            std::printf("return paths: the search tree reached %zu nodes\n", treeNodes);
-            break;
-        }
-        std::printf("nextlevel.size() %zu\n", next.size());
-        level.swap(next);
-        if (!level.empty()) {
-            setProgress(progress, 100.0 * static_cast<double>(l) / static_cast<double>(m));
-            ++l;
-        }
-    }
-    // Collection, level by level.
-    std::vector<std::vector<Node*>> routes;
-    std::vector<const TreeNode*> walk{root.get()};
-    while (!walk.empty()) {
-        std::vector<const TreeNode*> below;
-        for (const TreeNode* t : walk) {
-            if (t->_closing && t->_depth == maxDepth) {
-                routes.push_back(t->pathToRoot());
-                if (static_cast<std::size_t>(t->_depth) == m) std::printf("Hamilton path!\n");
-            }
-            for (const TreeNode* c : t->_children) below.push_back(c);
-        }
-        walk.swap(below);
-    }
-    for (const std::vector<Node*>& r : routes) {
-        bool duplicate = false;
-        for (const std::vector<Node*>& k : kept)
-            if (k.size() == r.size() && std::equal(k.begin(), k.end(), r.rbegin())) duplicate = true;
-        if (!duplicate) kept.push_back(r);
-    }
-    const long long ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
-    std::printf("routes %zu\nnondup %zu\nelapsed %lld min %lld s %lld ms\n", routes.size(), kept.size(),
-                ms / 60000, (ms / 1000) % 60, ms % 1000);
-    setProgress(progress, 100.0);
-    return kept;
 }
 
 }  // namespace NetworkTool

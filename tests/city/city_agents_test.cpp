@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cstdio>
+
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMutexLocker>
 #include <QThread>
 
@@ -10,6 +14,7 @@
 #include "measure_values.h"
 #include "model_fixtures.h"
 #include "node.h"
+#include "search.h"
 #include "settings_test_util.h"
 
 namespace {
@@ -72,6 +77,35 @@ TEST(CityAgents, NoAgentsOrNoPassesGiveZeroValues) {
     }
 }
 
+// Agents whose destination cannot be reached (another piece of the network) cannot start: the run
+// ends and the status says how many found no route; agents that arrive add nothing to it.
+//
+//   0 - 1 - 2     3 - 4
+TEST(CityAgents, AgentsWithoutARouteAreNamedInTheStatus) {
+    SettingsFixture fx;
+    City city;
+    street(city, 3);
+    cNetwork& net = city._cnetwork;
+    net._nodes.push_back(new Node(3, {500.0, 0, 0}, 0));
+    net._nodes.push_back(new Node(4, {600.0, 0, 0}, 0));
+    net.addEdge(net._nodes[3], net._nodes[4], false, 0, 0, 0);
+    city._sorted_nodes = net._nodes;
+    city._agent_count = 3;
+    city._agent_interval_ms = 1;
+    city._root_node = net._nodes[0];
+    city._target_node = net._nodes[4];
+    ASSERT_TRUE(runJob(city, mode_agents));
+    ASSERT_EQ(city._agents.size(), 3u);
+    for (const Agent* a : city._agents) EXPECT_FALSE(a->_arrived);
+    EXPECT_TRUE(city._status_text.get().endsWith("\n3 of 3 agent(s) found no route from node 0 to node 4"))
+        << qPrintable(city._status_text.get());
+
+    city._target_node = net._nodes[2];
+    ASSERT_TRUE(runJob(city, mode_agents));
+    for (const Agent* a : city._agents) EXPECT_TRUE(a->_arrived);
+    EXPECT_FALSE(city._status_text.get().contains("agent(s)")) << qPrintable(city._status_text.get());
+}
+
 // A long pause between steps does not hold up a stop: the run ends soon, the routes and the root
 // come back and the node values are untouched.
 TEST(CityAgents, StopIsServedDuringTheLongPause) {
@@ -104,4 +138,84 @@ TEST(CityAgents, StopIsServedDuringTheLongPause) {
     EXPECT_TRUE(city._agents.empty());
     EXPECT_EQ(city._root_node, root);
     for (const Node* n : city._cnetwork._nodes) EXPECT_EQ(NetworkTool::slotValue(n, eval_betweenness), 0.25);
+}
+
+// On sf.3dm with k = 3 the agents re-plan among three routes at most junctions and wander, some far
+// longer than a walk along their first path; every one of them still arrives, each passes the
+// destination once, and the status says nothing of a cap. An agent walking a given route against a
+// one-way street stops at once, and the status says so.
+TEST(CityAgents, EveryAgentArrivesOnSf) {
+    const QString sf = QStringLiteral(ORLAQUIN_DATA_DIR "/sf.3dm");
+    if (!QFile::exists(sf)) GTEST_SKIP() << "no real models here";
+    SettingsFixture fx;
+    City city;
+    ASSERT_TRUE(loadAndWait(city, sf));
+    cNetwork& net = city._cnetwork;
+    // From a junction to the node furthest from it.
+    Node* root = nullptr;
+    for (Node* n : net._nodes)
+        if (n->_active && n->degree() >= 4) {
+            root = n;
+            break;
+        }
+    ASSERT_NE(root, nullptr);
+    NetworkTool::dijkstraSimple(root, net, false, false, false);
+    Node* target = root;
+    for (Node* n : net._nodes)
+        if (n->_distance < DBL_MAX && n->_distance > target->_distance) target = n;
+    // Without root and target (from the last node to the first), and from the junction to the node
+    // furthest from it.
+    for (bool picked : {false, true})
+        for (int k : {3, 5}) {
+            SCOPED_TRACE(testing::Message() << "k " << k << (picked ? " picked" : " last to first"));
+            city._root_node = picked ? root : nullptr;
+            city._target_node = picked ? target : nullptr;
+            Node* destination = picked ? target : net._nodes.front();
+            city._routes.clear();
+            city._k_paths = k;
+            city._agent_count = 100;
+            // A pause of 1 ms between steps: each step rolls with another millisecond of the clock.
+            city._agent_interval_ms = 1;
+            ASSERT_TRUE(runJob(city, mode_agents));
+            ASSERT_EQ(city._agents.size(), 100u);
+            int longWalks = 0;
+            for (const Agent* a : city._agents) {
+                EXPECT_TRUE(a->_arrived) << a->_id;
+                EXPECT_FALSE(a->_capped) << a->_id;
+                EXPECT_EQ(a->_at_node, destination);
+                // What a cap of four walks along the first path would have cut short.
+                const long long walk = (a->_max_steps - Agent::kStepCapFloor) / Agent::kStepCapFactor;
+                longWalks += a->_steps > 4 * walk + 100 ? 1 : 0;
+            }
+            std::printf("%d of 100 agents walked more than four times their first path\n", longWalks);
+            EXPECT_EQ(destination->_pass_count, 100.0);
+            EXPECT_FALSE(city._status_text.get().contains("agent(s) stopped"))
+                << qPrintable(city._status_text.get());
+        }
+
+    // A given route from the root's neighbour back to the root over a one-way street, against it.
+    Edge* oneWay = nullptr;
+    for (auto& entry : net._edges) {
+        Edge* e = entry.second;
+        if (e->_active && (e->_cost_ab >= DBL_MAX) != (e->_cost_ba >= DBL_MAX)) {
+            oneWay = e;
+            break;
+        }
+    }
+    ASSERT_NE(oneWay, nullptr);
+    Node* from = oneWay->_cost_ab >= DBL_MAX ? oneWay->_node_a : oneWay->_node_b;
+    Node* to = oneWay->other(from);
+    city._root_node = from;
+    city._target_node = to;
+    city._routes = {Route(std::vector<Edge*>{oneWay}, from)};
+    city._agent_count = 4;
+    {
+        QMutexLocker lock(&city._mutex);
+        city._map_path.clear();
+    }
+    ASSERT_TRUE(runJob(city, mode_agents));
+    for (const Agent* a : city._agents) EXPECT_TRUE(a->_blocked);
+    EXPECT_TRUE(
+        city._status_text.get().endsWith("\n4 of 4 agent(s) stopped before a street they may not enter"))
+        << qPrintable(city._status_text.get());
 }

@@ -202,3 +202,47 @@ TEST(KShortestJob, SfRoutesBetweenFarNodes) {
     std::printf("sf: cheapest %.1f m, %zu route(s) within %.1f m\n", best, city._routes.size(),
                 city._path_buffer);
 }
+
+// A grid of equal blocks has far more than 10,000 equally cheap routes between far corners: the job
+// shows the first ones, says in its status that more qualify, and keeps nothing in the path cache,
+// so that the next search says so again. A pair that is not cut is kept and says nothing.
+TEST(KShortestJob, ARouteCapThatCutsIsToldAndNotCached) {
+    SettingsFixture fx;
+    for (int mode : {int(mode_shortestpath_complex), int(mode_shortestpath_complex_add)}) {
+        City city;
+        streetGrid(city, 30, true);
+        cNetwork& net = city._cnetwork;
+        city._root_node = net._nodes.front();
+        city._target_node = net._nodes.back();
+        city._k_paths = 2;
+        ASSERT_TRUE(runJob(city, mode));
+        const QString status = city._status_text.get();
+        EXPECT_TRUE(status.startsWith("finding shortest paths\n")) << qPrintable(status);
+        EXPECT_TRUE(status.contains("10000")) << qPrintable(status);
+        EXPECT_EQ(city._routes.size(), NetworkTool::kMaxEqualCostPaths);
+        EXPECT_TRUE(city._map_path.empty());
+
+        city._routes.clear();
+        city._target_node = net._nodes[2];
+        ASSERT_TRUE(runJob(city, mode));
+        EXPECT_EQ(city._status_text.get(), QString("finding shortest paths"));
+        EXPECT_EQ(city._map_path.size(), 1u);
+    }
+}
+
+// Route-mode betweenness from one origin to two destinations, one of them the far corner of a grid
+// of equal blocks: the status says that one pair was cut at 10,000 routes.
+TEST(KShortestJob, BetweennessSaysHowManyPairsWereCut) {
+    SettingsFixture fx;
+    City city;
+    streetGrid(city, 20, true);
+    cNetwork& net = city._cnetwork;
+    city._k_paths = 2;
+    city._eval_2edgenodes = true;
+    city._target_node = net._nodes.front();
+    city._network_pickups = {net._nodes.back(), net._nodes[1]};
+    ASSERT_TRUE(runJob(city, mode_betweenness_to_destinations));
+    const QString status = city._status_text.get();
+    EXPECT_TRUE(status.endsWith("\nroutes not all found: 1 pair(s) cut at 10000 routes"))
+        << qPrintable(status);
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <random>
 
 #include "agent.h"
 #include "edge.h"
@@ -72,9 +74,9 @@ TEST(Agent, PassCountsOnAPathGraph) {
     EXPECT_EQ(cache.size(), 1u);  // one search for all three
 }
 
-// Agents that cannot walk are created inactive or end under their step cap; given routes count only
-// when they lead from the start to the destination.
-TEST(Agent, DegenerateStartsEndUnderTheStepCap) {
+// Agents that cannot walk are created inactive or stop at once; given routes count only when they
+// lead from the start to the destination.
+TEST(Agent, DegenerateStartsStopAtOnce) {
     TestGraph g;
     line(g, 4, 100.0);
     g.node(1000.0, 0.0);  // 4: unreachable
@@ -111,15 +113,20 @@ TEST(Agent, DegenerateStartsEndUnderTheStepCap) {
     EXPECT_EQ(given._path, (std::vector<Edge*>{e12, e23}));
     EXPECT_EQ(walk(given, cache, g.net), 4);
 
-    // A given walk against a one-way street never reaches its end: the cap stops the agent.
+    EXPECT_TRUE(given._arrived);
+
+    // A given walk against a one-way street can never be walked: the agent stops at once, where it
+    // stands, without waiting for the step cap, and is not taken for arrived.
     e23->_cost_ab = e23->_node_a == g.n[2] ? DBL_MAX : 100.0;
     e23->_cost_ba = e23->_node_a == g.n[2] ? 100.0 : DBL_MAX;
     Agent stuck(5, g.n[2], g.n[3], g.net, cache, {{e23}}, 1, 0.0);
     ASSERT_TRUE(stuck._active);
-    const int steps = walk(stuck, cache, g.net);
+    EXPECT_EQ(walk(stuck, cache, g.net), 1);
     EXPECT_FALSE(stuck._active);
-    EXPECT_LE(steps, stuck._max_steps + 1);
-    EXPECT_LE(stuck._max_steps, 1000);
+    EXPECT_TRUE(stuck._blocked);
+    EXPECT_FALSE(stuck._arrived);
+    EXPECT_FALSE(stuck._capped);
+    EXPECT_EQ(stuck._at_node, g.n[2]);
 }
 
 TEST(Agent, IsPathBetweenFollowsTheEdgesEndToEnd) {
@@ -132,4 +139,62 @@ TEST(Agent, IsPathBetweenFollowsTheEdgesEndToEnd) {
     EXPECT_FALSE(Agent::isPathBetween({e12, e01}, g.n[0], g.n[2]));
     EXPECT_FALSE(Agent::isPathBetween({e01}, g.n[0], g.n[2]));
     EXPECT_FALSE(Agent::isPathBetween({}, g.n[0], g.n[0]));
+}
+
+// Agents that re-plan among the k shortest routes at every junction wander, but every one of them
+// arrives at its destination, far below the step cap: the destination is passed once per agent.
+TEST(Agent, EveryAgentArrivesAfterReplanning) {
+    TestGraph g;
+    const int side = 10;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> cost(60.0, 140.0);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) g.node(100.0 * x, 100.0 * y);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            if (x + 1 < side) g.edge(y * side + x, y * side + x + 1, cost(rng));
+            if (y + 1 < side) g.edge(y * side + x, (y + 1) * side + x, cost(rng));
+        }
+    PathCache cache;
+    Node* start = g.n.front();
+    Node* destination = g.n.back();
+    for (unsigned k : {3u, 5u}) {
+        for (Node* n : g.n) n->_pass_count = 0.0;
+        const int count = 60;
+        for (int i = 0; i < count; ++i) {
+            Agent a(i, start, destination, g.net, cache, {}, k, 0.0);
+            ASSERT_TRUE(a._active);
+            int steps = 0;
+            while (a._active && steps < 10000000) {
+                a.step(cache, g.net, k, 0.0);
+                ++steps;
+            }
+            EXPECT_TRUE(a._arrived) << "agent " << i << " k " << k;
+            EXPECT_FALSE(a._capped);
+            EXPECT_EQ(a._at_node, destination);
+            EXPECT_LT(a._steps, a._max_steps / 10);
+        }
+        EXPECT_EQ(destination->_pass_count, static_cast<double>(count));
+    }
+}
+
+// The step cap is a safety net only: an agent that reaches it stops where it is and is marked as
+// stopped at the cap, not as arrived, and its walk adds no pass beyond the cap.
+TEST(Agent, TheStepCapStopsAnAgentAndSaysSo) {
+    TestGraph g;
+    line(g, 6, 100.0);
+    PathCache cache;
+    Agent a(0, g.n[0], g.n[5], g.net, cache, {}, 1, 0.0);
+    ASSERT_TRUE(a._active);
+    // A sound walk of 500 along the line is far below the cap.
+    EXPECT_GE(a._max_steps, Agent::kStepCapFloor);
+    a._max_steps = 4;  // three steps of 60 and node 1 passed on the way, then the cap
+    EXPECT_EQ(walk(a, cache, g.net), 4);
+    EXPECT_EQ(g.n[1]->_pass_count, 1.0);
+    EXPECT_FALSE(a._active);
+    EXPECT_TRUE(a._capped);
+    EXPECT_FALSE(a._arrived);
+    EXPECT_FALSE(a._blocked);
+    EXPECT_EQ(g.n[5]->_pass_count, 0.0);
+    EXPECT_NE(a._at_node, g.n[5]);
 }

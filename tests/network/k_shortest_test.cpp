@@ -9,69 +9,18 @@
 #include <set>
 
 #include "graph_fixture.h"
+#include "k_shortest.h"
 #include "network_tool.h"
 #include "path_cache.h"
 #include "progress.h"
 #include "route.h"
 #include "search.h"
 #include "subtrack.h"
+#include "trail_enumeration.h"
 
 using namespace NetworkTool;
 
 namespace {
-
-using NodeList = std::vector<Node*>;
-
-struct Trail {
-    NodeList nodes;
-    double cost;
-};
-
-// Every route from `from` to `to` that uses no edge twice and reaches `to` only at its end, over the
-// active nodes, active edges and open directions (loop edges left out); the cost summed in travel
-// order as a Route sums it.
-std::vector<Trail> allTrails(Node* from, Node* to) {
-    std::vector<Trail> out;
-    NodeList path{from};
-    std::set<Edge*> used;
-    std::function<void(Node*, double)> walk = [&](Node* x, double c) {
-        if (x == to) {
-            out.push_back({path, c});
-            return;
-        }
-        for (Edge* e : x->_connections) {
-            if (!e->_active || used.count(e)) continue;
-            Node* k = e->other(x);
-            if (k == x || !k->_active) continue;
-            const double w = e->cost(x);
-            if (w == DBL_MAX) continue;
-            used.insert(e);
-            path.push_back(k);
-            walk(k, c + w);
-            path.pop_back();
-            used.erase(e);
-        }
-    };
-    if (from != to) walk(from, 0.0);
-    std::sort(out.begin(), out.end(), [](const Trail& a, const Trail& b) { return a.cost < b.cost; });
-    return out;
-}
-
-// The trails of the k cheapest distinct costs (costs within 0.01 of the first of a group count as one).
-std::set<NodeList> cheapestDistinct(const std::vector<Trail>& trails, int k) {
-    std::set<NodeList> out;
-    int count = 0;
-    double anchor = 0.0;
-    for (const Trail& t : trails) {
-        if (count == 0 || std::fabs(t.cost - anchor) > 0.01) {
-            ++count;
-            anchor = t.cost;
-        }
-        if (count > k) break;
-        out.insert(t.nodes);
-    }
-    return out;
-}
 
 // Checks every route of the result: from origin to destination, no edge twice, no route twice, the
 // cost of its edges; returns the node lists.
@@ -198,6 +147,171 @@ INSTANTIATE_TEST_SUITE_P(Graphs, KShortestBruteForce,
                                     "x" + std::to_string(c.cols) + "_seed" +
                                     std::to_string(std::get<1>(info.param));
                          });
+
+// ---------------------------------------------------------------------------------------------
+// Exact cost ties: integer costs make many routes equally cheap, with different numbers of edges.
+
+// A rows x cols grid with integer costs 1..maxCost per direction (maxCost 1: every street alike), and
+// a few one-way streets when `oneWays`.
+void integerGrid(TestGraph& g, int rows, int cols, int maxCost, std::uint32_t seed, bool oneWays) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> cost(1, maxCost);
+    std::uniform_int_distribution<int> kind(0, 9);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) g.node(c * 10.0, r * 10.0);
+    auto link = [&](int a, int b) {
+        const double ab = cost(rng);
+        double ba = kind(rng) < 2 ? cost(rng) : ab;
+        if (oneWays && kind(rng) == 0) ba = DBL_MAX;
+        g.edge(a, b, ab, ba, ab);
+    };
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            if (c + 1 < cols) link(r * cols + c, r * cols + c + 1);
+            if (r + 1 < rows) link(r * cols + c, (r + 1) * cols + c);
+        }
+}
+
+struct TieCase {
+    const char* name;
+    int rows, cols, maxCost;
+    bool randomGraph;
+};
+
+class KShortestTies : public ::testing::TestWithParam<std::tuple<TieCase, int>> {};
+
+// Every equally cheap route comes once, whatever its number of edges: k-shortest mode (k = 1 gives
+// the equally cheapest routes alone) and buffered mode, against every trail of the graph.
+TEST_P(KShortestTies, EveryEquallyCheapRouteOnce) {
+    const TieCase tc = std::get<0>(GetParam());
+    const std::uint32_t seed = static_cast<std::uint32_t>(std::get<1>(GetParam()));
+    TestGraph g;
+    if (tc.randomGraph)
+        randomGraph(g, tc.rows, tc.cols, seed, true);
+    else
+        integerGrid(g, tc.rows, tc.cols, tc.maxCost, seed, seed % 2 == 0);
+    const int n = static_cast<int>(g.n.size());
+    const std::pair<int, int> pairs[] = {{0, n - 1}, {n - 1, 0}, {1, n / 2}, {n / 2, 2}, {n / 3, n - 2}};
+    for (auto [a, b] : pairs) {
+        Node* from = g.n[static_cast<std::size_t>(a)];
+        Node* to = g.n[static_cast<std::size_t>(b)];
+        const std::vector<Trail> trails = allTrails(from, to);
+        for (int k : {1, 2, 3, 5}) {
+            SCOPED_TRACE(testing::Message() << tc.name << " seed " << seed << " from " << a << " to " << b
+                                            << " k " << k << " (" << trails.size() << " trails)");
+            KShortestOutcome outcome;
+            std::vector<Route> routes;
+            kShortestPaths(g.net, from, to, k, 0.0, routes, nullptr, nullptr, &outcome);
+            EXPECT_EQ(checkedNodeLists(routes, from, to), cheapestDistinct(trails, k));
+            EXPECT_FALSE(outcome.cut());
+        }
+        if (trails.empty()) continue;
+        for (double buffer : {0.5, 1.5, 3.5}) {
+            const std::vector<Trail> within = trailsWithin(trails, buffer);
+            if (within.size() >= kMaxBufferedRoutes) continue;
+            SCOPED_TRACE(testing::Message() << tc.name << " seed " << seed << " from " << a << " to " << b
+                                            << " buffer " << buffer);
+            EXPECT_EQ(checkedNodeLists(kShortestPaths(g.net, from, to, 1, buffer), from, to),
+                      nodeLists(within));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(IntegerCosts, KShortestTies,
+                         ::testing::Combine(::testing::Values(TieCase{"alike3x3", 3, 3, 1, false},
+                                                              TieCase{"alike3x4", 3, 4, 1, false},
+                                                              TieCase{"alike4x4", 4, 4, 1, false},
+                                                              TieCase{"costs3x4", 3, 4, 3, false},
+                                                              TieCase{"costs4x4", 4, 4, 2, false},
+                                                              TieCase{"random", 9, 9, 0, true}),
+                                            ::testing::Range(1, 5)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_seed" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+// The tie triangle: a-b costs 2 directly and 2 through c. The direct edge has fewer edges than the
+// route through c, and both are returned, for any k and in buffered mode.
+//
+//     a
+//  1 / \ 2
+//   c - b
+//     1
+TEST(KShortest, TieTriangleGivesBothEquallyCheapRoutes) {
+    TestGraph g;
+    g.nodes(3);  // a, b, c
+    g.edge(0, 1, 2.0);
+    g.edge(0, 2, 1.0);
+    g.edge(2, 1, 1.0);
+    const std::set<NodeList> both{{g.n[0], g.n[1]}, {g.n[0], g.n[2], g.n[1]}};
+    for (int k : {1, 2, 4})
+        for (double buffer : {0.0, 0.5}) {
+            SCOPED_TRACE(testing::Message() << "k " << k << " buffer " << buffer);
+            EXPECT_EQ(checkedNodeLists(kShortestPaths(g.net, g.n[0], g.n[1], k, buffer), g.n[0], g.n[1]),
+                      both);
+        }
+}
+
+// A cap that cuts the routes is told: the 10,000-route cap of a grid with countless equally cheap
+// routes, and the candidate cap of a pair with few acceptable routes; a small grid is cut by neither.
+TEST(KShortest, TheOutcomeTellsWhichCapCutTheRoutes) {
+    TestGraph grid;
+    integerGrid(grid, 30, 30, 1, 1, false);
+    KShortestOutcome outcome;
+    std::vector<Route> routes;
+    kShortestPaths(grid.net, grid.n.front(), grid.n.back(), 1, 0.0, routes, nullptr, nullptr, &outcome);
+    EXPECT_EQ(routes.size(), kMaxEqualCostPaths);
+    EXPECT_TRUE(outcome.routeCap);
+    EXPECT_FALSE(outcome.candidateCap);
+
+    // Exactly kMaxEqualCostPaths routes would qualify in no grid here; a 3 x 3 grid has 6 equally
+    // cheap corner routes and nothing is cut.
+    TestGraph small;
+    integerGrid(small, 3, 3, 1, 1, false);
+    kShortestPaths(small.net, small.n.front(), small.n.back(), 1, 0.0, routes, nullptr, nullptr, &outcome);
+    EXPECT_EQ(routes.size(), 6u);
+    EXPECT_FALSE(outcome.cut());
+}
+
+// Where one-way streets or a bridge leave fewer routes than k, the search ends by itself, without
+// the candidate cap, and finds what there is:
+//  - "one-way": 0 - 1 - 2 - 3 (two-way), a one-way street 1 -> 4 into a 6 x 6 block of two-way
+//    streets (4 ...) and a two-way street from the block's far corner back to 0; from the block, 3 can
+//    only be reached over 0 - 1 again, so 0 - 1 - 2 - 3 is the only route;
+//  - "bridge": the same block hung on 2 by a single street (a bridge): 0 - 1 - 2 - 3 is the only
+//    route again, the block lies off every route.
+TEST(KShortest, FewRoutesEndWithoutTheCandidateCap) {
+    for (bool oneWay : {true, false}) {
+        SCOPED_TRACE(oneWay ? "one-way" : "bridge");
+        TestGraph g;
+        g.nodes(4);
+        g.edge(0, 1, 1.0);
+        g.edge(1, 2, 1.0);
+        g.edge(2, 3, 1.0);
+        const int side = 6;
+        for (int i = 0; i < side * side; ++i) g.node(100.0 + i % side, 100.0 + i / side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const int v = 4 + y * side + x;
+                if (x + 1 < side) g.edge(v, v + 1, 1.0 + (x + y) % 3);
+                if (y + 1 < side) g.edge(v, v + side, 1.0 + (x * y) % 2);
+            }
+        if (oneWay) {
+            g.edge(1, 4, 1.0, DBL_MAX);
+            g.edge(3 + side * side, 0, 1.0);
+        } else {
+            g.edge(2, 4, 1.0);
+        }
+        for (int k : {2, 3, 5}) {
+            KShortestOutcome outcome;
+            std::vector<Route> routes;
+            kShortestPaths(g.net, g.n[0], g.n[3], k, 0.0, routes, nullptr, nullptr, &outcome);
+            ASSERT_EQ(routes.size(), 1u) << k;
+            EXPECT_EQ(routes[0]._nodes, (NodeList{g.n[0], g.n[1], g.n[2], g.n[3]}));
+            EXPECT_FALSE(outcome.cut()) << k;
+        }
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Termination and the empty cases.
@@ -404,7 +518,7 @@ TEST(KShortest, CandidatesComeCheapestFirstWithTheirTotals) {
     Node* from = g.n[0];
     Node* to = g.n[19];
     SubtrackStructure s(from, to, g.net);
-    ASSERT_NE(s._origin_subtrack_node, nullptr);
+    ASSERT_TRUE(s.reachable());
     double previous = 0.0;
     int taken = 0;
     Route route;

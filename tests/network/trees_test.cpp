@@ -9,6 +9,7 @@
 #include "graph_fixture.h"
 #include "node.h"
 #include "progress.h"
+#include "return_paths.h"
 #include "route.h"
 #include "trees.h"
 
@@ -200,9 +201,11 @@ TEST(HamiltonianPath, SmallFixtures) {
         TestGraph g;
         for (int i = 0; i < c.nodes; ++i) g.node(10.0 * i, (i % 2) * 7.0);
         for (const auto& e : c.edges) g.edge(e.first, e.second, 1.0);
-        bool bounded = true;
-        const auto cycles = NetworkTool::hamiltonianPath(g.net, g.n[0], c.buffer, nullptr, &bounded);
-        EXPECT_FALSE(bounded) << c.name;
+        NetworkTool::ReturnPathOutcome outcome;
+        const auto cycles = NetworkTool::hamiltonianPath(g.net, g.n[0], c.buffer, nullptr, &outcome);
+        EXPECT_TRUE(outcome.complete) << c.name;
+        EXPECT_TRUE(outcome.provedLongest) << c.name;
+        EXPECT_EQ(outcome.length, static_cast<int>(c.length)) << c.name;
         ASSERT_EQ(cycles.size(), c.cycles) << c.name;
         for (const auto& cycle : cycles) {
             EXPECT_EQ(cycle.size(), c.length) << c.name;
@@ -218,14 +221,21 @@ TEST(HamiltonianPath, SmallFixtures) {
     EXPECT_EQ(cycles[0], (std::vector<Node*>{t.n[0], t.n[2], t.n[1], t.n[0]}));
 }
 
-TEST(HamiltonianPath, TheTreeIsBounded) {
+// The search works within its budget: on a complete graph of nine nodes a small budget ends it with
+// the cycles found so far. They pass every node, so they are proved longest all the same; only
+// further ones of the same length are left unlisted.
+TEST(HamiltonianPath, TheSearchIsBounded) {
     TestGraph g;
     g.nodes(9);
     for (int a = 0; a < 9; ++a)
         for (int b = a + 1; b < 9; ++b) g.edge(a, b, 1.0);
-    bool bounded = false;
-    NetworkTool::hamiltonianPath(g.net, g.n[0], 0, nullptr, &bounded, 1000);
-    EXPECT_TRUE(bounded);
+    NetworkTool::ReturnPathOutcome outcome;
+    const auto cycles = NetworkTool::hamiltonianPath(g.net, g.n[0], 0, nullptr, &outcome, 1000);
+    EXPECT_FALSE(outcome.complete);
+    EXPECT_TRUE(outcome.budgetSpent);
+    EXPECT_TRUE(outcome.provedLongest);
+    ASSERT_FALSE(cycles.empty());
+    for (const auto& cycle : cycles) EXPECT_EQ(cycle.size(), 10u);
 }
 
 }  // namespace

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QMutexLocker>
+#include <QThread>
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+
+#include "edge.h"
+#include "model_fixtures.h"
+#include "node.h"
+#include "settings_test_util.h"
+
+namespace {
+
+const QString kSampleTown = QStringLiteral(ORLAQUIN_SOURCE_DIR "/examples/sample_town.3dm");
+
+// The routes of a return-path job are cycles through the root over distinct nodes.
+void expectCycles(const std::vector<Route>& routes, const Node* root, int nodes) {
+    for (const Route& r : routes) {
+        ASSERT_GE(r._nodes.size(), 3u);
+        EXPECT_EQ(r._nodes.front(), root);
+        EXPECT_EQ(r._nodes.back(), root);
+        EXPECT_EQ(static_cast<int>(r._nodes.size()), nodes + 1);
+        std::set<const Node*> inner(r._nodes.begin() + 1, r._nodes.end() - 1);
+        EXPECT_EQ(inner.size(), r._nodes.size() - 2);
+        EXPECT_EQ(r._edges.size() + 1, r._nodes.size());
+    }
+}
+
+}  // namespace
+
+// On the sample town the return paths from a junction are found and drawn, with a status that says
+// how long they are and whether they are proved longest; where no cycle can close, the status says
+// so.
+TEST(CityReturnPaths, SampleTownFindsCyclesOrSaysWhyNot) {
+    SettingsFixture fx;
+    City city;
+    ASSERT_TRUE(loadAndWait(city, kSampleTown));
+    const std::vector<Node*>& nodes = city._cnetwork._nodes;
+    ASSERT_GT(nodes.size(), 20u);
+    Node* root = nullptr;
+    for (Node* n : nodes)
+        if (n->degree() >= 3) {
+            root = n;
+            break;
+        }
+    ASSERT_NE(root, nullptr);
+    const int count = static_cast<int>(nodes.size());
+
+    // Every cycle of three nodes or more closes: the longest ones are found.
+    city._root_node = root;
+    city._hamilton_buffer = count - 3;
+    city._routes.clear();
+    QElapsedTimer took;
+    took.start();
+    ASSERT_TRUE(runJob(city, mode_return_path));
+    std::printf("return paths on the sample town: %s (%lld ms)\n", qPrintable(city._status_text.get()),
+                static_cast<long long>(took.elapsed()));
+    ASSERT_FALSE(city._routes.empty());
+    const QString status = city._status_text.get();
+    EXPECT_TRUE(status.startsWith("return path: ")) << qPrintable(status);
+    const int length = static_cast<int>(city._routes.front()._nodes.size()) - 1;
+    EXPECT_TRUE(status.contains(QString(" through %1 node(s), ").arg(length))) << qPrintable(status);
+    expectCycles(city._routes, root, length);
+    EXPECT_GE(length, 4);
+
+    // From a dead end no cycle of three nodes or more can close, which the search knows at once.
+    Node* deadEnd = nullptr;
+    for (Node* n : nodes)
+        if (n->_connections.size() == 1 && n->_connections.front()->other(n) != n) deadEnd = n;
+    if (deadEnd) {
+        city._root_node = deadEnd;
+        city._routes.clear();
+        took.restart();
+        ASSERT_TRUE(runJob(city, mode_return_path));
+        EXPECT_TRUE(city._routes.empty());
+        EXPECT_EQ(city._status_text.get(),
+                  QString("return path: no cycle of 3 node(s) or more returns to the root"));
+        EXPECT_LT(took.elapsed(), 5000);
+        std::printf("from a dead end: %s\n", qPrintable(city._status_text.get()));
+        city._root_node = root;
+    }
+
+    // A buffer not below the number of nodes lets no cycle close.
+    city._hamilton_buffer = count;
+    city._routes.clear();
+    ASSERT_TRUE(runJob(city, mode_return_path));
+    EXPECT_TRUE(city._routes.empty());
+    EXPECT_TRUE(city._status_text.get().startsWith("return path: no cycle can close"))
+        << qPrintable(city._status_text.get());
+}
+
+// From the junction at (240, -320) of the sample town with the buffer at 0 (as the panel starts), the
+// search finds cycles through every node and proves them longest, well within its budget. (From the
+// junction at the very middle it finds none within its budget, and says so.)
+TEST(CityReturnPaths, SampleTownHamiltonCycleFromTheMiddle) {
+    SettingsFixture fx;
+    City city;
+    ASSERT_TRUE(loadAndWait(city, kSampleTown));
+    const std::vector<Node*>& nodes = city._cnetwork._nodes;
+    Node* junction = nodes.size() > 33 ? nodes[33] : nullptr;
+    ASSERT_NE(junction, nullptr);
+    city._root_node = junction;
+    city._hamilton_buffer = 0;
+    ASSERT_TRUE(runJob(city, mode_return_path));
+    std::printf("from node %d at (%g, %g): %s\n", junction->_id, junction->_pos.x, junction->_pos.z,
+                qPrintable(city._status_text.get()));
+    const int count = static_cast<int>(nodes.size());
+    ASSERT_FALSE(city._routes.empty());
+    expectCycles(city._routes, junction, count);
+    EXPECT_TRUE(city._status_text.get().endsWith(QString(" through %1 node(s), proved longest").arg(count)))
+        << qPrintable(city._status_text.get());
+}
+
+// A return-path job on a grid far too large to search through is stopped within half a second and
+// publishes nothing.
+TEST(CityReturnPaths, StopIsServedWithinHalfASecond) {
+    SettingsFixture fx;
+    City city;
+    cNetwork& net = city._cnetwork;
+    // Odd, with one diagonal: the search can neither prove a cycle longest nor run out of work early.
+    const int side = 41;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            net._nodes.push_back(new Node(y * side + x, {10.0 * x, 0, -10.0 * y}, 0));
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            Node* n = net._nodes[static_cast<std::size_t>(y * side + x)];
+            if (x + 1 < side)
+                net.addEdge(n, net._nodes[static_cast<std::size_t>(y * side + x + 1)], false, 0, 0, 0);
+            if (y + 1 < side)
+                net.addEdge(n, net._nodes[static_cast<std::size_t>((y + 1) * side + x)], false, 0, 0, 0);
+        }
+    net.addEdge(net._nodes[static_cast<std::size_t>(20 * side + 20)],
+                net._nodes[static_cast<std::size_t>(21 * side + 21)], false, 0, 0, 0);
+    net._edge_types = {{0, 1.0}};
+    city._sorted_nodes = net._nodes;
+    city._root_node = net._nodes[static_cast<std::size_t>(side * side / 2)];
+    city._hamilton_buffer = side * side / 2;
+    const std::uint64_t generation = city.jobGeneration();
+    city.requestJob(mode_return_path);
+    // Wait (generously) until the search is under way.
+    QElapsedTimer waited;
+    waited.start();
+    while ((city.jobGeneration() == generation || city._progress.value() <= 0.0) && waited.elapsed() < 30000)
+        QThread::usleep(500);
+    ASSERT_TRUE(city.isRunning()) << "the search ended before it could be stopped";
+    QThread::msleep(50);
+    QElapsedTimer stop;
+    stop.start();
+    city.stopJob();
+    EXPECT_LT(stop.elapsed(), 500);
+    QMutexLocker lock(&city._mutex);
+    EXPECT_TRUE(city._routes.empty());
+}
