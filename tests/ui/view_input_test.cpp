@@ -5,6 +5,8 @@
 #include <QThread>
 #include <atomic>
 #include <cfloat>
+#include <set>
+#include <string>
 
 #include "camera.h"
 #include "camera_input.h"
@@ -48,13 +50,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, PickRadiusTest,
                                            PickCase{300, 300, false},   // depth pushes it out
                                            PickCase{230, 130, true}));  // 9 800.25
 
-TEST(PickTest, EarlierNodeWinsOverNearerLaterNode) {
-    TestGraph g;
-    g.nodes(2);
-    place(g.n[0], 50, 0);  // farther, but first in _nodes
-    place(g.n[1], 1, 0);
-    EXPECT_EQ(pickHoverNode(g.net._nodes, 0, 0, 10000, false), g.n[0]);
+// Two candidates within the radius (hit range 100) of the cursor at (0, 0): the nearer one is picked,
+// the earlier one on a tie; one outside the radius never is.
+struct NearestCase {
+    const char* name;
+    double firstX, firstDepth;  // the earlier candidate at (firstX, 0)
+    double secondX;             // the later candidate at (secondX, 0)
+    int picked;                 // 0: the earlier, 1: the later, -1: none
+};
+
+void PrintTo(const NearestCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class PickNearestTest : public ::testing::TestWithParam<NearestCase> {};
+
+TEST_P(PickNearestTest, NodesEdgesAndPickedSetsTakeTheNearest) {
+    const NearestCase& c = GetParam();
+    //  0 --- 1     the hover candidates are nodes 2 and 3 (node 0 and 1 lie far away)
+    //  2     3     the edges 0-1 (midpoint) and 2-3 (midpoint) are placed like the nodes
+    TestGraph g;
+    g.nodes(4);
+    Edge* first = g.edge(0, 1, 1.0);
+    Edge* second = g.edge(2, 3, 1.0);
+    place(g.n[0], 5000, 5000);
+    place(g.n[1], 5000, 5000);
+    place(g.n[2], c.firstX, 0, c.firstDepth);
+    place(g.n[3], c.secondX, 0);
+    first->_screen_pos = {{c.firstX, 0.0, c.firstDepth}};
+    second->_screen_pos = {{c.secondX, 0.0, 0.0}};
+    ASSERT_EQ(g.net._edges.begin()->second, first);  // map order: by the nodes in creation order
+
+    Node* const nodes[] = {g.n[2], g.n[3]};
+    Edge* const edges[] = {first, second};
+    Node* const wantNode = c.picked < 0 ? nullptr : nodes[c.picked];
+    Edge* const wantEdge = c.picked < 0 ? nullptr : edges[c.picked];
+    EXPECT_EQ(pickHoverNode(g.net._nodes, 0, 0, 10000, false), wantNode);
+    EXPECT_EQ(pickEdge(g.net._edges, 0, 0, 10000), wantEdge);
+    const std::set<Node*, NodeOrder> destinations{g.n[3], g.n[2], g.n[0]};
+    EXPECT_EQ(pickSetNode(destinations, 0, 0, 10000), wantNode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PickNearestTest,
+    ::testing::Values(NearestCase{"LaterNearerWins", 50, 0.0, 1, 1},
+                      NearestCase{"EarlierNearerWins", 1, 0.0, 50, 0},
+                      NearestCase{"TieTakesTheEarlier", 30, 0.0, -30, 0},
+                      NearestCase{"DepthCountsInTheDistance", 30, 0.5, -30, 1},
+                      NearestCase{"NoneWithinTheRadius", 100, 0.0, -101, -1},
+                      NearestCase{"OnlyTheOneWithinTheRadius", 120, 0.0, 99, 1}),
+    [](const ::testing::TestParamInfo<NearestCase>& info) { return std::string(info.param.name); });
 
 TEST(PickTest, NodeWithTwoActiveEdgesIsSkippedUnlessTwoEdgeNodesCount) {
     //  0 --- 1 --- 2     node 1 has two active edges
