@@ -36,9 +36,15 @@ public:
     bool _active = true;
     unsigned int _hops = 0;
     double _speed = 60.0;
-    // Steps taken plus nodes passed so far, and the number at which the agent gives up.
+    // Steps taken plus nodes passed so far, the number a sound walk of its route takes, and the number
+    // at which the agent gives up.
     long long _steps = 0;
+    long long _expected_steps = 0;
     long long _max_steps = 0;
+
+    // How much of its walk the agent has done, 0..1: 1 once it has stopped, otherwise its steps over
+    // the steps a sound walk takes (re-plans may make it longer; it stays at 1 then).
+    double walked() const;
 
 private:
     // The routes cached for {from, to}, found and cached when there are none yet.
