@@ -156,7 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{Qt::Key_D, Qt::ControlModifier, KeyAction::DefaultCamera},
                       KeyCase{Qt::Key_D, Qt::NoModifier, KeyAction::None},
                       KeyCase{Qt::Key_Escape, Qt::NoModifier, KeyAction::Escape},
-                      KeyCase{Qt::Key_Escape, Qt::ShiftModifier, KeyAction::None}));
+                      KeyCase{Qt::Key_Escape, Qt::ShiftModifier, KeyAction::None},
+                      KeyCase{Qt::Key_X, Qt::NoModifier, KeyAction::StopJob},
+                      KeyCase{Qt::Key_X, Qt::ControlModifier, KeyAction::None}));
 
 TEST(KeyMapTest, SliderBoundsAndComboWrapAround) {
     EXPECT_EQ(sliderStepDown(0), 0);
@@ -327,6 +329,32 @@ TEST_F(CityActionTest, HoverFollowsTheModes) {
     EXPECT_EQ(mouseMoveAction(city, sel_mode_none, 150, 150, 400, false, reset).hovered, nullptr);
     EXPECT_EQ(mouseMoveAction(city, sel_mode_no_hover, 101, 100, 400, false, reset).hovered, nullptr);
     EXPECT_EQ(mouseMoveAction(city, sel_mode_disconnect, 101, 100, 400, false, reset).hovered, nullptr);
+}
+
+// What a click would pick is known before it: the street in the disconnect mode, the picked
+// destination in the removal mode, nothing in the drag modes.
+TEST_F(CityActionTest, HoverFindsWhatTheClickOfTheModePicks) {
+    Edge* e01 = city._cnetwork.findEdge(nodes[0], nodes[1]);
+    Edge* e12 = city._cnetwork.findEdge(nodes[1], nodes[2]);
+    e01->_screen_pos = {{150.0, 100.0, 0.0}};
+    e12->_screen_pos = {{250.0, 100.0, 0.0}};
+    city._cnetwork.findEdge(nodes[1], nodes[3])->_screen_pos = {{200.0, 150.0, 0.0}};
+    MoveResult r = hoverAt(city, sel_mode_disconnect, 240, 105, 400);
+    EXPECT_EQ(r.hoveredEdge, e12);
+    EXPECT_EQ(r.hovered, nullptr);
+    EXPECT_EQ(r.cursor, Qt::PointingHandCursor);
+    // Only picked destinations count in the removal mode: node 1 is nearer but not picked.
+    city._network_destinations = {nodes[0], nodes[2]};
+    r = hoverAt(city, sel_mode_routing_remove, 115, 100, 400);
+    EXPECT_EQ(r.hovered, nodes[0]);
+    EXPECT_EQ(hoverAt(city, sel_mode_routing_remove, 200, 100, 400).hovered, nullptr);
+    for (int mode : {sel_mode_node_off, sel_mode_node_on, sel_mode_no_hover}) {
+        r = hoverAt(city, mode, 101, 100, 400);
+        EXPECT_EQ(r.hovered, nullptr) << mode;
+        EXPECT_EQ(r.hoveredEdge, nullptr) << mode;
+    }
+    EXPECT_EQ(hoverAt(city, sel_mode_connect, 101, 100, 400).hoveredEdge, nullptr);
+    EXPECT_EQ(hoverAt(city, sel_mode_connect, 101, 100, 400).hovered, nodes[0]);
 }
 
 TEST_F(CityActionTest, PickingClicksWriteTheCityFields) {
