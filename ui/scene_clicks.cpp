@@ -146,10 +146,12 @@ void Scene::showControlPanel() {
 }
 
 void Scene::stopRunning() {
+    // The City's job, stopped as a new job request stops it: asked to stop, and waited for.
     City* city = _app._city;
-    if (!city || !city->isRunning()) return;
-    city->stopJob();
-    showToast(QStringLiteral("stopped"));
+    if (city && city->isRunning()) {
+        city->stopJob();
+        showToast(QStringLiteral("stopped"));
+    }
 }
 
 void Scene::connectPanelKeys() {

@@ -579,6 +579,7 @@ TEST_F(WindowWorkGlTest, TheStopButtonAndTheStopKeyEndALongJobWithinHalfASecond)
         EXPECT_GT(city->_progress.value(), 0.0);
         EXPECT_GT(row->_bar->value(), 0);
         EXPECT_TRUE(row->_button_stop->isEnabled());
+        if (round == 0) row->grab().save(QStringLiteral(ORLAQUIN_BINARY_DIR "/window_work_progress_row.png"));
 
         QElapsedTimer stopping;
         stopping.start();
