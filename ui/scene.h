@@ -116,7 +116,8 @@ public:
     QPolygonF _hovered_edge_outline;
     QPointF _right_press_pos;
     bool _right_click = false;
-    bool _rehover = false;  // the camera moved under a still cursor: the next frame picks again
+    // The camera moved under a still cursor: the next frame picks again (in the same network only).
+    bool _rehover = false;
 
     // One step back, as Esc and a right click take it: releases the node the connect mode holds, or
     // else leaves the click mode for the plain one. False when there was nothing to step back from.
@@ -202,7 +203,8 @@ private:
     // Esc in the panel window steps back as in the view (it never quits from there).
     void connectPanelKeys();
     // Picks again what lies under a still cursor once a frame has projected the network with a camera
-    // that moved since the last pick (_rehover, or a camera flight). Holding the City's _mutex.
+    // that moved since the last pick (the wheel, a drag, a camera key: _rehover; or a camera flight).
+    // Holding the City's _mutex.
     void refreshHover();
     // Projects the hovered street's polyline with the frame's matrices (background pass).
     void projectHoveredEdge(const QRectF& rect);

@@ -37,6 +37,7 @@ void Scene::dropStalePicks() {
     _hovered = nullptr;
     _hovered_edge = nullptr;
     _connect_from = nullptr;
+    _rehover = false;  // nothing was pointed at in the new network yet
     _picked_generation = generation;
 }
 
