@@ -478,6 +478,12 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progre
     } else {
         QMutex own;
         PairRoutes pairRoutes(network, rank_k, buffer, cache, &own, mutex);
+        // The progress counts pairs: one k-shortest search each, and the first origins of the
+        // undirected count have the most partners.
+        double m = 0.0;
+        for (char c : counted) m += c ? 1.0 : 0.0;
+        const double total = std::max(1.0, directional ? m * (m - 1.0) : m * (m - 1.0) / 2.0);
+        double done = 0.0;
         for (std::size_t i = 0; i < n; ++i) {
             if (stopRequested(progress)) return false;
             if (counted[i] && (directional || i + 1 < n)) {
@@ -489,9 +495,10 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progre
                     const std::vector<Route>& r = pairRoutes.of(f, h);
                     if (publisher.due()) publisher.publish(edgeLists(r));
                     if (!r.empty()) addRouteEdgeEnds(g, r, f, h, 1.0 / static_cast<double>(r.size()), pass);
+                    done += 1.0;
+                    setProgress(progress, std::min(100.0, 100.0 * done / total));
                 }
             }
-            setProgress(progress, 100.0 * static_cast<double>(i) / static_cast<double>(n));
         }
     }
     publisher.publish({});
@@ -607,7 +614,7 @@ bool Betweenness_Centrality_from(int rank_k, double buffer, bool singlePath, cNe
             last = edgeLists(r);
             if (publisher.due()) publisher.publish(last);
             if (!r.empty()) addRouteEdgeEnds(g, r, originNode, dn, 1.0 / static_cast<double>(r.size()), pass);
-            setProgress(progress, 100.0 * static_cast<double>(k) / static_cast<double>(n));
+            setProgress(progress, 100.0 * static_cast<double>(k + 1) / static_cast<double>(targets.size()));
         }
         publisher.publish(std::move(last));
     }

@@ -278,6 +278,37 @@ TEST(Betweenness, PublishesTiedRoutesWhileRunning) {
     EXPECT_EQ(seen.back(), 0u);   // emptied at the end
 }
 
+// The route modes over all pairs count their progress in pairs (one k-shortest search each), not in
+// origins: the first origin of the undirected count has every other node as its partner, and on a
+// large network its share alone takes minutes. Each time the route buffer is replaced, the pairs done
+// are the pairs found (each is kept in the path cache) less the one being counted.
+TEST(Betweenness, RouteModeProgressCountsPairs) {
+    for (bool directional : {false, true}) {
+        SCOPED_TRACE(directional ? "directional" : "undirected");
+        TestGraph g;
+        const int side = 30;
+        g.nodes(side * side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                if (x + 1 < side) g.edge(y * side + x, y * side + x + 1, 1.0);
+                if (y + 1 < side) g.edge(y * side + x, (y + 1) * side + x, 1.0);
+            }
+        Holder h;
+        std::vector<std::pair<double, std::size_t>> seen;  // progress, pairs found
+        const bool finished =
+            Betweenness_Centrality(2, 0.0, g.net, &h.progress, h.routes, h.mutex, h.cache, directional, true, [&] {
+                seen.emplace_back(h.progress.value(), h.cache.size());
+                if (seen.size() == 3) h.progress.requestStop();
+            });
+        EXPECT_FALSE(finished);
+        ASSERT_EQ(seen.size(), 3u);
+        const double m = double(g.n.size());
+        const double pairs = directional ? m * (m - 1.0) : m * (m - 1.0) / 2.0;
+        for (const auto& [progress, found] : seen) EXPECT_NEAR(progress, 100.0 * double(found - 1) / pairs, 1e-9);
+        EXPECT_GT(seen.back().first, 0.0);
+    }
+}
+
 // Single path to one destination: every counted node except the destination is an origin, also the
 // last node of the network's order, and the counts add to those already there.
 TEST(Betweenness, ToDestinationSinglePath) {
