@@ -25,8 +25,14 @@ ClickTarget clickTarget(int selMode) {
             return ClickTarget::Edge;
         case sel_mode_routing_remove:
             return ClickTarget::Destination;
-        default:
+        case sel_mode_none:
+        case sel_mode_node_off:
+        case sel_mode_node_on:
+        case sel_mode_no_hover:
             return ClickTarget::Nothing;
+        default:
+            // Any further click mode acts on the hovered node.
+            return ClickTarget::Node;
     }
 }
 
@@ -76,6 +82,8 @@ QString clickModeName(int selMode) {
             return QStringLiteral("remove routing node");
         case sel_mode_delivery_order:
             return QStringLiteral("add delivery order");
+        case 22:  // the Routing tab's "add supplier" button
+            return QStringLiteral("add supplier");
         default:
             return QStringLiteral("mode %1").arg(selMode);
     }

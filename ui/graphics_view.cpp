@@ -96,3 +96,9 @@ void GraphicsView::closeEvent(QCloseEvent* event) {
     }
     QGraphicsView::closeEvent(event);
 }
+
+bool GraphicsView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Leave)
+        if (auto* s = qobject_cast<Scene*>(scene())) s->pointerLeft();
+    return QGraphicsView::viewportEvent(event);
+}

@@ -141,6 +141,8 @@ public:
     // windows), raised and active.
     void showControlPanel();
 
+    // The pointer left the view: a click there picks nothing until the pointer is back.
+    void pointerLeft();
     // Forgets the hovered and held nodes when the City has freed the network they belong to.
     void dropStalePicks();
     // Starts the fading message.

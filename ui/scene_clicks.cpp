@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QShortcut>
+#include <algorithm>
 
 #include "app.h"
 #include "city.h"
@@ -55,6 +56,13 @@ bool Scene::stepBack() {
         return true;
     }
     return leaveClickMode();
+}
+
+void Scene::pointerLeft() {
+    _hovered = nullptr;
+    _hovered_edge = nullptr;
+    _hovered_edge_outline.clear();
+    _rehover = false;
 }
 
 void Scene::refreshHover() {
@@ -123,7 +131,11 @@ void Scene::paintClickFeedback(QPainter& p, const QRectF& rect) {
         const QFontMetrics fm(_data_font);
         const int tw = fm.horizontalAdvance(line);
         const int th = fm.height();
-        const QRectF box(rect.x() + rect.width() - tw - 24, rect.y() + 8, tw + 14, th + 8);
+        // Bottom centre, on the row of the scale bar and clear of it: the corners and the top hold the
+        // data text, the legends, the logo and the scale bar.
+        const double bw = tw + 14, bh = th + 8;
+        const double left = std::max(rect.width() / 5.0 + 60.0, (rect.width() - bw) / 2.0);
+        const QRectF box(rect.x() + left, rect.y() + rect.height() - bh - 4, bw, bh);
         const int g = black ? 255 : 0;
         p.setPen(QPen(QColor(g, g, g, 120), 1));
         p.setBrush(black ? QColor(0, 0, 0, 200) : QColor(255, 255, 255, 220));

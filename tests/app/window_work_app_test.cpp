@@ -293,6 +293,14 @@ TEST_F(WindowWorkGlTest, TheNearerOfTwoNodesInTheRadiusIsHighlightedAndPicked) {
     EXPECT_GT(highlightPixels(shown, screenOf(later), 14) - highlightPixels(plain, screenOf(later), 14), 20);
     EXPECT_EQ(highlightPixels(shown, screenOf(earlier), 4), highlightPixels(plain, screenOf(earlier), 4));
 
+    // The pointer leaving the view takes the highlight with it; back in the view, it is there again.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(v.view->viewport(), &leave);
+    EXPECT_EQ(v.scene->_hovered, nullptr);
+    EXPECT_LE(highlightPixels(grab(v.scene, v.view), screenOf(later), 14), highlightPixels(plain, screenOf(later), 14));
+    moveTo(v, cursor);
+    ASSERT_EQ(v.scene->_hovered, later);
+
     click(v, cursor);
     EXPECT_EQ(v.scene->_connect_from, later);
     EXPECT_TRUE(later->_selected);
@@ -352,7 +360,9 @@ TEST_F(WindowWorkGlTest, TheStreetUnderTheCursorIsHighlightedInTheDisconnectMode
 
 TEST_F(WindowWorkGlTest, TheOverlayNamesTheClickModeAndEscOrARightClickLeavesIt) {
     View& v = view();
-    const QRect corner(v.view->viewport()->width() - 420, 0, 420, 40);
+    // The line sits at the bottom, between the scale bar and the logo.
+    const int vw = v.view->viewport()->width(), vh = v.view->viewport()->height();
+    const QRect corner(vw / 5 + 40, vh - 40, vw - vw / 5 - 40 - 170, 40);
     auto cornerInk = [&](const QImage& image) {
         int n = 0;
         for (int y = corner.top(); y < corner.bottom(); ++y)
@@ -486,6 +496,28 @@ TEST_F(WindowWorkGlTest, SaveAsksForTheNetworkFileAndACancelledDialogKeepsThePro
     EXPECT_TRUE(QFileInfo::exists(name + QStringLiteral(".ntwk2")));
     EXPECT_FALSE(app()._city->hasUnsavedEdits());
     EXPECT_FALSE(v.view->isVisible());
+
+    // The saved file, dropped on the window again, holds the edit and nothing unsaved: Esc quits at
+    // once.
+    auto switchedOff = [] {
+        int n = 0;
+        for (const auto& entry : app()._city->_cnetwork._edges) n += entry.second->_active ? 0 : 1;
+        return n;
+    };
+    const int off = switchedOff();
+    ASSERT_GT(off, 0);
+    View& again = view(name + QStringLiteral(".ntwk2"));
+    ASSERT_EQ(app()._city->_filename, name + QStringLiteral(".ntwk2"));
+    EXPECT_EQ(switchedOff(), off);
+    EXPECT_FALSE(app()._city->hasUnsavedEdits());
+    int asked = 0;
+    setQuitQuestion([&] {
+        ++asked;
+        return QuitAnswer::Cancel;
+    });
+    key(again, Qt::Key_Escape);
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(again.view->isVisible());
 }
 
 TEST_F(WindowWorkGlTest, ClosingTheMainWindowWithUnsavedEditsAsksToo) {
