@@ -34,6 +34,12 @@ double jobProgressPercent(City& city) {
     return std::clamp(percent, 0.0, 100.0);
 }
 
+QString jobProgressText(double percent) {
+    // Enough decimals that a job which moves slowly (a long all-pairs search) is seen to move.
+    const int decimals = percent < 0.1 ? 3 : percent < 1.0 ? 2 : 1;
+    return QStringLiteral("%1 %").arg(percent, 0, 'f', decimals);
+}
+
 JobProgressRow::JobProgressRow(Scene* root, QWidget* parent) : QWidget(parent), _root(root) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 4);
@@ -72,5 +78,5 @@ void JobProgressRow::slot_refresh() {
     const double percent = jobProgressPercent(*city);
     _bar->setRange(0, kBarSteps);
     _bar->setValue(int(std::lround(percent * kBarSteps / 100.0)));
-    _bar->setFormat(QStringLiteral("%1 %").arg(percent, 0, 'f', 1));
+    _bar->setFormat(jobProgressText(percent));
 }

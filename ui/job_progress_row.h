@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 class City;
@@ -33,3 +34,6 @@ private:
 // The running job's progress in per cent, 0..100: the City's progress, or the kriging's while a
 // contour job runs on the grid.
 double jobProgressPercent(City& city);
+
+// The row's text for a progress in per cent: one decimal, two below 1 % and three below 0.1 %.
+QString jobProgressText(double percent);
