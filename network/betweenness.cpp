@@ -496,7 +496,7 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progre
                     if (publisher.due()) publisher.publish(edgeLists(r));
                     if (!r.empty()) addRouteEdgeEnds(g, r, f, h, 1.0 / static_cast<double>(r.size()), pass);
                     done += 1.0;
-                    setProgress(progress, std::min(100.0, 100.0 * done / total));
+                    setProgressSteps(progress, std::min(done, total), total);
                 }
             }
         }
@@ -554,7 +554,7 @@ bool Betweenness_Centrality_to(int rank_k, double buffer, bool singlePath, cNetw
                 if (!r.empty())
                     addRouteEdgeEnds(g, r, f, destination, 1.0 / static_cast<double>(r.size()), pass);
             }
-            setProgress(progress, 100.0 * static_cast<double>(i) / static_cast<double>(n));
+            setProgressSteps(progress, static_cast<double>(i + 1), static_cast<double>(n));
         }
         publisher.publish(std::move(last));
     }
@@ -614,7 +614,7 @@ bool Betweenness_Centrality_from(int rank_k, double buffer, bool singlePath, cNe
             last = edgeLists(r);
             if (publisher.due()) publisher.publish(last);
             if (!r.empty()) addRouteEdgeEnds(g, r, originNode, dn, 1.0 / static_cast<double>(r.size()), pass);
-            setProgress(progress, 100.0 * static_cast<double>(k + 1) / static_cast<double>(targets.size()));
+            setProgressSteps(progress, static_cast<double>(k + 1), static_cast<double>(targets.size()));
         }
         publisher.publish(std::move(last));
     }
@@ -718,7 +718,7 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, int we
                             if (i >= 0) pass[static_cast<std::size_t>(i)] += w;
                         }
                 }
-                setProgress(progress, 100.0 * c / total);
+                setProgressSteps(progress, c, total);
                 c += 1.0;
             }
         }

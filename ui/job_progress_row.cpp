@@ -34,10 +34,16 @@ double jobProgressPercent(City& city) {
     return std::clamp(percent, 0.0, 100.0);
 }
 
-QString jobProgressText(double percent) {
-    // Enough decimals that a job which moves slowly (a long all-pairs search) is seen to move.
+QString jobProgressText(double percent, double stepsDone, double stepsTotal) {
+    // Enough decimals that a job which moves slowly is seen to move, and for a job that counts its
+    // steps (the pairs of an all-pairs search) the count, which moves with every step.
     const int decimals = percent < 0.1 ? 3 : percent < 1.0 ? 2 : 1;
-    return QStringLiteral("%1 %").arg(percent, 0, 'f', decimals);
+    QString text = QStringLiteral("%1 %").arg(percent, 0, 'f', decimals);
+    if (stepsTotal > 0.0 && std::isfinite(stepsTotal) && stepsDone >= 0.0)
+        text += QStringLiteral("  (%1 / %2)")
+                    .arg(qint64(std::min(stepsDone, stepsTotal)))
+                    .arg(qint64(std::min(stepsTotal, 9e18)));
+    return text;
 }
 
 JobProgressRow::JobProgressRow(Scene* root, QWidget* parent) : QWidget(parent), _root(root) {
@@ -78,5 +84,5 @@ void JobProgressRow::slot_refresh() {
     const double percent = jobProgressPercent(*city);
     _bar->setRange(0, kBarSteps);
     _bar->setValue(int(std::lround(percent * kBarSteps / 100.0)));
-    _bar->setFormat(jobProgressText(percent));
+    _bar->setFormat(jobProgressText(percent, city->_progress.stepsDone(), city->_progress.stepsTotal()));
 }

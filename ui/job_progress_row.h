@@ -35,5 +35,6 @@ private:
 // contour job runs on the grid.
 double jobProgressPercent(City& city);
 
-// The row's text for a progress in per cent: one decimal, two below 1 % and three below 0.1 %.
-QString jobProgressText(double percent);
+// The row's text for a progress in per cent: one decimal, two below 1 % and three below 0.1 %; when
+// the job counts its steps (a total above 0), then how many of them are done.
+QString jobProgressText(double percent, double stepsDone = 0.0, double stepsTotal = 0.0);

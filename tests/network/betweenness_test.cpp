@@ -295,16 +295,23 @@ TEST(Betweenness, RouteModeProgressCountsPairs) {
             }
         Holder h;
         std::vector<std::pair<double, std::size_t>> seen;  // progress, pairs found
+        std::vector<std::pair<double, double>> steps;       // pairs done, of all pairs
         const bool finished =
             Betweenness_Centrality(2, 0.0, g.net, &h.progress, h.routes, h.mutex, h.cache, directional, true, [&] {
                 seen.emplace_back(h.progress.value(), h.cache.size());
+                steps.emplace_back(h.progress.stepsDone(), h.progress.stepsTotal());
                 if (seen.size() == 3) h.progress.requestStop();
             });
         EXPECT_FALSE(finished);
         ASSERT_EQ(seen.size(), 3u);
         const double m = double(g.n.size());
         const double pairs = directional ? m * (m - 1.0) : m * (m - 1.0) / 2.0;
-        for (const auto& [progress, found] : seen) EXPECT_NEAR(progress, 100.0 * double(found - 1) / pairs, 1e-9);
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            const double done = double(seen[i].second - 1);
+            EXPECT_NEAR(seen[i].first, 100.0 * done / pairs, 1e-9);
+            EXPECT_EQ(steps[i].first, done);
+            EXPECT_EQ(steps[i].second, i == 0 ? 0.0 : pairs);  // nothing counted before the first pair
+        }
         EXPECT_GT(seen.back().first, 0.0);
     }
 }

@@ -16,6 +16,10 @@ TEST(JobProgressTextTest, KeepsDecimalsThatMove) {
         {42.24, "42.2 %"}, {100.0, "100.0 %"},
     };
     for (const Case& c : cases) EXPECT_EQ(jobProgressText(c.percent).toStdString(), c.text) << c.percent;
+    // A job that counts its steps shows how many are done.
+    EXPECT_EQ(jobProgressText(0.0022, 137, 6012000).toStdString(), "0.002 %  (137 / 6012000)");
+    EXPECT_EQ(jobProgressText(50.0, 3, 6).toStdString(), "50.0 %  (3 / 6)");
+    EXPECT_EQ(jobProgressText(50.0, 3, 0).toStdString(), "50.0 %");
 }
 
 }  // namespace
