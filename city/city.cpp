@@ -30,6 +30,7 @@ City::City() : QThread(nullptr), _isEvaluated(kEvaluatedFlagCount, false) {
     _max_pagerank_steps = scriptInt("max_pagerank_steps", 10000);
     resetEvaluationFlags();
     _spatial_tool = new SpatialToolBase;
+    markContentSaved();  // nothing to lose yet
     // GDAL's data folder next to the program, when there is one; otherwise GDAL keeps its own.
     if (QDir("gdal-data").exists()) CPLSetConfigOption("GDAL_DATA", "gdal-data");
     // Never leave a job running into the destruction of what it reads (settings, network, view).
@@ -328,6 +329,7 @@ void City::saveNetwork(QString fileName) {
     }
     QString error;
     if (Packet_City(*this).save(fileName, &error)) {
+        markContentSaved();
         _status_text = QString("saved %1").arg(name);
         std::printf("saved %s\n", qPrintable(fileName));
         return;
@@ -351,6 +353,7 @@ void City::autoSave(QString note) {
     for (int i = 2; QFileInfo::exists(fileName); ++i) fileName = QString("%1_%2.ntwk").arg(base).arg(i);
     QString error;
     if (Packet_City(*this).save(fileName, &error)) {
+        markContentSaved();
         std::printf("saved %s\n", qPrintable(fileName));
         return;
     }

@@ -138,6 +138,12 @@ public:
     // Appends the element to the element layer of that name, or to a new layer at the end.
     void addAreaElement(QString layerName, Element element);
 
+    // Whether the user has changed the network since it was loaded or saved: switched or connected
+    // streets and nodes, edge weights and load factors, delivery orders. A load and every save (by
+    // hand or automatic) mark the current state as saved. Both take _mutex.
+    bool hasUnsavedEdits();
+    void markContentSaved();
+
     // Copies the nodes' search state into _search_info and publishes it under _mutex (taken here).
     // Runs after every job; whoever else searches calls it on the thread that searched, while no
     // other search runs.
@@ -359,6 +365,10 @@ private:
     bool loadStopped(const ModelLoad& load);
     // Ends a load that changes nothing: the status text (also printed) and singal_network_generated.
     void loadFailed(const QString& text);
+
+    void markContentSavedLocked();
+    // The digest of the editable content when it was last loaded or saved (city_saved.cpp).
+    std::atomic<std::uint64_t> _saved_content{0};
 
     // Depth of changePathInputs calls on the GUI thread.
     int _path_change_depth = 0;

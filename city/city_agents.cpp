@@ -114,7 +114,12 @@ void City::runAgents() {
             touchDrawing();
         }
         std::printf("path cache %zu\n", _map_path.size());
-        _progress.set((1.0 - double(active) / double(count)) * 100.0);
+        // How far the agents have walked, not only how many have arrived: a run whose agents all walk
+        // long routes moves too. Below 100 until the last one stops; never back.
+        double walked = 0.0;
+        for (const Agent* a : _agents) walked += a->walked();
+        const double percent = active > 0 ? std::min(99.9, walked / double(count) * 100.0) : 100.0;
+        if (percent > _progress.value()) _progress.set(percent);
         if (active > 0 && !pause(_agent_interval_ms, _progress)) return restore();
     }
 

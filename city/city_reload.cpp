@@ -427,6 +427,7 @@ void City::swapInLoadedNetwork(LoadedNetwork& loaded) {
         _network_valid = loaded.valid;
         _directedgraph = loaded.directed;
         _isLoaded = true;
+        markContentSavedLocked();  // what was loaded is what the file holds
         touchDrawing();
     }
     old.clear();

@@ -70,9 +70,14 @@ Agent::Agent(int id, Node* start, Node* destination, cNetwork& network, PathCach
         const double c = std::min(e->cost(e->_node_a), e->cost(e->_node_b));
         if (c > 0.0 && c < 1e12) length += c;
     }
-    _max_steps =
-        kStepCapFactor * (static_cast<long long>(length / _speed) + static_cast<long long>(_path.size())) +
-        kStepCapFloor;
+    _expected_steps = static_cast<long long>(length / _speed) + static_cast<long long>(_path.size());
+    _max_steps = kStepCapFactor * _expected_steps + kStepCapFloor;
+}
+
+double Agent::walked() const {
+    if (!_active) return 1.0;
+    if (_expected_steps <= 0) return 0.0;
+    return std::min(1.0, static_cast<double>(_steps) / static_cast<double>(_expected_steps));
 }
 
 void Agent::arrive() {

@@ -39,8 +39,10 @@ public:
     bool _active = true;
     unsigned int _hops = 0;
     double _speed = 60.0;
-    // Steps taken plus nodes passed so far, and the number at which the agent gives up.
+    // Steps taken plus nodes passed so far, the number a sound walk of its route takes, and the number
+    // at which the agent gives up.
     long long _steps = 0;
+    long long _expected_steps = 0;
     long long _max_steps = 0;
     // How the walk ended: at the destination, or stopped at the step cap or before a street it may not
     // enter (all false while it walks, and for an agent created without a route).
@@ -51,6 +53,10 @@ public:
     // The safety net: this many times the steps of a walk along the first path, and this many more.
     static constexpr long long kStepCapFactor = 100;
     static constexpr long long kStepCapFloor = 10000;
+
+    // How much of its walk the agent has done, 0..1: 1 once it has stopped, otherwise its steps over
+    // the steps a sound walk takes (re-plans may make it longer; it stays at 1 then).
+    double walked() const;
 
 private:
     // The routes cached for {from, to}, found and cached when there are none yet.

@@ -93,8 +93,7 @@ public:
         add(*routes, o, d, weight, pass, odd);
         if (_shown) _shown(*routes);
         const long long done = _done.fetch_add(1) + 1;
-        if (_total > 0 && (done & 15) == 0)
-            setProgress(_progress, 100.0 * static_cast<double>(done) / _total);
+        if (_total > 0) setProgressSteps(_progress, static_cast<double>(done), static_cast<double>(_total));
         return routes;
     }
 

@@ -138,6 +138,31 @@ private:
     std::unordered_map<const Cluster*, std::vector<double>> _sums;
 };
 
+// The progress of one run as a span of per cent: each phase reports its own fraction done, placed in
+// the share of the whole run the phase takes. Never goes back.
+class PhaseProgress {
+public:
+    explicit PhaseProgress(Progress* progress) : _progress(progress) {}
+    // The next phase runs from where the last one ended and takes `share` (0..1) of what remains.
+    void next(double share) {
+        _begin = _end;
+        if (share >= 1.0)
+            _end = 100.0;
+        else if (share > 0.0)
+            _end = _begin + (100.0 - _begin) * share;
+    }
+    void at(double fraction) {
+        if (!_progress || !(fraction >= 0.0)) return;
+        const double percent = fraction >= 1.0 ? _end : _begin + (_end - _begin) * fraction;
+        if (percent > _progress->value()) _progress->set(percent);
+    }
+
+private:
+    Progress* _progress;
+    double _begin = 0.0;
+    double _end = 0.0;
+};
+
 // The merge log: every line goes to standard output and, when the file could be opened, to the file.
 class MergeLog {
 public:
@@ -202,11 +227,20 @@ std::vector<Cluster> ward(cNetwork& network, const ElementLayer& layer, int k, P
     std::printf("gens %zu\n", items.size());
     DistanceSums sums(network, items.size());
 
+    // The run's share of each phase, counted in searches: one per item for the nearest pairs, about
+    // six per cluster for the merge candidates (one search and five union costs), about seven per
+    // merge. Until the pairs are known, every item counts as a cluster of its own.
+    PhaseProgress phases(progress);
+    const double n = static_cast<double>(items.size());
+    const double mergesAtMost = std::max(0.0, n - k);
+    phases.next(n / (n + 6.0 * n + 7.0 * mergesAtMost));
+
     // Nearest pairs: every item's nearest other item (the first among equals).
     std::vector<std::vector<double>> fromItem;
     std::vector<int> nearest(items.size(), -1);
     for (std::size_t a = 0; a < items.size(); ++a) {
         if (stopRequested(progress)) return {};
+        phases.at(a / n);
         dijkstraSimple(items[a], network, false, false, false);
         if (sums.kept()) fromItem.push_back(sums.snapshot());
         double best = DBL_MAX;
@@ -249,6 +283,7 @@ std::vector<Cluster> ward(cNetwork& network, const ElementLayer& layer, int k, P
     }
     fromItem.clear();
     if (stopRequested(progress)) return {};
+    phases.at(1.0);
 
     auto publish = [&]() {
         std::vector<PCluster> records;
@@ -272,10 +307,13 @@ std::vector<Cluster> ward(cNetwork& network, const ElementLayer& layer, int k, P
         candidates.emplace(a, b, finiteCost(cost));
     };
     // Every cluster with its five nearest later clusters.
+    bool reportCandidates = true;  // the first build is a phase of its own; rebuilds count to their merge
     auto buildCandidates = [&]() {
         candidates.clear();
+        const double count = static_cast<double>(clusters.list.size());
         for (std::size_t i = 0; i + 1 < clusters.list.size(); ++i) {
             if (stopRequested(progress)) return false;
+            if (reportCandidates) phases.at(i / count);
             Cluster* a = clusters.list[i];
             for (Cluster* b : nearestClusters(network, clusters.list, a, true)) addCandidate(a, b);
         }
@@ -286,7 +324,12 @@ std::vector<Cluster> ward(cNetwork& network, const ElementLayer& layer, int k, P
     const std::size_t h0 = h;
     const std::size_t target = static_cast<std::size_t>(k);
     if (h > target) {
+        const double building = 6.0 * static_cast<double>(h0);
+        const double merging = 7.0 * static_cast<double>(h0 - target);
+        phases.next(building / (building + merging));
         if (!buildCandidates()) return {};
+        reportCandidates = false;
+        phases.next(1.0);
         while (true) {
             if (stopRequested(progress)) return {};
             log.counts(clusters.list);
@@ -304,7 +347,7 @@ std::vector<Cluster> ward(cNetwork& network, const ElementLayer& layer, int k, P
             clusters.remove(t);
             for (Cluster* b : nearestClusters(network, clusters.list, s, false)) addCandidate(s, b);
             h = clusters.list.size();
-            setProgress(progress, (1.0 - double(h - target) / double(h0 - target)) * 100.0);
+            phases.at(1.0 - double(h - target) / double(h0 - target));
             publish();
             if (h <= target || h == 1) break;
         }
@@ -355,17 +398,27 @@ double unionSquaredDistances(const Cluster& a, const Cluster& b) {
 // kept (memory grows with the square of the count); beyond, costs are formed again where needed.
 class PairCosts {
 public:
-    PairCosts(const std::vector<Cluster*>& list, std::size_t cachedClusters, const Progress* progress)
+    // `done` hears the fraction of the pairs formed so far.
+    PairCosts(const std::vector<Cluster*>& list, std::size_t cachedClusters, const Progress* progress,
+              const std::function<void(double)>& done)
         : _list(list), _n(list.size()), _cached(_n <= cachedClusters), _alive(_n, true), _best(_n) {
+        // Row i holds n - 1 - i pairs; the rows before it hold all but the last (n - i)(n - i - 1) / 2.
+        const double all = double(_n) * double(_n);
+        auto report = [&](std::size_t i, double offset) {
+            const double left = double(_n - i);
+            done(offset + (all - left * left) / all * (_cached ? 0.5 : 1.0));
+        };
         if (_cached) {
             _costs.assign(_n * (_n > 0 ? _n - 1 : 0) / 2, DBL_MAX);
             for (std::size_t i = 0; i < _n; ++i) {
                 if (stopRequested(progress)) return;
+                report(i, 0.0);
                 for (std::size_t j = i + 1; j < _n; ++j) stored(i, j) = pairCost(i, j);
             }
         }
         for (std::size_t i = 0; i < _n; ++i) {
             if (stopRequested(progress)) return;
+            report(i, _cached ? 0.5 : 0.0);
             rescan(i);
         }
         _complete = true;
@@ -456,10 +509,20 @@ std::vector<Cluster> wardEuclid(cNetwork& network, const ElementLayer& layer, in
     resetClusterLabels(network);
     const std::vector<Node*> items = distinctItems(layer);
 
+    // The run's share of each phase: the starting clusters take two network searches per item (their
+    // centres); then the pair costs are formed (pairs of clusters) and the merges each form the costs
+    // of the merged cluster again. Until the starting clusters are known, every item counts as one.
+    PhaseProgress phases(progress);
+    const double n = static_cast<double>(items.size());
+    const double searches = 8.0 * n * static_cast<double>(network._nodes.size());
+    auto laterWork = [k](double c) { return c * c + 5.0 * std::max(0.0, c - k) * c; };
+    phases.next(searches / (searches + laterWork(n)));
+
     // Every item with its nearest other item (the first among equals), as a cluster of one or two.
     ClusterList clusters;
     for (std::size_t a = 0; a < items.size(); ++a) {
         if (stopRequested(progress)) return {};
+        phases.at(a / n);
         int nearest = -1;
         double best = DBL_MAX;
         for (std::size_t b = 0; b < items.size(); ++b) {
@@ -509,8 +572,11 @@ std::vector<Cluster> wardEuclid(cNetwork& network, const ElementLayer& layer, in
     const std::size_t c0 = clusters.list.size();
     const std::size_t target = static_cast<std::size_t>(k);
     if (c0 > target) {
-        PairCosts costs(clusters.list, cachedClusters, progress);
+        const double pairs = double(c0) * double(c0);
+        phases.next(pairs / laterWork(double(c0)));
+        PairCosts costs(clusters.list, cachedClusters, progress, [&](double f) { phases.at(f); });
         if (!costs.complete()) return {};
+        phases.next(1.0);
         std::size_t c = c0;
         while (true) {
             if (stopRequested(progress)) return {};
@@ -530,9 +596,9 @@ std::vector<Cluster> wardEuclid(cNetwork& network, const ElementLayer& layer, in
             clusters.remove(b);
             costs.merged(i, j);
             c = clusters.list.size();
-            const double done = (1.0 - double(c - target) / double(c0 - target)) * 100.0;
-            setProgress(progress, done);
-            std::printf("progress %g\n", done);
+            const double done = 1.0 - double(c - target) / double(c0 - target);
+            phases.at(done);
+            std::printf("progress %g\n", done * 100.0);
             if (c <= target) break;
         }
     }

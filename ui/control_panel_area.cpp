@@ -19,7 +19,35 @@ bool ControlPanelArea::event(QEvent* event) {
 
 void ControlPanelArea::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
+    placeFooter();
     fitInner();
+}
+
+void ControlPanelArea::setFooter(QWidget* footer) {
+    _footer = footer;
+    if (!footer) {
+        setViewportMargins(0, 0, 0, 0);
+        return;
+    }
+    footer->setParent(this);
+    setViewportMargins(0, 0, 0, footer->sizeHint().height());
+    placeFooter();
+    footer->show();
+}
+
+void ControlPanelArea::placeFooter() {
+    if (!_footer) return;
+    // Under the viewport, beside the vertical scroll bar (which runs down to the window's bottom).
+    const QRect inside = contentsRect();
+    const QRect view = viewport()->geometry();
+    const int h = _footer->sizeHint().height();
+    _footer->setGeometry(view.left(), inside.bottom() + 1 - h, view.width(), h);
+}
+
+bool ControlPanelArea::viewportEvent(QEvent* event) {
+    // The viewport narrows and widens as the vertical scroll bar comes and goes.
+    if (event->type() == QEvent::Resize) placeFooter();
+    return QScrollArea::viewportEvent(event);
 }
 
 void ControlPanelArea::fitInner() {

@@ -11,12 +11,19 @@ class ControlPanelArea : public QScrollArea {
 public:
     explicit ControlPanelArea(QWidget* inner);
 
+    // A row kept under the scrolling panel, always in sight (the job's progress row); it becomes a
+    // child of this window.
+    void setFooter(QWidget* footer);
+
     QWidget* _inner;
+    QWidget* _footer = nullptr;
 
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void fitInner();
+    void placeFooter();
 };

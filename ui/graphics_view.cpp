@@ -1,5 +1,6 @@
 #include "graphics_view.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScreen>
@@ -85,4 +86,19 @@ void GraphicsView::resizeEvent(QResizeEvent* event) {
         return;
     }
     if (QGraphicsScene* s = scene()) s->setSceneRect(0, 0, viewport()->width(), viewport()->height());
+}
+
+void GraphicsView::closeEvent(QCloseEvent* event) {
+    auto* s = qobject_cast<Scene*>(scene());
+    if (s && !s->_quit_confirmed && !s->confirmQuit()) {
+        event->ignore();
+        return;
+    }
+    QGraphicsView::closeEvent(event);
+}
+
+bool GraphicsView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Leave)
+        if (auto* s = qobject_cast<Scene*>(scene())) s->pointerLeft();
+    return QGraphicsView::viewportEvent(event);
 }

@@ -22,6 +22,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Closing the window ends the program: with unsaved edits the scene asks first (Scene::confirmQuit).
+    void closeEvent(QCloseEvent* event) override;
+    // The pointer leaving the view leaves nothing hovered (Scene::pointerLeft).
+    bool viewportEvent(QEvent* event) override;
 
 private:
     QRect _framed_geometry;  // where the window was when its frame was last taken away

@@ -28,7 +28,7 @@ constexpr KeyEntry kPlainKeys[] = {
     {Qt::Key_P, KeyAction::Perspective},         {Qt::Key_R, KeyAction::ToggleRoutes},
     {Qt::Key_S, KeyAction::ToggleHeatColors},    {Qt::Key_T, KeyAction::ToggleDataText},
     {Qt::Key_Up, KeyAction::PointSizeUp},        {Qt::Key_Down, KeyAction::PointSizeDown},
-    {Qt::Key_Escape, KeyAction::Escape},
+    {Qt::Key_Escape, KeyAction::Escape},         {Qt::Key_X, KeyAction::StopJob},
 };
 
 template <std::size_t N>

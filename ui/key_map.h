@@ -29,6 +29,7 @@ enum class KeyAction {
     PointSizeUp,            // Up
     PointSizeDown,          // Down
     Escape,                 // Esc
+    StopJob,                // X
 };
 
 KeyAction keyAction(int key, Qt::KeyboardModifiers modifiers);

@@ -9,6 +9,7 @@
 #include "message_box.h"
 #include "message_sink.h"
 #include "opengl_check.h"
+#include "quit_question.h"
 #include "scene.h"
 
 #include <cstdio>
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
         const QList<Message> early = recordedMessages();
         installMessageBoxHandler();
         for (const Message& m : early) showMessageBox(m);
+        installQuitQuestionBox();
     }
     setBeepHandler([]() { QApplication::beep(); });
     app.createCity();

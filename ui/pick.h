@@ -19,17 +19,23 @@ int hitRangeSquared(int hitRange);
 // (x - cx)^2 + (y - cy)^2 + depth^2 < hitRange2 (strict).
 bool withinPickRadius(const std::array<double, 3>& screenPos, double cx, double cy, int hitRange2);
 
-// The hovered node: the first node of `nodes` within the radius whose number of active edges is not 2
-// (any number with `eval2edgenodes`); active or not does not matter. The earliest node wins even when a
-// later one is nearer. Null when none.
+// The squared distance the pick radius is tested against: (x - cx)^2 + (y - cy)^2 + depth^2.
+double pickDistance2(const std::array<double, 3>& screenPos, double cx, double cy);
+
+// The pick functions below take what lies nearest to the cursor within the radius (by pickDistance2);
+// of equally near ones, the earliest in the list's order.
+
+// The hovered node: the nearest node of `nodes` within the radius whose number of active edges is not
+// 2 (any number with `eval2edgenodes`); active or not does not matter. Null when none.
 Node* pickHoverNode(const std::vector<Node*>& nodes, double cx, double cy, int hitRange2,
                     bool eval2edgenodes);
 
 // Every node within the radius, in `nodes` order.
 std::vector<Node*> pickNodesInRange(const std::vector<Node*>& nodes, double cx, double cy, int hitRange2);
 
-// The first edge of the map (map order) whose projected midpoint is within the radius, or null.
+// The edge of the map whose projected midpoint is nearest within the radius (map order among equals),
+// or null.
 Edge* pickEdge(const EdgeMap& edges, double cx, double cy, int hitRange2);
 
-// The first node of the set (set order) within the radius, or null.
+// The node of the set nearest within the radius (set order among equals), or null.
 Node* pickSetNode(const std::set<Node*, NodeOrder>& nodes, double cx, double cy, int hitRange2);

@@ -20,6 +20,7 @@
 #include "app.h"
 #include "city.h"
 #include "grid.h"
+#include "job_progress_row.h"
 #include "message_sink.h"
 #include "control_panel.h"
 #include "control_panel_area.h"
@@ -109,9 +110,14 @@ Scene::Scene(App& app) : QGraphicsScene(nullptr), _app(app) {
     _controlpanelarea->move(10, 10);
     // Closing the main window ends the program, even while the panel window is open.
     _controlpanelarea->setAttribute(Qt::WA_QuitOnClose, false);
+    _controlpanelarea->setFooter(new JobProgressRow(this, _controlpanelarea));
+    connectPanelKeys();
     _controlpanelarea->show();
 
-    _databoard = new QPlainTextEdit(_controlpanel);
+    // A window of its own, not a child of the panel window: a window manager that minimises a window
+    // together with its transient children would otherwise take the panel with the board.
+    _databoard = new QPlainTextEdit(nullptr);
+    _databoard->setAttribute(Qt::WA_QuitOnClose, false);
     // Long tables lay out line by line, as plain text.
     _databoard->setLineWrapMode(QPlainTextEdit::NoWrap);
     _databoard->setUndoRedoEnabled(false);
@@ -136,6 +142,7 @@ Scene::~Scene() {
     // In the program the scene lives until the process ends; a test that deletes it also closes
     // the windows the scene made. The drawing widget belongs to the view (its viewport).
     delete _routingsettingpanel;
+    delete _databoard;
     delete _controlpanelarea;
 }
 
@@ -259,6 +266,7 @@ void Scene::drawBackground(QPainter* painter, const QRectF& rect) {
         glPushAttrib(0xFFFFF);
         _opengldraw->drawNetwork(city, rect, _sel_mode);
         _opengldraw->callNetworkList(city);
+        projectHoveredEdge(rect);
         glPopAttrib();
     }
     painter->endNativePainting();

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointF>
+#include <QPolygonF>
 #include <QString>
 #include <QUrl>
 #include <algorithm>
@@ -110,7 +111,40 @@ public:
     std::uint64_t _picked_generation = 0;  // network generation that _hovered and _connect_from belong to
     bool _drag_reset = false;              // this node-off / node-on drag has reset the evaluation flags
     NodeLegendTracker _node_legend;        // the legend of the node colours and the values it describes
+    // What a click picks, shown before the click (scene_clicks.cpp): the street under the cursor in
+    // the disconnect mode, its polyline in window points as the last frame projected it, and a right
+    // button press that has not yet moved far enough to be a camera drag.
+    Edge* _hovered_edge = nullptr;
+    QPolygonF _hovered_edge_outline;
+    QPointF _right_press_pos;
+    bool _right_click = false;
+    // The camera moved under a still cursor: the next frame picks again (in the same network only).
+    bool _rehover = false;
 
+    // One step back, as Esc and a right click take it: releases the node the connect mode holds, or
+    // else leaves the click mode for the plain one. False when there was nothing to step back from.
+    bool stepBack();
+    // Leaves the click mode for the plain one (releasing a held connect node); false when plain already.
+    bool leaveClickMode();
+    // Ends the program as Esc does: asks first when the network has edits that are not saved
+    // (confirmQuit), then saves the camera to "var/camera.ini" and closes every window. False when the
+    // user chose to stay.
+    bool quitProgram();
+    // Whether the program may end: true at once without unsaved edits; otherwise asks (save / quit
+    // without saving / cancel). Save asks for the network file and saves it; a cancelled dialog or a
+    // failed save keeps the program running.
+    bool confirmQuit();
+    bool _quit_confirmed = false;  // quitProgram is closing the windows: the main window asks no more
+
+    // Stops what runs in the background: the City's job, exactly as a new job request stops it (the
+    // "stop" button of the panel window's progress row and the X key of the view).
+    void stopRunning();
+    // Key 1: shows the control-panel window whatever state it is in (hidden, minimised, behind other
+    // windows), raised and active.
+    void showControlPanel();
+
+    // The pointer left the view: a click there picks nothing until the pointer is back.
+    void pointerLeft();
     // Forgets the hovered and held nodes when the City has freed the network they belong to.
     void dropStalePicks();
     // Starts the fading message.
@@ -170,6 +204,17 @@ private:
     // may be delivered after the next job has started, or twice for one idle period.
     bool takeFinishedJob(std::uint64_t& handledGeneration) const;
     void stepAutoslide();
+    // Esc in the panel window steps back as in the view (it never quits from there).
+    void connectPanelKeys();
+    // Picks again what lies under a still cursor once a frame has projected the network with a camera
+    // that moved since the last pick (the wheel, a drag, a camera key: _rehover; or a camera flight).
+    // Holding the City's _mutex.
+    void refreshHover();
+    // Projects the hovered street's polyline with the frame's matrices (background pass).
+    void projectHoveredEdge(const QRectF& rect);
+    // Draws the highlight of what a click picks and the line naming the click mode (overlay pass,
+    // holding the City's _mutex).
+    void paintClickFeedback(QPainter& painter, const QRectF& rect);
 
     FrameGate* _frame_gate = nullptr;
     std::uint64_t _databoard_generation = 0;

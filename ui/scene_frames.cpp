@@ -42,7 +42,8 @@ std::vector<double> Scene::frameKey() {
 
     k.insert(k.end(), {double(_show_data_text), double(_show_node_info), double(_show_edge_labels),
                        double(_show_element_labels), double(_show_texture), double(_sel_mode),
-                       pointerKey(_connect_from), double(_label_font_size), textKey(_toast),
+                       pointerKey(_connect_from), pointerKey(_hovered), pointerKey(_hovered_edge),
+                       double(_label_font_size), textKey(_toast),
                        double(_toast_alpha > 0.0), textKey(_status),
                        double(_sorted_edges.size()), _edge_length_average});
     if (_sel_mode == 8 && _connect_from) k.insert(k.end(), {_cursor_pos.x(), _cursor_pos.y()});

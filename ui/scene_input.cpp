@@ -35,7 +35,9 @@ void Scene::dropStalePicks() {
     const std::uint64_t generation = city->networkGeneration();
     if (generation == _picked_generation) return;
     _hovered = nullptr;
+    _hovered_edge = nullptr;
     _connect_from = nullptr;
+    _rehover = false;  // nothing was pointed at in the new network yet
     _picked_generation = generation;
 }
 
@@ -45,6 +47,9 @@ void Scene::showToast(const QString& text) {
 }
 
 namespace {
+
+// How far (Manhattan, in pixels) a right press may move and still count as a click.
+constexpr int kRightClickSlop = 4;
 
 VisualPanel* visualPanel(Scene* scene) {
     return scene->_controlpanel ? scene->_controlpanel->_visualpanel : nullptr;
@@ -61,7 +66,12 @@ bool Scene::saveScreenShot() {
 
 void Scene::keyPressEvent(QKeyEvent* event) {
     City* city = _app._city;
-    switch (keyAction(event->key(), event->modifiers())) {
+    const KeyAction action = keyAction(event->key(), event->modifiers());
+    // The camera moves under a still cursor: what lies under it is picked again in the next frame.
+    if (action == KeyAction::DefaultCamera || action == KeyAction::Orthographic ||
+        action == KeyAction::Perspective)
+        _rehover = true;
+    switch (action) {
         // The visual panel's own widgets, so that their slots run.
         case KeyAction::CircleSizeDown:
             if (VisualPanel* p = visualPanel(this)) p->_slider_0->setValue(sliderStepDown(p->_slider_0->value()));
@@ -123,7 +133,7 @@ void Scene::keyPressEvent(QKeyEvent* event) {
             slot_apply_reset_edge_weight();
             break;
         case KeyAction::ShowControlPanel:
-            if (_controlpanelarea) _controlpanelarea->show();
+            showControlPanel();
             break;
         case KeyAction::ToggleEdges:
             _opengldraw->_show_edges = !_opengldraw->_show_edges;
@@ -160,13 +170,12 @@ void Scene::keyPressEvent(QKeyEvent* event) {
             _opengldraw->_point_size = pointSizeDown(_opengldraw->_point_size);
             break;
         case KeyAction::Escape:
-            dropStalePicks();
-            if (connectEscape(_connect_from)) {
-                if (city) city->touchDrawing();  // the held node's ring goes
-                break;
-            }
-            _camera.save("var/camera.ini", QString());
-            QApplication::closeAllWindows();
+            // A held connect node is released first, then the click mode is left; only then Esc quits.
+            if (stepBack()) break;
+            quitProgram();
+            break;
+        case KeyAction::StopJob:
+            stopRunning();
             break;
         case KeyAction::None:
             break;
@@ -180,6 +189,7 @@ void Scene::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
     _cursor_pos = event->scenePos();
     if (event->isAccepted()) return;
     _hovered = nullptr;
+    _hovered_edge = nullptr;
     Qt::CursorShape cursor = Qt::ArrowCursor;
     const QPointF pos = event->scenePos();
     const Qt::MouseButtons buttons = event->buttons();
@@ -194,14 +204,19 @@ void Scene::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
                                 _drag_reset);
         }
         _hovered = r.hovered;
+        _hovered_edge = r.hoveredEdge;
         cursor = r.cursor;
         if (!r.toast.isEmpty()) showToast(r.toast);
     }
     if (_view) _view->setCursor(cursor);
 
     if (buttons == Qt::RightButton) {
+        // A press that moves further than a click's jitter is a camera drag, not a right click.
+        if ((event->screenPos() - _right_press_pos.toPoint()).manhattanLength() > kRightClickSlop)
+            _right_click = false;
         const QPointF d = pos - event->lastScenePos();
         dragCamera(_camera, d.x(), d.y(), event->modifiers());
+        _rehover = true;
     }
     event->accept();
 }
@@ -209,6 +224,8 @@ void Scene::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
 void Scene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
     QGraphicsScene::mousePressEvent(event);
     _drag_reset = false;
+    _right_click = event->buttons() == Qt::RightButton;
+    _right_press_pos = event->screenPos();
     City* city = _app._city;
     if (city && event->buttons() == Qt::LeftButton) {
         dropStalePicks();
@@ -235,6 +252,9 @@ void Scene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
 void Scene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
     QGraphicsScene::mouseReleaseEvent(event);
     _drag_reset = false;
+    // A right click without a drag steps back as Esc does, but never quits.
+    if (event->button() == Qt::RightButton && _right_click) stepBack();
+    _right_click = false;
     event->accept();
 }
 
@@ -247,5 +267,6 @@ void Scene::wheelEvent(QGraphicsSceneWheelEvent* event) {
     QGraphicsScene::wheelEvent(event);
     if (event->isAccepted()) return;
     wheelCamera(_camera, scriptFloat("wheel_scale", 1.0f), event->delta());
+    _rehover = true;
     event->accept();
 }

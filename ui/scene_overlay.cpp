@@ -91,6 +91,7 @@ void Scene::drawForeground(QPainter* painter, const QRectF& rect) {
     // The worker replaces the network and its lists under the mutex; the whole pass sees one state.
     QMutexLocker lock(&city->_mutex);
     dropStalePicks();
+    refreshHover();
 
     const bool running = city->isRunning();
     NodeLabelFlags::Key key;
@@ -158,6 +159,7 @@ void Scene::drawForeground(QPainter* painter, const QRectF& rect) {
     painter->save();
     const OverlayOutput out = paintOverlay(*painter, in);
     painter->restore();
+    paintClickFeedback(*painter, rect);
     _status = out.status;
     _toast_alpha = out.toastAlpha;
 

@@ -40,43 +40,50 @@ bool hasClickAction(int mode) {
 
 }  // namespace
 
-MoveResult mouseMoveAction(City& city, int selMode, double cx, double cy, int hitRange2, bool leftHeld,
-                           bool& dragReset) {
+MoveResult hoverAt(City& city, int selMode, double cx, double cy, int hitRange2) {
     MoveResult r;
-    std::vector<Node*>& nodes = city._cnetwork._nodes;
     switch (selMode) {
         case sel_mode_node_off:
-        case sel_mode_node_on: {
-            const std::vector<Node*> found = pickNodesInRange(nodes, cx, cy, hitRange2);
-            if (found.empty()) break;
-            r.cursor = selMode == sel_mode_node_off ? Qt::OpenHandCursor : Qt::PointingHandCursor;
-            if (!leftHeld) break;
-            if (city.isRunning()) {
-                r.toast = kBusyToast;
-                break;
-            }
-            bool changed = false;
-            for (Node* n : found) {
-                if (selMode == sel_mode_node_off) {
-                    n->setOff();
-                } else {
-                    n->_active = true;
-                }
-                changed = true;
-            }
-            if (changed) dragChanged(city, dragReset);
-            break;
-        }
-        case sel_mode_disconnect:
-            if (pickEdge(city._cnetwork._edges, cx, cy, hitRange2)) r.cursor = Qt::PointingHandCursor;
-            break;
+        case sel_mode_node_on:
         case sel_mode_no_hover:
             break;
+        case sel_mode_disconnect:
+            r.hoveredEdge = pickEdge(city._cnetwork._edges, cx, cy, hitRange2);
+            if (r.hoveredEdge) r.cursor = Qt::PointingHandCursor;
+            break;
+        case sel_mode_routing_remove:
+            r.hovered = pickSetNode(city._network_destinations, cx, cy, hitRange2);
+            if (r.hovered) r.cursor = Qt::PointingHandCursor;
+            break;
         default:
-            r.hovered = pickHoverNode(nodes, cx, cy, hitRange2, city._eval_2edgenodes);
+            r.hovered = pickHoverNode(city._cnetwork._nodes, cx, cy, hitRange2, city._eval_2edgenodes);
             if (r.hovered) r.cursor = Qt::PointingHandCursor;
             break;
     }
+    return r;
+}
+
+MoveResult mouseMoveAction(City& city, int selMode, double cx, double cy, int hitRange2, bool leftHeld,
+                           bool& dragReset) {
+    if (selMode != sel_mode_node_off && selMode != sel_mode_node_on)
+        return hoverAt(city, selMode, cx, cy, hitRange2);
+    MoveResult r;
+    const std::vector<Node*> found = pickNodesInRange(city._cnetwork._nodes, cx, cy, hitRange2);
+    if (found.empty()) return r;
+    r.cursor = selMode == sel_mode_node_off ? Qt::OpenHandCursor : Qt::PointingHandCursor;
+    if (!leftHeld) return r;
+    if (city.isRunning()) {
+        r.toast = kBusyToast;
+        return r;
+    }
+    for (Node* n : found) {
+        if (selMode == sel_mode_node_off) {
+            n->setOff();
+        } else {
+            n->_active = true;
+        }
+    }
+    dragChanged(city, dragReset);
     return r;
 }
 

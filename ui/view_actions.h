@@ -4,6 +4,7 @@
 #include <Qt>
 
 class City;
+class Edge;
 class Node;
 
 // What the mouse does to the City in each selection mode, apart from the widgets: the scene's
@@ -15,12 +16,19 @@ class Node;
 extern const char* const kBusyToast;
 
 struct MoveResult {
-    Node* hovered = nullptr;
+    Node* hovered = nullptr;  // the node a click picks (mode 20: the picked destination it removes)
+    Edge* hoveredEdge = nullptr;  // mode 7: the street a click switches off
     Qt::CursorShape cursor = Qt::ArrowCursor;
     QString toast;  // non-empty: show it
 };
 
-// A mouse move at window point (cx, cy): the hovered node (modes other than 7, 9, 10, 11), the cursor,
+// What lies under the cursor at window point (cx, cy), as the last projection placed it, and the
+// cursor: in mode 7 the nearest street midpoint, in mode 20 the nearest picked destination, in 9 and
+// 10 nothing (they act on every node within the radius), in 11 nothing, otherwise the nearest node
+// that is not of two edges. Call it holding the City's _mutex.
+MoveResult hoverAt(City& city, int selMode, double cx, double cy, int hitRange2);
+
+// A mouse move at window point (cx, cy): what hoverAt finds, the cursor,
 // and the node-off and node-on drags of modes 9 and 10 while exactly the left button is held.
 // `dragReset` tells whether this drag has already reset the evaluation flags (and emptied the path
 // cache): the first change of a drag resets them, later changes only recount the network; the caller

@@ -300,8 +300,11 @@ void VisualPanel::slot_button_3() {
         // The current state, unless a job is writing it (its end fills the board again).
         City* c = city();
         if (c && !c->isRunning()) _root->_databoard->setPlainText(_root->dataBoardText());
-        _root->_databoard->show();
-        _root->_databoard->raise();
+        // Also out of a minimised state: without a task bar nothing else brings it back.
+        QWidget* board = _root->_databoard;
+        board->setWindowState(board->windowState() & ~Qt::WindowMinimized);
+        board->show();
+        board->raise();
     }
 }
 

@@ -103,7 +103,7 @@ QPointF screenOf(const Node* n) {
 }
 
 // A node inside the window (away from its border) that the hover can pick: not of two edges, and
-// the first node of _nodes within the pick radius of its own position. The fitted view brings the
+// the node of _nodes the hover picks at its own position. The fitted view brings the
 // network to within a few per cent of the window's border, so the band kept clear is narrow.
 Node* pickableNode(View& v, Node* awayFrom = nullptr) {
     City* city = app()._city;
@@ -140,7 +140,7 @@ protected:
     }
 };
 
-TEST_F(ViewInputGlTest, HoverPicksTheFirstNodeWithinTheRadiusAndClicksWriteTheCity) {
+TEST_F(ViewInputGlTest, HoverPicksTheNearestNodeWithinTheRadiusAndClicksWriteTheCity) {
     View& v = view();
     City* city = app()._city;
     Node* n = pickableNode(v);

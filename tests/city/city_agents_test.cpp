@@ -219,3 +219,31 @@ TEST(CityAgents, EveryAgentArrivesOnSf) {
         city._status_text.get().endsWith("\n4 of 4 agent(s) stopped before a street they may not enter"))
         << qPrintable(city._status_text.get());
 }
+
+// Agents that all walk a long street arrive only at the end: the progress follows how far they have
+// walked, so it moves while none has arrived yet.
+TEST(CityAgents, ProgressMovesBeforeAnyAgentArrives) {
+    SettingsFixture fx;
+    City city;
+    street(city, 80);
+    city._agent_count = 3;
+    city._agent_interval_ms = 5;
+    city._root_node = city._cnetwork._nodes[0];
+    city._target_node = city._cnetwork._nodes.back();
+    city.requestJob(mode_agents);
+    double movedWhileAllWalk = 0.0;
+    QElapsedTimer waited;
+    waited.start();
+    while (city.isRunning() && waited.elapsed() < 60000 && movedWhileAllWalk == 0.0) {
+        {
+            QMutexLocker lock(&city._mutex);
+            bool allWalking = city._agents.size() == 3u;
+            for (const Agent* a : city._agents) allWalking = allWalking && a->_active;
+            const double p = city._progress.value();
+            if (allWalking && p > 0.0 && p < 100.0) movedWhileAllWalk = p;
+        }
+        QThread::msleep(2);
+    }
+    city.stopJob();
+    EXPECT_GT(movedWhileAllWalk, 0.0) << "no progress before the first agent arrived";
+}

@@ -74,6 +74,30 @@ TEST(Agent, PassCountsOnAPathGraph) {
     EXPECT_EQ(cache.size(), 1u);  // one search for all three
 }
 
+// How much of its walk an agent has done grows with every step (its progress) and is 1 once it stops.
+TEST(Agent, WalkedGrowsWithEveryStepAndIsOneAtTheEnd) {
+    TestGraph g;
+    line(g, 12, 100.0);
+    PathCache cache;
+    Agent a(0, g.n[0], g.n[11], g.net, cache, {}, 1, 0.0);
+    ASSERT_TRUE(a._active);
+    EXPECT_EQ(a.walked(), 0.0);
+    double before = 0.0;
+    int rising = 0;
+    while (a._active) {
+        a.step(cache, g.net, 1, 0.0);
+        const double now = a.walked();
+        EXPECT_GE(now, before);
+        EXPECT_LE(now, 1.0);
+        if (now > before) ++rising;
+        before = now;
+    }
+    EXPECT_EQ(a.walked(), 1.0);
+    EXPECT_GE(rising, 15);  // 1100 at 60 per step: about 19 steps, each one further
+    Agent stuck(1, g.n[3], g.n[3], g.net, cache, {}, 1, 0.0);
+    EXPECT_EQ(stuck.walked(), 1.0);  // created stopped
+}
+
 // Agents that cannot walk are created inactive or stop at once; given routes count only when they
 // lead from the start to the destination.
 TEST(Agent, DegenerateStartsStopAtOnce) {

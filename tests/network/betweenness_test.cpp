@@ -278,6 +278,42 @@ TEST(Betweenness, PublishesTiedRoutesWhileRunning) {
     EXPECT_EQ(seen.back(), 0u);   // emptied at the end
 }
 
+// The route modes over all pairs count their progress in pairs (one k-shortest search each), not in
+// origins: on a large network one origin's share alone takes minutes.
+TEST(Betweenness, RouteModeProgressCountsPairs) {
+    for (bool directional : {false, true}) {
+        SCOPED_TRACE(directional ? "directional" : "undirected");
+        TestGraph g;
+        const int side = 30;
+        g.nodes(side * side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                if (x + 1 < side) g.edge(y * side + x, y * side + x + 1, 1.0);
+                if (y + 1 < side) g.edge(y * side + x, (y + 1) * side + x, 1.0);
+            }
+        Holder h;
+        // Routes are shown at most every 100 ms: at each showing, the pairs done of all pairs.
+        std::vector<std::pair<double, double>> steps;
+        const bool finished =
+            Betweenness_Centrality(2, 0.0, g.net, &h.progress, h.routes, h.mutex, h.cache, directional, true, [&] {
+                steps.emplace_back(h.progress.stepsDone(), h.progress.stepsTotal());
+                if (steps.size() == 3) h.progress.requestStop();
+            });
+        EXPECT_FALSE(finished);
+        ASSERT_EQ(steps.size(), 3u);
+        const double m = double(g.n.size());
+        const double pairs = directional ? m * (m - 1.0) : m * (m - 1.0) / 2.0;
+        // After the first showing (the first pair) the count has moved, long before the end.
+        for (std::size_t i = 1; i < steps.size(); ++i) {
+            EXPECT_EQ(steps[i].second, pairs);
+            EXPECT_GT(steps[i].first, 0.0);
+            EXPECT_LT(steps[i].first, pairs);
+        }
+        EXPECT_GT(h.progress.value(), 0.0);
+        EXPECT_LT(h.progress.value(), 100.0);
+    }
+}
+
 // Single path to one destination: every counted node except the destination is an origin, also the
 // last node of the network's order, and the counts add to those already there.
 TEST(Betweenness, ToDestinationSinglePath) {

@@ -5,7 +5,10 @@
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <atomic>
 #include <cfloat>
+#include <chrono>
+#include <thread>
 
 #include "cluster.h"
 #include "element.h"
@@ -425,4 +428,63 @@ TEST_F(WardTest, NetworkCentresAreMediansOfTheMembers) {
                 }
             }
         }
+}
+
+// The network variant reports progress through all its phases: the nearest pairs (before the first
+// grouping is published), the merge candidates and every merge; it never goes back and ends at 100.
+TEST_F(WardTest, NetworkProgressMovesBeforeTheFirstMergeAndWithEveryMerge) {
+    TestGraph g;
+    grid(g, 12);
+    std::vector<PCluster> published;
+    std::vector<double> seen;
+    const std::vector<Cluster> clusters =
+        ward(g.net, layerOf(g.n), 3, &_progress, &published, nullptr, [&]() { seen.push_back(_progress.value()); });
+    ASSERT_EQ(clusters.size(), 3u);
+    ASSERT_GE(seen.size(), 3u);
+    // The first grouping comes after one search per item: some progress, far from the end.
+    EXPECT_GT(seen.front(), 1.0);
+    EXPECT_LT(seen.front(), 30.0);
+    // The candidates are formed before the first merge: that merge is further on than one merge's step.
+    const double mergeStep = (100.0 - seen[1]) / double(seen.size() - 2);
+    EXPECT_GT(seen[1] - seen[0], mergeStep);
+    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i], seen[i - 1]) << i;
+    EXPECT_DOUBLE_EQ(seen.back(), 100.0);
+}
+
+// The straight-line variant spends most of its time forming the starting clusters (two network
+// searches per item): the progress moves while it does, long before the merges, and never goes back.
+TEST_F(WardTest, StraightLineProgressMovesWhileTheStartingClustersForm) {
+    TestGraph g;
+    grid(g, 60);
+    std::vector<Node*> items;
+    for (std::size_t i = 0; i < g.n.size(); i += 3) items.push_back(g.n[i]);
+    const ElementLayer layer = layerOf(items);
+    std::atomic<bool> done{false};
+    std::vector<Cluster> clusters;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    std::thread worker([&] {
+        clusters = wardEuclid(g.net, layer, 4, &_progress);
+        done = true;
+    });
+    std::vector<double> seen;
+    Clock::time_point firstMove{};
+    while (!done) {
+        const double p = _progress.value();
+        if (p > 0.0 && seen.empty()) firstMove = Clock::now();
+        if (p > 0.0 && (seen.empty() || p != seen.back())) seen.push_back(p);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    worker.join();
+    const Clock::duration total = Clock::now() - start;
+    ASSERT_EQ(clusters.size(), 4u);
+    EXPECT_DOUBLE_EQ(_progress.value(), 100.0);
+    ASSERT_FALSE(seen.empty());
+    // The merges come last and take a small part of the run: a progress that only they moved would
+    // first move late in it.
+    EXPECT_LT(firstMove - start, total / 2) << "the progress stood still while the clusters formed";
+    EXPECT_GE(seen.size(), 3u);
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_GE(seen[i], seen[i - 1]) << i;
+    }
 }

@@ -5,6 +5,8 @@
 #include <QThread>
 #include <atomic>
 #include <cfloat>
+#include <set>
+#include <string>
 
 #include "camera.h"
 #include "camera_input.h"
@@ -48,13 +50,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, PickRadiusTest,
                                            PickCase{300, 300, false},   // depth pushes it out
                                            PickCase{230, 130, true}));  // 9 800.25
 
-TEST(PickTest, EarlierNodeWinsOverNearerLaterNode) {
-    TestGraph g;
-    g.nodes(2);
-    place(g.n[0], 50, 0);  // farther, but first in _nodes
-    place(g.n[1], 1, 0);
-    EXPECT_EQ(pickHoverNode(g.net._nodes, 0, 0, 10000, false), g.n[0]);
+// Two candidates within the radius (hit range 100) of the cursor at (0, 0): the nearer one is picked,
+// the earlier one on a tie; one outside the radius never is.
+struct NearestCase {
+    const char* name;
+    double firstX, firstDepth;  // the earlier candidate at (firstX, 0)
+    double secondX;             // the later candidate at (secondX, 0)
+    int picked;                 // 0: the earlier, 1: the later, -1: none
+};
+
+void PrintTo(const NearestCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class PickNearestTest : public ::testing::TestWithParam<NearestCase> {};
+
+TEST_P(PickNearestTest, NodesEdgesAndPickedSetsTakeTheNearest) {
+    const NearestCase& c = GetParam();
+    //  0 --- 1     the hover candidates are nodes 2 and 3 (node 0 and 1 lie far away)
+    //  2     3     the edges 0-1 (midpoint) and 2-3 (midpoint) are placed like the nodes
+    TestGraph g;
+    g.nodes(4);
+    Edge* first = g.edge(0, 1, 1.0);
+    Edge* second = g.edge(2, 3, 1.0);
+    place(g.n[0], 5000, 5000);
+    place(g.n[1], 5000, 5000);
+    place(g.n[2], c.firstX, 0, c.firstDepth);
+    place(g.n[3], c.secondX, 0);
+    first->_screen_pos = {{c.firstX, 0.0, c.firstDepth}};
+    second->_screen_pos = {{c.secondX, 0.0, 0.0}};
+    ASSERT_EQ(g.net._edges.begin()->second, first);  // map order: by the nodes in creation order
+
+    Node* const nodes[] = {g.n[2], g.n[3]};
+    Edge* const edges[] = {first, second};
+    Node* const wantNode = c.picked < 0 ? nullptr : nodes[c.picked];
+    Edge* const wantEdge = c.picked < 0 ? nullptr : edges[c.picked];
+    EXPECT_EQ(pickHoverNode(g.net._nodes, 0, 0, 10000, false), wantNode);
+    EXPECT_EQ(pickEdge(g.net._edges, 0, 0, 10000), wantEdge);
+    const std::set<Node*, NodeOrder> destinations{g.n[3], g.n[2], g.n[0]};
+    EXPECT_EQ(pickSetNode(destinations, 0, 0, 10000), wantNode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PickNearestTest,
+    ::testing::Values(NearestCase{"LaterNearerWins", 50, 0.0, 1, 1},
+                      NearestCase{"EarlierNearerWins", 1, 0.0, 50, 0},
+                      NearestCase{"TieTakesTheEarlier", 30, 0.0, -30, 0},
+                      NearestCase{"DepthCountsInTheDistance", 30, 0.5, -30, 1},
+                      NearestCase{"NoneWithinTheRadius", 100, 0.0, -101, -1},
+                      NearestCase{"OnlyTheOneWithinTheRadius", 120, 0.0, 99, 1}),
+    [](const ::testing::TestParamInfo<NearestCase>& info) { return std::string(info.param.name); });
 
 TEST(PickTest, NodeWithTwoActiveEdgesIsSkippedUnlessTwoEdgeNodesCount) {
     //  0 --- 1 --- 2     node 1 has two active edges
@@ -111,7 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{Qt::Key_D, Qt::ControlModifier, KeyAction::DefaultCamera},
                       KeyCase{Qt::Key_D, Qt::NoModifier, KeyAction::None},
                       KeyCase{Qt::Key_Escape, Qt::NoModifier, KeyAction::Escape},
-                      KeyCase{Qt::Key_Escape, Qt::ShiftModifier, KeyAction::None}));
+                      KeyCase{Qt::Key_Escape, Qt::ShiftModifier, KeyAction::None},
+                      KeyCase{Qt::Key_X, Qt::NoModifier, KeyAction::StopJob},
+                      KeyCase{Qt::Key_X, Qt::ControlModifier, KeyAction::None}));
 
 TEST(KeyMapTest, SliderBoundsAndComboWrapAround) {
     EXPECT_EQ(sliderStepDown(0), 0);
@@ -282,6 +329,32 @@ TEST_F(CityActionTest, HoverFollowsTheModes) {
     EXPECT_EQ(mouseMoveAction(city, sel_mode_none, 150, 150, 400, false, reset).hovered, nullptr);
     EXPECT_EQ(mouseMoveAction(city, sel_mode_no_hover, 101, 100, 400, false, reset).hovered, nullptr);
     EXPECT_EQ(mouseMoveAction(city, sel_mode_disconnect, 101, 100, 400, false, reset).hovered, nullptr);
+}
+
+// What a click would pick is known before it: the street in the disconnect mode, the picked
+// destination in the removal mode, nothing in the drag modes.
+TEST_F(CityActionTest, HoverFindsWhatTheClickOfTheModePicks) {
+    Edge* e01 = city._cnetwork.findEdge(nodes[0], nodes[1]);
+    Edge* e12 = city._cnetwork.findEdge(nodes[1], nodes[2]);
+    e01->_screen_pos = {{150.0, 100.0, 0.0}};
+    e12->_screen_pos = {{250.0, 100.0, 0.0}};
+    city._cnetwork.findEdge(nodes[1], nodes[3])->_screen_pos = {{200.0, 150.0, 0.0}};
+    MoveResult r = hoverAt(city, sel_mode_disconnect, 240, 105, 400);
+    EXPECT_EQ(r.hoveredEdge, e12);
+    EXPECT_EQ(r.hovered, nullptr);
+    EXPECT_EQ(r.cursor, Qt::PointingHandCursor);
+    // Only picked destinations count in the removal mode: node 1 is nearer but not picked.
+    city._network_destinations = {nodes[0], nodes[2]};
+    r = hoverAt(city, sel_mode_routing_remove, 115, 100, 400);
+    EXPECT_EQ(r.hovered, nodes[0]);
+    EXPECT_EQ(hoverAt(city, sel_mode_routing_remove, 200, 100, 400).hovered, nullptr);
+    for (int mode : {sel_mode_node_off, sel_mode_node_on, sel_mode_no_hover}) {
+        r = hoverAt(city, mode, 101, 100, 400);
+        EXPECT_EQ(r.hovered, nullptr) << mode;
+        EXPECT_EQ(r.hoveredEdge, nullptr) << mode;
+    }
+    EXPECT_EQ(hoverAt(city, sel_mode_connect, 101, 100, 400).hoveredEdge, nullptr);
+    EXPECT_EQ(hoverAt(city, sel_mode_connect, 101, 100, 400).hovered, nodes[0]);
 }
 
 TEST_F(CityActionTest, PickingClicksWriteTheCityFields) {

@@ -1,0 +1,638 @@
+// Working in the real window: the click picks the nearest of what lies within the radius and shows it
+// highlighted before the click; the overlay names the click mode and Esc or a right click leaves it;
+// Esc and closing the main window ask before unsaved edits are lost; the control-panel window stays
+// and key 1 brings it back; the stop control ends a long job. Needs an X display with OpenGL
+// (xvfb-run); skipped without one.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMutexLocker>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <cmath>
+#include <functional>
+
+#include "app/app_test_util.h"
+#include "app/gl_window_util.h"
+#include "area_panel.h"
+#include "city.h"
+#include "click_mode.h"
+#include "control_panel.h"
+#include "control_panel_area.h"
+#include "edge.h"
+#include "element_layer_panel.h"
+#include "graphics_view.h"
+#include "job_progress_row.h"
+#include "node.h"
+#include "pick.h"
+#include "quit_question.h"
+#include "scene.h"
+#include "selection_mode.h"
+#include "visual_panel.h"
+
+namespace {
+
+struct View {
+    Scene* scene = nullptr;
+    GraphicsView* view = nullptr;
+};
+
+View& sharedView() {
+    static View v;
+    return v;
+}
+
+// The suite's window, with `model` loaded and no edits: made on first use, shown again when a test
+// closed it, and the model dropped again when another one is loaded or the network was edited.
+View& view(const QString& model = sampleModel()) {
+    View& v = sharedView();
+    if (!v.view) {
+        if (!app()._city) app().createCity();
+        v.scene = new Scene(app());
+        v.view = new GraphicsView(v.scene, QStringLiteral("Orlaquin"));
+        v.view->move(700, 0);
+        v.view->resize(880, 660);
+    }
+    if (!v.view->isVisible()) {
+        v.view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(v.view));
+    }
+    // Esc closed every window in an earlier test.
+    v.scene->_controlpanelarea->show();
+    City* city = app()._city;
+    city->stopJob();
+    if (city->_filename != model || city->_cnetwork._nodes.empty() || city->hasUnsavedEdits()) {
+        EXPECT_TRUE(v.scene->dropUrls({QUrl::fromLocalFile(model)}));
+        EXPECT_TRUE(waitForJob(v.scene, model, 120000));
+    }
+    v.scene->_sel_mode = sel_mode_none;
+    QTest::qWait(200);  // a few frames project the nodes
+    return v;
+}
+
+QPointF screenOf(const Node* n) {
+    return QPointF(n->_screen_pos[0], n->_screen_pos[1]);
+}
+
+void moveTo(View& v, QPointF p, Qt::MouseButtons buttons = Qt::NoButton) {
+    QWidget* vp = v.view->viewport();
+    QMouseEvent e(QEvent::MouseMove, p, vp->mapToGlobal(p.toPoint()), Qt::NoButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(vp, &e);
+}
+
+void press(View& v, QPointF p, Qt::MouseButton button) {
+    mouse(v.view, QEvent::MouseButtonPress, p, button);
+}
+
+void release(View& v, QPointF p, Qt::MouseButton button) {
+    QWidget* vp = v.view->viewport();
+    QMouseEvent e(QEvent::MouseButtonRelease, p, vp->mapToGlobal(p.toPoint()), button, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(vp, &e);
+}
+
+void click(View& v, QPointF p, Qt::MouseButton button = Qt::LeftButton) {
+    press(v, p, button);
+    release(v, p, button);
+}
+
+void key(View& v, int k) {
+    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(v.scene, &e);
+}
+
+// Pixels of the highlight's colour (an orange core) within `radius` of the point.
+int highlightPixels(const QImage& image, QPointF at, int radius) {
+    int n = 0;
+    for (int y = int(at.y()) - radius; y <= int(at.y()) + radius; ++y)
+        for (int x = int(at.x()) - radius; x <= int(at.x()) + radius; ++x) {
+            if (!image.rect().contains(x, y)) continue;
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 220 && c.green() > 70 && c.green() < 150 && c.blue() < 60) ++n;
+        }
+    return n;
+}
+
+// Two nodes the hover can pick whose windows points lie within the pick radius of one point that is
+// nearer to the later one in _nodes: `earlier` precedes `later`.
+bool twoNodesInTheRadius(View& v, Node*& earlier, Node*& later, QPointF& cursor) {
+    City* city = app()._city;
+    const std::vector<Node*>& nodes = city->_cnetwork._nodes;
+    const QRectF inner = v.scene->sceneRect().adjusted(30, 30, -30, -30);
+    const double r = std::sqrt(double(v.scene->_hit_range2));
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        Node* a = nodes[i];
+        if (a->degree() == 2 || !inner.contains(screenOf(a))) continue;
+        for (std::size_t j = i + 1; j < nodes.size(); ++j) {
+            Node* b = nodes[j];
+            if (b->degree() == 2 || !inner.contains(screenOf(b))) continue;
+            const QPointF ab = screenOf(b) - screenOf(a);
+            const double d = std::hypot(ab.x(), ab.y());
+            if (d < 20.0 || d > r) continue;
+            // A quarter of the way from the later node to the earlier one: both within the radius, the
+            // later one nearer; no other node nearer than the later one.
+            const QPointF p = screenOf(b) - ab * 0.25;
+            if (!withinPickRadius(a->_screen_pos, p.x(), p.y(), v.scene->_hit_range2)) continue;
+            if (pickHoverNode(nodes, p.x(), p.y(), v.scene->_hit_range2, city->_eval_2edgenodes) != b)
+                continue;
+            earlier = a;
+            later = b;
+            cursor = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Answers the next boxes and dialogs as they show: each answer is called with the widget and returns
+// true when it answered it. Whatever is still open after the time limit is rejected.
+class Answerer {
+public:
+    explicit Answerer(std::vector<std::function<bool(QWidget*)>> answers) : _answers(std::move(answers)) {
+        _poll.setInterval(50);
+        QObject::connect(&_poll, &QTimer::timeout, [this] {
+            if (_next >= _answers.size()) return;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible() || !(qobject_cast<QMessageBox*>(w) || qobject_cast<QFileDialog*>(w)))
+                    continue;
+                if (_answers[_next](w)) {
+                    ++_next;
+                    return;
+                }
+            }
+        });
+        _poll.start();
+        _limit.setSingleShot(true);
+        QObject::connect(&_limit, &QTimer::timeout, [] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+            }
+        });
+        _limit.start(20000);
+    }
+    std::size_t answered() const { return _next; }
+
+private:
+    std::vector<std::function<bool(QWidget*)>> _answers;
+    std::size_t _next = 0;
+    QTimer _poll;
+    QTimer _limit;
+};
+
+// Clicks the button of the quit question with this text.
+std::function<bool(QWidget*)> quitAnswer(const QString& text, QString* question = nullptr) {
+    return [text, question](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box) return false;
+        if (question) *question = box->text();
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == text) {
+                b->click();
+                return true;
+            }
+        return false;
+    };
+}
+
+// Saves under this name in the file dialog, or cancels it when the name is empty.
+std::function<bool(QWidget*)> fileAnswer(const QString& name, QString* caption = nullptr) {
+    return [name, caption](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        if (!dialog) return false;
+        if (caption) *caption = dialog->windowTitle();
+        if (name.isEmpty()) {
+            dialog->reject();
+            return true;
+        }
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+        if (!edit || !buttons || !buttons->button(QDialogButtonBox::Save)) return false;
+        edit->setText(name);
+        buttons->button(QDialogButtonBox::Save)->click();
+        return true;
+    };
+}
+
+// An edit a user would lose: a street switched off with the disconnect click.
+void disconnectAStreet(View& v) {
+    City* city = app()._city;
+    v.scene->_sel_mode = sel_mode_disconnect;
+    QTest::qWait(150);  // the drawing projects the edge midpoints in this mode
+    for (auto& entry : city->_cnetwork._edges) {
+        Edge* e = entry.second;
+        const QPointF p(e->_screen_pos[0], e->_screen_pos[1]);
+        if (!e->_active || !v.scene->sceneRect().adjusted(40, 40, -40, -40).contains(p)) continue;
+        moveTo(v, p);
+        click(v, p);
+        break;
+    }
+    v.scene->_sel_mode = sel_mode_none;
+    ASSERT_TRUE(city->hasUnsavedEdits());
+}
+
+class WindowWorkGlTest : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() {
+        View& v = sharedView();
+        if (app()._city) app()._city->stopJob();
+        setQuitQuestion({});
+        delete v.view;
+        delete v.scene;
+        v.view = nullptr;
+        v.scene = nullptr;
+    }
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "no X display (run under xvfb-run)";
+        // A test that closes every window does not end the process's event handling.
+        _quitOnClose = QGuiApplication::quitOnLastWindowClosed();
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+    }
+    void TearDown() override {
+        QGuiApplication::setQuitOnLastWindowClosed(_quitOnClose);
+        setQuitQuestion({});
+    }
+    bool _quitOnClose = true;
+};
+
+// ---- the right pick, shown before the click -------------------------------------------------------
+
+TEST_F(WindowWorkGlTest, TheNearerOfTwoNodesInTheRadiusIsHighlightedAndPicked) {
+    View& v = view();
+    City* city = app()._city;
+    v.scene->_sel_mode = sel_mode_connect;
+    QTest::qWait(100);
+    Node *earlier = nullptr, *later = nullptr;
+    QPointF cursor;
+    ASSERT_TRUE(twoNodesInTheRadius(v, earlier, later, cursor)) << "no two nodes within the radius";
+
+    // The plain mode picks nothing and highlights nothing.
+    v.scene->_sel_mode = sel_mode_none;
+    moveTo(v, cursor);
+    const QImage plain = grab(v.scene, v.view);
+    v.scene->_sel_mode = sel_mode_connect;
+    moveTo(v, cursor);
+    EXPECT_EQ(v.scene->_hovered, later);
+    // The ring is drawn around the node the click will pick, before the click.
+    const QImage shown = grab(v.scene, v.view);
+    shown.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/window_work_hover_connect.png"));
+    EXPECT_GT(highlightPixels(shown, screenOf(later), 14) - highlightPixels(plain, screenOf(later), 14), 20);
+    EXPECT_EQ(highlightPixels(shown, screenOf(earlier), 4), highlightPixels(plain, screenOf(earlier), 4));
+
+    // The pointer leaving the view takes the highlight with it; back in the view, it is there again.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(v.view->viewport(), &leave);
+    EXPECT_EQ(v.scene->_hovered, nullptr);
+    EXPECT_LE(highlightPixels(grab(v.scene, v.view), screenOf(later), 14), highlightPixels(plain, screenOf(later), 14));
+    moveTo(v, cursor);
+    ASSERT_EQ(v.scene->_hovered, later);
+
+    click(v, cursor);
+    EXPECT_EQ(v.scene->_connect_from, later);
+    EXPECT_TRUE(later->_selected);
+    EXPECT_FALSE(earlier->_selected);
+    key(v, Qt::Key_Escape);  // releases it
+    EXPECT_EQ(v.scene->_connect_from, nullptr);
+
+    // The destination removal picks the nearer destination too.
+    {
+        QMutexLocker lock(&city->_mutex);
+        city->_network_destinations = {earlier, later};
+    }
+    v.scene->_sel_mode = sel_mode_routing_remove;
+    moveTo(v, cursor);
+    EXPECT_EQ(v.scene->_hovered, later);
+    click(v, cursor);
+    EXPECT_EQ(city->_network_destinations.count(later), 0u);
+    EXPECT_EQ(city->_network_destinations.count(earlier), 1u);
+    city->_network_destinations.clear();
+    v.scene->_sel_mode = sel_mode_none;
+}
+
+TEST_F(WindowWorkGlTest, TheStreetUnderTheCursorIsHighlightedInTheDisconnectMode) {
+    View& v = view();
+    City* city = app()._city;
+    v.scene->_sel_mode = sel_mode_disconnect;
+    QTest::qWait(150);  // the edge midpoints are projected in this mode
+    Edge* target = nullptr;
+    for (auto& entry : city->_cnetwork._edges) {
+        Edge* e = entry.second;
+        const QPointF p(e->_screen_pos[0], e->_screen_pos[1]);
+        if (e->_active && v.scene->sceneRect().adjusted(40, 40, -40, -40).contains(p) &&
+            pickEdge(city->_cnetwork._edges, p.x() + 2, p.y() + 1, v.scene->_hit_range2) == e) {
+            target = e;
+            break;
+        }
+    }
+    ASSERT_NE(target, nullptr);
+    const QPointF mid(target->_screen_pos[0], target->_screen_pos[1]);
+    moveTo(v, QPointF(-5000, -5000));
+    EXPECT_EQ(v.scene->_hovered_edge, nullptr);
+    const QImage plain = grab(v.scene, v.view);
+    moveTo(v, mid + QPointF(2, 1));
+    EXPECT_EQ(v.scene->_hovered_edge, target);
+    const QImage shown = grab(v.scene, v.view);
+    shown.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/window_work_hover_disconnect.png"));
+    // Along the street: at its midpoint and near both of its nodes.
+    const QPointF a = screenOf(target->_node_a), b = screenOf(target->_node_b);
+    for (double t : {0.15, 0.5, 0.85}) {
+        const QPointF at = a + (b - a) * t;
+        EXPECT_GT(highlightPixels(shown, at, 4) - highlightPixels(plain, at, 4), 3) << t;
+    }
+    v.scene->_sel_mode = sel_mode_none;
+}
+
+// ---- the click mode: named, and left with Esc or a right click --------------------------------------
+
+TEST_F(WindowWorkGlTest, TheOverlayNamesTheClickModeAndEscOrARightClickLeavesIt) {
+    View& v = view();
+    // The line sits at the bottom, between the scale bar and the logo.
+    const int vw = v.view->viewport()->width(), vh = v.view->viewport()->height();
+    const QRect corner(vw / 5 + 40, vh - 40, vw - vw / 5 - 40 - 170, 40);
+    auto cornerInk = [&](const QImage& image) {
+        int n = 0;
+        for (int y = corner.top(); y < corner.bottom(); ++y)
+            for (int x = corner.left(); x < corner.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() < 90 && c.green() < 90 && c.blue() < 90) ++n;
+            }
+        return n;
+    };
+    moveTo(v, QPointF(-5000, -5000));
+    const int plain = cornerInk(grab(v.scene, v.view));
+
+    v.scene->_sel_mode = sel_mode_delivery_order;
+    const QImage named = grab(v.scene, v.view);
+    named.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/window_work_mode_line.png"));
+    EXPECT_GT(cornerInk(named), plain + 100) << "no mode line";
+    EXPECT_EQ(clickModeLine(sel_mode_delivery_order),
+              QStringLiteral("click mode: add delivery order   (Esc or right click: leave)"));
+    EXPECT_TRUE(clickModeLine(sel_mode_none).isEmpty());
+
+    // Esc leaves the mode, and only a second Esc would quit.
+    key(v, Qt::Key_Escape);
+    EXPECT_EQ(v.scene->_sel_mode, sel_mode_none);
+    EXPECT_TRUE(v.view->isVisible());
+    EXPECT_LE(cornerInk(grab(v.scene, v.view)), plain + 10);
+
+    // Connect mode with a held node: Esc releases the node, the next Esc leaves the mode.
+    v.scene->_sel_mode = sel_mode_connect;
+    QTest::qWait(100);
+    Node *earlier = nullptr, *later = nullptr;
+    QPointF cursor;
+    ASSERT_TRUE(twoNodesInTheRadius(v, earlier, later, cursor));
+    moveTo(v, cursor);
+    click(v, cursor);
+    ASSERT_EQ(v.scene->_connect_from, later);
+    key(v, Qt::Key_Escape);
+    EXPECT_EQ(v.scene->_connect_from, nullptr);
+    EXPECT_EQ(v.scene->_sel_mode, sel_mode_connect);
+    key(v, Qt::Key_Escape);
+    EXPECT_EQ(v.scene->_sel_mode, sel_mode_none);
+
+    // Esc in the panel window, where the button that chose the mode was pressed, leaves it too.
+    v.scene->_sel_mode = sel_mode_routing_add;
+    QWidget* panel = v.scene->_controlpanelarea;
+    panel->activateWindow();
+    if (QTest::qWaitForWindowActive(panel, 3000)) {
+        QTest::keyClick(panel, Qt::Key_Escape);
+        EXPECT_EQ(v.scene->_sel_mode, sel_mode_none);
+        QTest::keyClick(panel, Qt::Key_Escape);  // and never quits from there
+        EXPECT_TRUE(v.view->isVisible());
+    }
+    v.scene->_sel_mode = sel_mode_none;
+
+    // A right drag moves the camera and keeps the mode; a right click leaves it.
+    City* city = app()._city;
+    v.scene->_sel_mode = sel_mode_add_origin;
+    const Point3d up = v.scene->_camera.up;
+    const QPointF from(300, 300);
+    press(v, from, Qt::RightButton);
+    for (int i = 1; i <= 4; ++i) moveTo(v, from + QPointF(10 * i, 0), Qt::RightButton);
+    release(v, from + QPointF(40, 0), Qt::RightButton);
+    EXPECT_GT(std::abs(v.scene->_camera.up.x - up.x) + std::abs(v.scene->_camera.up.z - up.z), 1e-3)
+        << "the right drag did not turn the camera";
+    EXPECT_EQ(v.scene->_sel_mode, sel_mode_add_origin);
+    city->_network_pickups.clear();
+    click(v, from, Qt::RightButton);
+    EXPECT_EQ(v.scene->_sel_mode, sel_mode_none);
+    EXPECT_TRUE(city->_network_pickups.empty());
+    EXPECT_TRUE(v.view->isVisible());
+    QKeyEvent back(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier);
+    QApplication::sendEvent(v.scene, &back);
+}
+
+// ---- no lost work -----------------------------------------------------------------------------------
+
+TEST_F(WindowWorkGlTest, WithoutUnsavedEditsEscQuitsAtOnce) {
+    View& v = view();
+    ASSERT_FALSE(app()._city->hasUnsavedEdits());
+    int asked = 0;
+    setQuitQuestion([&] {
+        ++asked;
+        return QuitAnswer::Cancel;
+    });
+    QFile::remove(QStringLiteral("var/camera.ini"));
+    key(v, Qt::Key_Escape);
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(v.view->isVisible()) << "the windows stay open";
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("var/camera.ini")));
+}
+
+TEST_F(WindowWorkGlTest, WithUnsavedEditsEscAsksFirstAndCancelKeepsTheProgram) {
+    View& v = view();
+    disconnectAStreet(v);
+    installQuitQuestionBox();
+    QString question;
+    {
+        Answerer answers({quitAnswer(QStringLiteral("Cancel"), &question)});
+        key(v, Qt::Key_Escape);
+        EXPECT_EQ(answers.answered(), 1u);
+    }
+    EXPECT_EQ(question, QStringLiteral("The network has changes that are not saved."));
+    EXPECT_TRUE(v.view->isVisible()) << "Cancel ended the program";
+    EXPECT_TRUE(app()._city->hasUnsavedEdits());
+    {
+        Answerer answers({quitAnswer(QStringLiteral("Quit without saving"))});
+        key(v, Qt::Key_Escape);
+        EXPECT_EQ(answers.answered(), 1u);
+    }
+    EXPECT_FALSE(v.view->isVisible());
+}
+
+TEST_F(WindowWorkGlTest, SaveAsksForTheNetworkFileAndACancelledDialogKeepsTheProgram) {
+    View& v = view();
+    disconnectAStreet(v);
+    installQuitQuestionBox();
+    QTemporaryDir dir;
+    QString caption;
+    {
+        Answerer answers({quitAnswer(QStringLiteral("Save")), fileAnswer(QString(), &caption)});
+        key(v, Qt::Key_Escape);
+        EXPECT_EQ(answers.answered(), 2u);
+    }
+    EXPECT_EQ(caption, QStringLiteral("Save Street"));
+    EXPECT_TRUE(v.view->isVisible()) << "a cancelled file dialog ended the program";
+    const QString name = dir.filePath(QStringLiteral("edited"));
+    {
+        Answerer answers({quitAnswer(QStringLiteral("Save")), fileAnswer(name)});
+        key(v, Qt::Key_Escape);
+        EXPECT_EQ(answers.answered(), 2u);
+    }
+    EXPECT_TRUE(QFileInfo::exists(name + QStringLiteral(".ntwk2")));
+    EXPECT_FALSE(app()._city->hasUnsavedEdits());
+    EXPECT_FALSE(v.view->isVisible());
+
+    // The saved file, dropped on the window again, holds the edit and nothing unsaved: Esc quits at
+    // once.
+    auto switchedOff = [] {
+        int n = 0;
+        for (const auto& entry : app()._city->_cnetwork._edges) n += entry.second->_active ? 0 : 1;
+        return n;
+    };
+    const int off = switchedOff();
+    ASSERT_GT(off, 0);
+    View& again = view(name + QStringLiteral(".ntwk2"));
+    ASSERT_EQ(app()._city->_filename, name + QStringLiteral(".ntwk2"));
+    EXPECT_EQ(switchedOff(), off);
+    EXPECT_FALSE(app()._city->hasUnsavedEdits());
+    int asked = 0;
+    setQuitQuestion([&] {
+        ++asked;
+        return QuitAnswer::Cancel;
+    });
+    key(again, Qt::Key_Escape);
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(again.view->isVisible());
+}
+
+TEST_F(WindowWorkGlTest, ClosingTheMainWindowWithUnsavedEditsAsksToo) {
+    View& v = view();
+    disconnectAStreet(v);
+    installQuitQuestionBox();
+    {
+        Answerer answers({quitAnswer(QStringLiteral("Cancel"))});
+        EXPECT_FALSE(v.view->close());
+        EXPECT_EQ(answers.answered(), 1u);
+    }
+    EXPECT_TRUE(v.view->isVisible());
+    {
+        Answerer answers({quitAnswer(QStringLiteral("Quit without saving"))});
+        EXPECT_TRUE(v.view->close());
+        EXPECT_EQ(answers.answered(), 1u);
+    }
+    EXPECT_FALSE(v.view->isVisible());
+}
+
+// ---- the panel window -------------------------------------------------------------------------------
+
+TEST_F(WindowWorkGlTest, ThePanelWindowDependsOnNoOtherWindowAndKey1BringsItBack) {
+    View& v = view();
+    QWidget* panel = v.scene->_controlpanelarea;
+    QWidget* board = v.scene->_databoard;
+    ASSERT_TRUE(panel->isVisible());
+    // The data board is a window of its own: a window manager that minimises a window with its
+    // transient children takes nothing else with it.
+    v.scene->_controlpanel->_visualpanel->_button_3->click();
+    ASSERT_TRUE(board->isVisible());
+    EXPECT_EQ(board->parentWidget(), nullptr);
+    ASSERT_NE(board->windowHandle(), nullptr);
+    EXPECT_EQ(board->windowHandle()->transientParent(), nullptr);
+    board->showMinimized();
+    QTest::qWait(100);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(panel->windowState() & Qt::WindowMinimized);
+    // "open data board" brings a minimised board back.
+    v.scene->_controlpanel->_visualpanel->_button_3->click();
+    EXPECT_FALSE(board->windowState() & Qt::WindowMinimized);
+    board->hide();
+
+    // Key 1 shows the panel window from any state. (Without a window manager, as here, a window that
+    // was once minimised is reported minimised again when it is next mapped: the hidden state first.)
+    for (int state = 0; state < 2; ++state) {
+        if (state == 0)
+            panel->hide();
+        else
+            panel->showMinimized();
+        QTest::qWait(100);
+        key(v, Qt::Key_1);
+        QTest::qWait(100);
+        EXPECT_TRUE(panel->isVisible()) << state;
+        EXPECT_FALSE(panel->windowState() & Qt::WindowMinimized) << state;
+    }
+}
+
+// ---- the stop control -------------------------------------------------------------------------------
+
+TEST_F(WindowWorkGlTest, TheStopButtonAndTheStopKeyEndALongJobWithinHalfASecond) {
+    const QString model = QStringLiteral(ORLAQUIN_DATA_DIR "/peninsula.3dm");
+    if (!QFileInfo::exists(model)) GTEST_SKIP() << "no ../shared/data";
+    View& v = view(model);
+    City* city = app()._city;
+    ControlPanel* panels = v.scene->_controlpanel;
+    auto* row = v.scene->_controlpanelarea->findChild<JobProgressRow*>();
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->_button_stop->isEnabled()) << "nothing runs";
+    // The picked nodes are the items: no origin layer in the panel, and no element layer in the City
+    // (peninsula has some; the City clusters its layer _element_layer_id while there is one).
+    panels->_elementlayerpanel->_cbbox_0->setCurrentIndex(0);
+    const int elementLayer = city->_element_layer_id;
+    city->_element_layer_id = -1;
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "stop button" : "stop key");
+        {
+            QMutexLocker lock(&city->_mutex);
+            city->_network_pickups.clear();
+            for (std::size_t i = 0; i < city->_cnetwork._nodes.size(); i += 2)
+                city->_network_pickups.insert(city->_cnetwork._nodes[i]);
+        }
+        panels->_areapanel->_button_6->click();  // ward method (network): minutes of work
+        ASSERT_TRUE(city->isRunning());
+        // The progress moves, in the City and in the panel window's row.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 60000 && city->isRunning() && row->_bar->value() <= 0) QTest::qWait(20);
+        ASSERT_TRUE(city->isRunning()) << "the job ended before it could be stopped";
+        EXPECT_GT(city->_progress.value(), 0.0);
+        EXPECT_GT(row->_bar->value(), 0);
+        EXPECT_TRUE(row->_button_stop->isEnabled());
+        if (round == 0) row->grab().save(QStringLiteral(ORLAQUIN_BINARY_DIR "/window_work_progress_row.png"));
+
+        QElapsedTimer stopping;
+        stopping.start();
+        if (round == 0)
+            row->_button_stop->click();
+        else
+            key(v, Qt::Key_X);
+        // The control waits for the job's end; on a loaded machine allow for a late wake-up.
+        while (city->isRunning() && stopping.elapsed() < 5000) QTest::qWait(1);
+        const qint64 took = stopping.elapsed();
+        EXPECT_FALSE(city->isRunning());
+        EXPECT_LT(took, 500) << "the job took " << took << " ms to stop";
+        EXPECT_TRUE(waitForIdle(v.scene, 10000));
+        row->slot_refresh();
+        EXPECT_FALSE(row->_button_stop->isEnabled());
+    }
+    {
+        QMutexLocker lock(&city->_mutex);
+        city->_network_pickups.clear();
+    }
+    city->_element_layer_id = elementLayer;
+}
+
+}  // namespace
