@@ -146,6 +146,10 @@ double differingShare(const QImage& a, const QImage& b, int tolerance = 24) {
     return double(differing) / (double(a.width()) * a.height());
 }
 
+QImage quarter(const QImage& image) {
+    return image.scaled(image.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 // Pixels of the recording line's dark red text and frame.
 int recordingLinePixels(const QImage& image) {
     int n = 0;
@@ -302,11 +306,15 @@ TEST_F(CameraPathGlTest, ARecordedTwoKeyFlightGivesOneFramePerCameraFromTheFirst
     v.scene->_frames_folder = folder;
     sg::Camera first, second;
     addTwoKeys(v, first, second);
-    // The pictures of the two keys, unrecorded.
-    v.scene->_camera = first;
-    const QImage firstKey = grab(v.scene, v.view);
-    v.scene->_camera = second;
-    const QImage secondKey = grab(v.scene, v.view);
+    // The pictures of the two keys as the camera loader reads them (to six digits), unrecorded.
+    const CamBox keys;
+    ASSERT_EQ(keys.keys.size(), 2u);
+    auto keyPicture = [&](const sg::Camera& key) {
+        v.scene->_camera.setOrthoView(key.eye, key.lookAt, key.up, key.orthoZoom, first.nearZ, first.farZ);
+        return grab(v.scene, v.view);
+    };
+    const QImage firstKey = keyPicture(keys.keys[0]);
+    const QImage secondKey = keyPicture(keys.keys[1]);
     v.scene->_camera = first;
     ASSERT_GT(differingShare(firstKey, secondKey), 0.01) << "the keys look alike";
 
@@ -330,12 +338,16 @@ TEST_F(CameraPathGlTest, ARecordedTwoKeyFlightGivesOneFramePerCameraFromTheFirst
     const QImage lastFrame(QDir(folder).filePath(frames.last()));
     const QImage middleFrame(QDir(folder).filePath(frames.at(frames.size() / 2)));
     firstFrame.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/camera_path_first_frame.png"));
+    firstKey.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/camera_path_first_key.png"));
+    secondKey.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/camera_path_second_key.png"));
     lastFrame.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/camera_path_last_frame.png"));
     EXPECT_EQ(firstFrame.size(), firstKey.size());
     EXPECT_GT(differingShare(firstFrame, lastFrame), 0.01) << "first and last frames are alike";
     EXPECT_GT(differingShare(firstFrame, middleFrame), 0.001);
-    EXPECT_LT(differingShare(firstFrame, firstKey), 0.01) << "the first frame is not the first key";
-    EXPECT_LT(differingShare(lastFrame, secondKey), 0.01) << "the last frame is not the last key";
+    // Pictures of the same camera may differ by half a pixel along the lines: compared a quarter in size.
+    EXPECT_LT(differingShare(quarter(firstFrame), quarter(firstKey)), 0.01) << "the first frame is not the first key";
+    EXPECT_LT(differingShare(quarter(lastFrame), quarter(secondKey)), 0.01) << "the last frame is not the last key";
+    EXPECT_GT(differingShare(quarter(firstFrame), quarter(secondKey)), 0.05);
     EXPECT_EQ(recordingLinePixels(firstFrame), 0) << "the recording line was recorded";
 }
 
