@@ -7,6 +7,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -394,6 +397,44 @@ TEST_F(CameraPathGlTest, AFrameFolderThatCannotBeWrittenIsSaidOnce) {
             EXPECT_TRUE(m.text.contains("blocked")) << m.text.toStdString();
         }
     EXPECT_EQ(said, 1);
+}
+
+TEST_F(CameraPathGlTest, TheFramesFolderButtonChoosesAnotherFolderForTheRun) {
+    View& v = view();
+    VisualPanel* p = panel(v);
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString chosen = out.filePath("talk");
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    QString startedIn;
+    QTimer poll;
+    poll.setInterval(30);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog || !dialog->isVisible()) continue;
+            startedIn = dialog->directory().absolutePath();
+            auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+            auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+            if (!edit || !buttons || !buttons->button(QDialogButtonBox::Open)) {
+                dialog->reject();
+            } else {
+                edit->setText(chosen);
+                buttons->button(QDialogButtonBox::Open)->click();
+            }
+            poll.stop();
+            return;
+        }
+    });
+    poll.start();
+    p->_button_8->click();
+    EXPECT_EQ(startedIn, QDir::current().absoluteFilePath("frames")) << "the dialog opens in the default folder";
+    EXPECT_EQ(QDir(v.scene->_frames_folder).absolutePath(), chosen);
+    p->_check_18->click();
+    ASSERT_TRUE(waitFor([&] { return v.scene->_recording.saved() >= 3; }, 30000));
+    EXPECT_TRUE(v.scene->_recording.overlayLine().contains("talk")) << v.scene->_recording.overlayLine().toStdString();
+    p->_check_18->click();
+    EXPECT_GE(pngFiles(chosen).size(), 3);
 }
 
 }  // namespace
