@@ -56,3 +56,9 @@ QString FrameRecording::overlayLine() const {
     if (_failed > 0) line.chop(1), line += QStringLiteral(", %1 not saved)").arg(_failed);
     return line;
 }
+
+QString FrameRecording::flightFrames(const FrameRecorder& recorder) const {
+    return QStringLiteral("frames %1 to %2 in %3")
+        .arg(FrameRecorder::frameName(_flight_first), FrameRecorder::frameName(recorder.counter - 1),
+             QDir::toNativeSeparators(_folder));
+}

@@ -31,8 +31,13 @@ public:
     int saved() const { return _saved; }
     int failed() const { return _failed; }
 
-    // A camera flight is being recorded: its end ends the recording.
+    // A camera flight is being recorded: its end ends the recording. Its first frame's number.
     bool _flight = false;
+    int _flight_first = 0;
+
+    // After a recorded flight: which frames of which folder hold it ("frames 0000012.png to
+    // 0000093.png in frames"); the recorder's counter is one past its last frame.
+    QString flightFrames(const FrameRecorder& recorder) const;
 
 private:
     bool _on = false;

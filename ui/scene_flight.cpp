@@ -29,6 +29,7 @@ bool Scene::playCameraPath() {
     _interpolating = true;
     // A flight played while recording is the recording: its last camera is the last frame.
     _recording._flight = _recording.on();
+    _recording._flight_first = _frame_recorder.counter;
     if (_controlpanel && _controlpanel->_visualpanel) _controlpanel->_visualpanel->refreshCameraKeys();
     return true;
 }
@@ -38,8 +39,12 @@ bool Scene::endFlight() {
     _interpolating = false;
     _cambox.playing = false;
     _rehover = true;
-    if (_recording._flight) setRecording(false);
-    showToast(QStringLiteral("camera path stopped"));
+    if (_recording._flight) {
+        showToast(QStringLiteral("camera path stopped; recorded: ") + _recording.flightFrames(_frame_recorder));
+        setRecording(false);
+    } else {
+        showToast(QStringLiteral("camera path stopped"));
+    }
     return true;
 }
 
@@ -80,5 +85,9 @@ void Scene::recordFrame(QPainter& painter, const QRectF& rect) {
     painter.restore();
 
     // The recorded flight has ended: so does the recording.
-    if (_recording._flight && !_interpolating) setRecording(false);
+    if (_recording._flight && !_interpolating) {
+        // Said from the next frame on, which is no longer recorded.
+        showToast(QStringLiteral("camera path recorded: ") + _recording.flightFrames(_frame_recorder));
+        setRecording(false);
+    }
 }

@@ -328,15 +328,20 @@ TEST_F(CameraPathGlTest, ARecordedTwoKeyFlightGivesOneFramePerCameraFromTheFirst
     p->_button_7->click();
     ASSERT_TRUE(v.scene->_interpolating);
     const int cameras = pathCameraCount(v.scene->_cambox);
+    const int firstNumber = v.scene->_frame_recorder.counter;  // a fresh folder: the process's numbering
     EXPECT_EQ(cameras, v.scene->_cambox.frames.at(0) + 1);
     ASSERT_TRUE(waitFor([&] { return !v.scene->_interpolating; }, 240000)) << "the flight did not end";
     // Its end ends the recording: the box is unticked and nothing more is written.
     EXPECT_FALSE(v.scene->_recording.on());
     EXPECT_FALSE(p->_check_18->isChecked());
+    EXPECT_EQ(v.scene->_toast, QStringLiteral("camera path recorded: frames %1 to %2 in %3")
+                                   .arg(FrameRecorder::frameName(firstNumber),
+                                        FrameRecorder::frameName(firstNumber + cameras - 1),
+                                        QDir::toNativeSeparators(folder)));
     QTest::qWait(200);
     const QStringList frames = pngFiles(folder);
     ASSERT_EQ(frames.size(), cameras);
-    EXPECT_EQ(frames.first(), "0000000.png");
+    EXPECT_EQ(frames.first(), FrameRecorder::frameName(firstNumber));
     const QImage firstFrame(QDir(folder).filePath(frames.first()));
     const QImage lastFrame(QDir(folder).filePath(frames.last()));
     const QImage middleFrame(QDir(folder).filePath(frames.at(frames.size() / 2)));
