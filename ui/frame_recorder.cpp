@@ -14,10 +14,11 @@ QString FrameRecorder::frameName(int counter) {
     return QStringLiteral("%1.png").arg(counter);
 }
 
-void FrameRecorder::saveFrame(QImage image) {
+bool FrameRecorder::saveFrame(QImage image) {
     // An empty folder would put the frames into the file-system root.
     const QString dir = folder.isEmpty() ? defaultFolder() : folder;
     QDir().mkpath(dir);
-    image.save(dir + QLatin1Char('/') + frameName(counter));
+    const bool saved = image.save(dir + QLatin1Char('/') + frameName(counter));
     ++counter;
+    return saved;
 }

@@ -8,9 +8,9 @@ class FrameRecorder {
 public:
     FrameRecorder();
 
-    // Saves the image as the next numbered file of the folder (created when missing) and counts it.
-    // Nothing is reported when saving fails.
-    void saveFrame(QImage image);
+    // Saves the image as the next numbered file of the folder (created when missing) and counts it,
+    // saved or not. Nothing is reported when saving fails; the result tells whether it was saved.
+    bool saveFrame(QImage image);
 
     // The folder an empty folder stands for: "frames" in the working directory.
     static QString defaultFolder();

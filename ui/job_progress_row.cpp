@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app.h"
+#include "camera_keys.h"
 #include "city.h"
 #include "eval_mode.h"
 #include "grid.h"
@@ -74,7 +75,16 @@ void JobProgressRow::slot_button_stop() {
 void JobProgressRow::slot_refresh() {
     City* city = _root ? _root->_app._city : nullptr;
     const bool running = city && city->isRunning();
-    _button_stop->setEnabled(running);
+    // A camera flight is ended by the same button.
+    const bool flying = _root && _root->_interpolating;
+    _button_stop->setEnabled(running || flying);
+    if (!running && flying) {
+        const int total = std::max(1, pathCameraCount(_root->_cambox));
+        _bar->setRange(0, total);
+        _bar->setValue(std::min(total, pathCamerasDone(_root->_cambox)));
+        _bar->setFormat(QStringLiteral("camera path %p %"));
+        return;
+    }
     if (!running) {
         _bar->setRange(0, kBarSteps);
         _bar->setValue(0);

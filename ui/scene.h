@@ -16,6 +16,7 @@
 #include "camera.h"
 #include "color_legend.h"
 #include "frame_recorder.h"
+#include "frame_recording.h"
 #include "node_label_flags.h"
 
 class App;
@@ -139,6 +140,17 @@ public:
     // Stops what runs in the background: the City's job, exactly as a new job request stops it (the
     // "stop" button of the panel window's progress row and the X key of the view).
     void stopRunning();
+    // The camera path of "cambox/" and the recording of frames (scene_flight.cpp).
+    // Loads the key cameras of "cambox/" and flies through them once; with fewer than two keys it says
+    // so and returns false.
+    bool playCameraPath();
+    // Ends a camera flight where it is (the stop control, Esc); false when none flies.
+    bool endFlight();
+    // Starts (into _frames_folder, "frames" when empty) or ends the recording of every painted frame.
+    void setRecording(bool on);
+    QString _frames_folder;      // the frame folder the user chose in this run; empty: "frames"
+    FrameRecording _recording;
+
     // Key 1: shows the control-panel window whatever state it is in (hidden, minimised, behind other
     // windows), raised and active.
     void showControlPanel();
@@ -215,6 +227,10 @@ private:
     // Draws the highlight of what a click picks and the line naming the click mode (overlay pass,
     // holding the City's _mutex).
     void paintClickFeedback(QPainter& painter, const QRectF& rect);
+
+    // Overlay pass, at its end: saves the frame while recording, then draws the recording line, which
+    // is therefore not recorded. A recorded flight that has ended ends the recording.
+    void recordFrame(QPainter& painter, const QRectF& rect);
 
     FrameGate* _frame_gate = nullptr;
     std::uint64_t _databoard_generation = 0;

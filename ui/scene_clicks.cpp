@@ -158,6 +158,8 @@ void Scene::showControlPanel() {
 }
 
 void Scene::stopRunning() {
+    // A camera flight ends where it is.
+    endFlight();
     // The City's job, stopped as a new job request stops it: asked to stop, and waited for.
     City* city = _app._city;
     if (city && city->isRunning()) {
@@ -169,5 +171,5 @@ void Scene::stopRunning() {
 void Scene::connectPanelKeys() {
     if (!_controlpanelarea) return;
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), _controlpanelarea);
-    connect(escape, &QShortcut::activated, this, [this] { stepBack(); });
+    connect(escape, &QShortcut::activated, this, [this] { endFlight() || stepBack(); });
 }

@@ -170,8 +170,9 @@ void Scene::keyPressEvent(QKeyEvent* event) {
             _opengldraw->_point_size = pointSizeDown(_opengldraw->_point_size);
             break;
         case KeyAction::Escape:
-            // A held connect node is released first, then the click mode is left; only then Esc quits.
-            if (stepBack()) break;
+            // A camera flight is ended first, then a held connect node released, then the click mode
+            // left; only then Esc quits.
+            if (endFlight() || stepBack()) break;
             quitProgram();
             break;
         case KeyAction::StopJob:

@@ -163,5 +163,5 @@ void Scene::drawForeground(QPainter* painter, const QRectF& rect) {
     _status = out.status;
     _toast_alpha = out.toastAlpha;
 
-    if (_record_frames) _frame_recorder.saveFrame(_opengldraw->grabFrameBuffer(false));
+    recordFrame(*painter, rect);
 }

@@ -2,6 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -17,6 +20,8 @@
 #include "panel_layout.h"
 #include "scene.h"
 #include "screen_shot.h"
+#include "camera_keys.h"
+#include "message_sink.h"
 
 namespace {
 
@@ -86,6 +91,12 @@ VisualPanel::VisualPanel(Scene* root) : QWidget(nullptr), _root(root) {
         {K::Spin,   "_spin_0", "", 0, 99, 0, 34, 1, 1, "slot_spin_0(int)"},
         {K::Label,  "_label_slider_7", "force arrows", 0, 0, 0, 36},
         {K::Slider, "_slider_7", "", 0, 20, flow, 37, 0, 2, "slot_slider_7(int)"},
+        {K::Label,  "_label_button_5", "camera keys: 0", 0, 0, 0, 38},
+        {K::Button, "_button_5", "add camera key", 0, 0, 0, 39, 0, 1, "slot_button_5()"},
+        {K::Button, "_button_6", "clear camera keys", 0, 0, 0, 39, 1, 1, "slot_button_6()"},
+        {K::Button, "_button_7", "play camera path", 0, 0, 0, 40, 0, 2, "slot_button_7()"},
+        {K::Check,  "_check_18", "record frames", 0, 0, 0, 41, 0, 1, "slot_check_18(int)"},
+        {K::Button, "_button_8", "frames folder", 0, 0, 0, 41, 1, 1, "slot_button_8()"},
     },
     [this] {
 
@@ -124,8 +135,17 @@ VisualPanel::VisualPanel(Scene* root) : QWidget(nullptr), _root(root) {
         _check_14 = panelWidget<QCheckBox>(this, "_check_14");
         _spin_0 = panelWidget<QSpinBox>(this, "_spin_0");
         _slider_7 = panelWidget<QSlider>(this, "_slider_7");
+        _label_button_5 = panelWidget<QLabel>(this, "_label_button_5");
+        _button_5 = panelWidget<QPushButton>(this, "_button_5");
+        _button_6 = panelWidget<QPushButton>(this, "_button_6");
+        _button_7 = panelWidget<QPushButton>(this, "_button_7");
+        _check_18 = panelWidget<QCheckBox>(this, "_check_18");
+        _button_8 = panelWidget<QPushButton>(this, "_button_8");
     });
     // clang-format on
+    _button_7->setToolTip(QStringLiteral("fly once through the camera keys of cambox/ (stop: the stop button, X or Esc)"));
+    _button_8->setToolTip(QStringLiteral("the folder the frames are saved in: frames"));
+    refreshCameraKeys();
 }
 
 OpenglDraw* VisualPanel::draw() const {
@@ -334,4 +354,73 @@ void VisualPanel::slot_slider_7(int val) {
 
 void VisualPanel::slot_slider_8(int val) {
     if (_root) _root->_label_font_size = val;
+}
+
+void VisualPanel::refreshCameraKeys() {
+    _label_button_5->setText(QStringLiteral("camera keys: %1").arg(cameraKeyFiles().size()));
+}
+
+void VisualPanel::syncRecording() {
+    const QSignalBlocker block(_check_18);
+    _check_18->setChecked(_root && _root->_recording.on());
+}
+
+void VisualPanel::slot_button_5() {
+    if (!_root) return;
+    QString error;
+    const QString path = addCameraKey(_root->_camera, &error);
+    if (path.isEmpty())
+        postMessage(MessageLevel::Warning, QStringLiteral("add camera key"),
+                    QStringLiteral("No camera key was added: %1.").arg(error));
+    else
+        _root->showToast(QStringLiteral("camera key %1").arg(path));
+    refreshCameraKeys();
+}
+
+void VisualPanel::slot_button_6() {
+    const QStringList keys = cameraKeyFiles();
+    if (keys.isEmpty()) {
+        refreshCameraKeys();
+        if (_root) _root->showToast(QStringLiteral("no camera keys to clear"));
+        return;
+    }
+    QMessageBox box(QMessageBox::Question, QStringLiteral("clear camera keys"),
+                    QStringLiteral("Remove the %1 camera key file(s) of the folder %2?")
+                        .arg(keys.size())
+                        .arg(QDir::toNativeSeparators(QDir(cameraKeyFolder()).absolutePath())),
+                    QMessageBox::Yes | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Cancel);
+    if (box.exec() != QMessageBox::Yes) return;
+    int failed = 0;
+    clearCameraKeys(&failed);
+    if (failed > 0)
+        postMessage(MessageLevel::Warning, QStringLiteral("clear camera keys"),
+                    QStringLiteral("%1 camera key file(s) of %2 could not be removed.")
+                        .arg(failed)
+                        .arg(cameraKeyFolder()));
+    refreshCameraKeys();
+}
+
+void VisualPanel::slot_button_7() {
+    if (_root) _root->playCameraPath();
+    refreshCameraKeys();
+}
+
+void VisualPanel::slot_check_18(int) {
+    if (_root) _root->setRecording(ticked(_check_18));
+}
+
+void VisualPanel::slot_button_8() {
+    if (!_root) return;
+    const QString current = _root->_frames_folder.isEmpty() ? FrameRecorder::defaultFolder() : _root->_frames_folder;
+    QDir().mkpath(current);  // the dialog opens in it
+    const QString chosen = QFileDialog::getExistingDirectory(nullptr, QStringLiteral("frames folder"), current);
+    if (chosen.isEmpty()) return;
+    _root->_frames_folder = chosen;
+    _button_8->setToolTip(QStringLiteral("the folder the frames are saved in: %1").arg(QDir::toNativeSeparators(chosen)));
+    // A recording goes on in the new folder.
+    if (_root->_recording.on()) {
+        _root->setRecording(false);
+        _root->setRecording(true);
+    }
 }

@@ -62,9 +62,20 @@ public:
     QCheckBox* _check_14 = nullptr;  // obstacles
     QSpinBox* _spin_0 = nullptr;     // gravity index
     QSlider* _slider_7 = nullptr;    // flow
+    // The camera path of "cambox/" and the recording of frames.
+    QLabel* _label_button_5 = nullptr;  // camera keys: N
+    QPushButton* _button_5 = nullptr;   // add camera key
+    QPushButton* _button_6 = nullptr;   // clear camera keys
+    QPushButton* _button_7 = nullptr;   // play camera path
+    QCheckBox* _check_18 = nullptr;     // record frames
+    QPushButton* _button_8 = nullptr;   // frames folder
 
     // The "node labels" box follows the drawing's label mode (a drop turns the labels on again).
     void syncLabelMode();
+    // The label counting the key files of "cambox/".
+    void refreshCameraKeys();
+    // The "record frames" box follows the scene's recording (a recorded flight's end ends it).
+    void syncRecording();
 
 public slots:
     void slot_slider_0(int val);
@@ -101,6 +112,11 @@ public slots:
     void slot_slider_6(int val);
     void slot_slider_7(int val);
     void slot_slider_8(int val);
+    void slot_button_5();
+    void slot_button_6();
+    void slot_button_7();
+    void slot_check_18(int);
+    void slot_button_8();
 
 private:
     OpenglDraw* draw() const;

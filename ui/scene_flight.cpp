@@ -1,0 +1,93 @@
+// The camera path and the recording of frames: playing the key cameras of "cambox/" once, ending the
+// flight, and saving every painted frame while the recording is on.
+#include <QDir>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include "app.h"
+#include "camera_keys.h"
+#include "city.h"
+#include "click_mode.h"
+#include "control_panel.h"
+#include "opengl_draw.h"
+#include "scene.h"
+#include "visual_panel.h"
+
+bool Scene::playCameraPath() {
+    _cambox.loop = false;
+    _cambox.load();
+    if (_cambox.keys.size() < 2) {
+        _cambox.playing = false;
+        _interpolating = false;
+        showToast(_cambox.keys.empty()
+                      ? QStringLiteral("no camera path: add two camera keys first")
+                      : QStringLiteral("no camera path: one camera key, add one more"));
+        return false;
+    }
+    _cambox.build(flightSpeed(_cambox.keys));
+    _cambox.playing = true;
+    _interpolating = true;
+    // A flight played while recording is the recording: its last camera is the last frame.
+    _recording._flight = _recording.on();
+    _recording._flight_first = _frame_recorder.counter;
+    if (_controlpanel && _controlpanel->_visualpanel) _controlpanel->_visualpanel->refreshCameraKeys();
+    return true;
+}
+
+bool Scene::endFlight() {
+    if (!_interpolating) return false;
+    _interpolating = false;
+    _cambox.playing = false;
+    _rehover = true;
+    if (_recording._flight) {
+        showToast(QStringLiteral("camera path stopped; recorded: ") + _recording.flightFrames(_frame_recorder));
+        setRecording(false);
+    } else {
+        showToast(QStringLiteral("camera path stopped"));
+    }
+    return true;
+}
+
+void Scene::setRecording(bool on) {
+    if (on == _recording.on()) return;
+    if (on)
+        _recording.start(_frame_recorder, _frames_folder);
+    else
+        _recording.stop();
+    _record_frames = _recording.on();
+    if (_controlpanel && _controlpanel->_visualpanel) _controlpanel->_visualpanel->syncRecording();
+}
+
+void Scene::recordFrame(QPainter& painter, const QRectF& rect) {
+    if (!_record_frames) return;
+    if (!_recording.on()) _recording.start(_frame_recorder, _frames_folder);  // the flag set directly
+    // What the painter has drawn so far reaches the frame buffer before it is read.
+    painter.beginNativePainting();
+    painter.endNativePainting();
+    _recording.save(_frame_recorder, _opengldraw->grabFrameBuffer(false));
+
+    // The line below the click mode's line, in the top right corner.
+    const QString line = _recording.overlayLine();
+    const bool black = _opengldraw->_black_background;
+    const QFontMetrics fm(_data_font);
+    const int th = fm.height();
+    const int tw = fm.horizontalAdvance(line);
+    const double top = rect.y() + 8 + (clickModeLine(_sel_mode).isEmpty() ? 0 : th + 14);
+    const QRectF box(rect.x() + rect.width() - tw - 24, top, tw + 14, th + 8);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setFont(_data_font);
+    painter.setPen(QPen(QColor(220, 30, 30, 220), 2));
+    painter.setBrush(black ? QColor(0, 0, 0, 200) : QColor(255, 255, 255, 220));
+    painter.drawRoundedRect(box, 4, 4);
+    painter.setPen(black ? QColor(255, 120, 120) : QColor(180, 0, 0));
+    painter.drawText(box, Qt::AlignCenter, line);
+    painter.restore();
+
+    // The recorded flight has ended: so does the recording.
+    if (_recording._flight && !_interpolating) {
+        // Said from the next frame on, which is no longer recorded.
+        showToast(QStringLiteral("camera path recorded: ") + _recording.flightFrames(_frame_recorder));
+        setRecording(false);
+    }
+}
