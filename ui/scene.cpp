@@ -191,14 +191,13 @@ bool Scene::dropUrls(const QList<QUrl>& urls) {
 bool Scene::loadElementAttributes(const QString& path) {
     City* city = _app._city;
     if (!city || city->isRunning()) return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        showToast(QStringLiteral("cannot open ") + path);
+    const AttributeTableFile read = readAttributeTableFile(path, elementNames(city->_generatrixpoints));
+    if (!read.problem.isEmpty()) {
+        // The elements keep their values and the panel its columns.
+        postMessage(MessageLevel::Warning, QStringLiteral("element attributes"), read.problem);
         return false;
     }
-    QTextStream in(&file);
-    const QSet<QString> names = elementNames(city->_generatrixpoints);
-    const AttributeTable table = readAttributeTable(in, &names);
+    const AttributeTable& table = read.table;
     {
         QMutexLocker lock(&city->_mutex);
         applyAttributeTable(city->_generatrixpoints, table);
