@@ -151,6 +151,16 @@ void splitStreets(std::vector<Segment>& segments, double pieceLength, std::size_
     segments.swap(split);
 }
 
+// Why the model reader failed, from what it printed: its cause line, or that it could not open the file.
+QString modelReadFailure(const QString& log) {
+    const QStringList lines = log.split('\n', Qt::SkipEmptyParts);
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].trimmed() == "Unable to open file.") return "the file cannot be opened";
+        if (lines[i].trimmed() == "SErrors during reading" && i + 1 < lines.size()) return lines[i + 1].trimmed();
+    }
+    return "the reader gave no reason";
+}
+
 }  // namespace
 
 void City::addAreaElement(QString layerName, Element element) {
@@ -166,6 +176,8 @@ bool City::loadStopped(const ModelLoad& load) {
 void City::loadFailed(const QString& text) {
     _status_text = text;
     std::printf("%s\n", qPrintable(text));
+    // Shown in the window too: the user dropped the file and waits for it.
+    postMessage(MessageLevel::Warning, "load", text);
     emit singal_network_generated();
 }
 
@@ -176,7 +188,8 @@ bool City::readModel(ModelLoad& load, EXONX_Model& model) {
     if (loadStopped(load)) return false;
     if (model._file_path.isEmpty()) {
         // The reader has printed why; the current network stays.
-        loadFailed(QString("%1 was not loaded: the model could not be read").arg(load.name));
+        loadFailed(QString("%1 was not loaded: the model could not be read (%2)")
+                       .arg(load.name, modelReadFailure(model._log)));
         return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QSignalBlocker>
 #include <QPainter>
@@ -165,9 +166,21 @@ void Scene::dropEvent(QGraphicsSceneDragDropEvent* event) {
 
 bool Scene::dropUrls(const QList<QUrl>& urls) {
     City* city = _app._city;
-    if (!city || city->isRunning()) return false;
+    if (!city) return false;
+    if (city->isRunning()) {
+        if (!urls.isEmpty())
+            postMessage(MessageLevel::Information, QStringLiteral("drop"),
+                        QStringLiteral("%1 was not opened: a job is running; drop it again when the job has ended.")
+                            .arg(QFileInfo(urls.front().toLocalFile()).fileName()));
+        return false;
+    }
     const DroppedFile file = firstDroppedFile(urls);
-    if (file.kind == DroppedFileKind::None) return false;
+    if (file.kind == DroppedFileKind::None) {
+        // The network stays as it is; the user learns why nothing was opened.
+        const QString problem = droppedFilesProblem(urls);
+        if (!problem.isEmpty()) postMessage(MessageLevel::Warning, QStringLiteral("drop"), problem);
+        return false;
+    }
 
     _show_texture = false;
     _show_data_text = true;
