@@ -1,6 +1,7 @@
 #include "csv_fields.h"
 
 #include <QTextStream>
+#include <algorithm>
 
 namespace {
 
@@ -31,12 +32,15 @@ bool CsvReader::next(QStringList& fields, int& fieldCount, QList<int>& cutFields
 
     QString field;
     bool cut = false;
-    // Appends one character of the current field, up to the cap.
-    auto add = [&](QChar c) {
-        if (field.size() < _maxFieldChars)
-            field.append(c);
-        else
+    // Appends characters to the current field, up to the cap; fields beyond maxFields are only counted.
+    auto add = [&](const QChar* text, int n) {
+        if (fieldCount >= _maxFields || n <= 0) return;
+        const int room = _maxFieldChars - field.size();
+        if (n > room) {
             cut = true;
+            n = std::max(room, 0);
+        }
+        field.append(text, n);
     };
     auto endField = [&]() {
         if (fieldCount < _maxFields) {
@@ -44,28 +48,34 @@ bool CsvReader::next(QStringList& fields, int& fieldCount, QList<int>& cutFields
             fields << field;
         }
         ++fieldCount;
-        field.clear();
+        field = QString();
         cut = false;
     };
 
+    const QChar quote(QLatin1Char('"'));
+    const QChar cr(QLatin1Char('\r'));
     bool fieldStart = true;
     bool quoted = false;     // inside a quoted part
     bool pendingCr = false;  // a '\r' read outside quotes: dropped when a '\n' follows
     while (fill()) {
-        const QChar c = _block.at(_pos++);
+        const QChar* data = _block.constData();
+        const int size = _block.size();
         if (quoted) {
-            if (c != QLatin1Char('"')) {
-                add(c);
-                continue;
-            }
+            // Everything up to the next quote belongs to the field.
+            int i = _pos;
+            while (i < size && data[i] != quote) ++i;
+            add(data + _pos, i - _pos);
+            _pos = i;
+            if (i == size) continue;
+            ++_pos;
             // A doubled quote is a quote; a lone one ends the quoted part.
             if (!fill()) {
                 quoted = false;
                 break;
             }
-            if (_block.at(_pos) == QLatin1Char('"')) {
+            if (_block.at(_pos) == quote) {
+                add(&quote, 1);
                 ++_pos;
-                add(c);
             } else {
                 quoted = false;
             }
@@ -73,32 +83,44 @@ bool CsvReader::next(QStringList& fields, int& fieldCount, QList<int>& cutFields
         }
         if (pendingCr) {
             pendingCr = false;
-            if (c == QLatin1Char('\n')) {
+            if (data[_pos] == QLatin1Char('\n')) {
+                ++_pos;
                 endField();
                 return true;
             }
-            add(QLatin1Char('\r'));
+            add(&cr, 1);
+            fieldStart = false;
         }
-        if (c == QLatin1Char('\r')) {
-            pendingCr = true;
-            continue;
-        }
-        if (c == QLatin1Char('\n')) {
-            endField();
-            return true;
-        }
-        if (c == QLatin1Char(',')) {
-            endField();
-            fieldStart = true;
-            continue;
-        }
-        if (fieldStart && c == QLatin1Char('"')) {
+        if (fieldStart && data[_pos] == quote) {
             quoted = true;
             fieldStart = false;
+            ++_pos;
             continue;
         }
-        fieldStart = false;
-        add(c);
+        // A run of ordinary characters, then the separator, line end or carriage return after it.
+        int i = _pos;
+        while (i < size) {
+            const ushort u = data[i].unicode();
+            if (u == ',' || u == '\n' || u == '\r') break;
+            ++i;
+        }
+        if (i > _pos) {
+            add(data + _pos, i - _pos);
+            fieldStart = false;
+        }
+        _pos = i;
+        if (i == size) continue;
+        const ushort u = data[i].unicode();
+        ++_pos;
+        if (u == '\r') {
+            pendingCr = true;
+        } else if (u == '\n') {
+            endField();
+            return true;
+        } else {
+            endField();
+            fieldStart = true;
+        }
     }
     // The text ends inside the last record: a "\r" at its very end is a line end.
     endField();

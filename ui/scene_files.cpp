@@ -128,6 +128,19 @@ EdgeWeightFactors readEdgeWeightFactors(QTextStream& in) {
     return result;
 }
 
+QString skippedLinesMessage(const QString& name, const QList<int>& skippedLines) {
+    QStringList listed;
+    for (int i = 0; i < skippedLines.size() && i < kMaxListedLines; ++i) listed << QString::number(skippedLines[i]);
+    QString lines = listed.join(QStringLiteral(", "));
+    if (skippedLines.size() > kMaxListedLines)
+        lines += QStringLiteral(" and %1 more").arg(skippedLines.size() - kMaxListedLines);
+    return QStringLiteral("%1: %2 line(s) hold no positive number and were skipped (line(s) %3); their edge types "
+                          "keep their weights.")
+        .arg(name)
+        .arg(skippedLines.size())
+        .arg(lines);
+}
+
 void writeEdgeList(QTextStream& out, const std::vector<Edge*>& edges) {
     out << "id0,id1,actual length, tangent\n";
     for (const Edge* edge : edges) {

@@ -45,7 +45,7 @@ QSet<QString> elementNames(const QVector<ElementLayer>& layers);
 void applyAttributeTable(QVector<ElementLayer>& layers, const AttributeTable& table);
 
 // A dropped table larger than this is refused unread, so that no file holds up the window.
-constexpr qint64 kMaxAttributeTableBytes = qint64(32) << 20;
+constexpr qint64 kMaxAttributeTableBytes = qint64(16) << 20;
 
 // A dropped table file read for the elements named `names`.
 struct AttributeTableFile {
@@ -68,6 +68,10 @@ struct EdgeWeightFactors {
 };
 
 EdgeWeightFactors readEdgeWeightFactors(QTextStream& in);
+// The one short message about skipped lines of the file `name`: how many, and the numbers of the first
+// kMaxListedLines of them.
+constexpr int kMaxListedLines = 5;
+QString skippedLinesMessage(const QString& name, const QList<int>& skippedLines);
 
 // ---- edge list ("edges.csv") ----
 

@@ -86,14 +86,9 @@ void Scene::loadEdgeWeights(QString path) {
         QTextStream in(&file);
         const EdgeWeightFactors read = readEdgeWeightFactors(in);
         factors = read.factors;
-        if (!read.skippedLines.isEmpty()) {
-            QStringList lines;
-            for (int n : read.skippedLines) lines << QString::number(n);
+        if (!read.skippedLines.isEmpty())
             postMessage(MessageLevel::Warning, QStringLiteral("edge weights"),
-                        QStringLiteral("%1: line(s) %2 hold no positive number; their edge types keep their "
-                                       "weights.")
-                            .arg(path, lines.join(QStringLiteral(", "))));
-        }
+                        skippedLinesMessage(path, read.skippedLines));
     }
     // A missing file still sets the load factors.
     setEdgeTypeFactors(30, -10, factors);

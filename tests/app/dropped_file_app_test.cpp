@@ -156,7 +156,7 @@ TEST_F(DroppedFileAppTest, AttributeTablesWithQuotedShopNames) {
          "others.csv changed nothing: none of its 3 row(s) names an element (names are matched exactly)."},
         {writeFile(dir, "empty.csv", ""), "empty.csv changed nothing: it holds no rows of comma-separated values."},
         {big.fileName(),
-         "big.csv was not read: it holds 100.0 MB, more than the 32 MB an element-attribute table may hold."},
+         "big.csv was not read: it holds 100.0 MB, more than the 16 MB an element-attribute table may hold."},
     };
     for (const auto& r : refused) {
         clearRecordedMessages();

@@ -245,6 +245,24 @@ TEST_F(EdgeWeightTest, LinesThatAreNoPositiveNumberLeaveTheirRowAndSaySo) {
         << qPrintable(recordedMessages().back().text);
 }
 
+// A million bad lines: one message box of two lines, with the count and the first five line numbers,
+// and the rows keep their weights.
+TEST_F(EdgeWeightTest, AMillionBadLinesGiveOneShortMessage) {
+    buildNetwork({0, 1});
+    QTemporaryDir dir;
+    QByteArray text = "2\n";
+    for (int i = 0; i < 1000000; ++i) text += "x\n";
+    const auto jobs = jobsOf([&] { scene->loadEdgeWeights(writeFile(dir, text.constData())); });
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].edgeTypes, (std::map<int, double>{{0, 0.5}, {1, 1.0}}));
+    ASSERT_EQ(warningCount(), 1);
+    const QString message = recordedMessages().back().text;
+    EXPECT_TRUE(message.endsWith(": 1000000 line(s) hold no positive number and were skipped (line(s) 2, 3, 4, 5, 6 "
+                                 "and 999995 more); their edge types keep their weights."))
+        << qPrintable(message);
+    EXPECT_LT(message.size(), 300);
+}
+
 TEST_F(EdgeWeightTest, AMissingFileStillSetsTheLoadFactors) {
     buildNetwork({0, 1});
     QTemporaryDir dir;

@@ -149,7 +149,7 @@ TEST_F(AttributeTableFileTest, MissingFoldersAndHugeFilesAreNotRead) {
     }
     const AttributeTableFile read = readAttributeTableFile(big, names);
     EXPECT_EQ(read.problem,
-              "big.csv was not read: it holds 100.0 MB, more than the 32 MB an element-attribute table may hold.");
+              "big.csv was not read: it holds 100.0 MB, more than the 16 MB an element-attribute table may hold.");
     EXPECT_EQ(read.table.rows, 0);
 }
 
@@ -194,6 +194,21 @@ TEST(EdgeWeightFile, FactorWhoseWeightOverflowsIsSkipped) {
     EXPECT_TRUE(std::isnan(f.factors[0]));
     EXPECT_EQ(f.factors[1], 1e-300);
     EXPECT_EQ(f.skippedLines, (QList<int>{1}));
+}
+
+// One short message however many lines are bad: the count and the first few line numbers.
+TEST(EdgeWeightFile, TheSkippedLinesMessageStaysShort) {
+    EXPECT_EQ(skippedLinesMessage("w.ini", {2, 3}),
+              "w.ini: 2 line(s) hold no positive number and were skipped (line(s) 2, 3); their edge types keep "
+              "their weights.");
+    QString text;
+    for (int i = 0; i < 1000000; ++i) text += QStringLiteral("bad\n");
+    const EdgeWeightFactors f = factorsOf(text);
+    EXPECT_EQ(f.skippedLines.size(), 1000000);
+    const QString message = skippedLinesMessage("w.ini", f.skippedLines);
+    EXPECT_EQ(message,
+              "w.ini: 1000000 line(s) hold no positive number and were skipped (line(s) 1, 2, 3, 4, 5 and 999995 "
+              "more); their edge types keep their weights.");
 }
 
 TEST(EdgeList, HeaderThenEdgesByTypeAndLengthWithSmallerIdFirst) {
