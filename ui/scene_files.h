@@ -68,6 +68,8 @@ struct EdgeWeightFactors {
 };
 
 EdgeWeightFactors readEdgeWeightFactors(QTextStream& in);
+// A weight file larger than this is refused unread (a million lines take a small fraction of it).
+constexpr qint64 kMaxEdgeWeightFileBytes = qint64(16) << 20;
 // The one short message about skipped lines of the file `name`: how many, and the numbers of the first
 // kMaxListedLines of them.
 constexpr int kMaxListedLines = 5;

@@ -27,6 +27,7 @@
 #include "eval_mode.h"
 #include "message_sink.h"
 #include "node.h"
+#include "scene_files.h"
 #include "scene.h"
 
 namespace {
@@ -261,6 +262,25 @@ TEST_F(EdgeWeightTest, AMillionBadLinesGiveOneShortMessage) {
                                  "and 999995 more); their edge types keep their weights."))
         << qPrintable(message);
     EXPECT_LT(message.size(), 300);
+}
+
+// A file too large to be a weight file is refused with a message; the load factors are still set.
+TEST_F(EdgeWeightTest, AHugeFileIsRefusedUnread) {
+    buildNetwork({0, 1});
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "2\n");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.resize(kMaxEdgeWeightFileBytes + 1));
+    }
+    const auto jobs = jobsOf([&] { scene->loadEdgeWeights(path); });
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].edgeTypes, (std::map<int, double>{{0, 1.0}, {1, 1.0}}));
+    EXPECT_EQ(edit->_slider_0->value(), 30);
+    ASSERT_EQ(warningCount(), 1);
+    EXPECT_TRUE(recordedMessages().back().text.endsWith(
+        "was not read: it holds 16.0 MB, more than the 16 MB a weight file may hold."))
+        << qPrintable(recordedMessages().back().text);
 }
 
 TEST_F(EdgeWeightTest, AMissingFileStillSetsTheLoadFactors) {
