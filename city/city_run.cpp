@@ -20,6 +20,7 @@
 #include "edge.h"
 #include "evaluation_range.h"
 #include "evaluation_slot.h"
+#include "job_status.h"
 #include "measure_values.h"
 #include "message_sink.h"
 #include "network_tool.h"
@@ -86,6 +87,12 @@ private:
     std::vector<Saved> _saved;
 };
 
+// What a search for the shortest paths between two nodes found, or that it found none.
+QString shortestPathsStatus(std::size_t count, const Node* from, const Node* to) {
+    if (count == 0) return QString("no path from node %1 to node %2").arg(from->_id).arg(to->_id);
+    return QString("%1 shortest path(s) from node %2 to node %3").arg(count).arg(from->_id).arg(to->_id);
+}
+
 const ElementLayer* layerAt(const QVector<ElementLayer>& layers, int id) {
     return id >= 0 && id < layers.size() ? &layers[id] : nullptr;
 }
@@ -114,6 +121,8 @@ void City::runJob() {
     }
     if (_progress.stopRequested()) return;
     dispatch(_eval_mode);
+    // A job that has ended never reads as if it still ran.
+    _status_text = settledJobStatus(_status_text.get(), _progress.stopRequested());
     // Whatever the job wrote in place (node values, search state, end values) is drawn anew.
     touchDrawing();
 }
@@ -470,6 +479,7 @@ void City::runKShortestAdd() {
         QMutexLocker lock(&_mutex);             // the overlay shows the cache's size
         _map_path[key] = found;
     }
+    _status_text = shortestPathsStatus(found.size(), _root_node, _target_node);
     publishRoutes(found, false);
     touchDrawing();
 }
@@ -581,6 +591,7 @@ void City::runKShortest() {
         if (it != _map_path.end()) {
             _routes = it->second;
             _progress.set(100.0);
+            _status_text = shortestPathsStatus(_routes.size(), _root_node, _target_node);
             touchDrawing();
             return;
         }
@@ -594,6 +605,7 @@ void City::runKShortest() {
         _routes.clear();
     } else {
         _map_path[key] = _routes;
+        _status_text = shortestPathsStatus(_routes.size(), _root_node, _target_node);
     }
     touchDrawing();
 }
