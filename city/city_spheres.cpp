@@ -131,9 +131,10 @@ void City::runTrees(int m) {
     const int used = static_cast<int>(nodes.size());
     const QString name = m == mode_MST ? "MST" : m == mode_branched_MST ? "branched MST" : "complete graph";
     if (used < 2)
-        return missingInput(QString("%1: %2 node(s) to connect, at least 2 are needed (pick them with \"set nodes\")")
-                                .arg(name)
-                                .arg(used));
+        return missingInput(
+            QString("%1: %2 node(s) to connect, at least 2 are needed (pick them with \"set nodes\")")
+                .arg(name)
+                .arg(used));
     std::vector<Edge*> edges;
     bool finished = false;
     if (m == mode_MST) {

@@ -11,10 +11,18 @@ struct Tense {
 
 // The verbs the jobs begin their working texts with.
 const Tense kTenses[] = {
-    {"generating ", "generated "}, {"generate ", "generated "}, {"finding ", "found "},
-    {"find ", "found "},           {"evaluating ", "evaluated "}, {"measuring ", "measured "},
-    {"clustering by ", "clustered by "}, {"adding ", "added "},   {"reading ", "read "},
-    {"snapping ", "snapped "},     {"building ", "built "},       {"preparing ", "prepared "},
+    {"generating ", "generated "},
+    {"generate ", "generated "},
+    {"finding ", "found "},
+    {"find ", "found "},
+    {"evaluating ", "evaluated "},
+    {"measuring ", "measured "},
+    {"clustering by ", "clustered by "},
+    {"adding ", "added "},
+    {"reading ", "read "},
+    {"snapping ", "snapped "},
+    {"building ", "built "},
+    {"preparing ", "prepared "},
 };
 
 // The text without the dots of a running job ("evaluating mini max...." -> "evaluating mini max").
@@ -34,7 +42,8 @@ QString settledJobStatus(const QString& status, bool stopped) {
             break;
         }
     }
-    const bool working = tense || text == QLatin1String("openness check") || text.endsWith(QLatin1String(" processing"));
+    const bool working =
+        tense || text == QLatin1String("openness check") || text.endsWith(QLatin1String(" processing"));
     if (!working) return status;
     if (stopped) return QStringLiteral("stopped: ") + text;
     if (text == QLatin1String("openness check")) return QStringLiteral("openness checked");

@@ -132,8 +132,10 @@ void AreaPanel::startSphere(int mode) {
     if (!c->_network_pickups.empty())
         c->requestJob(mode);
     else
-        sayWhyNothingHappened(c, mode == mode_sphere_to_go ? QStringLiteral("sphere(to go)") : QStringLiteral("sphere(to come)"),
-                              QStringLiteral("no node is picked; pick nodes with \"set nodes\" first"));
+        sayWhyNothingHappened(
+            c,
+            mode == mode_sphere_to_go ? QStringLiteral("sphere(to go)") : QStringLiteral("sphere(to come)"),
+            QStringLiteral("no node is picked; pick nodes with \"set nodes\" first"));
     showEdgeColour(3);
 }
 
@@ -164,9 +166,10 @@ void AreaPanel::startClustering(int mode) {
     }
     const int picked = int(c->_network_pickups.size());
     if (picked == 0) {
-        sayWhyNothingHappened(c, clusteringName(mode),
-                              QStringLiteral("no node is picked and no origin layer is chosen; pick nodes with \"set "
-                                             "nodes\" or choose an origin layer in the \"element layer(s)\" tab"));
+        sayWhyNothingHappened(
+            c, clusteringName(mode),
+            QStringLiteral("no node is picked and no origin layer is chosen; pick nodes with \"set "
+                           "nodes\" or choose an origin layer in the \"element layer(s)\" tab"));
         return;
     }
     if (picked < c->_cluster_count) {

@@ -130,7 +130,8 @@ bool CsvReader::next(QStringList& fields, int& fieldCount, QList<int>& cutFields
 QString csvField(const QString& text) {
     bool special = false;
     for (const QChar c : text) {
-        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') ||
+            c == QLatin1Char('\r')) {
             special = true;
             break;
         }

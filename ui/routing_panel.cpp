@@ -231,10 +231,12 @@ void RoutingPanel::slot_button_7() {
         if (m->_kind == Mission::supplier && !m->_items.empty()) suppliers.push_back(m);
     const std::vector<Node*>& nodes = c->_cnetwork._nodes;
     if (nodes.empty())
-        return sayWhyNothingHappened(c, QStringLiteral("random order"), QStringLiteral("no network is loaded"));
-    if (suppliers.empty())
         return sayWhyNothingHappened(c, QStringLiteral("random order"),
-                                     QStringLiteral("no supplier offers items, so no delivery order can be drawn"));
+                                     QStringLiteral("no network is loaded"));
+    if (suppliers.empty())
+        return sayWhyNothingHappened(
+            c, QStringLiteral("random order"),
+            QStringLiteral("no supplier offers items, so no delivery order can be drawn"));
 
     c->compactOrders();  // also empties them from the routing order
     dropStaleCurrentOrder();

@@ -38,6 +38,7 @@
 #include "routing_setting_panel.h"
 #include "scene_files.h"
 #include "search.h"
+#include "setting_checks.h"
 #include "settings_store.h"
 #include "visual_panel.h"
 
@@ -93,7 +94,8 @@ Scene::Scene(App& app) : QGraphicsScene(nullptr), _app(app) {
     }
 
     _connect_from = nullptr;
-    _hit_range2 = hitRangeSquared(scriptInt(QStringLiteral("hit_range"), 100));
+    _hit_range2 = hitRangeSquared(
+        int(usableSetting("hit_range", scriptInt(QStringLiteral("hit_range"), 100), kHitRangeRange, 100)));
     _show_node_info = scriptBool(QStringLiteral("show_node_info"), false);
     _show_element_labels = true;
     _record_frames = false;
@@ -169,9 +171,10 @@ bool Scene::dropUrls(const QList<QUrl>& urls) {
     if (!city) return false;
     if (city->isRunning()) {
         if (!urls.isEmpty())
-            postMessage(MessageLevel::Information, QStringLiteral("drop"),
-                        QStringLiteral("%1 was not opened: a job is running; drop it again when the job has ended.")
-                            .arg(QFileInfo(urls.front().toLocalFile()).fileName()));
+            postMessage(
+                MessageLevel::Information, QStringLiteral("drop"),
+                QStringLiteral("%1 was not opened: a job is running; drop it again when the job has ended.")
+                    .arg(QFileInfo(urls.front().toLocalFile()).fileName()));
         return false;
     }
     const DroppedFile file = firstDroppedFile(urls);

@@ -83,8 +83,9 @@ AttributeTableFile readAttributeTableFile(const QString& path, const QSet<QStrin
         return result;
     }
     if (file.size() > kMaxAttributeTableBytes) {
-        result.problem = QStringLiteral("%1 was not read: it holds %2 MB, more than the %3 MB an element-attribute "
-                                        "table may hold.")
+        result.problem = QStringLiteral(
+                             "%1 was not read: it holds %2 MB, more than the %3 MB an element-attribute "
+                             "table may hold.")
                              .arg(name)
                              .arg(double(file.size()) / (1 << 20), 0, 'f', 1)
                              .arg(kMaxAttributeTableBytes >> 20);
@@ -101,10 +102,12 @@ AttributeTableFile readAttributeTableFile(const QString& path, const QSet<QStrin
     QTextStream in(&file);
     result.table = readAttributeTable(in, &names);
     if (result.table.rows == 0)
-        result.problem = QStringLiteral("%1 changed nothing: it holds no rows of comma-separated values.").arg(name);
+        result.problem =
+            QStringLiteral("%1 changed nothing: it holds no rows of comma-separated values.").arg(name);
     else if (result.table.values.isEmpty())
-        result.problem = QStringLiteral("%1 changed nothing: none of its %2 row(s) names an element (names are matched "
-                                        "exactly).")
+        result.problem = QStringLiteral(
+                             "%1 changed nothing: none of its %2 row(s) names an element (names are matched "
+                             "exactly).")
                              .arg(name)
                              .arg(result.table.rows);
     return result;
@@ -130,12 +133,14 @@ EdgeWeightFactors readEdgeWeightFactors(QTextStream& in) {
 
 QString skippedLinesMessage(const QString& name, const QList<int>& skippedLines) {
     QStringList listed;
-    for (int i = 0; i < skippedLines.size() && i < kMaxListedLines; ++i) listed << QString::number(skippedLines[i]);
+    for (int i = 0; i < skippedLines.size() && i < kMaxListedLines; ++i)
+        listed << QString::number(skippedLines[i]);
     QString lines = listed.join(QStringLiteral(", "));
     if (skippedLines.size() > kMaxListedLines)
         lines += QStringLiteral(" and %1 more").arg(skippedLines.size() - kMaxListedLines);
-    return QStringLiteral("%1: %2 line(s) hold no positive number and were skipped (line(s) %3); their edge types "
-                          "keep their weights.")
+    return QStringLiteral(
+               "%1: %2 line(s) hold no positive number and were skipped (line(s) %3); their edge types "
+               "keep their weights.")
         .arg(name)
         .arg(skippedLines.size())
         .arg(lines);

@@ -85,11 +85,12 @@ void Scene::loadEdgeWeights(QString path) {
     if (file.open(QIODevice::ReadOnly | QIODevice::Text) && file.size() > kMaxEdgeWeightFileBytes) {
         // One number per edge type: a file this large is no weight file, and reading it would hold up
         // the window.
-        postMessage(MessageLevel::Warning, QStringLiteral("edge weights"),
-                    QStringLiteral("%1 was not read: it holds %2 MB, more than the %3 MB a weight file may hold.")
-                        .arg(path)
-                        .arg(double(file.size()) / (1 << 20), 0, 'f', 1)
-                        .arg(kMaxEdgeWeightFileBytes >> 20));
+        postMessage(
+            MessageLevel::Warning, QStringLiteral("edge weights"),
+            QStringLiteral("%1 was not read: it holds %2 MB, more than the %3 MB a weight file may hold.")
+                .arg(path)
+                .arg(double(file.size()) / (1 << 20), 0, 'f', 1)
+                .arg(kMaxEdgeWeightFileBytes >> 20));
     } else if (file.isOpen()) {
         QTextStream in(&file);
         const EdgeWeightFactors read = readEdgeWeightFactors(in);

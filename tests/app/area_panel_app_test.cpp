@@ -342,9 +342,10 @@ TEST_F(AreaPanelTest, EveryClusteringButtonStopsTheJobFirstAndStartsItsMode) {
         EXPECT_TRUE(city->_ward_clusters.empty()) << c.text;
         EXPECT_EQ(city->_cluster_count, 5);
         // Nothing to cluster: the status line and a message say why.
-        const QString why = QString::fromLatin1(c.text) +
-                            ": no node is picked and no origin layer is chosen; pick nodes with \"set nodes\" or "
-                            "choose an origin layer in the \"element layer(s)\" tab";
+        const QString why =
+            QString::fromLatin1(c.text) +
+            ": no node is picked and no origin layer is chosen; pick nodes with \"set nodes\" or "
+            "choose an origin layer in the \"element layer(s)\" tab";
         EXPECT_EQ(city->_status_text.get(), why);
         ASSERT_EQ(recordedMessages().size(), 1) << c.text;
         EXPECT_EQ(recordedMessages().front().text, why);
@@ -365,7 +366,8 @@ TEST_F(AreaPanelTest, SpheresWithoutAPickSetTheModeAndTheEdgeColourButStartNothi
         EXPECT_TRUE(jobs.empty());
         EXPECT_EQ(city->_eval_mode, c.mode);
         // The status line and a message say why nothing started.
-        const QString why = (area->*c.button)->text() + ": no node is picked; pick nodes with \"set nodes\" first";
+        const QString why =
+            (area->*c.button)->text() + ": no node is picked; pick nodes with \"set nodes\" first";
         EXPECT_EQ(city->_status_text.get(), why);
         ASSERT_EQ(recordedMessages().size(), 1);
         EXPECT_EQ(recordedMessages().front().text, why);

@@ -73,7 +73,8 @@ protected:
             GTEST_SKIP() << "no X display (run under xvfb-run)";
         Window& w = window();
         City* city = app()._city;
-        if (city->_filename != sampleModel() || city->_cnetwork._nodes.empty() || w.scene->handledJobGeneration() == 0) {
+        if (city->_filename != sampleModel() || city->_cnetwork._nodes.empty() ||
+            w.scene->handledJobGeneration() == 0) {
             ASSERT_TRUE(w.scene->dropUrls({QUrl::fromLocalFile(sampleModel())}));
             ASSERT_TRUE(waitForJob(w.scene, sampleModel(), 120000));
         }
@@ -113,7 +114,8 @@ TEST_F(DroppedFileAppTest, UnreadableDropsSayWhyAndKeepTheNetwork) {
     ASSERT_TRUE(waitForJob(w.scene, sampleModel(), 120000));
     const QList<Message> m = warnings();
     ASSERT_EQ(m.size(), 1);
-    EXPECT_TRUE(m[0].text.startsWith("damaged.3dm was not loaded: the model could not be read (")) << qPrintable(m[0].text);
+    EXPECT_TRUE(m[0].text.startsWith("damaged.3dm was not loaded: the model could not be read ("))
+        << qPrintable(m[0].text);
     EXPECT_EQ(city->_cnetwork._nodes.size(), nodes);
     EXPECT_EQ(city->_cnetwork._nodes.front(), first);
     EXPECT_TRUE(city->_isLoaded);
@@ -134,7 +136,8 @@ TEST_F(DroppedFileAppTest, AttributeTablesWithQuotedShopNames) {
     ASSERT_NE(shop("shop 3,W"), nullptr) << "the sample town names its shops \"shop N,W\"";
     QTemporaryDir dir;
     const QString table =
-        writeFile(dir, "shops.csv", "name,floor area,staff,\n\"shop 3,W\",120.5,4,\n\"shop 4,W\",80,2,\nshop 5,W,1,1,\n");
+        writeFile(dir, "shops.csv",
+                  "name,floor area,staff,\n\"shop 3,W\",120.5,4,\n\"shop 4,W\",80,2,\nshop 5,W,1,1,\n");
     ASSERT_TRUE(w.scene->dropUrls({QUrl::fromLocalFile(table)}));
     EXPECT_TRUE(warnings().isEmpty());
     // The unquoted last line is split at its comma: "shop 5" is no element, so shop 5 gets zeros.
@@ -154,7 +157,8 @@ TEST_F(DroppedFileAppTest, AttributeTablesWithQuotedShopNames) {
     } refused[] = {
         {writeFile(dir, "others.csv", "name,a,\nshop 3,1,\n\"shop 99,W\",2,\n"),
          "others.csv changed nothing: none of its 3 row(s) names an element (names are matched exactly)."},
-        {writeFile(dir, "empty.csv", ""), "empty.csv changed nothing: it holds no rows of comma-separated values."},
+        {writeFile(dir, "empty.csv", ""),
+         "empty.csv changed nothing: it holds no rows of comma-separated values."},
         {big.fileName(),
          "big.csv was not read: it holds 100.0 MB, more than the 16 MB an element-attribute table may hold."},
     };

@@ -27,8 +27,8 @@
 #include "eval_mode.h"
 #include "message_sink.h"
 #include "node.h"
-#include "scene_files.h"
 #include "scene.h"
+#include "scene_files.h"
 
 namespace {
 
@@ -258,8 +258,9 @@ TEST_F(EdgeWeightTest, AMillionBadLinesGiveOneShortMessage) {
     EXPECT_EQ(jobs[0].edgeTypes, (std::map<int, double>{{0, 0.5}, {1, 1.0}}));
     ASSERT_EQ(warningCount(), 1);
     const QString message = recordedMessages().back().text;
-    EXPECT_TRUE(message.endsWith(": 1000000 line(s) hold no positive number and were skipped (line(s) 2, 3, 4, 5, 6 "
-                                 "and 999995 more); their edge types keep their weights."))
+    EXPECT_TRUE(
+        message.endsWith(": 1000000 line(s) hold no positive number and were skipped (line(s) 2, 3, 4, 5, 6 "
+                         "and 999995 more); their edge types keep their weights."))
         << qPrintable(message);
     EXPECT_LT(message.size(), 300);
 }

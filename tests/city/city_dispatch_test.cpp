@@ -172,16 +172,19 @@ TEST_P(Dispatch, RunsOnceWithAndWithoutInputs) {
                 break;
             case mode_MST:
                 // One picked node: nothing to connect, and the status says so.
-                EXPECT_EQ(status, "MST: 1 node(s) to connect, at least 2 are needed (pick them with \"set nodes\")");
+                EXPECT_EQ(status,
+                          "MST: 1 node(s) to connect, at least 2 are needed (pick them with \"set nodes\")");
                 EXPECT_TRUE(city._routes.empty());  // one terminal
                 break;
             case mode_branched_MST:
                 EXPECT_EQ(status,
-                          "branched MST: 1 node(s) to connect, at least 2 are needed (pick them with \"set nodes\")");
+                          "branched MST: 1 node(s) to connect, at least 2 are needed (pick them with \"set "
+                          "nodes\")");
                 break;
             case mode_fullgraph:
                 EXPECT_EQ(status,
-                          "complete graph: 1 node(s) to connect, at least 2 are needed (pick them with \"set nodes\")");
+                          "complete graph: 1 node(s) to connect, at least 2 are needed (pick them with \"set "
+                          "nodes\")");
                 break;
             case mode_sphere_to_go:
                 // One seed: every node it reaches belongs to it (0), the others have no value.

@@ -316,9 +316,10 @@ TEST_F(CityLoad, UnreadableModelChangesNothing) {
     const QList<Message> messages = recordedMessages();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0].level, MessageLevel::Warning);
-    EXPECT_EQ(messages[0].text,
-              "broken.3dm was not loaded: the model could not be read (openNURBS could not read the file as a .3dm "
-              "model)");
+    EXPECT_EQ(
+        messages[0].text,
+        "broken.3dm was not loaded: the model could not be read (openNURBS could not read the file as a .3dm "
+        "model)");
 }
 
 // The settings are read once per load: a malformed "area_analyze" gives one message, not one per

@@ -60,7 +60,8 @@ TEST(CityTrees, NothingToConnectSaysWhy) {
         city._network_pickups = {city._cnetwork._nodes[0]};
         ASSERT_TRUE(runJob(city, m.mode));
         EXPECT_EQ(city._status_text.get(),
-                  QString("%1: 1 node(s) to connect, at least 2 are needed (pick them with \"set nodes\")").arg(m.name));
+                  QString("%1: 1 node(s) to connect, at least 2 are needed (pick them with \"set nodes\")")
+                      .arg(m.name));
         // Two picked nodes that no street joins: no route, and the reason.
         city._network_pickups = {city._cnetwork._nodes[0], city._cnetwork._nodes[3]};
         ASSERT_TRUE(runJob(city, m.mode));

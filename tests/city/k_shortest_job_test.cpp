@@ -74,7 +74,8 @@ TEST(KShortestJob, FindsTheRoutesAndCachesThem) {
         city._path_buffer = c.buffer;
         ASSERT_TRUE(runJob(city, mode_shortestpath_complex));
         // The status tells what was found, not what the job was doing.
-        EXPECT_EQ(city._status_text.get(), QString("%1 shortest path(s) from node 0 to node 63").arg(city._routes.size()));
+        EXPECT_EQ(city._status_text.get(),
+                  QString("%1 shortest path(s) from node 0 to node 63").arg(city._routes.size()));
         EXPECT_EQ(city._progress.value(), 100.0);
         const std::vector<Route> expected = NetworkTool::kShortestPaths(net, root, target, c.k, c.buffer);
         ASSERT_FALSE(expected.empty());

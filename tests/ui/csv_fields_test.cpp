@@ -52,8 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"quote inside a field", "say \"hi\",x\n", {{"say \"hi\"", "x"}}},
         ReadCase{"empty line", "a\n\nb", {{"a"}, {""}, {"b"}}},
         ReadCase{"windows line ends", "a,b\r\nc\r\n", {{"a", "b"}, {"c"}}},
-        ReadCase{"lone carriage return", "a\rb,c\n", {{"a\rb", "c"}}},
-        ReadCase{"nothing", "", {}},
+        ReadCase{"lone carriage return", "a\rb,c\n", {{"a\rb", "c"}}}, ReadCase{"nothing", "", {}},
         // Quoted fields hold commas, doubled quotes and line ends.
         ReadCase{"comma in quotes", "\"shop 3,W\",12,\n", {{"shop 3,W", "12", ""}}},
         ReadCase{"doubled quote", "\"the \"\"big\"\" one\",1\n", {{"the \"big\" one", "1"}}},
@@ -77,8 +76,8 @@ TEST(CsvRead, KeepsTheFirstFieldsAndCountsTheRest) {
 TEST(CsvRead, CutsLongFieldsAndSaysWhich) {
     // A field of a million characters, quoted or not, keeps only the cap; the reader reads on.
     const QString big(1000000, QLatin1Char('x'));
-    const std::vector<Record> r =
-        readAll(QStringLiteral("ok,") + big + QStringLiteral(",\"") + big + QStringLiteral("\",end\nnext\n"), 10, 8);
+    const std::vector<Record> r = readAll(
+        QStringLiteral("ok,") + big + QStringLiteral(",\"") + big + QStringLiteral("\",end\nnext\n"), 10, 8);
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[0].fields, (QStringList{"ok", "xxxxxxxx", "xxxxxxxx", "end"}));
     EXPECT_EQ(r[0].cut, (QList<int>{1, 2}));

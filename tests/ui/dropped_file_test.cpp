@@ -89,11 +89,14 @@ TEST(DroppedFile, ADropThatOpensNothingSaysWhy) {
         QString text;
     } cases[] = {
         {{make("notes.txt")},
-         "notes.txt was not opened: Orlaquin reads .3dm models, .ntwk2 network files and .csv element-attribute "
+         "notes.txt was not opened: Orlaquin reads .3dm models, .ntwk2 network files and .csv "
+         "element-attribute "
          "tables."},
-        {{make("town.xyz")}, "town.xyz was not opened: Orlaquin reads .3dm models, .ntwk2 network files and .csv "
-                             "element-attribute tables."},
-        {{make("PLAN.DWG")}, "PLAN.DWG was not opened: .dwg drawings cannot be read; save the model as a .3dm file."},
+        {{make("town.xyz")},
+         "town.xyz was not opened: Orlaquin reads .3dm models, .ntwk2 network files and .csv "
+         "element-attribute tables."},
+        {{make("PLAN.DWG")},
+         "PLAN.DWG was not opened: .dwg drawings cannot be read; save the model as a .3dm file."},
         {{make("TOWN.3DM")}, "TOWN.3DM was not opened: its extension .3DM must be written in lower case."},
         {{QUrl::fromLocalFile(dir.filePath("gone.3dm"))}, "gone.3dm was not opened: there is no such file."},
         {{QUrl::fromLocalFile(dir.filePath("plans.3dm"))}, "plans.3dm was not opened: it is a folder."},

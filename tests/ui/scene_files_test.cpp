@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // This program's own tables end every line with a separator: the empty last field names a
         // column of zeros.
-        TableCase{"final commas", "name,height,floors,\nA,12.5,3,\n", {"height", "floors", ""}, "A", {12.5, 3, 0}},
+        TableCase{
+            "final commas", "name,height,floors,\nA,12.5,3,\n", {"height", "floors", ""}, "A", {12.5, 3, 0}},
         // A line without a final separator keeps its last value.
         TableCase{"no final comma", "name,x\nA,7\n", {"x"}, "A", {7}},
         TableCase{"no line end at all", "name,x\nA,7", {"x"}, "A", {7}},
@@ -59,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Quoted fields (RFC 4180): the sample town's shops are named "shop 3,W".
         TableCase{"quoted name", "name,h,\n\"shop 3,W\",12,\n", {"h", ""}, "shop 3,W", {12, 0}},
         TableCase{"quoted header and values", "\"name\",\"h, in m\"\n\"A\",\"7\"\n", {"h, in m"}, "A", {7}},
-        TableCase{"doubled quote in a name", "n,a\n\"the \"\"big\"\" one\",3\n", {"a"}, "the \"big\" one", {3}}));
+        TableCase{
+            "doubled quote in a name", "n,a\n\"the \"\"big\"\" one\",3\n", {"a"}, "the \"big\" one", {3}}));
 
 TEST(AttributeTable, EmptyTextsHaveNoColumns) {
     for (const char* text : {"", "\n", "name\n", "name\nA\n\n"}) {
@@ -122,13 +124,16 @@ TEST_F(AttributeTableFileTest, FilesThatChangeNothingSayWhy) {
     } cases[] = {
         {"empty.csv", "", "empty.csv changed nothing: it holds no rows of comma-separated values."},
         {"header.csv", "name,height,\n", "header.csv changed nothing: none of its 1 row(s) names an element"},
-        {"names.csv", "name,h\nshop 3,W,1\nshop 5,2\n", "names.csv changed nothing: none of its 3 row(s) names"},
+        {"names.csv", "name,h\nshop 3,W,1\nshop 5,2\n",
+         "names.csv changed nothing: none of its 3 row(s) names"},
         {"one column.csv", "shop 3,W\n", "one column.csv changed nothing: none of its 1 row(s)"},
-        {"binary.csv", QByteArray("PK\x03\x04\0\0,\x01\x02\n", 12), "binary.csv was not read: it is not a text file."},
+        {"binary.csv", QByteArray("PK\x03\x04\0\0,\x01\x02\n", 12),
+         "binary.csv was not read: it is not a text file."},
     };
     for (const auto& c : cases) {
         const AttributeTableFile read = readAttributeTableFile(write(c.file, c.bytes), names);
-        EXPECT_TRUE(read.problem.startsWith(QString::fromUtf8(c.problem))) << c.file << ": " << qPrintable(read.problem);
+        EXPECT_TRUE(read.problem.startsWith(QString::fromUtf8(c.problem)))
+            << c.file << ": " << qPrintable(read.problem);
         EXPECT_TRUE(read.table.values.isEmpty()) << c.file;
     }
     // Without elements nothing is read at all.
@@ -137,7 +142,8 @@ TEST_F(AttributeTableFileTest, FilesThatChangeNothingSayWhy) {
 }
 
 TEST_F(AttributeTableFileTest, MissingFoldersAndHugeFilesAreNotRead) {
-    EXPECT_TRUE(readAttributeTableFile(dir.filePath("missing.csv"), names).problem.startsWith("missing.csv was not read: "));
+    EXPECT_TRUE(readAttributeTableFile(dir.filePath("missing.csv"), names)
+                    .problem.startsWith("missing.csv was not read: "));
     QDir(dir.path()).mkdir("folder.csv");
     EXPECT_EQ(readAttributeTableFile(dir.filePath("folder.csv"), names).problem,
               "folder.csv was not read: it is a folder.");
@@ -148,14 +154,15 @@ TEST_F(AttributeTableFileTest, MissingFoldersAndHugeFilesAreNotRead) {
         ASSERT_TRUE(f.resize(qint64(100) << 20));
     }
     const AttributeTableFile read = readAttributeTableFile(big, names);
-    EXPECT_EQ(read.problem,
-              "big.csv was not read: it holds 100.0 MB, more than the 16 MB an element-attribute table may hold.");
+    EXPECT_EQ(
+        read.problem,
+        "big.csv was not read: it holds 100.0 MB, more than the 16 MB an element-attribute table may hold.");
     EXPECT_EQ(read.table.rows, 0);
 }
 
 TEST_F(AttributeTableFileTest, AQuotedShopNameGetsItsValues) {
-    const AttributeTableFile read =
-        readAttributeTableFile(write("shops.csv", "name,floor area,\n\"shop 3,W\",120.5,\nshop 4,W,80,\n"), names);
+    const AttributeTableFile read = readAttributeTableFile(
+        write("shops.csv", "name,floor area,\n\"shop 3,W\",120.5,\nshop 4,W,80,\n"), names);
     EXPECT_TRUE(read.problem.isEmpty()) << qPrintable(read.problem);
     // The unquoted "shop 4,W" splits at its comma: it names "shop 4", which is no element, and its
     // fourth field widens the table by a column.
@@ -198,17 +205,19 @@ TEST(EdgeWeightFile, FactorWhoseWeightOverflowsIsSkipped) {
 
 // One short message however many lines are bad: the count and the first few line numbers.
 TEST(EdgeWeightFile, TheSkippedLinesMessageStaysShort) {
-    EXPECT_EQ(skippedLinesMessage("w.ini", {2, 3}),
-              "w.ini: 2 line(s) hold no positive number and were skipped (line(s) 2, 3); their edge types keep "
-              "their weights.");
+    EXPECT_EQ(
+        skippedLinesMessage("w.ini", {2, 3}),
+        "w.ini: 2 line(s) hold no positive number and were skipped (line(s) 2, 3); their edge types keep "
+        "their weights.");
     QString text;
     for (int i = 0; i < 1000000; ++i) text += QStringLiteral("bad\n");
     const EdgeWeightFactors f = factorsOf(text);
     EXPECT_EQ(f.skippedLines.size(), 1000000);
     const QString message = skippedLinesMessage("w.ini", f.skippedLines);
-    EXPECT_EQ(message,
-              "w.ini: 1000000 line(s) hold no positive number and were skipped (line(s) 1, 2, 3, 4, 5 and 999995 "
-              "more); their edge types keep their weights.");
+    EXPECT_EQ(
+        message,
+        "w.ini: 1000000 line(s) hold no positive number and were skipped (line(s) 1, 2, 3, 4, 5 and 999995 "
+        "more); their edge types keep their weights.");
 }
 
 TEST(EdgeList, HeaderThenEdgesByTypeAndLengthWithSmallerIdFirst) {
