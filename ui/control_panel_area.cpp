@@ -5,9 +5,13 @@
 #include <QResizeEvent>
 #include <algorithm>
 
+#include "wheel_guard.h"
+
 ControlPanelArea::ControlPanelArea(QWidget* inner) : QScrollArea(nullptr), _inner(inner) {
     setWindowFlags(Qt::WindowStaysOnTopHint);
     setWindowTitle(QStringLiteral("Control Panel"));
+    // The wheel scrolls the panel; only a focused control takes it.
+    WheelGuard::install();
 }
 
 bool ControlPanelArea::event(QEvent* event) {
