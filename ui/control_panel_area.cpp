@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLayout>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "wheel_guard.h"
@@ -28,6 +29,12 @@ void ControlPanelArea::resizeEvent(QResizeEvent* event) {
 
 void ControlPanelArea::fitInner() {
     if (!_inner || widget() != _inner) return;
+    // The window is never narrower than the panel's widgets want beside the scroll bar, so that no
+    // text of the panel is cut.
+    if (_inner->layout()) {
+        const int wanted = _inner->sizeHint().width() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+        if (minimumWidth() < wanted) setMinimumWidth(wanted);
+    }
     // A panel without a layout tells nothing of what it needs: it keeps its own height.
     const int needed = _inner->layout() ? _inner->sizeHint().expandedTo(_inner->minimumSizeHint()).height()
                                         : _inner->height();
