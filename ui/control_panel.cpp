@@ -13,8 +13,8 @@
 #include "evaluation_panel2.h"
 #include "mas_tool_panel.h"
 #include "routing_panel.h"
-#include "side_tab_style.h"
 #include "shortest_path_panel.h"
+#include "side_tab_style.h"
 #include "spatial_tool_panel.h"
 #include "visual_panel.h"
 

@@ -32,7 +32,8 @@ void ControlPanelArea::fitInner() {
     // The window is never narrower than the panel's widgets want beside the scroll bar, so that no
     // text of the panel is cut.
     if (_inner->layout()) {
-        const int wanted = _inner->sizeHint().width() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+        const int wanted =
+            _inner->sizeHint().width() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
         if (minimumWidth() < wanted) setMinimumWidth(wanted);
     }
     // A panel without a layout tells nothing of what it needs: it keeps its own height.

@@ -16,7 +16,8 @@ namespace {
 
 bool inPanelWindow(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget())
-        if (qobject_cast<const ControlPanelArea*>(w) || qobject_cast<const RoutingSettingPanel*>(w)) return true;
+        if (qobject_cast<const ControlPanelArea*>(w) || qobject_cast<const RoutingSettingPanel*>(w))
+            return true;
     return false;
 }
 
@@ -44,8 +45,9 @@ void WheelGuard::install() {
 
 bool WheelGuard::guards(const QWidget* widget) {
     if (!widget) return false;
-    const bool control = (qobject_cast<const QAbstractSlider*>(widget) && !qobject_cast<const QScrollBar*>(widget)) ||
-                         qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget);
+    const bool control =
+        (qobject_cast<const QAbstractSlider*>(widget) && !qobject_cast<const QScrollBar*>(widget)) ||
+        qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget);
     return control && inPanelWindow(widget);
 }
 
@@ -57,7 +59,8 @@ bool WheelGuard::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::Show) {
         // A wheel turned over the control would otherwise give it the focus, and then the wheel. (The
         // control sets its policy again when it is polished, before it is shown.)
-        if ((widget->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus) widget->setFocusPolicy(Qt::StrongFocus);
+        if ((widget->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
+            widget->setFocusPolicy(Qt::StrongFocus);
         return false;
     }
     if (widget->hasFocus()) return false;
@@ -65,9 +68,9 @@ bool WheelGuard::eventFilter(QObject* watched, QEvent* event) {
     auto* wheel = static_cast<QWheelEvent*>(event);
     if (QAbstractScrollArea* area = scrollAreaOf(widget)) {
         QWidget* viewport = area->viewport();
-        QWheelEvent copy(QPointF(widget->mapTo(viewport, wheel->position().toPoint())), wheel->globalPosition(), wheel->pixelDelta(),
-                         wheel->angleDelta(), wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
-                         wheel->source());
+        QWheelEvent copy(QPointF(widget->mapTo(viewport, wheel->position().toPoint())),
+                         wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
+                         wheel->modifiers(), wheel->phase(), wheel->inverted(), wheel->source());
         QCoreApplication::sendEvent(viewport, &copy);
     }
     return true;

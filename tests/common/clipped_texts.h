@@ -23,7 +23,8 @@ inline QString describe(const QWidget* w, const QString& text) {
 
 // The text a widget shows, or an empty text for widgets that are not measured.
 inline QString shownText(const QWidget* w) {
-    if (const auto* label = qobject_cast<const QLabel*>(w)) return label->wordWrap() ? QString() : label->text();
+    if (const auto* label = qobject_cast<const QLabel*>(w))
+        return label->wordWrap() ? QString() : label->text();
     if (const auto* button = qobject_cast<const QAbstractButton*>(w)) return button->text();
     if (const auto* box = qobject_cast<const QGroupBox*>(w)) return box->title();
     return QString();
@@ -53,9 +54,11 @@ inline void measurePage(QWidget* window, QWidget* page, const QString& where, QS
         const QString text = shownText(w);
         if (text.isEmpty()) continue;
         if (w->width() < neededWidth(w))
-            out << where + QStringLiteral(": ") + describe(w, text) + QStringLiteral(" needs %1").arg(neededWidth(w));
+            out << where + QStringLiteral(": ") + describe(w, text) +
+                       QStringLiteral(" needs %1").arg(neededWidth(w));
         else if (!seenAcross(w))
-            out << where + QStringLiteral(": ") + describe(w, text) + QStringLiteral(" lies beyond the visible width");
+            out << where + QStringLiteral(": ") + describe(w, text) +
+                       QStringLiteral(" lies beyond the visible width");
     }
 }
 
@@ -72,12 +75,16 @@ inline QStringList clippedTexts(QWidget* window) {
             const QRect r = bar->tabRect(i);
             const int textWidth = bar->fontMetrics().horizontalAdvance(tabs->tabText(i));
             // Names of side tabs are turned on end, unless the side-tab style writes them across.
-            const bool side = tabs->tabPosition() == QTabWidget::West || tabs->tabPosition() == QTabWidget::East;
+            const bool side =
+                tabs->tabPosition() == QTabWidget::West || tabs->tabPosition() == QTabWidget::East;
             const bool across = !side || dynamic_cast<const SideTabStyle*>(bar->style());
             if (!bar->rect().contains(r) || !bar->isVisibleTo(window) || !seenAcross(bar))
                 out << QStringLiteral("tab \"%1\" is out of sight").arg(tabs->tabText(i));
             else if ((across ? r.width() : r.height()) < textWidth + 8)
-                out << QStringLiteral("tab \"%1\" is cut (%2 px for %3)").arg(tabs->tabText(i)).arg(r.width()).arg(textWidth);
+                out << QStringLiteral("tab \"%1\" is cut (%2 px for %3)")
+                           .arg(tabs->tabText(i))
+                           .arg(r.width())
+                           .arg(textWidth);
         }
         for (int i = 0; i < tabs->count(); ++i) {
             tabs->setCurrentIndex(i);

@@ -48,7 +48,8 @@ TEST(PanelText, ANarrowScrollAreaHidesTexts) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
     const QStringList clipped = clippedTexts(&area);
     EXPECT_FALSE(clipped.isEmpty());
-    EXPECT_TRUE(clipped.join("\n").contains("lies beyond the visible width")) << qPrintable(clipped.join("\n"));
+    EXPECT_TRUE(clipped.join("\n").contains("lies beyond the visible width"))
+        << qPrintable(clipped.join("\n"));
 }
 
 }  // namespace
