@@ -6,18 +6,24 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
+#include <QTextStream>
 #include <QUrl>
 
 #include "app/app_test_util.h"
 #include "app/gl_window_util.h"
 #include "city.h"
 #include "control_panel.h"
+#include "csv_fields.h"
 #include "element_layer_panel.h"
+#include "evaluation_panel2.h"
 #include "graphics_view.h"
 #include "message_sink.h"
 #include "node.h"
+#include "panel_layout.h"
 #include "scene.h"
 
 namespace {
@@ -172,6 +178,56 @@ TEST_F(DroppedFileAppTest, AttributeTablesWithQuotedShopNames) {
         EXPECT_EQ(shop("shop 3,W")->_values, (QVector<double>{120.5, 4, 0, 0})) << qPrintable(r.path);
         EXPECT_EQ(columns->count(), 5) << qPrintable(r.path);
     }
+}
+
+// Pass counts from the shops to the schools, started from the "evaluation(specify)" tab: the data
+// board quotes the shops' names ("shop 3,W"), so its table reads back with every name whole and the
+// node id and pass count in their own columns.
+TEST_F(DroppedFileAppTest, TheDataBoardQuotesTheShopNames) {
+    Window& w = window();
+    City* city = app()._city;
+    ElementLayerPanel* layers = w.scene->_controlpanel->_elementlayerpanel;
+    const int shops = layers->_cbbox_0->findText("shops");
+    const int schools = layers->_cbbox_1->findText("schools");
+    ASSERT_GT(shops, 0);
+    ASSERT_GT(schools, 0);
+    layers->_cbbox_0->setCurrentIndex(shops);
+    layers->_cbbox_1->setCurrentIndex(schools);
+    auto* button = panelWidget<QPushButton>(w.scene->_controlpanel->_evaluationpanel2, "_button_11");
+    const int generation = city->jobGeneration();
+    emit button->pressed();
+    ASSERT_TRUE(waitForIdle(w.scene, 120000));
+    ASSERT_EQ(city->jobGeneration(), generation + 1);
+
+    // The block of the origin layer, read as CSV.
+    QString board = w.scene->_databoard->toPlainText();
+    const int from = board.indexOf("\nElement name(from),node id,pass count,\n");
+    ASSERT_GE(from, 0) << qPrintable(board);
+    QString block = board.mid(from + 1, board.indexOf("\nElement name(to)", from + 1) - from - 1);
+    EXPECT_TRUE(block.contains("\n\"shop 3,W\",")) << qPrintable(block);
+    QTextStream in(&block);
+    CsvReader reader(in, 10, 100);
+    QStringList fields;
+    QList<int> cut;
+    int count = 0;
+    ASSERT_TRUE(reader.next(fields, count, cut));
+    EXPECT_EQ(fields, (QStringList{"Element name(from)", "node id", "pass count", ""}));
+    QStringList names;
+    const ElementLayer& layer = city->_generatrixpoints[shops - 1];
+    while (reader.next(fields, count, cut)) {
+        if (count == 1 && fields.front().isEmpty()) continue;  // the empty line after the block
+        ASSERT_EQ(fields.size(), 3) << qPrintable(fields.join('|'));
+        const int i = names.size();
+        ASSERT_LT(i, layer.elements.size());
+        EXPECT_EQ(fields[0], layer.elements[i]._name);
+        EXPECT_EQ(fields[1].toInt(), layer.elements[i]._nearest->_id);
+        EXPECT_EQ(fields[2], QString("%1").arg(layer.elements[i]._nearest->_pass_count));
+        names << fields[0];
+    }
+    EXPECT_EQ(names.size(), layer.elements.size());
+    EXPECT_TRUE(names.contains("shop 3,W")) << qPrintable(names.join('|'));
+    layers->_cbbox_0->setCurrentIndex(0);
+    layers->_cbbox_1->setCurrentIndex(0);
 }
 
 }  // namespace
