@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QWheelEvent>
 
 #include "control_panel_area.h"
@@ -47,7 +48,8 @@ bool WheelGuard::guards(const QWidget* widget) {
     if (!widget) return false;
     const bool control =
         (qobject_cast<const QAbstractSlider*>(widget) && !qobject_cast<const QScrollBar*>(widget)) ||
-        qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget);
+        qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget) ||
+        qobject_cast<const QTabBar*>(widget);  // the wheel would switch tabs
     return control && inPanelWindow(widget);
 }
 
@@ -63,8 +65,10 @@ bool WheelGuard::eventFilter(QObject* watched, QEvent* event) {
             widget->setFocusPolicy(Qt::StrongFocus);
         return false;
     }
-    if (widget->hasFocus()) return false;
-    // Not focused: the panel scrolls instead.
+    // A focused control takes the wheel; the tab bar never does (the window gives it the focus when it
+    // is activated, and tabs are chosen by a click).
+    if (widget->hasFocus() && !qobject_cast<QTabBar*>(widget)) return false;
+    // Otherwise the panel scrolls instead.
     auto* wheel = static_cast<QWheelEvent*>(event);
     if (QAbstractScrollArea* area = scrollAreaOf(widget)) {
         QWidget* viewport = area->viewport();

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QWheelEvent>
@@ -105,6 +106,38 @@ TEST(WheelGuard, OnlyAFocusedControlTakesTheWheelElseThePanelScrolls) {
     EXPECT_GE(tried, 20);
     EXPECT_GE(scrolled, 20);
     EXPECT_GE(taken, 10);
+}
+
+// The tab names at the panel's left: the wheel over them scrolls the panel and leaves the shown tab,
+// also while the tab bar has the keyboard focus (the window gives it when it is activated).
+TEST(WheelGuard, TheWheelOverTheTabNamesScrollsThePanel) {
+    auto* panel = new ControlPanel(nullptr);
+    panel->setupTabs();
+    ControlPanelArea area(panel);
+    area.setWidget(panel);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.resize(panel->width() + 30, 300);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QApplication::setActiveWindow(&area);
+    QTabBar* tabs = panel->_tab->tabBar();
+    QScrollBar* bar = area.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    panel->_tab->setCurrentIndex(2);
+    for (bool focused : {false, true}) {
+        if (focused)
+            tabs->setFocus(Qt::TabFocusReason);
+        else
+            area.setFocus();
+        ASSERT_EQ(tabs->hasFocus(), focused);
+        bar->setValue(0);
+        for (int delta : {-120, -120, 120}) {
+            const int barBefore = bar->value();
+            wheel(tabs, delta);
+            EXPECT_EQ(panel->_tab->currentIndex(), 2) << focused;
+            EXPECT_NE(bar->value(), barBefore) << focused;
+        }
+    }
 }
 
 }  // namespace
