@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QWheelEvent>
@@ -120,6 +121,13 @@ TEST_F(PanelWindowAppTest, TheWheelScrollsThePanelAndLeavesTheControlsItPasses) 
     wheel(row, 120);
     EXPECT_NE(row->value(), weight);
     row->setValue(weight);
+
+    // Over the tab names the wheel scrolls too and leaves the shown tab.
+    tabs->tabBar()->setFocus(Qt::OtherFocusReason);
+    bar->setValue(0);
+    wheel(tabs->tabBar(), -120);
+    EXPECT_EQ(tabs->currentWidget(), edit);
+    if (bar->maximum() > 0) EXPECT_GT(bar->value(), 0);
     tabs->setCurrentIndex(shownTab);
 }
 
