@@ -91,7 +91,11 @@ AttributeTableFile readAttributeTableFile(const QString& path, const QSet<QStrin
                              .arg(kMaxAttributeTableBytes >> 20);
         return result;
     }
-    if (file.peek(1 << 16).contains('\0')) {
+    const QByteArray head = file.peek(1 << 16);
+    // A text in UTF-16 or UTF-32 holds zero bytes, and begins with a byte-order mark that the reader
+    // follows.
+    const bool unicodeMark = head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF");
+    if (!unicodeMark && head.contains('\0')) {
         result.problem = QStringLiteral("%1 was not read: it is not a text file.").arg(name);
         return result;
     }

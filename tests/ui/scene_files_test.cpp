@@ -160,6 +160,16 @@ TEST_F(AttributeTableFileTest, MissingFoldersAndHugeFilesAreNotRead) {
     EXPECT_EQ(read.table.rows, 0);
 }
 
+// A table saved as UTF-16 (with its byte-order mark) is text, zero bytes and all.
+TEST_F(AttributeTableFileTest, AUtf16TableIsRead) {
+    QByteArray bytes("\xFF\xFE");
+    for (const char c : QByteArray("name,h,\n\"shop 3,W\",5,\n"))
+        bytes += QByteArray(1, c) + QByteArray(1, '\0');
+    const AttributeTableFile read = readAttributeTableFile(write("utf16.csv", bytes), names);
+    EXPECT_TRUE(read.problem.isEmpty()) << qPrintable(read.problem);
+    EXPECT_EQ(read.table.values.value("shop 3,W"), (QVector<double>{5, 0}));
+}
+
 TEST_F(AttributeTableFileTest, AQuotedShopNameGetsItsValues) {
     const AttributeTableFile read = readAttributeTableFile(
         write("shops.csv", "name,floor area,\n\"shop 3,W\",120.5,\nshop 4,W,80,\n"), names);
