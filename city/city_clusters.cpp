@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "city.h"
+#include "job_status.h"
 #include "kmeans.h"
 #include "node.h"
 #include "random_source.h"
@@ -88,6 +89,11 @@ void City::runClustering(int m) {
         _clusters.swap(result);
     }
     publishSortedNodes();
+    if (items.elements.isEmpty())
+        missingInput(QString("clustering: the element layer %1 has no elements").arg(items.name));
+    else
+        _status_text =
+            settledJobStatus(_status_text.get(), false) + QString(": %1 cluster(s)").arg(_clusters.size());
     if (m == mode_kmeans_network || m == mode_kmeans_euclid || m == mode_kmeanspp_network) clearNodeMarks();
     std::printf("%zu cluster(s)\n", _clusters.size());
 }

@@ -26,6 +26,7 @@
 #include "network_file.h"
 #include "node.h"
 #include "segment.h"
+#include "setting_checks.h"
 #include "settings_store.h"
 #include "spatial_tool_base.h"
 
@@ -151,6 +152,17 @@ void splitStreets(std::vector<Segment>& segments, double pieceLength, std::size_
     segments.swap(split);
 }
 
+// Why the model reader failed, from what it printed: its cause line, or that it could not open the file.
+QString modelReadFailure(const QString& log) {
+    const QStringList lines = log.split('\n', Qt::SkipEmptyParts);
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].trimmed() == "Unable to open file.") return "the file cannot be opened";
+        if (lines[i].trimmed() == "SErrors during reading" && i + 1 < lines.size())
+            return lines[i + 1].trimmed();
+    }
+    return "the reader gave no reason";
+}
+
 }  // namespace
 
 void City::addAreaElement(QString layerName, Element element) {
@@ -166,6 +178,8 @@ bool City::loadStopped(const ModelLoad& load) {
 void City::loadFailed(const QString& text) {
     _status_text = text;
     std::printf("%s\n", qPrintable(text));
+    // Shown in the window too: the user dropped the file and waits for it.
+    postMessage(MessageLevel::Warning, "load", text);
     emit singal_network_generated();
 }
 
@@ -176,7 +190,8 @@ bool City::readModel(ModelLoad& load, EXONX_Model& model) {
     if (loadStopped(load)) return false;
     if (model._file_path.isEmpty()) {
         // The reader has printed why; the current network stays.
-        loadFailed(QString("%1 was not loaded: the model could not be read").arg(load.name));
+        loadFailed(QString("%1 was not loaded: the model could not be read (%2)")
+                       .arg(load.name, modelReadFailure(model._log)));
         return false;
     }
     return true;
@@ -272,6 +287,7 @@ bool City::buildLoadedNetwork(ModelLoad& load) {
     std::printf("segments: %zu\n", load.segments.size());
 
     _progress.set(0.0);
+    const bool hadStreets = !load.segments.empty();
     if (!load.geographic) {
         _status_text = QString("snapping %1 segment(s)").arg(load.segments.size());
         NetworkTool::fineSegments(load.segments, load.tolerance, &_progress, false);
@@ -292,6 +308,15 @@ bool City::buildLoadedNetwork(ModelLoad& load) {
         (!report.failure.empty() || (hadSegments && network._nodes.empty() && report.untransformedSegments))) {
         const std::string why = report.failure.empty() ? report.firstProblem : report.failure;
         loadFailed(QString("%1 was not loaded: %2").arg(load.name, QString::fromStdString(why)));
+        return false;
+    }
+    // A snapping distance that merges every street end into one point leaves no street.
+    if (hadStreets && network._edges.empty() && !load.geographic && load.tolerance > 0.0) {
+        loadFailed(
+            QString("%1 was not loaded: the setting finesegments = %2 merged every street end into one "
+                    "point, so no street is left; set it to a small distance such as 0.01")
+                .arg(load.name)
+                .arg(load.tolerance));
         return false;
     }
     for (int type : load.edgeTypes) network._edge_types[type] = 1.0;
@@ -461,10 +486,8 @@ void City::reload(QString filename) {
     load.result.directed = !isNondirected(filename);
     load.splitLength = scriptNumber("split_segment", 0.0);
     load.tolerance = scriptNumber("finesegments", 0.01);
-    if (!std::isfinite(load.tolerance) || load.tolerance < 0.0) {
-        std::printf("finesegments %g is not usable: the ends are not snapped\n", load.tolerance);
+    if (!settingUsable("finesegments", load.tolerance, kFineSegmentsRange, "the street ends are not snapped"))
         load.tolerance = 0.0;
-    }
     load.areaLayers = scriptStringList("area_analyze", false);
     load.result.maxPagerankSteps = scriptInt("max_pagerank_steps", 1000);
 

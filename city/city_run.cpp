@@ -22,6 +22,7 @@
 #include "evaluation_range.h"
 #include "evaluation_slot.h"
 #include "job_results.h"
+#include "job_status.h"
 #include "k_shortest.h"
 #include "measure_values.h"
 #include "message_sink.h"
@@ -113,6 +114,12 @@ QString kShortestCutNote(const NetworkTool::KShortestOutcome& outcome) {
         .arg(static_cast<qulonglong>(SubtrackStructure::kMaxCandidates));
 }
 
+// What a search for the shortest paths between two nodes found, or that it found none.
+QString shortestPathsStatus(std::size_t count, const Node* from, const Node* to) {
+    if (count == 0) return QString("no path from node %1 to node %2").arg(from->_id).arg(to->_id);
+    return QString("%1 shortest path(s) from node %2 to node %3").arg(count).arg(from->_id).arg(to->_id);
+}
+
 const ElementLayer* layerAt(const QVector<ElementLayer>& layers, int id) {
     return id >= 0 && id < layers.size() ? &layers[id] : nullptr;
 }
@@ -142,6 +149,8 @@ void City::runJob() {
     if (_progress.stopRequested()) return;
     clearEarlierJobResults(*this, _eval_mode);
     dispatch(_eval_mode);
+    // A job that has ended never reads as if it still ran.
+    _status_text = settledJobStatus(_status_text.get(), _progress.stopRequested());
     // Whatever the job wrote in place (node values, search state, end values) is drawn anew.
     touchDrawing();
 }
@@ -501,11 +510,15 @@ void City::runKShortestAdd() {
         if (_progress.stopRequested()) return;  // a stopped search is neither kept nor shown
         // Routes a cap cut short are shown, not kept: the next search says so again.
         if (outcome.cut()) {
-            _status_text = "finding shortest paths\n" + kShortestCutNote(outcome);
+            _status_text = shortestPathsStatus(found.size(), _root_node, _target_node) + "\n" +
+                           kShortestCutNote(outcome);
         } else {
             QMutexLocker lock(&_mutex);  // the overlay shows the cache's size
             _map_path[key] = found;
+            _status_text = shortestPathsStatus(found.size(), _root_node, _target_node);
         }
+    } else {
+        _status_text = shortestPathsStatus(found.size(), _root_node, _target_node);
     }
     publishRoutes(found, false);
     touchDrawing();
@@ -625,6 +638,7 @@ void City::runKShortest() {
         if (it != _map_path.end()) {
             _routes = it->second;
             _progress.set(100.0);
+            _status_text = shortestPathsStatus(_routes.size(), _root_node, _target_node);
             touchDrawing();
             return;
         }
@@ -635,13 +649,15 @@ void City::runKShortest() {
                                 &_progress, &_mutex, &outcome);
     // Routes a cap cut short are shown, not kept: the next search says so again.
     if (!_progress.stopRequested() && outcome.cut())
-        _status_text = "finding shortest paths\n" + kShortestCutNote(outcome);
+        _status_text =
+            shortestPathsStatus(_routes.size(), _root_node, _target_node) + "\n" + kShortestCutNote(outcome);
     QMutexLocker lock(&_mutex);
     if (_progress.stopRequested()) {
         // A stopped search leaves neither a part of its routes nor a cache entry.
         _routes.clear();
     } else if (!outcome.cut()) {
         _map_path[key] = _routes;
+        _status_text = shortestPathsStatus(_routes.size(), _root_node, _target_node);
     }
     touchDrawing();
 }

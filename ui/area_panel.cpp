@@ -13,6 +13,7 @@
 #include "eval_mode.h"
 #include "network_tool.h"
 #include "panel_layout.h"
+#include "panel_notice.h"
 #include "scene.h"
 #include "selection_mode.h"
 #include "visual_panel.h"
@@ -58,6 +59,28 @@ AreaPanel::AreaPanel(Scene* root) : QWidget(nullptr), _root(root) {
     });
     // clang-format on
 }
+
+namespace {
+
+// The text of the button that starts a clustering mode.
+QString clusteringName(int mode) {
+    switch (mode) {
+        case mode_kmeans_euclid:
+            return QStringLiteral("k_means (Euclid)");
+        case mode_kmeans_network:
+            return QStringLiteral("k_means (network)");
+        case mode_kmeanspp_network:
+            return QStringLiteral("k_means++ (network)");
+        case mode_ward_network:
+            return QStringLiteral("ward method (network)");
+        case mode_ward_euclid:
+            return QStringLiteral("ward method (Euclid)");
+        default:
+            return QStringLiteral("custom method (k+w)");
+    }
+}
+
+}  // namespace
 
 City* AreaPanel::city() const {
     return _root ? _root->_app._city : nullptr;
@@ -106,7 +129,13 @@ void AreaPanel::startSphere(int mode) {
     }
     c->touchDrawing();
     c->_eval_mode = mode;
-    if (!c->_network_pickups.empty()) c->requestJob(mode);
+    if (!c->_network_pickups.empty())
+        c->requestJob(mode);
+    else
+        sayWhyNothingHappened(
+            c,
+            mode == mode_sphere_to_go ? QStringLiteral("sphere(to go)") : QStringLiteral("sphere(to come)"),
+            QStringLiteral("no node is picked; pick nodes with \"set nodes\" first"));
     showEdgeColour(3);
 }
 
@@ -136,7 +165,13 @@ void AreaPanel::startClustering(int mode) {
         return;
     }
     const int picked = int(c->_network_pickups.size());
-    if (picked == 0) return;
+    if (picked == 0) {
+        sayWhyNothingHappened(
+            c, clusteringName(mode),
+            QStringLiteral("no node is picked and no origin layer is chosen; pick nodes with \"set "
+                           "nodes\" or choose an origin layer in the \"element layer(s)\" tab"));
+        return;
+    }
     if (picked < c->_cluster_count) {
         c->_cluster_count = picked;
         _edit_0->setText(QString::number(picked));

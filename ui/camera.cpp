@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "camera_math.h"
+#include "setting_checks.h"
 #include "settings_store.h"
 
 namespace sg {
@@ -164,11 +165,13 @@ bool Camera::load(QString path) {
     readVector("camEye", eye);
     readVector("camLookAt", lookAt);
     readVector("camUp", up);
-    lensAngle = finiteNumber("camLensAngle", kDefaultLensAngle);
+    lensAngle = usableSetting("camLensAngle", finiteNumber("camLensAngle", kDefaultLensAngle),
+                              kLensAngleRange, kDefaultLensAngle);
     aspect = finiteNumber("camAspect", kDefaultAspect);
     farZ = finiteNumber("camFarZ", kDefaultFarZ);
     nearZ = finiteNumber("camNearZ", kDefaultNearZ);
-    orthoZoom = finiteNumber("orthoZoom", kDefaultOrthoZoom);
+    orthoZoom = usableSetting("orthoZoom", finiteNumber("orthoZoom", kDefaultOrthoZoom), kOrthoZoomRange,
+                              kDefaultOrthoZoom);
     up = normalized(up);
     savedEye = eye;
     savedLookAt = lookAt;

@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -13,6 +14,7 @@
 #include "mas_tool_panel.h"
 #include "routing_panel.h"
 #include "shortest_path_panel.h"
+#include "side_tab_style.h"
 #include "spatial_tool_panel.h"
 #include "visual_panel.h"
 
@@ -30,6 +32,12 @@ void ControlPanel::setupTabs() {
     auto* layout = new QVBoxLayout(this);
     _tab = new QTabWidget(this);
     _tab->setMovable(true);
+    // Eight tab names do not fit side by side across the panel: they stand one under the other at its
+    // left, written across, so that every one can be read.
+    _tab->setTabPosition(QTabWidget::West);
+    auto* sideTabs = new SideTabStyle(nullptr);
+    sideTabs->setParent(_tab->tabBar());
+    _tab->tabBar()->setStyle(sideTabs);
     layout->addWidget(_tab, 0);
     layout->setContentsMargins(0, 0, 0, 0);
 

@@ -3,11 +3,16 @@
 #include <QEvent>
 #include <QLayout>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <algorithm>
+
+#include "wheel_guard.h"
 
 ControlPanelArea::ControlPanelArea(QWidget* inner) : QScrollArea(nullptr), _inner(inner) {
     setWindowFlags(Qt::WindowStaysOnTopHint);
     setWindowTitle(QStringLiteral("Control Panel"));
+    // The wheel scrolls the panel; only a focused control takes it.
+    WheelGuard::install();
 }
 
 bool ControlPanelArea::event(QEvent* event) {
@@ -52,6 +57,13 @@ bool ControlPanelArea::viewportEvent(QEvent* event) {
 
 void ControlPanelArea::fitInner() {
     if (!_inner || widget() != _inner) return;
+    // The window is never narrower than the panel's widgets want beside the scroll bar, so that no
+    // text of the panel is cut.
+    if (_inner->layout()) {
+        const int wanted =
+            _inner->sizeHint().width() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+        if (minimumWidth() < wanted) setMinimumWidth(wanted);
+    }
     // A panel without a layout tells nothing of what it needs: it keeps its own height.
     const int needed = _inner->layout() ? _inner->sizeHint().expandedTo(_inner->minimumSizeHint()).height()
                                         : _inner->height();

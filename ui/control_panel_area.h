@@ -4,7 +4,8 @@
 
 // The scrolling window that shows the control panel. The panel follows the window's size: the
 // window's width, and the window's height or, when its widgets need more, their height (the vertical
-// scroll bar then reaches the rest), also when the panel's widgets change.
+// scroll bar then reaches the rest), also when the panel's widgets change. The window is at least as
+// wide as the panel's widgets want beside the scroll bar.
 class ControlPanelArea : public QScrollArea {
     Q_OBJECT
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "city.h"
+#include "csv_fields.h"
 #include "node.h"
 
 namespace {
@@ -66,7 +67,7 @@ bool nodeColumnOf(int mode, NodeColumn& column) {
 }
 
 // The nearest nodes of one element layer with a value of theirs; elements without a node are left
-// out.
+// out. A name holding a comma or a quote is written in quotes.
 void appendElementBlock(QStringList& parts, const DataBoardSource& s, int layerId, const QString& header,
                         NodeColumn column) {
     if (!s.layers || layerId < 0 || layerId >= s.layers->size()) return;
@@ -74,7 +75,7 @@ void appendElementBlock(QStringList& parts, const DataBoardSource& s, int layerI
     for (const Element& element : (*s.layers)[layerId].elements) {
         const Node* node = element._nearest;
         if (!node) continue;
-        parts << element._name + QLatin1Char(',') + QString::number(node->_id) + QLatin1Char(',') +
+        parts << csvField(element._name) + QLatin1Char(',') + QString::number(node->_id) + QLatin1Char(',') +
                      nodeValue(node, column) + QLatin1Char('\n');
     }
 }
@@ -87,7 +88,7 @@ void appendRouteTable(QStringList& parts, const std::vector<Route>* routes) {
         "distance,\n");
     if (!routes) return;
     for (const Route& r : *routes) {
-        parts << r._from + QLatin1Char(',') + r._to + QLatin1Char(',') +
+        parts << csvField(r._from) + QLatin1Char(',') + csvField(r._to) + QLatin1Char(',') +
                      (r._first ? QString::number(r._first->_id) : QString()) + QLatin1Char(',') +
                      (r._last ? QString::number(r._last->_id) : QString()) + QLatin1Char(',') + num(r._cost) +
                      QLatin1Char(',') + num(r._length) + QStringLiteral(",\n");

@@ -25,7 +25,8 @@ struct DataBoardSource {
     QMutex* mutex = nullptr;
 };
 
-// The table of the mode; empty for a mode without one. Numbers as QString::arg writes them.
+// The table of the mode; empty for a mode without one. Numbers as QString::arg writes them; a name
+// that holds a comma, a quote or a line end is quoted as CSV quotes it (csvField).
 QString dataBoardText(const DataBoardSource& source);
 // The same for the City's current state; call it only while the worker is idle.
 QString dataBoardText(City& city);

@@ -23,3 +23,35 @@ DroppedFile firstDroppedFile(const QList<QUrl>& urls) {
     }
     return {};
 }
+
+QString droppedFilesProblem(const QList<QUrl>& urls) {
+    if (urls.isEmpty()) return QString();
+    const QUrl& url = urls.front();
+    QString name = url.toString();
+    QString why;
+    if (!url.isLocalFile()) {
+        why = QStringLiteral("it is not a local file");
+    } else {
+        const QFileInfo info(url.toLocalFile());
+        name = info.fileName().isEmpty() ? url.toLocalFile() : info.fileName();
+        const QString suffix = info.suffix();
+        const QString lower = suffix.toLower();
+        if (!info.exists())
+            why = QStringLiteral("there is no such file");
+        else if (info.isDir())
+            why = QStringLiteral("it is a folder");
+        else if (lower == QLatin1String("dwg"))
+            why = QStringLiteral(".dwg drawings cannot be read; save the model as a .3dm file");
+        else if (lower == QLatin1String("3dm") || lower == QLatin1String("ntwk2") ||
+                 lower == QLatin1String("ntwk") || lower == QLatin1String("csv"))
+            why = QStringLiteral("its extension .%1 must be written in lower case").arg(suffix);
+        else
+            why = QStringLiteral(
+                "Orlaquin reads .3dm models, .ntwk2 network files and .csv element-attribute tables");
+    }
+    QString text = QStringLiteral("%1 was not opened: %2.").arg(name, why);
+    if (urls.size() > 1)
+        text +=
+            QStringLiteral(" None of the %1 other dropped item(s) can be read either.").arg(urls.size() - 1);
+    return text;
+}

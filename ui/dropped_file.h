@@ -21,3 +21,7 @@ struct DroppedFile {
 
 // The first of the dropped URLs that the view takes (local files only), or kind None.
 DroppedFile firstDroppedFile(const QList<QUrl>& urls);
+
+// Why a drop is not taken, naming the first dropped item and the reason: no local file, no such file,
+// a folder, a .dwg drawing, or a name the program does not read. Empty when there is no URL.
+QString droppedFilesProblem(const QList<QUrl>& urls);

@@ -20,6 +20,7 @@
 #include "network_tool.h"
 #include "opengl_draw.h"
 #include "panel_layout.h"
+#include "panel_notice.h"
 #include "routing_setting_panel.h"
 #include "scene.h"
 #include "selection_mode.h"
@@ -239,7 +240,13 @@ void RoutingPanel::slot_button_7() {
     for (Mission* m : c->_missions)
         if (m->_kind == Mission::supplier && !m->_items.empty()) suppliers.push_back(m);
     const std::vector<Node*>& nodes = c->_cnetwork._nodes;
-    if (suppliers.empty() || nodes.empty()) return;
+    if (nodes.empty())
+        return sayWhyNothingHappened(c, QStringLiteral("random order"),
+                                     QStringLiteral("no network is loaded"));
+    if (suppliers.empty())
+        return sayWhyNothingHappened(
+            c, QStringLiteral("random order"),
+            QStringLiteral("no supplier offers items, so no delivery order can be drawn"));
 
     c->compactOrders();  // also empties them from the routing order
     dropStaleCurrentOrder();

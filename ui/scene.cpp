@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QSignalBlocker>
 #include <QPainter>
@@ -38,6 +39,7 @@
 #include "routing_setting_panel.h"
 #include "scene_files.h"
 #include "search.h"
+#include "setting_checks.h"
 #include "settings_store.h"
 #include "visual_panel.h"
 
@@ -93,7 +95,8 @@ Scene::Scene(App& app) : QGraphicsScene(nullptr), _app(app) {
     }
 
     _connect_from = nullptr;
-    _hit_range2 = hitRangeSquared(scriptInt(QStringLiteral("hit_range"), 100));
+    _hit_range2 = hitRangeSquared(
+        int(usableSetting("hit_range", scriptInt(QStringLiteral("hit_range"), 100), kHitRangeRange, 100)));
     _show_node_info = scriptBool(QStringLiteral("show_node_info"), false);
     _show_element_labels = true;
     _record_frames = false;
@@ -172,9 +175,22 @@ void Scene::dropEvent(QGraphicsSceneDragDropEvent* event) {
 
 bool Scene::dropUrls(const QList<QUrl>& urls) {
     City* city = _app._city;
-    if (!city || city->isRunning()) return false;
+    if (!city) return false;
+    if (city->isRunning()) {
+        if (!urls.isEmpty())
+            postMessage(
+                MessageLevel::Information, QStringLiteral("drop"),
+                QStringLiteral("%1 was not opened: a job is running; drop it again when the job has ended.")
+                    .arg(QFileInfo(urls.front().toLocalFile()).fileName()));
+        return false;
+    }
     const DroppedFile file = firstDroppedFile(urls);
-    if (file.kind == DroppedFileKind::None) return false;
+    if (file.kind == DroppedFileKind::None) {
+        // The network stays as it is; the user learns why nothing was opened.
+        const QString problem = droppedFilesProblem(urls);
+        if (!problem.isEmpty()) postMessage(MessageLevel::Warning, QStringLiteral("drop"), problem);
+        return false;
+    }
 
     _show_texture = false;
     _show_data_text = true;
@@ -198,14 +214,13 @@ bool Scene::dropUrls(const QList<QUrl>& urls) {
 bool Scene::loadElementAttributes(const QString& path) {
     City* city = _app._city;
     if (!city || city->isRunning()) return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        showToast(QStringLiteral("cannot open ") + path);
+    const AttributeTableFile read = readAttributeTableFile(path, elementNames(city->_generatrixpoints));
+    if (!read.problem.isEmpty()) {
+        // The elements keep their values and the panel its columns.
+        postMessage(MessageLevel::Warning, QStringLiteral("element attributes"), read.problem);
         return false;
     }
-    QTextStream in(&file);
-    const QSet<QString> names = elementNames(city->_generatrixpoints);
-    const AttributeTable table = readAttributeTable(in, &names);
+    const AttributeTable& table = read.table;
     {
         QMutexLocker lock(&city->_mutex);
         applyAttributeTable(city->_generatrixpoints, table);

@@ -1,52 +1,37 @@
 #include "scene_files.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 #include <algorithm>
 #include <cmath>
 
+#include "csv_fields.h"
 #include "edge.h"
 #include "node.h"
 
-namespace {
-
-// The first `maxFields` fields of a line split at ",", empty fields kept.
-QStringList leadingFields(const QString& line, int maxFields) {
-    QStringList fields;
-    int start = 0;
-    while (fields.size() < maxFields) {
-        const int comma = line.indexOf(QLatin1Char(','), start);
-        if (comma < 0) {
-            fields << line.mid(start);
-            break;
-        }
-        fields << line.mid(start, comma - start);
-        start = comma + 1;
-    }
-    return fields;
-}
-
-}  // namespace
-
 AttributeTable readAttributeTable(QTextStream& in, const QSet<QString>* wanted) {
     AttributeTable table;
-    const int keep = kMaxAttributeColumns + 1;  // the name and at most the capped number of values
+    // The name and at most the capped number of values.
+    CsvReader reader(in, kMaxAttributeColumns + 1, kMaxAttributeFieldChars);
     QStringList header;
     QHash<QString, QStringList> records;
-    int widest = 1;
+    int widest = 1;  // the end of the text counts as a record of one field
     bool first = true;
-    for (;;) {
-        const QString line = in.readLine();
-        // The null string that ends the text is a record of one field too.
-        const int count = line.isNull() ? 1 : line.count(QLatin1Char(',')) + 1;
+    QStringList fields;
+    QList<int> cut;
+    int count = 0;
+    while (reader.next(fields, count, cut)) {
         widest = std::max(widest, count);
-        if (!line.isNull() && count > 1) {
-            const QStringList fields = leadingFields(line, keep);
+        if (count > 1) {
+            // A field cut at the cap is no name and no number.
+            for (int i : cut) fields[i] = QString();
             if (first) header = fields;
+            ++table.rows;
             const QString& name = fields.front();
-            if ((!wanted || wanted->contains(name)) && !records.contains(name)) records.insert(name, fields);
+            if (!cut.contains(0) && (!wanted || wanted->contains(name)) && !records.contains(name))
+                records.insert(name, fields);
         }
-        if (line.isNull()) break;
         first = false;
     }
     // A header of one field: it names no column, but may still be a record of nothing.
@@ -59,11 +44,11 @@ AttributeTable readAttributeTable(QTextStream& in, const QSet<QString>* wanted) 
     while (table.columns.size() < table.width) table.columns << QStringLiteral("*");
 
     for (auto it = records.cbegin(); it != records.cend(); ++it) {
-        const QStringList& fields = it.value();
+        const QStringList& record = it.value();
         QVector<double> values(table.width, 0.0);
-        for (int j = 1; j <= table.width && j < fields.size(); ++j) {
+        for (int j = 1; j <= table.width && j < record.size(); ++j) {
             bool ok = false;
-            const double v = fields[j].toDouble(&ok);
+            const double v = record[j].toDouble(&ok);
             values[j - 1] = ok ? v : 0.0;
         }
         table.values.insert(it.key(), values);
@@ -88,6 +73,50 @@ void applyAttributeTable(QVector<ElementLayer>& layers, const AttributeTable& ta
     }
 }
 
+AttributeTableFile readAttributeTableFile(const QString& path, const QSet<QString>& names) {
+    AttributeTableFile result;
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        const QString why = QFileInfo(path).isDir() ? QStringLiteral("it is a folder") : file.errorString();
+        result.problem = QStringLiteral("%1 was not read: %2.").arg(name, why);
+        return result;
+    }
+    if (file.size() > kMaxAttributeTableBytes) {
+        result.problem = QStringLiteral(
+                             "%1 was not read: it holds %2 MB, more than the %3 MB an element-attribute "
+                             "table may hold.")
+                             .arg(name)
+                             .arg(double(file.size()) / (1 << 20), 0, 'f', 1)
+                             .arg(kMaxAttributeTableBytes >> 20);
+        return result;
+    }
+    const QByteArray head = file.peek(1 << 16);
+    // A text in UTF-16 or UTF-32 holds zero bytes, and begins with a byte-order mark that the reader
+    // follows.
+    const bool unicodeMark = head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF");
+    if (!unicodeMark && head.contains('\0')) {
+        result.problem = QStringLiteral("%1 was not read: it is not a text file.").arg(name);
+        return result;
+    }
+    if (names.isEmpty()) {
+        result.problem = QStringLiteral("%1 changed nothing: the loaded network has no elements.").arg(name);
+        return result;
+    }
+    QTextStream in(&file);
+    result.table = readAttributeTable(in, &names);
+    if (result.table.rows == 0)
+        result.problem =
+            QStringLiteral("%1 changed nothing: it holds no rows of comma-separated values.").arg(name);
+    else if (result.table.values.isEmpty())
+        result.problem = QStringLiteral(
+                             "%1 changed nothing: none of its %2 row(s) names an element (names are matched "
+                             "exactly).")
+                             .arg(name)
+                             .arg(result.table.rows);
+    return result;
+}
+
 EdgeWeightFactors readEdgeWeightFactors(QTextStream& in) {
     EdgeWeightFactors result;
     for (int number = 1;; ++number) {
@@ -104,6 +133,21 @@ EdgeWeightFactors readEdgeWeightFactors(QTextStream& in) {
         }
     }
     return result;
+}
+
+QString skippedLinesMessage(const QString& name, const QList<int>& skippedLines) {
+    QStringList listed;
+    for (int i = 0; i < skippedLines.size() && i < kMaxListedLines; ++i)
+        listed << QString::number(skippedLines[i]);
+    QString lines = listed.join(QStringLiteral(", "));
+    if (skippedLines.size() > kMaxListedLines)
+        lines += QStringLiteral(" and %1 more").arg(skippedLines.size() - kMaxListedLines);
+    return QStringLiteral(
+               "%1: %2 line(s) hold no positive number and were skipped (line(s) %3); their edge types "
+               "keep their weights.")
+        .arg(name)
+        .arg(skippedLines.size())
+        .arg(lines);
 }
 
 void writeEdgeList(QTextStream& out, const std::vector<Edge*>& edges) {

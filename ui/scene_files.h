@@ -14,10 +14,11 @@ class QTextStream;
 
 // ---- element attribute table (a .csv file dropped on the view) ----
 //
-// Plain text, fields separated by ",", no quoting. The first line names the columns with its fields
-// 1, 2, … (field 0 is ignored); every line, the header included, is a record whose field 0 is an
+// Comma-separated text (RFC 4180: a field in double quotes may hold commas, a doubled quote in it is a
+// quote; see CsvReader). The first record names the columns with its fields 1, 2, … (field 0 is
+// ignored); every record of more than one field, the header included, is a row whose field 0 is an
 // element name (matched exactly) and whose fields 1 … are numbers. The width of the table is the
-// largest field count of any line minus 1, at most kMaxAttributeColumns. Value j of a record is its
+// largest field count of any record minus 1, at most kMaxAttributeColumns. Value j of a record is its
 // field j read as a number; a field that is missing, empty or no number reads 0, so the final
 // separator that this program's own tables write gives a last column of zeros, and a line without
 // one ("A,7") keeps its last value. When two records share a name, the first one counts.
@@ -25,11 +26,14 @@ class QTextStream;
 // Columns beyond this many are ignored, so that one line of a million separators cannot claim
 // memory for a million values per element.
 constexpr int kMaxAttributeColumns = 1000;
+// A field longer than this is cut: it names no element and reads as no number.
+constexpr int kMaxAttributeFieldChars = 4096;
 
 struct AttributeTable {
     QStringList columns;    // the column names, exactly `width` of them ("*" for a missing name)
     int width = 0;          // number of values per element
     bool capped = false;    // a line had more columns than kMaxAttributeColumns
+    int rows = 0;           // records of more than one field, the header included
     QHash<QString, QVector<double>> values;  // per wanted name, its first record's `width` values
 };
 
@@ -39,6 +43,18 @@ AttributeTable readAttributeTable(QTextStream& in, const QSet<QString>* wanted =
 QSet<QString> elementNames(const QVector<ElementLayer>& layers);
 // Every element's _values := its record's values, or `width` zeros without a record.
 void applyAttributeTable(QVector<ElementLayer>& layers, const AttributeTable& table);
+
+// A dropped table larger than this is refused unread, so that no file holds up the window.
+constexpr qint64 kMaxAttributeTableBytes = qint64(16) << 20;
+
+// A dropped table file read for the elements named `names`.
+struct AttributeTableFile {
+    AttributeTable table;
+    // Why the file changes nothing (naming the file): it cannot be opened, is too large, is no text,
+    // holds no rows, or none of its rows names an element. Empty when at least one element gets values.
+    QString problem;
+};
+AttributeTableFile readAttributeTableFile(const QString& path, const QSet<QString>& names);
 
 // ---- edge-weight file ("var/edge_weight.ini") ----
 //
@@ -52,6 +68,12 @@ struct EdgeWeightFactors {
 };
 
 EdgeWeightFactors readEdgeWeightFactors(QTextStream& in);
+// A weight file larger than this is refused unread (a million lines take a small fraction of it).
+constexpr qint64 kMaxEdgeWeightFileBytes = qint64(16) << 20;
+// The one short message about skipped lines of the file `name`: how many, and the numbers of the first
+// kMaxListedLines of them.
+constexpr int kMaxListedLines = 5;
+QString skippedLinesMessage(const QString& name, const QList<int>& skippedLines);
 
 // ---- edge list ("edges.csv") ----
 

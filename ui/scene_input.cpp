@@ -22,6 +22,7 @@
 #include "routing_setting_panel.h"
 #include "scene.h"
 #include "screen_shot.h"
+#include "setting_checks.h"
 #include "settings_store.h"
 #include "shortest_path_panel.h"
 #include "view_actions.h"
@@ -267,7 +268,9 @@ void Scene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
 void Scene::wheelEvent(QGraphicsSceneWheelEvent* event) {
     QGraphicsScene::wheelEvent(event);
     if (event->isAccepted()) return;
-    wheelCamera(_camera, scriptFloat("wheel_scale", 1.0f), event->delta());
+    const double wheelScale =
+        usableSetting("wheel_scale", scriptFloat("wheel_scale", 1.0f), kWheelScaleRange, 1.0);
+    wheelCamera(_camera, float(wheelScale), event->delta());
     _rehover = true;
     event->accept();
 }

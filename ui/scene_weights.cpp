@@ -82,18 +82,22 @@ void Scene::setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<doubl
 void Scene::loadEdgeWeights(QString path) {
     std::vector<double> factors;
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text) && file.size() > kMaxEdgeWeightFileBytes) {
+        // One number per edge type: a file this large is no weight file, and reading it would hold up
+        // the window.
+        postMessage(
+            MessageLevel::Warning, QStringLiteral("edge weights"),
+            QStringLiteral("%1 was not read: it holds %2 MB, more than the %3 MB a weight file may hold.")
+                .arg(path)
+                .arg(double(file.size()) / (1 << 20), 0, 'f', 1)
+                .arg(kMaxEdgeWeightFileBytes >> 20));
+    } else if (file.isOpen()) {
         QTextStream in(&file);
         const EdgeWeightFactors read = readEdgeWeightFactors(in);
         factors = read.factors;
-        if (!read.skippedLines.isEmpty()) {
-            QStringList lines;
-            for (int n : read.skippedLines) lines << QString::number(n);
+        if (!read.skippedLines.isEmpty())
             postMessage(MessageLevel::Warning, QStringLiteral("edge weights"),
-                        QStringLiteral("%1: line(s) %2 hold no positive number; their edge types keep their "
-                                       "weights.")
-                            .arg(path, lines.join(QStringLiteral(", "))));
-        }
+                        skippedLinesMessage(path, read.skippedLines));
     }
     // A missing file still sets the load factors.
     setEdgeTypeFactors(30, -10, factors);

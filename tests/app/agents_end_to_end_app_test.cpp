@@ -51,6 +51,17 @@ TEST(AgentsEndToEndGlTest, AgentsWalkAcrossThePeninsulaModel) {
     City* city = app()._city;
     auto* scene = new Scene(app());
     auto* view = new GraphicsView(scene, QStringLiteral("Orlaquin"));
+    // The window goes with the test: left open, it would draw the City's network and write its
+    // nodes' screen positions for the windows of later tests.
+    struct Cleanup {
+        Scene* scene;
+        GraphicsView* view;
+        ~Cleanup() {
+            app()._city->stopJob();
+            delete view;
+            delete scene;
+        }
+    } cleanup{scene, view};
     view->move(700, 0);
     view->resize(880, 660);
     view->show();

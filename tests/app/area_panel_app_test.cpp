@@ -25,6 +25,7 @@
 #include "element_layer_panel.h"
 #include "eval_mode.h"
 #include "mas_tool_panel.h"
+#include "message_sink.h"
 #include "node.h"
 #include "opengl_draw.h"
 #include "panel_layout.h"
@@ -334,11 +335,20 @@ TEST_F(AreaPanelTest, EveryClusteringButtonStopsTheJobFirstAndStartsItsMode) {
 
         city->_network_pickups.clear();
         startBlockingJob(mode_agents);
+        clearRecordedMessages();
         jobs = jobsOf([&] { emit button->pressed(); });
         EXPECT_EQ(jobs, Jobs({{mode_agents, mode_agents}})) << c.text << ": stopped, nothing started";
         EXPECT_EQ(city->_eval_mode, c.mode);
         EXPECT_TRUE(city->_ward_clusters.empty()) << c.text;
         EXPECT_EQ(city->_cluster_count, 5);
+        // Nothing to cluster: the status line and a message say why.
+        const QString why =
+            QString::fromLatin1(c.text) +
+            ": no node is picked and no origin layer is chosen; pick nodes with \"set nodes\" or "
+            "choose an origin layer in the \"element layer(s)\" tab";
+        EXPECT_EQ(city->_status_text.get(), why);
+        ASSERT_EQ(recordedMessages().size(), 1) << c.text;
+        EXPECT_EQ(recordedMessages().front().text, why);
     }
 }
 
@@ -351,9 +361,16 @@ TEST_F(AreaPanelTest, SpheresWithoutAPickSetTheModeAndTheEdgeColourButStartNothi
         visual->_cbbox_0->setCurrentIndex(1);
         city->_routes.resize(2);
         scene->_sel_mode = sel_mode_add_origin;
+        clearRecordedMessages();
         Jobs jobs = jobsOf([&] { press(area->*c.button); });
         EXPECT_TRUE(jobs.empty());
         EXPECT_EQ(city->_eval_mode, c.mode);
+        // The status line and a message say why nothing started.
+        const QString why =
+            (area->*c.button)->text() + ": no node is picked; pick nodes with \"set nodes\" first";
+        EXPECT_EQ(city->_status_text.get(), why);
+        ASSERT_EQ(recordedMessages().size(), 1);
+        EXPECT_EQ(recordedMessages().front().text, why);
         EXPECT_TRUE(city->_routes.empty());
         EXPECT_EQ(scene->_sel_mode, sel_mode_none);
         EXPECT_EQ(visual->_cbbox_0->currentIndex(), 3);

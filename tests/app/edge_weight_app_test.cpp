@@ -28,6 +28,7 @@
 #include "message_sink.h"
 #include "node.h"
 #include "scene.h"
+#include "scene_files.h"
 
 namespace {
 
@@ -242,6 +243,44 @@ TEST_F(EdgeWeightTest, LinesThatAreNoPositiveNumberLeaveTheirRowAndSaySo) {
     EXPECT_TRUE(jobs[0].active.at(2));
     EXPECT_EQ(warningCount(), 1);
     EXPECT_TRUE(recordedMessages().back().text.contains(QStringLiteral("line(s) 2, 3")))
+        << qPrintable(recordedMessages().back().text);
+}
+
+// A million bad lines: one message box of two lines, with the count and the first five line numbers,
+// and the rows keep their weights.
+TEST_F(EdgeWeightTest, AMillionBadLinesGiveOneShortMessage) {
+    buildNetwork({0, 1});
+    QTemporaryDir dir;
+    QByteArray text = "2\n";
+    for (int i = 0; i < 1000000; ++i) text += "x\n";
+    const auto jobs = jobsOf([&] { scene->loadEdgeWeights(writeFile(dir, text.constData())); });
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].edgeTypes, (std::map<int, double>{{0, 0.5}, {1, 1.0}}));
+    ASSERT_EQ(warningCount(), 1);
+    const QString message = recordedMessages().back().text;
+    EXPECT_TRUE(
+        message.endsWith(": 1000000 line(s) hold no positive number and were skipped (line(s) 2, 3, 4, 5, 6 "
+                         "and 999995 more); their edge types keep their weights."))
+        << qPrintable(message);
+    EXPECT_LT(message.size(), 300);
+}
+
+// A file too large to be a weight file is refused with a message; the load factors are still set.
+TEST_F(EdgeWeightTest, AHugeFileIsRefusedUnread) {
+    buildNetwork({0, 1});
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "2\n");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.resize(kMaxEdgeWeightFileBytes + 1));
+    }
+    const auto jobs = jobsOf([&] { scene->loadEdgeWeights(path); });
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].edgeTypes, (std::map<int, double>{{0, 1.0}, {1, 1.0}}));
+    EXPECT_EQ(edit->_slider_0->value(), 30);
+    ASSERT_EQ(warningCount(), 1);
+    EXPECT_TRUE(recordedMessages().back().text.endsWith(
+        "was not read: it holds 16.0 MB, more than the 16 MB a weight file may hold."))
         << qPrintable(recordedMessages().back().text);
 }
 

@@ -23,6 +23,7 @@
 #include "city.h"
 #include "control_panel.h"
 #include "eval_mode.h"
+#include "message_sink.h"
 #include "mission.h"
 #include "node.h"
 #include "opengl_draw.h"
@@ -338,14 +339,23 @@ TEST_F(RoutingPanelTest, RandomOrderCopesWithFewNodesNoNodesAndNoUsableSupplier)
 
     setNodes(0);
     const std::vector<Mission*> before = city->_missions;
+    clearRecordedMessages();
     press(panel->_button_7);
     EXPECT_EQ(city->_missions, before);
+    EXPECT_EQ(city->_status_text.get(), "random order: no network is loaded");
+    ASSERT_EQ(recordedMessages().size(), 1);
+    EXPECT_EQ(recordedMessages().front().text, "random order: no network is loaded");
 
     setNodes(20);
     for (size_t i = 1; i < city->_missions.size(); ++i) delete city->_missions[i];
     city->_missions.resize(1);  // only the supplier without items
+    clearRecordedMessages();
     press(panel->_button_7);
     EXPECT_EQ(city->_missions.size(), 1u);
+    const QString why = "random order: no supplier offers items, so no delivery order can be drawn";
+    EXPECT_EQ(city->_status_text.get(), why);
+    ASSERT_EQ(recordedMessages().size(), 1);
+    EXPECT_EQ(recordedMessages().front().text, why);
 }
 
 // A new routing set-up: the orders and the suppliers go, from the lists, the order window and its

@@ -101,7 +101,8 @@ TEST(SpheresEndToEndGlTest, SpheresAndMstFromTheAreaTabOnTheSanFranciscoModel) {
     ASSERT_TRUE(waitForIdle(scene, 600000));
     EXPECT_EQ(city->jobGeneration(), generation + 1);
     EXPECT_EQ(city->_eval_mode, mode_MST);
-    EXPECT_EQ(city->_status_text.get(), QStringLiteral("generate MST from 3 node(s)"));
+    // The ended job counts the three nodes it joined.
+    EXPECT_EQ(city->_status_text.get(), QStringLiteral("generated MST from 3 node(s)"));
     ASSERT_FALSE(city->_routes.empty());
     std::set<const Node*> joined;
     for (const Route& r : city->_routes) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -28,10 +29,13 @@
 #include "city.h"
 #include "graphics_view.h"
 #include "grid.h"
+#include "message_sink.h"
 #include "opengl_draw.h"
 #include "pick.h"
 #include "scene.h"
 #include "selection_mode.h"
+#include "setting_checks.h"
+#include "settings_store.h"
 #include "view_actions.h"
 
 namespace {
@@ -302,6 +306,37 @@ TEST_F(ViewInputGlTest, WheelZoomsTheOrthographicCamera) {
     QApplication::sendEvent(vp, &wheel);
     EXPECT_NEAR(v.scene->_camera.orthoZoom, 47.0, 1e-4);
     key(v, Qt::Key_D, Qt::ControlModifier);  // back to the fitted default camera
+    frames();
+}
+
+// A wheel setting that is no number zooms as the default 1 does, and says so once.
+TEST_F(ViewInputGlTest, AWheelScaleThatIsNoNumberZoomsAsOneAndIsNamed) {
+    View& v = view();
+    QTemporaryDir dir;
+    auto setWheelScale = [&](const char* value) {
+        QFile f(dir.filePath(QStringLiteral("wheel.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("wheel_scale = ") + value + ";\n");
+        f.close();
+        ASSERT_TRUE(evaluateScriptFile(f.fileName()));
+    };
+    setWheelScale("NaN");
+    forgetReportedSettings();
+    clearRecordedMessages();
+    QWidget* vp = v.view->viewport();
+    const QPointF p(100, 100);
+    for (double zoom : {50.0, 47.0}) {
+        QWheelEvent wheel(p, vp->mapToGlobal(p.toPoint()), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        v.scene->_camera.orthoZoom = 50;
+        QApplication::sendEvent(vp, &wheel);
+        EXPECT_NEAR(v.scene->_camera.orthoZoom, 47.0, 1e-4) << zoom;
+    }
+    setWheelScale("1.0");
+    ASSERT_EQ(recordedMessages().size(), 1);
+    EXPECT_EQ(recordedMessages().front().title, "wheel_scale");
+    EXPECT_TRUE(recordedMessages().front().text.startsWith("The setting wheel_scale = nan cannot be used"));
+    key(v, Qt::Key_D, Qt::ControlModifier);
     frames();
 }
 

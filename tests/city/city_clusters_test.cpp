@@ -60,17 +60,17 @@ protected:
 
 struct ModeCase {
     int mode;
-    const char* status;
+    const char* status;  // after a clustering into two groups
     bool branches;
 };
 
 const ModeCase kModes[] = {
-    {mode_kmeans_network, "clustering by k-means (network)", true},
-    {mode_kmeans_euclid, "clustering by k-means (euclid)", false},
-    {mode_kmeanspp_network, "clustering by k-means++ (network)", true},
-    {mode_ward_network, "clustering by ward method (netowrk)", true},
-    {mode_ward_euclid, "clustering by ward method (euclid)", false},
-    {mode_ward_kmeans, "clustering by ward method -> kmeans", true},
+    {mode_kmeans_network, "clustered by k-means (network): 2 cluster(s)", true},
+    {mode_kmeans_euclid, "clustered by k-means (euclid): 2 cluster(s)", false},
+    {mode_kmeanspp_network, "clustered by k-means++ (network): 2 cluster(s)", true},
+    {mode_ward_network, "clustered by ward method (netowrk): 2 cluster(s)", true},
+    {mode_ward_euclid, "clustered by ward method (euclid): 2 cluster(s)", false},
+    {mode_ward_kmeans, "clustered by ward method -> kmeans: 2 cluster(s)", true},
 };
 
 }  // namespace
@@ -160,6 +160,7 @@ TEST_F(CityClusters, AnEmptyLayerGivesNoClusters) {
         city._clusters = {Cluster(7, city._cnetwork._nodes[2], city._cnetwork)};
         ASSERT_TRUE(runJob(city, m.mode));
         EXPECT_TRUE(city._clusters.empty()) << m.mode;
+        EXPECT_EQ(city._status_text.get(), "clustering: the element layer cluster has no elements") << m.mode;
     }
 }
 
@@ -305,7 +306,7 @@ TEST_F(CityClusters, PeninsulaNodesClusteredAsAJob) {
     }
     EXPECT_EQ(members, nodes);
     EXPECT_EQ(centres.size(), count);
-    EXPECT_EQ(city._status_text.get(), "clustering by k-means (euclid)");
+    EXPECT_EQ(city._status_text.get(), QString("clustered by k-means (euclid): %1 cluster(s)").arg(count));
     // The same seed gives the same clustering.
     std::vector<std::set<int>> first = memberIds(city._clusters);
     ASSERT_TRUE(runJob(city, mode_kmeans_euclid));

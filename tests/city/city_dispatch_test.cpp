@@ -162,7 +162,7 @@ TEST_P(Dispatch, RunsOnceWithAndWithoutInputs) {
                 EXPECT_EQ(city._routes.size(), 9u);
                 break;
             case mode_unsolved_nodes:
-                EXPECT_EQ(status, "find unsolved nodes");
+                EXPECT_EQ(status, "found unsolved nodes");
                 break;
             case mode_parking_capacity:
                 EXPECT_TRUE(status.contains(" ~ ")) << qPrintable(status);
@@ -171,14 +171,20 @@ TEST_P(Dispatch, RunsOnceWithAndWithoutInputs) {
                 EXPECT_TRUE(status.startsWith("index_0: ")) << qPrintable(status);
                 break;
             case mode_MST:
-                EXPECT_EQ(status, "generate MST from 1 node(s)");
+                // One picked node: nothing to connect, and the status says so.
+                EXPECT_EQ(status,
+                          "MST: 1 node(s) to connect, at least 2 are needed (pick them with \"set nodes\")");
                 EXPECT_TRUE(city._routes.empty());  // one terminal
                 break;
             case mode_branched_MST:
-                EXPECT_EQ(status, "generate branched MST from 1 node(s)");
+                EXPECT_EQ(status,
+                          "branched MST: 1 node(s) to connect, at least 2 are needed (pick them with \"set "
+                          "nodes\")");
                 break;
             case mode_fullgraph:
-                EXPECT_EQ(status, "generate mode_fullgraph from 1 node(s)");
+                EXPECT_EQ(status,
+                          "complete graph: 1 node(s) to connect, at least 2 are needed (pick them with \"set "
+                          "nodes\")");
                 break;
             case mode_sphere_to_go:
                 // One seed: every node it reaches belongs to it (0), the others have no value.
@@ -202,7 +208,10 @@ TEST_P(Dispatch, RunsOnceWithAndWithoutInputs) {
                 EXPECT_NE(city._target_node, nullptr);
                 break;
             case mode_shortestpath_complex:
-                EXPECT_EQ(status, "finding shortest paths");
+                EXPECT_EQ(status, QString("%1 shortest path(s) from node %2 to node %3")
+                                      .arg(city._routes.size())
+                                      .arg(a->_id)
+                                      .arg(e->_id));
                 EXPECT_FALSE(city._routes.empty());
                 for (const Route& r : city._routes) {
                     EXPECT_EQ(r._first, a);

@@ -90,7 +90,8 @@ TEST_F(CityGrid, ContourJobsPublishTheContours) {
     ASSERT_TRUE(runJob(city, mode_degree));
 
     ASSERT_TRUE(runJob(city, mode_contour));
-    EXPECT_EQ(city._status_text.get(), "generating contour");
+    // The job has ended: its status no longer reads as if it ran.
+    EXPECT_EQ(city._status_text.get(), "generated contour");
     EXPECT_TRUE(city._isEvaluated[evaluated_contour]);
     EXPECT_FALSE(city._isEvaluated[evaluated_kriging_contour]);
     ContourGrid plain;
@@ -106,7 +107,7 @@ TEST_F(CityGrid, ContourJobsPublishTheContours) {
     EXPECT_EQ(city._grid->_plain_contour._contour_segs.size(), plain._contour_segs.size());
 
     ASSERT_TRUE(runJob(city, mode_kriging_contour));
-    EXPECT_EQ(city._status_text.get(), "generating kriging contour");
+    EXPECT_EQ(city._status_text.get(), "generated kriging contour");
     EXPECT_TRUE(city._isEvaluated[evaluated_kriging_contour]);
     KrigingContourGrid kriged;
     kriged.setup(city._grid->_bbox, city._grid->_unit, 0.05, 5000.0, 0);

@@ -305,12 +305,21 @@ TEST_F(CityLoad, UnreadableModelChangesNothing) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("this is no model");
     f.close();
+    clearRecordedMessages();
     city.reload(broken);
     EXPECT_FALSE(city._isLoaded);
     EXPECT_EQ(city._cnetwork._nodes.size(), 10u);
     EXPECT_EQ(city._cnetwork._nodes.front(), first);
     EXPECT_EQ(city._generatrixpoints.size(), 4);
     EXPECT_TRUE(city._status_text.get().contains("could not be read"));
+    // The window shows why, naming the file and the reader's cause.
+    const QList<Message> messages = recordedMessages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].level, MessageLevel::Warning);
+    EXPECT_EQ(
+        messages[0].text,
+        "broken.3dm was not loaded: the model could not be read (openNURBS could not read the file as a .3dm "
+        "model)");
 }
 
 // The settings are read once per load: a malformed "area_analyze" gives one message, not one per

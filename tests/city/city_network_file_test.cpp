@@ -10,6 +10,7 @@
 #include "edge.h"
 #include "evaluation_slot.h"
 #include "grid.h"
+#include "message_sink.h"
 #include "model_conventions.h"
 #include "model_fixtures.h"
 #include "network_file.h"
@@ -147,8 +148,15 @@ TEST_F(CityNetworkFile, ABadFileChangesNothingAndSaysSo) {
         out.close();
         QSignalSpy generated(&city, &City::singal_network_generated);
         city._isLoaded = false;
+        clearRecordedMessages();
         city.reload(wd.path(c.name));
         EXPECT_FALSE(city._isLoaded);
+        // The window shows why, naming the file.
+        const QList<Message> messages = recordedMessages();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0].level, MessageLevel::Warning);
+        EXPECT_TRUE(messages[0].text.startsWith(QString("%1 was not loaded: ").arg(c.name)))
+            << qPrintable(messages[0].text);
         EXPECT_EQ(generated.count(), 1);
         EXPECT_EQ(city._cnetwork._nodes.size(), nodes);
         EXPECT_EQ(city._cnetwork._nodes.front(), first);

@@ -319,7 +319,8 @@ TEST(City, KRoutesAreAppended) {
     city._target_node = c;
     runJobAndWait(city, mode_shortestpath_complex_add);
     ASSERT_EQ(city._routes.size(), 2u);
-    EXPECT_EQ(city._status_text.get(), "finding shortest paths");
+    // The job has ended: the status tells what it found.
+    EXPECT_EQ(city._status_text.get(), "2 shortest path(s) from node 0 to node 2");
     city._target_node = b;
     runJobAndWait(city, mode_shortestpath_complex_add);
     ASSERT_EQ(city._routes.size(), 3u);

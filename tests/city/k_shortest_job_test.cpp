@@ -73,7 +73,9 @@ TEST(KShortestJob, FindsTheRoutesAndCachesThem) {
         city._k_paths = c.k;
         city._path_buffer = c.buffer;
         ASSERT_TRUE(runJob(city, mode_shortestpath_complex));
-        EXPECT_EQ(city._status_text.get(), "finding shortest paths");
+        // The status tells what was found, not what the job was doing.
+        EXPECT_EQ(city._status_text.get(),
+                  QString("%1 shortest path(s) from node 0 to node 63").arg(city._routes.size()));
         EXPECT_EQ(city._progress.value(), 100.0);
         const std::vector<Route> expected = NetworkTool::kShortestPaths(net, root, target, c.k, c.buffer);
         ASSERT_FALSE(expected.empty());
@@ -116,6 +118,7 @@ TEST(KShortestJob, MissingOrUnreachableTarget) {
     city._target_node = far;
     ASSERT_TRUE(runJob(city, mode_shortestpath_complex));
     EXPECT_TRUE(city._routes.empty());
+    EXPECT_EQ(city._status_text.get(), "no path from node 0 to node 99");
     EXPECT_FALSE(city.isRunning());
 }
 
@@ -217,7 +220,10 @@ TEST(KShortestJob, ARouteCapThatCutsIsToldAndNotCached) {
         city._k_paths = 2;
         ASSERT_TRUE(runJob(city, mode));
         const QString status = city._status_text.get();
-        EXPECT_TRUE(status.startsWith("finding shortest paths\n")) << qPrintable(status);
+        EXPECT_TRUE(status.startsWith(QString("10000 shortest path(s) from node %1 to node %2\n")
+                                          .arg(city._root_node->_id)
+                                          .arg(city._target_node->_id)))
+            << qPrintable(status);
         EXPECT_TRUE(status.contains("10000")) << qPrintable(status);
         EXPECT_EQ(city._routes.size(), NetworkTool::kMaxEqualCostPaths);
         EXPECT_TRUE(city._map_path.empty());
@@ -225,7 +231,8 @@ TEST(KShortestJob, ARouteCapThatCutsIsToldAndNotCached) {
         city._routes.clear();
         city._target_node = net._nodes[2];
         ASSERT_TRUE(runJob(city, mode));
-        EXPECT_EQ(city._status_text.get(), QString("finding shortest paths"));
+        EXPECT_TRUE(city._status_text.get().endsWith(QString("to node %1").arg(city._target_node->_id)))
+            << qPrintable(city._status_text.get());
         EXPECT_EQ(city._map_path.size(), 1u);
     }
 }

@@ -75,4 +75,39 @@ TEST(DroppedFile, TheFirstTakenUrlWinsWhateverItsKind) {
     EXPECT_EQ(firstDroppedFile({}).kind, DroppedFileKind::None);
 }
 
+// A drop that opens nothing names the first item and why.
+TEST(DroppedFile, ADropThatOpensNothingSaysWhy) {
+    QTemporaryDir dir;
+    auto make = [&](const char* name) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return QUrl::fromLocalFile(f.fileName());
+    };
+    QDir(dir.path()).mkdir(QStringLiteral("plans.3dm"));
+    const struct {
+        QList<QUrl> urls;
+        QString text;
+    } cases[] = {
+        {{make("notes.txt")},
+         "notes.txt was not opened: Orlaquin reads .3dm models, .ntwk2 network files and .csv "
+         "element-attribute "
+         "tables."},
+        {{make("town.xyz")},
+         "town.xyz was not opened: Orlaquin reads .3dm models, .ntwk2 network files and .csv "
+         "element-attribute tables."},
+        {{make("PLAN.DWG")},
+         "PLAN.DWG was not opened: .dwg drawings cannot be read; save the model as a .3dm file."},
+        {{make("TOWN.3DM")}, "TOWN.3DM was not opened: its extension .3DM must be written in lower case."},
+        {{QUrl::fromLocalFile(dir.filePath("gone.3dm"))}, "gone.3dm was not opened: there is no such file."},
+        {{QUrl::fromLocalFile(dir.filePath("plans.3dm"))}, "plans.3dm was not opened: it is a folder."},
+        {{QUrl("https://example.org/town.3dm")},
+         "https://example.org/town.3dm was not opened: it is not a local file."},
+        {{make("a.txt"), make("b.doc")},
+         "a.txt was not opened: Orlaquin reads .3dm models, .ntwk2 network files and .csv element-attribute "
+         "tables. None of the 1 other dropped item(s) can be read either."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(droppedFilesProblem(c.urls), c.text);
+    EXPECT_TRUE(droppedFilesProblem({}).isEmpty());
+}
+
 }  // namespace

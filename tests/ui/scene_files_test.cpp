@@ -1,6 +1,7 @@
 // The scene's own text files: the element attribute table, the edge-weight file and "edges.csv".
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -43,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // This program's own tables end every line with a separator: the empty last field names a
         // column of zeros.
-        TableCase{"final commas", "name,height,floors,\nA,12.5,3,\n", {"height", "floors", ""}, "A", {12.5, 3, 0}},
+        TableCase{
+            "final commas", "name,height,floors,\nA,12.5,3,\n", {"height", "floors", ""}, "A", {12.5, 3, 0}},
         // A line without a final separator keeps its last value.
         TableCase{"no final comma", "name,x\nA,7\n", {"x"}, "A", {7}},
         TableCase{"no line end at all", "name,x\nA,7", {"x"}, "A", {7}},
@@ -54,7 +56,12 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{"first record counts", "name,a\nA,1\nA,2\n", {"a"}, "A", {1}},
         // The header is a record too.
         TableCase{"header record", "7,8,9\n", {"8", "9"}, "7", {8, 9}},
-        TableCase{"names are case-sensitive", "name,a\na,1\nA,2\n", {"a"}, "A", {2}}));
+        TableCase{"names are case-sensitive", "name,a\na,1\nA,2\n", {"a"}, "A", {2}},
+        // Quoted fields (RFC 4180): the sample town's shops are named "shop 3,W".
+        TableCase{"quoted name", "name,h,\n\"shop 3,W\",12,\n", {"h", ""}, "shop 3,W", {12, 0}},
+        TableCase{"quoted header and values", "\"name\",\"h, in m\"\n\"A\",\"7\"\n", {"h, in m"}, "A", {7}},
+        TableCase{
+            "doubled quote in a name", "n,a\n\"the \"\"big\"\" one\",3\n", {"a"}, "the \"big\" one", {3}}));
 
 TEST(AttributeTable, EmptyTextsHaveNoColumns) {
     for (const char* text : {"", "\n", "name\n", "name\nA\n\n"}) {
@@ -95,6 +102,86 @@ TEST(AttributeTable, KeepsOnlyWantedNamesAndAppliesToEveryLayer) {
     EXPECT_EQ(elementNames(layers), (QSet<QString>{"A", "C"}));
 }
 
+// A dropped table file: why it changes nothing, or the table for the wanted names.
+class AttributeTableFileTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    const QSet<QString> names{"shop 3,W", "shop 4,W"};
+    QString write(const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+};
+
+TEST_F(AttributeTableFileTest, FilesThatChangeNothingSayWhy) {
+    const struct {
+        const char* file;
+        QByteArray bytes;
+        const char* problem;
+    } cases[] = {
+        {"empty.csv", "", "empty.csv changed nothing: it holds no rows of comma-separated values."},
+        {"header.csv", "name,height,\n", "header.csv changed nothing: none of its 1 row(s) names an element"},
+        {"names.csv", "name,h\nshop 3,W,1\nshop 5,2\n",
+         "names.csv changed nothing: none of its 3 row(s) names"},
+        {"one column.csv", "shop 3,W\n", "one column.csv changed nothing: none of its 1 row(s)"},
+        {"binary.csv", QByteArray("PK\x03\x04\0\0,\x01\x02\n", 12),
+         "binary.csv was not read: it is not a text file."},
+    };
+    for (const auto& c : cases) {
+        const AttributeTableFile read = readAttributeTableFile(write(c.file, c.bytes), names);
+        EXPECT_TRUE(read.problem.startsWith(QString::fromUtf8(c.problem)))
+            << c.file << ": " << qPrintable(read.problem);
+        EXPECT_TRUE(read.table.values.isEmpty()) << c.file;
+    }
+    // Without elements nothing is read at all.
+    EXPECT_EQ(readAttributeTableFile(write("any.csv", "name,h\nA,1\n"), {}).problem,
+              "any.csv changed nothing: the loaded network has no elements.");
+}
+
+TEST_F(AttributeTableFileTest, MissingFoldersAndHugeFilesAreNotRead) {
+    EXPECT_TRUE(readAttributeTableFile(dir.filePath("missing.csv"), names)
+                    .problem.startsWith("missing.csv was not read: "));
+    QDir(dir.path()).mkdir("folder.csv");
+    EXPECT_EQ(readAttributeTableFile(dir.filePath("folder.csv"), names).problem,
+              "folder.csv was not read: it is a folder.");
+    // 100 MB in one line: refused by its size, unread.
+    const QString big = write("big.csv", "shop 3,W,1,");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.resize(qint64(100) << 20));
+    }
+    const AttributeTableFile read = readAttributeTableFile(big, names);
+    EXPECT_EQ(
+        read.problem,
+        "big.csv was not read: it holds 100.0 MB, more than the 16 MB an element-attribute table may hold.");
+    EXPECT_EQ(read.table.rows, 0);
+}
+
+// A table saved as UTF-16 (with its byte-order mark) is text, zero bytes and all.
+TEST_F(AttributeTableFileTest, AUtf16TableIsRead) {
+    QByteArray bytes("\xFF\xFE");
+    for (const char c : QByteArray("name,h,\n\"shop 3,W\",5,\n"))
+        bytes += QByteArray(1, c) + QByteArray(1, '\0');
+    const AttributeTableFile read = readAttributeTableFile(write("utf16.csv", bytes), names);
+    EXPECT_TRUE(read.problem.isEmpty()) << qPrintable(read.problem);
+    EXPECT_EQ(read.table.values.value("shop 3,W"), (QVector<double>{5, 0}));
+}
+
+TEST_F(AttributeTableFileTest, AQuotedShopNameGetsItsValues) {
+    const AttributeTableFile read = readAttributeTableFile(
+        write("shops.csv", "name,floor area,\n\"shop 3,W\",120.5,\nshop 4,W,80,\n"), names);
+    EXPECT_TRUE(read.problem.isEmpty()) << qPrintable(read.problem);
+    // The unquoted "shop 4,W" splits at its comma: it names "shop 4", which is no element, and its
+    // fourth field widens the table by a column.
+    EXPECT_EQ(read.table.columns, (QStringList{"floor area", "", "*"}));
+    EXPECT_EQ(read.table.rows, 3);
+    EXPECT_EQ(read.table.values.keys(), QList<QString>{"shop 3,W"});
+    EXPECT_EQ(read.table.values.value("shop 3,W"), (QVector<double>{120.5, 0, 0}));
+}
+
 EdgeWeightFactors factorsOf(QString text) {
     QTextStream in(&text);
     return readEdgeWeightFactors(in);
@@ -124,6 +211,23 @@ TEST(EdgeWeightFile, FactorWhoseWeightOverflowsIsSkipped) {
     EXPECT_TRUE(std::isnan(f.factors[0]));
     EXPECT_EQ(f.factors[1], 1e-300);
     EXPECT_EQ(f.skippedLines, (QList<int>{1}));
+}
+
+// One short message however many lines are bad: the count and the first few line numbers.
+TEST(EdgeWeightFile, TheSkippedLinesMessageStaysShort) {
+    EXPECT_EQ(
+        skippedLinesMessage("w.ini", {2, 3}),
+        "w.ini: 2 line(s) hold no positive number and were skipped (line(s) 2, 3); their edge types keep "
+        "their weights.");
+    QString text;
+    for (int i = 0; i < 1000000; ++i) text += QStringLiteral("bad\n");
+    const EdgeWeightFactors f = factorsOf(text);
+    EXPECT_EQ(f.skippedLines.size(), 1000000);
+    const QString message = skippedLinesMessage("w.ini", f.skippedLines);
+    EXPECT_EQ(
+        message,
+        "w.ini: 1000000 line(s) hold no positive number and were skipped (line(s) 1, 2, 3, 4, 5 and 999995 "
+        "more); their edge types keep their weights.");
 }
 
 TEST(EdgeList, HeaderThenEdgesByTypeAndLengthWithSmallerIdFirst) {

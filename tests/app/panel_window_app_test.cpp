@@ -1,0 +1,134 @@
+// The control-panel window of the real program with the sample town loaded: at its default size every
+// tab name and label can be read, and the mouse wheel over it scrolls the panel instead of moving the
+// slider or combo box the cursor passes (the texture opacity, the node circle size, the edge-type rows
+// made by the load). Needs an X display with OpenGL (xvfb-run); skipped without one.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
+
+#include "app/app_test_util.h"
+#include "common/clipped_texts.h"
+#include "control_panel.h"
+#include "control_panel_area.h"
+#include "edit_panel.h"
+#include "graphics_view.h"
+#include "opengl_draw.h"
+#include "scene.h"
+#include "visual_panel.h"
+
+namespace {
+
+struct Window {
+    Scene* scene = nullptr;
+    GraphicsView* view = nullptr;
+};
+
+Window& window() {
+    static Window w;
+    if (!w.view) {
+        if (!app()._city) app().createCity();
+        w.scene = new Scene(app());
+        w.view = new GraphicsView(w.scene, QStringLiteral("Orlaquin"));
+        w.view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.view));
+        w.scene->dropUrls({QUrl::fromLocalFile(sampleModel())});
+        EXPECT_TRUE(waitForJob(w.scene, sampleModel(), 120000));
+    }
+    return w;
+}
+
+// A wheel notch as the window system delivers it, at the widget's centre.
+void wheel(QWidget* w, int delta) {
+    const QPointF local(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent e(local, QPointF(w->mapToGlobal(local.toPoint())), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    QApplication::sendEvent(w, &e);
+}
+
+class PanelWindowAppTest : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() {
+        Window& w = window();
+        if (app()._city) app()._city->stopJob();
+        delete w.view;
+        delete w.scene;
+        w.view = nullptr;
+        w.scene = nullptr;
+    }
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "no X display (run under xvfb-run)";
+    }
+};
+
+TEST_F(PanelWindowAppTest, AtItsDefaultSizeEveryTabNameAndLabelCanBeRead) {
+    Window& w = window();
+    ControlPanelArea* area = w.scene->_controlpanelarea;
+    ASSERT_TRUE(area->isVisible());
+    EXPECT_EQ(area->height(), 930);
+    ASSERT_FALSE(w.scene->_controlpanel->_editpanel->_edge_type_sliders.empty()) << "the load made the rows";
+    const QStringList clipped = clippedTexts(area);
+    EXPECT_TRUE(clipped.isEmpty()) << qPrintable(clipped.join("\n"));
+    area->grab().save(QStringLiteral(ORLAQUIN_BINARY_DIR "/panel_window_default.png"));
+}
+
+TEST_F(PanelWindowAppTest, TheWheelScrollsThePanelAndLeavesTheControlsItPasses) {
+    Window& w = window();
+    ControlPanelArea* area = w.scene->_controlpanelarea;
+    QTabWidget* tabs = w.scene->_controlpanel->_tab;
+    VisualPanel* visual = w.scene->_controlpanel->_visualpanel;
+    EditPanel* edit = w.scene->_controlpanel->_editpanel;
+    const int shownTab = tabs->currentIndex();
+    area->activateWindow();
+    QApplication::setActiveWindow(area);
+    QScrollBar* bar = area->verticalScrollBar();
+    const double opacity = w.scene->_opengldraw->_opac_map;
+    const double circles = w.scene->_opengldraw->_circle_scale;
+
+    tabs->setCurrentWidget(visual);
+    QApplication::processEvents();
+    for (QSlider* slider : {visual->_slider_3, visual->_slider_0}) {
+        area->setFocus();
+        const int value = slider->value();
+        const int scrolled = bar->value();
+        for (int i = 0; i < 3; ++i) wheel(slider, bar->value() == bar->maximum() ? 120 : -120);
+        EXPECT_EQ(slider->value(), value);
+        if (bar->maximum() > 0) EXPECT_NE(bar->value(), scrolled);
+    }
+    EXPECT_EQ(w.scene->_opengldraw->_opac_map, opacity) << "the map stays";
+    EXPECT_EQ(w.scene->_opengldraw->_circle_scale, circles) << "the discs stay";
+
+    tabs->setCurrentWidget(edit);
+    QApplication::processEvents();
+    QSlider* row = edit->_edge_type_sliders.front();
+    const int weight = row->value();
+    wheel(row, 120);
+    wheel(row, -120);
+    EXPECT_EQ(row->value(), weight);
+    EXPECT_FALSE(row->hasFocus());
+    // Clicked, the slider has the focus and takes the wheel.
+    row->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    wheel(row, 120);
+    EXPECT_NE(row->value(), weight);
+    row->setValue(weight);
+
+    // Over the tab names the wheel scrolls too and leaves the shown tab.
+    tabs->tabBar()->setFocus(Qt::OtherFocusReason);
+    bar->setValue(0);
+    wheel(tabs->tabBar(), -120);
+    EXPECT_EQ(tabs->currentWidget(), edit);
+    if (bar->maximum() > 0) EXPECT_GT(bar->value(), 0);
+    tabs->setCurrentIndex(shownTab);
+}
+
+}  // namespace
