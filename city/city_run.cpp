@@ -503,6 +503,7 @@ void City::runKShortestAdd() {
     auto cached = _map_path.find(key);
     if (cached != _map_path.end()) {
         found = cached->second;
+        _status_text = shortestPathsStatus(found.size(), _root_node, _target_node);
     } else {
         NetworkTool::KShortestOutcome outcome;
         NetworkTool::kShortestPaths(_cnetwork, _root_node, _target_node, _k_paths, _path_buffer, found,
@@ -517,8 +518,6 @@ void City::runKShortestAdd() {
             _map_path[key] = found;
             _status_text = shortestPathsStatus(found.size(), _root_node, _target_node);
         }
-    } else {
-        _status_text = shortestPathsStatus(found.size(), _root_node, _target_node);
     }
     publishRoutes(found, false);
     touchDrawing();
