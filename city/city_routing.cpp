@@ -87,7 +87,8 @@ void City::runMissionRouting() {
     bestRoute._cost = std::numeric_limits<double>::infinity();
     std::vector<Mission*> bestOrder;
     NetworkTool::MissionRoutingResult bestResult;
-    std::vector<Mission*> leftOut;  // missions that cannot be reached, named in the status
+    std::vector<Mission*> leftOut;  // missions left out by any round, named in the status
+    bool everyRoundProved = true;   // the kept trip is proved best only when every round's trip is
     const int missionCount = static_cast<int>(_routing_missions.size());
     int count = 0;
     // A swap can be undone by the next search: the repetition is bounded.
@@ -99,6 +100,7 @@ void City::runMissionRouting() {
                                        _leg_cache, &_progress, &_mutex, &count, kMissionSpeed, clockStart);
         for (Mission* m : result.leftOut)
             if (std::find(leftOut.begin(), leftOut.end(), m) == leftOut.end()) leftOut.push_back(m);
+        everyRoundProved = everyRoundProved && result.provedBest;
         touchDrawing();
         if (_progress.stopRequested()) {
             QMutexLocker lock(&_mutex);
@@ -131,10 +133,23 @@ void City::runMissionRouting() {
         NetworkTool::applyMissionSchedule(_cnetwork, _root_node, bestOrder, _round_trip, _leg_cache, kMissionSpeed,
                                           clockStart);
         _routing_missions = bestOrder;
+        // A round leaves its list without the missions it left out, so the kept trip lacks those of
+        // its own and earlier rounds; one that a later round left out may be in it.
+        leftOut.erase(std::remove_if(leftOut.begin(), leftOut.end(),
+                                     [&](Mission* m) {
+                                         return std::find(bestOrder.begin(), bestOrder.end(), m) !=
+                                                bestOrder.end();
+                                     }),
+                      leftOut.end());
+        for (Mission* m : leftOut) {
+            m->_schedule_status = "unreachable";
+            m->_arrival = QDateTime();
+        }
     }
     touchDrawing();
     // How the kept trip was found, whether it is proved best, and the missions left out.
     bestResult.leftOut = leftOut;
+    bestResult.provedBest = bestResult.provedBest && everyRoundProved;
     bestResult.served = bestCount;
     _status_text = QString("Routing for %1 + 1 node(s): %2")
                        .arg(missionCount)

@@ -20,6 +20,7 @@
 #include "edge.h"
 #include "evaluation_range.h"
 #include "evaluation_slot.h"
+#include "job_results.h"
 #include "measure_values.h"
 #include "message_sink.h"
 #include "network_tool.h"
@@ -113,6 +114,7 @@ void City::runJob() {
         std::printf("edges: %zu, average edge length %g\n", _cnetwork._edges.size(), average);
     }
     if (_progress.stopRequested()) return;
+    clearEarlierJobResults(*this, _eval_mode);
     dispatch(_eval_mode);
     // Whatever the job wrote in place (node values, search state, end values) is drawn anew.
     touchDrawing();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <map>
 
 #include "creation_order.h"
 #include "node.h"
@@ -94,61 +95,94 @@ bool swapNextMission(std::vector<Mission*>& list) {
 
 QDateTime defaultScheduleStart() { return QDateTime(QDate::currentDate(), QTime(8, 0, 0, 0)); }
 
-ScheduleResult simulateSchedule(const std::vector<Mission*>& list, const std::vector<double>& legCosts,
-                                double speed, const QDateTime& clockStart) {
+namespace {
+
+// A mission's window as instants (milliseconds since the epoch), converted once so that a schedule
+// runs on plain numbers.
+struct MissionWindow {
+    bool open = true;  // nothing to keep: a free order, a supplier without a window, another kind
+    qint64 start = 0;
+    qint64 end = 0;
+};
+
+MissionWindow windowOf(const Mission* m) {
+    MissionWindow w;
+    const bool open = isOrder(m) ? m->isFree() : !isSupplier(m) || !m->_start_time.isValid();
+    if (open) return w;
+    w.open = false;
+    w.start = m->_start_time.toMSecsSinceEpoch();
+    w.end = m->windowEnd().toMSecsSinceEpoch();
+    return w;
+}
+
+std::vector<MissionWindow> windowsOf(const std::vector<Mission*>& list) {
+    std::vector<MissionWindow> out;
+    out.reserve(list.size());
+    for (const Mission* m : list) out.push_back(windowOf(m));
+    return out;
+}
+
+// The schedule simulation over instants. The clock is `anchor` (the start, or the window start of
+// the last wait) plus the milliseconds since; a date and a time of day are worked out only when a
+// wait needs the clock's date, and, with `write`, for the arrivals written into the missions.
+ScheduleResult driveSchedule(const std::vector<Mission*>& list, const std::vector<MissionWindow>& windows,
+                             const std::vector<double>& legCosts, double speed, const QDateTime& clockStart,
+                             bool write) {
     ScheduleResult result;
-    for (Mission* m : list) {
-        m->_schedule_status.clear();
-        m->_arrival = QDateTime();
+    if (write) {
+        for (Mission* m : list) {
+            m->_schedule_status.clear();
+            m->_arrival = QDateTime();
+        }
     }
-    QDateTime clock = clockStart;
-    auto wait = [&](Mission* m) {
-        const qint64 w = clock.msecsTo(m->_start_time);
-        result.waitingMs += w;
-        clock = QDateTime(clock.date(), m->_start_time.time()).addMSecs(kStopMs);
-        m->_schedule_status = QString("OK(%1m wait)").arg(w / 60000);
-    };
+    QDateTime anchor = clockStart.isValid() ? clockStart : NetworkTool::defaultScheduleStart();
+    qint64 anchorMs = anchor.toMSecsSinceEpoch();
+    qint64 clock = anchorMs;
+    auto now = [&] { return anchor.addMSecs(clock - anchorMs); };
     for (std::size_t i = 0; i < list.size(); ++i) {
         Mission* m = list[i];
         const double cost = i < legCosts.size() ? legCosts[i] : std::numeric_limits<double>::infinity();
         const double ms = cost / speed * 60000.0;
         // A leg that cannot be travelled (or takes longer than any calendar) ends the trip.
         if (!(speed > 0.0) || !std::isfinite(ms) || cost >= DBL_MAX || ms < 0.0 || ms > 1e15) {
-            m->_schedule_status = "NG";
+            if (write) m->_schedule_status = "NG";
             result.stopped = true;
             break;
         }
-        clock = clock.addMSecs(static_cast<qint64>(ms));
-        if (isSupplier(m)) {
-            m->_arrival = clock;
-            if (!m->_start_time.isValid() || (m->_start_time <= clock && clock <= m->windowEnd())) {
-                clock = clock.addMSecs(kStopMs);
-                m->_schedule_status = "OK";
-            } else if (clock > m->windowEnd()) {
-                m->_schedule_status = "NG";
-                result.stopped = true;
-                break;
-            } else {
-                wait(m);
-            }
-        } else if (isOrder(m)) {
-            m->_arrival = clock;
-            if (m->isFree()) {
-                clock = clock.addMSecs(kStopMs);
-            } else if (m->_start_time <= clock && clock <= m->windowEnd()) {
-                clock = clock.addMSecs(kStopMs);
-                m->_schedule_status = "OK";
-            } else if (clock > m->windowEnd()) {
-                m->_schedule_status = QString("NG %1min behind").arg(m->windowEnd().msecsTo(clock) / 60000);
-                result.stopped = true;
-                break;
-            } else {
-                wait(m);
-            }
-            ++result.served;
+        clock += static_cast<qint64>(ms);
+        const bool supplier = isSupplier(m);
+        const bool order = isOrder(m);
+        if (!supplier && !order) continue;
+        if (write) m->_arrival = now();
+        const MissionWindow& w = windows[i];
+        if (w.open || (w.start <= clock && clock <= w.end)) {
+            clock += kStopMs;
+            if (write && !(order && w.open)) m->_schedule_status = "OK";
+        } else if (clock > w.end) {
+            if (write)
+                m->_schedule_status =
+                    supplier ? QString("NG") : QString("NG %1min behind").arg((clock - w.end) / 60000);
+            result.stopped = true;
+            break;
+        } else {
+            // Early: wait for the window, on the clock's date at the window's time of day.
+            const qint64 waited = w.start - clock;
+            result.waitingMs += waited;
+            anchor = QDateTime(now().date(), m->_start_time.time());
+            anchorMs = anchor.toMSecsSinceEpoch();
+            clock = anchorMs + kStopMs;
+            if (write) m->_schedule_status = QString("OK(%1m wait)").arg(waited / 60000);
         }
+        if (order) ++result.served;
     }
     return result;
+}
+
+}  // namespace
+
+ScheduleResult simulateSchedule(const std::vector<Mission*>& list, const std::vector<double>& legCosts,
+                                double speed, const QDateTime& clockStart) {
+    return driveSchedule(list, windowsOf(list), legCosts, speed, clockStart, true);
 }
 
 namespace {
@@ -224,14 +258,16 @@ std::vector<Mission*> nthPermutation(std::vector<Mission*> items, long long inde
 }
 
 std::vector<Mission*> leaveOutUnreachable(cNetwork& network, Node* start, std::vector<Mission*>& list,
-                                          bool roundTrip, LegCache& cache) {
+                                          bool roundTrip, LegCache& cache, Progress* progress) {
     std::vector<Mission*> leftOut;
     if (!start) return leftOut;
     std::vector<Node*> nodes;
     for (Mission* m : list) nodes.push_back(m ? m->_node : nullptr);
     // One search from the start and one from each mission's node (legs the trip needs anyway).
+    bool stopped = false;
     const OrderProblem legs =
-        legProblem(network, start, nodes, roundTrip ? start : nullptr, cache, nullptr, nullptr);
+        legProblem(network, start, nodes, roundTrip ? start : nullptr, cache, progress, &stopped);
+    if (stopped) return leftOut;
     std::vector<Mission*> kept;
     for (std::size_t i = 0; i < list.size(); ++i) {
         Mission* m = list[i];
@@ -301,7 +337,8 @@ bool timeless(const Mission* m) {
 // unless the search finds a cheaper one.
 struct JointSearch {
     std::vector<Mission*> order;
-    bool exact = false;
+    bool exact = false;   // searched by Held–Karp
+    bool proved = false;  // and no order of the joint is cheaper (one without untravelled legs exists)
     bool stopped = false;
 };
 
@@ -338,6 +375,7 @@ JointSearch searchJoint(cNetwork& network, const std::vector<Mission*>& joint, N
         result.stopped = true;
         return result;
     }
+    result.proved = found.proved && found.cost < std::numeric_limits<double>::infinity();
     if (orderAllowed(problem, found.order) && found.cost < orderCost(problem, listOrder)) {
         result.order.clear();
         for (int i : found.order) result.order.push_back(joint[static_cast<std::size_t>(i)]);
@@ -355,15 +393,24 @@ MissionRoutingResult routeMissions(cNetwork& network, Node* start, std::vector<M
     int servedLocal = 0;
     if (!served) served = &servedLocal;
     *served = 0;
+    // The missions' records show the schedule of the combination tried last; they are written once,
+    // when the search ends, not for every combination.
+    std::vector<Mission*> tried;
+    auto writeTried = [&] {
+        std::vector<double> legs;
+        evaluateRoute(network, tripStops(start, tried, roundTrip), cache, false, &legs);
+        locked(mutex, [&] { simulateSchedule(tried, legs, speed, clockStart); });
+    };
     auto stop = [&] {
         *served = 0;
         result.stopped = true;
+        writeTried();
         locked(mutex, [&] { routes.clear(); });
         return result;
     };
     // An order that cannot be reached would make every trip through it fail: plan the rest.
     std::vector<Mission*> work = list;
-    result.leftOut = leaveOutUnreachable(network, start, work, roundTrip, cache);
+    result.leftOut = leaveOutUnreachable(network, start, work, roundTrip, cache, progress);
     if (stopRequested(progress)) return stop();
     auto joints = splitJoints(work);
     // Permutation counts; joints too large to enumerate get one searched order (count 1).
@@ -411,7 +458,7 @@ MissionRoutingResult routeMissions(cNetwork& network, Node* start, std::vector<M
         // neighbours are single stops and no mission of it has a window to keep.
         const bool fixedBefore = j == 0 || listJoints[j - 1].size() == 1;
         const bool fixedAfter = j + 1 == joints.size() || listJoints[j + 1].size() == 1;
-        proved = proved && searched.exact && fixedBefore && fixedAfter &&
+        proved = proved && searched.proved && fixedBefore && fixedAfter &&
                  std::all_of(joints[j].begin(), joints[j].end(), timeless);
     }
     long long total = 1;
@@ -421,9 +468,16 @@ MissionRoutingResult routeMissions(cNetwork& network, Node* start, std::vector<M
     best._cost = std::numeric_limits<double>::infinity();
     std::vector<Mission*> bestOrder;
     std::vector<double> legs;
+    // Every window converted to instants once for all combinations.
+    std::map<const Mission*, MissionWindow> windowOfMission;
+    for (const Mission* m : work) windowOfMission.emplace(m, windowOf(m));
+    std::vector<MissionWindow> windows;
     auto consider = [&](const std::vector<Mission*>& c) {
         Route r = evaluateRoute(network, tripStops(start, c, roundTrip), cache, false, &legs);
-        const int s = simulateSchedule(c, legs, speed, clockStart).served;
+        windows.clear();
+        for (const Mission* m : c) windows.push_back(windowOfMission.at(m));
+        const int s = driveSchedule(c, windows, legs, speed, clockStart, false).served;
+        tried = c;
         const bool taken = s > *served || (s == *served && best._cost > r._cost);
         if (taken) {
             *served = s;
@@ -449,6 +503,27 @@ MissionRoutingResult routeMissions(cNetwork& network, Node* start, std::vector<M
     }
     // The list order as it was given stays when the searched orders do worse.
     if (joints != listJoints && consider(work)) proved = false;
+    writeTried();
+    // Missions the start reaches may still not reach one another (one-way streets): when no order
+    // travels every leg, the kept trip ends before its first leg that cannot be travelled, and the
+    // missions from there on are left out.
+    if (!routeFeasible(best) && !bestOrder.empty()) {
+        std::vector<double> bestLegs;
+        evaluateRoute(network, tripStops(start, bestOrder, roundTrip), cache, false, &bestLegs);
+        std::size_t reached = 0;
+        while (reached < bestOrder.size() && reached < bestLegs.size() &&
+               bestLegs[reached] < std::numeric_limits<double>::infinity())
+            ++reached;
+        locked(mutex, [&] {
+            for (std::size_t i = reached; i < bestOrder.size(); ++i) {
+                bestOrder[i]->_schedule_status = "unreachable";
+                bestOrder[i]->_arrival = QDateTime();
+                result.leftOut.push_back(bestOrder[i]);
+            }
+        });
+        bestOrder.resize(reached);
+        proved = false;
+    }
     result.provedBest = proved;
     result.served = *served;
     Route r = evaluateRoute(network, tripStops(start, bestOrder, roundTrip), cache, false, nullptr);

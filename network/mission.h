@@ -73,7 +73,7 @@ struct ScheduleResult {
 
 // Drives the list in order from `clockStart`: legCosts[i] is the cost of the leg to mission i, speed
 // the cost per minute. Writes each mission's _arrival and _schedule_status. A leg that cannot be
-// travelled stops the trip with "NG".
+// travelled stops the trip with "NG". An invalid clockStart reads as defaultScheduleStart().
 ScheduleResult simulateSchedule(const std::vector<Mission*>& list, const std::vector<double>& legCosts,
                                 double speed, const QDateTime& clockStart);
 
@@ -94,12 +94,13 @@ std::vector<Mission*> nthPermutation(std::vector<Mission*> items, long long inde
 
 // Takes out of `list` the missions without a node or whose node cannot be reached from the start
 // (or, with roundTrip, the start from it), gives them the status "unreachable" and no arrival, and
-// returns them in list order.
+// returns them in list order. A stop requested while the legs are searched leaves the list as it is.
 std::vector<Mission*> leaveOutUnreachable(cNetwork& network, Node* start, std::vector<Mission*>& list,
-                                          bool roundTrip, LegCache& cache);
+                                          bool roundTrip, LegCache& cache, Progress* progress = nullptr);
 
 struct MissionRoutingResult {
-    std::vector<Mission*> leftOut;  // missions that cannot be reached, not in the trip
+    std::vector<Mission*> leftOut;  // missions that cannot be reached (from the start, or from the
+                                    // trip before them), not in the trip
     int searchedGroups = 0;         // joints too large to try every order: their order was searched
     int largestGroup = 0;           // missions in the largest of them
     bool exactGroups = true;        // every such joint was searched exactly (Held–Karp)
@@ -116,8 +117,9 @@ QString describeMissionRouting(const MissionRoutingResult& result);
 // and keeps the one serving most orders, then the cheapest. A joint too large to try every order gets
 // the cheapest order between its neighbours (exact where it fits, else local search from the better
 // of the greedy and the list order; suppliers stay before the orders of the joint that need them),
-// and the list order itself is kept when it does better. The list becomes the kept order (empty when
-// none was kept), routes its route.
+// and the list order itself is kept when it does better. When no order travels every leg, the kept
+// trip ends before its first leg that cannot be travelled and the missions after are left out. The
+// list becomes the kept order (empty when none was kept), routes its route.
 MissionRoutingResult routeMissions(cNetwork& network, Node* start, std::vector<Mission*>& list,
                                    bool roundTrip, std::vector<Route>& routes, LegCache& cache,
                                    Progress* progress, QMutex* mutex, int* served, double speed,

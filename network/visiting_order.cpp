@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <random>
 
 #include "progress.h"
@@ -129,12 +130,18 @@ OrderSearch exactOrder(const OrderProblem& problem, Progress* progress) {
     for (int j = 0; j < n; ++j)
         for (int b : problem.before[j])
             if (b != j && b >= 0 && b < n) mustFollow[j] |= std::uint32_t(1) << b;
-    // best[mask × n + j]: the cheapest path from the start through the points of mask, ending at j.
-    std::vector<double> best((std::size_t(full) + 1) * un, kInfinity);
-    std::vector<std::uint8_t> previous((std::size_t(full) + 1) * un, 0);
-    for (int j = 0; j < n; ++j)
-        if (mustFollow[j] == 0) best[(std::size_t(1) << j) * un + j] = problem.fromStart[j];
-    for (std::uint32_t mask = 1; mask < full; ++mask) {
+    // best[mask × n + k]: the cheapest path from the start through the points of mask, ending at k,
+    // and previous[…] the point before k on it. Each row is worked out from the rows of smaller masks
+    // as its mask comes up, so the table needs no filling first: its memory is taken a little at a
+    // time between the checks for a stop.
+    // into[k × n + j]: the leg j → k, so that the legs into k lie side by side.
+    std::vector<double> into(un * un);
+    for (std::size_t j = 0; j < un; ++j)
+        for (std::size_t k = 0; k < un; ++k) into[k * un + j] = problem.between[j * un + k];
+    const std::size_t rows = std::size_t(full) + 1;
+    std::unique_ptr<double[]> best(new double[rows * un]);
+    std::unique_ptr<std::uint8_t[]> previous(new std::uint8_t[rows * un]);
+    for (std::uint32_t mask = 1; mask <= full; ++mask) {
         if ((mask & 1023u) == 0) {
             if (stopRequested(progress)) {
                 result.stopped = true;
@@ -142,21 +149,34 @@ OrderSearch exactOrder(const OrderProblem& problem, Progress* progress) {
             }
             setProgress(progress, double(mask) / double(full) * 100.0);
         }
-        const double* row = &best[std::size_t(mask) * un];
-        for (std::uint32_t rest = mask; rest; rest &= rest - 1) {
-            const int j = __builtin_ctz(rest);
-            const double base = row[j];
-            if (!(base < kInfinity)) continue;
-            const double* legs = &problem.between[std::size_t(j) * un];
-            for (std::uint32_t open = full & ~mask; open; open &= open - 1) {
-                const int k = __builtin_ctz(open);
-                if (mustFollow[k] & ~mask) continue;
-                const double c = base + legs[k];
-                const std::size_t at = std::size_t(mask | (std::uint32_t(1) << k)) * un + std::size_t(k);
-                if (c < best[at]) {
-                    best[at] = c;
-                    previous[at] = static_cast<std::uint8_t>(j);
+        double* row = &best[std::size_t(mask) * un];
+        std::uint8_t* from = &previous[std::size_t(mask) * un];
+        for (int k = 0; k < n; ++k) row[k] = kInfinity;
+        for (std::uint32_t in = mask; in; in &= in - 1) {
+            const int k = __builtin_ctz(in);
+            const std::uint32_t rest = mask & ~(std::uint32_t(1) << k);
+            if (mustFollow[k] & ~rest) continue;
+            if (rest == 0) {
+                row[k] = problem.fromStart[k];
+                from[k] = 0;
+                continue;
+            }
+            // The first of equally cheap points before k is kept.
+            const double* before = &best[std::size_t(rest) * un];
+            const double* legs = &into[std::size_t(k) * un];
+            double cheapest = kInfinity;
+            int cheapestFrom = -1;
+            for (std::uint32_t open = rest; open; open &= open - 1) {
+                const int j = __builtin_ctz(open);
+                const double c = before[j] + legs[j];
+                if (c < cheapest) {
+                    cheapest = c;
+                    cheapestFrom = j;
                 }
+            }
+            if (cheapestFrom >= 0) {
+                row[k] = cheapest;
+                from[k] = static_cast<std::uint8_t>(cheapestFrom);
             }
         }
     }

@@ -79,6 +79,52 @@ void appendElementBlock(QStringList& parts, const DataBoardSource& s, int layerI
     }
 }
 
+// The route table: one comma-separated line per route, then, after an empty line, one line per route
+// as the overlay's data text numbers them.
+void appendRouteTable(QStringList& parts, const std::vector<Route>* routes) {
+    parts << QStringLiteral(
+        "Element name(from),Element name(to),node id(from),node id(to),assuming distance,actual "
+        "distance,\n");
+    if (!routes) return;
+    for (const Route& r : *routes) {
+        parts << r._from + QLatin1Char(',') + r._to + QLatin1Char(',') +
+                     (r._first ? QString::number(r._first->_id) : QString()) + QLatin1Char(',') +
+                     (r._last ? QString::number(r._last->_id) : QString()) + QLatin1Char(',') + num(r._cost) +
+                     QLatin1Char(',') + num(r._length) + QStringLiteral(",\n");
+    }
+    if (routes->empty()) return;
+    parts << QStringLiteral("\n");
+    int i = 0;
+    for (const Route& r : *routes) {
+        parts << QStringLiteral(" %path %1: %2 nodes %3(%4) m\n")
+                     .arg(++i)
+                     .arg(int(r._nodes.size()))
+                     .arg(r._cost)
+                     .arg(r._length);
+    }
+}
+
+// Whether the table of a mode lists every route already.
+bool listsRoutes(int mode) {
+    switch (mode) {
+        case 16: case 25: case 44: case 45: case 46: case 47: case 41: case 43:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The routes on screen in a mode whose table does not list them (routing, return paths, trees,
+// k shortest routes added, every path from the root...): the overlay shows only the first few, the
+// data board has the whole list, after the mode's own table. Takes the mutex itself.
+void appendOtherRoutes(QStringList& parts, const DataBoardSource& s) {
+    if (listsRoutes(s.mode) || !s.routes) return;
+    QMutexLocker lock(s.mutex);
+    if (s.routes->empty()) return;
+    if (!parts.isEmpty()) parts << QStringLiteral("\n");
+    appendRouteTable(parts, s.routes);
+}
+
 }  // namespace
 
 QString dataBoardText(const DataBoardSource& s) {
@@ -123,34 +169,15 @@ QString dataBoardText(const DataBoardSource& s) {
             appendElementBlock(parts, s, s.destinationLayer,
                                QStringLiteral("\nElement name(to),node id,pass count,\n"), NodeColumn::SumDistance);
         }
+        appendOtherRoutes(parts, s);
         return parts.join(QString());
     }
 
     QMutexLocker lock(s.mutex);  // a null mutex locks nothing
     switch (s.mode) {
-        case 16: case 25: case 44: case 45: case 46: case 47: {
-            parts << QStringLiteral(
-                "Element name(from),Element name(to),node id(from),node id(to),assuming distance,actual "
-                "distance,\n");
-            if (!s.routes) break;
-            for (const Route& r : *s.routes) {
-                parts << r._from + QLatin1Char(',') + r._to + QLatin1Char(',') +
-                             (r._first ? QString::number(r._first->_id) : QString()) + QLatin1Char(',') +
-                             (r._last ? QString::number(r._last->_id) : QString()) + QLatin1Char(',') +
-                             num(r._cost) + QLatin1Char(',') + num(r._length) + QStringLiteral(",\n");
-            }
-            if (s.routes->empty()) break;
-            parts << QStringLiteral("\n");
-            int i = 0;
-            for (const Route& r : *s.routes) {
-                parts << QStringLiteral(" %path %1: %2 nodes %3(%4) m\n")
-                             .arg(++i)
-                             .arg(int(r._nodes.size()))
-                             .arg(r._cost)
-                             .arg(r._length);
-            }
+        case 16: case 25: case 44: case 45: case 46: case 47:
+            appendRouteTable(parts, s.routes);
             break;
-        }
         case 31: case 32: case 33: case 34: case 35: case 36: {
             parts << QStringLiteral("cluster id,cluster center node id, sum distance(assuming distance),\n");
             if (!s.clusters) break;
@@ -174,6 +201,8 @@ QString dataBoardText(const DataBoardSource& s) {
         default:
             break;
     }
+    lock.unlock();
+    appendOtherRoutes(parts, s);
     return parts.join(QString());
 }
 

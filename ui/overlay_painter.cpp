@@ -3,12 +3,20 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
+#include <QStringList>
+#include <algorithm>
 #include <cmath>
 
+#include "label_placement.h"
 #include "node.h"
 #include "node_label_flags.h"
 
 namespace {
+
+// Space around a text inside its background.
+constexpr int kPad = 1;
+// Space between the counts line and the invalid-model line above which it stands.
+constexpr int kCountsGap = 2;
 
 QColor ink(const OverlayInput& in, int alpha) {
     const int g = in.blackBackground ? 255 : 0;
@@ -19,34 +27,96 @@ QColor red(int alpha) {
     return QColor(255, 0, 0, alpha);
 }
 
-void drawProgress(QPainter& p, const OverlayInput& in, OverlayOutput& out) {
+// The background under a text: the view's own background colour, translucent enough to keep the
+// map in sight and opaque enough to keep the text readable over it.
+QColor backing(const OverlayInput& in, double opacity = 1.0) {
+    const int g = in.blackBackground ? 0 : 255;
+    return QColor(g, g, g, int(std::lround(185 * std::clamp(opacity, 0.0, 1.0))));
+}
+
+void fillBacking(QPainter& p, const OverlayInput& in, const QRect& box, double opacity = 1.0) {
+    if (!box.isEmpty()) p.fillRect(box, backing(in, opacity));
+}
+
+QRect padded(const QRect& r, int dx = kPad, int dy = kPad) {
+    return r.isEmpty() ? QRect() : r.adjusted(-dx, -dy, dx, dy);
+}
+
+// The box of text lines whose first baseline starts at (x, y).
+QRect baselineBox(const QFontMetrics& fm, int x, int y, int width, int lines) {
+    return padded(QRect(x, y - fm.ascent(), width, lines * fm.height()));
+}
+
+// A text drawn in a rectangle with the given flags, on its background; returns the background box.
+QRect drawBackedText(QPainter& p, const OverlayInput& in, const QRect& r, int flags, const QString& text,
+                     double opacity = 1.0) {
+    if (text.isEmpty()) return QRect();
+    const QRect box = padded(p.boundingRect(r, flags, text), 3, 1);
+    fillBacking(p, in, box, opacity);
+    p.drawText(r, flags, text);
+    return box;
+}
+
+void drawProgress(QPainter& p, const OverlayInput& in, OverlayOutput& out, LabelPlacement& place) {
     if (!in.workerRunning) return;
     p.setFont(in.messageFont);
     p.setPen(ink(in, progressAlpha(in.now.second(), in.now.msec())));
     out.status =
         rewriteStatus(in.status, in.isLoaded, in.progress, in.evalMode, in.hasGrid, in.krigingProgress);
     if (in.showDataText)
-        p.drawText(QRect(0, int(in.h * 0.5), int(in.w), 30), Qt::AlignHCenter | Qt::AlignVCenter, out.status);
+        place.reserve(drawBackedText(p, in, QRect(0, int(in.h * 0.5), int(in.w), 30),
+                                     Qt::AlignHCenter | Qt::AlignVCenter, out.status));
 }
 
-void drawMissions(QPainter& p, const OverlayInput& in) {
+// The data text, word-wrapped and top-left aligned in the rectangle (10, 10, 500, 1200), one line
+// after the other, each on a background as wide as the line itself (the map stays in sight beside
+// the short lines).
+void drawDataText(QPainter& p, const OverlayInput& in, const QString& text, LabelPlacement& place) {
+    const QFontMetrics fm(in.dataFont);
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+    const QRect area(10, 10, 500, 1200);
+    QStringList lines = text.split('\n');
+    if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();  // the text's last line end
+    int y = area.top();
+    for (const QString& line : lines) {
+        if (y >= area.bottom()) break;
+        const QRect r(area.left(), y, area.width(), area.bottom() + 1 - y);
+        if (line.isEmpty()) {
+            y += fm.lineSpacing();
+            continue;
+        }
+        const QRect used = fm.boundingRect(r, flags, line);
+        const QRect box = padded(used, 3, 1);
+        fillBacking(p, in, box);
+        p.drawText(r, flags, line);
+        place.reserve(box);
+        y += std::max(used.height(), fm.lineSpacing());
+    }
+}
+
+void drawMissions(QPainter& p, const OverlayInput& in, LabelPlacement& place) {
     if (!in.showRoutingElements) return;
     p.setFont(in.dataFont);
     p.setPen(ink(in, 200));
-    const int fh = QFontMetrics(in.dataFont).height();
+    const QFontMetrics fm(in.dataFont);
+    const int fh = fm.height();
+    const int x0 = int(in.w - 400);
+    // The timetable first: its rows are fixed, the map labels give way to them.
+    for (int r = 0; r < int(in.timetable.size()); ++r) place.reserve(QRect(x0, 500 + r * fh, 450, fh));
     for (const auto& label : in.missionLabels) {
         const QString text = missionMapLabel(label.first.kind, label.first.name);
         if (text.isEmpty()) continue;
-        p.drawText(QRect(int(label.second.x()), int(label.second.y()), 200, fh), Qt::AlignLeft | Qt::AlignTop,
-                   text);
+        const int x = int(label.second.x()), y = int(label.second.y());
+        if (!place.place(padded(QRect(x, y, std::min(fm.horizontalAdvance(text), 200), fh)))) continue;
+        fillBacking(p, in, place.placed().back());
+        p.drawText(QRect(x, y, 200, fh), Qt::AlignLeft | Qt::AlignTop, text);
     }
-    const int x0 = int(in.w - 400);
     QBrush fill(Qt::NoBrush);
     for (int r = 0; r < int(in.timetable.size()); ++r) {
         const TimetableEntry& m = in.timetable[r];
         const int y = 500 + r * fh;
         p.setPen(ink(in, 200));
-        p.drawText(QRect(x0 + 50, y, 400, fh), Qt::AlignLeft | Qt::AlignTop, timetableText(m));
+        drawBackedText(p, in, QRect(x0 + 50, y, 400, fh), Qt::AlignLeft | Qt::AlignTop, timetableText(m));
         if (m.kind == 0)
             fill = QBrush(QColor(0, 255, 0, 255));
         else if (m.kind == 1)
@@ -59,32 +129,52 @@ void drawMissions(QPainter& p, const OverlayInput& in) {
     p.setBrush(Qt::NoBrush);
 }
 
-void drawNodeLabels(QPainter& p, const OverlayInput& in) {
-    if (in.labelMode != 0 || !in.nodes || !in.flags) return;
+// The red labels of the network faults: the group error and the dead end of a node, one under the
+// other in one box when a node has both.
+void drawRedLabels(QPainter& p, const OverlayInput& in, LabelPlacement& place) {
     const std::vector<Node*>& nodes = *in.nodes;
     const NodeLabelFlags& flags = *in.flags;
-    const QPen plain(ink(in, 200));
-    const QPen warning(red(255));
-    // Red labels: only the flagged nodes are visited.
-    p.setPen(warning);
+    const QFontMetrics fm(in.labelFont);
+    const int fh = fm.height();
+    const bool groupErrors = !in.edgeLabels && !in.workerRunning;
+    p.setPen(QPen(red(255)));
     for (std::uint32_t i : flags.redIndices()) {
         if (i >= nodes.size()) break;
         const Node* n = nodes[i];
         const double x = n->_screen_pos[0], y = n->_screen_pos[1];
         if (!in.rect.contains(x, y)) continue;
         const std::uint8_t f = flags.flags(i);
-        if ((f & NodeLabelFlags::GroupFlagged) && !in.edgeLabels && !in.workerRunning)
-            p.drawText(QPoint(int(x), int(y)), groupErrorText(n));
-        if (f & NodeLabelFlags::DeadEnd) p.drawText(QPoint(int(x), int(y)), deadEndText(n));
+        const bool groupError = (f & NodeLabelFlags::GroupFlagged) && groupErrors;
+        const bool deadEnd = f & NodeLabelFlags::DeadEnd;
+        if (!groupError && !deadEnd) continue;
+        if (place.isCovered(int(x), int(y))) {
+            place.hide();
+            continue;
+        }
+        QString lines[2];
+        int count = 0;
+        if (groupError) lines[count++] = groupErrorText(n);
+        if (deadEnd) lines[count++] = deadEndText(n);
+        int width = 0;
+        for (int k = 0; k < count; ++k) width = std::max(width, fm.horizontalAdvance(lines[k]));
+        if (!place.place(baselineBox(fm, int(x), int(y), width, count))) continue;
+        fillBacking(p, in, place.placed().back());
+        for (int k = 0; k < count; ++k) p.drawText(QPoint(int(x), int(y) + k * fh), lines[k]);
     }
-    p.setPen(plain);
-    if (!in.showNodeInfo) return;
+}
+
+void drawNodeInfo(QPainter& p, const OverlayInput& in, LabelPlacement& place) {
+    const std::vector<Node*>& nodes = *in.nodes;
+    const NodeLabelFlags& flags = *in.flags;
     static const SearchSnapshot kNoSearch;
     const SearchSnapshot& search = in.search ? *in.search : kNoSearch;
     const QFontMetrics fm(in.labelFont);
     const int fh = fm.height();
     const int ascent = fm.ascent();
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const bool alwaysText = nodeInfoAlwaysHasText(in.data.evalMode, in.showEdgeLabels);
+    p.setPen(ink(in, 200));
+    for (std::uint32_t i : flags.order()) {
+        if (i >= nodes.size()) continue;
         const Node* n = nodes[i];
         const double x = n->_screen_pos[0], y = n->_screen_pos[1];
         if (!in.rect.contains(x, y)) continue;
@@ -92,37 +182,109 @@ void drawNodeLabels(QPainter& p, const OverlayInput& in) {
         if (!(f & NodeLabelFlags::Active)) continue;
         if (!in.eval2edgenodes && !(f & NodeLabelFlags::NotDegreeTwo)) continue;
         int lines = 0;
+        // A label whose anchor is covered cannot fit: its text is built only when it may be empty.
+        const bool covered = place.isCovered(int(x), int(y));
+        if (covered && alwaysText) {
+            place.hide();
+            continue;
+        }
         const QString text = nodeInfoText(n, search, i, in.data.evalMode, in.showEdgeLabels, lines);
         if (text.isEmpty()) continue;
+        if (covered) {
+            place.hide();
+            continue;
+        }
         if (in.showEdgeLabels) {
             const int tw = fm.horizontalAdvance(text);
-            p.drawText(QRect(int(x) - tw / 2, int(y) - fh / 2, tw, lines * fh), Qt::AlignCenter, text);
+            const QRect r(int(x) - tw / 2, int(y) - fh / 2, tw, lines * fh);
+            // The lines are centred in the rectangle: the box is as wide as the longest.
+            if (!place.place(padded(fm.boundingRect(r, Qt::AlignCenter, text)))) continue;
+            fillBacking(p, in, place.placed().back());
+            p.drawText(r, Qt::AlignCenter, text);
         } else if (!text.contains('\n') && fm.horizontalAdvance(text) <= 100) {
             // One line that needs no wrapping: the same place as the top-left aligned box, without the
             // cost of laying the box out.
+            if (!place.place(padded(QRect(int(x), int(y), fm.horizontalAdvance(text), fh)))) continue;
+            fillBacking(p, in, place.placed().back());
             p.drawText(QPoint(int(x), int(y) + ascent), text);
         } else {
-            p.drawText(QRect(int(x), int(y), 100, 10 * fh), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                       text);
+            const QRect r(int(x), int(y), 100, 10 * fh);
+            const int flagsWrap = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+            if (!place.place(padded(fm.boundingRect(r, flagsWrap, text)))) continue;
+            fillBacking(p, in, place.placed().back());
+            p.drawText(r, flagsWrap, text);
         }
     }
 }
 
-void drawElementLabels(QPainter& p, const OverlayInput& in) {
+void drawElementLabels(QPainter& p, const OverlayInput& in, LabelPlacement& place) {
     if (!in.showElementLabels || !in.layers) return;
-    const int fh = QFontMetrics(in.labelFont).height();
+    const QFontMetrics fm(in.labelFont);
+    const int fh = fm.height();
+    p.setPen(ink(in, 200));
     for (int id : {in.originLayer, in.destinationLayer}) {
         if (id < 0 || id >= in.layers->size()) continue;
         for (const Element& e : (*in.layers)[id].elements) {
             const double x = e._screen_pos[0], y = e._screen_pos[1];
             if (!in.rect.contains(x, y)) continue;
-            p.drawText(QRect(int(x), int(y), 200, fh), Qt::AlignLeft | Qt::AlignTop,
-                       elementLabel(e._name, e._values, in.elementWeightId));
+            const QString text = elementLabel(e._name, e._values, in.elementWeightId);
+            if (text.isEmpty()) continue;
+            const QRect r(int(x), int(y), 200, fh);
+            if (!place.place(padded(QRect(int(x), int(y), std::min(fm.horizontalAdvance(text), 200), fh))))
+                continue;
+            fillBacking(p, in, place.placed().back());
+            p.drawText(r, Qt::AlignLeft | Qt::AlignTop, text);
         }
     }
 }
 
+// The fixed texts at the bottom: the invalid-model line, the counts line above it and the scale bar
+// (the logo is reserved by the caller). Their space is taken before any label is placed.
+struct BottomTexts {
+    bool invalid = false;
+    QRect invalidBox;
+    bool counts = false;
+    QRect countsRow;
+    QRect scaleBox;
+};
+
+BottomTexts bottomTexts(const OverlayInput& in, std::size_t nodeCount) {
+    BottomTexts b;
+    const int h = int(in.h);
+    const QFontMetrics message(in.messageFont);
+    const QString invalidText("model is not valid (probably line segment(s) are not connected");
+    b.invalid = !in.networkValid && nodeCount > 0;
+    const int invalidTop = int(in.h - 30) - message.ascent();
+    if (b.invalid)
+        b.invalidBox =
+            padded(QRect(0, invalidTop, message.horizontalAdvance(invalidText), message.height()), 3, 1);
+    b.counts = in.labelMode == 0 && in.flags && nodeCount > 0;
+    if (b.counts) {
+        const int fh = QFontMetrics(in.dataFont).height();
+        b.countsRow = QRect(0, invalidTop - kCountsGap - 2 - fh, int(in.w), fh + 2);
+    }
+    if ((nodeCount > 0 || in.workerRunning) && !in.deformed) {
+        const QFontMetrics label(in.labelFont);
+        const ScaleBar bar = scaleBar(in.pixelsPer100, in.w);
+        const QRect text(int(bar.length * 0.5 + 10), h - 13 - label.ascent(),
+                         label.horizontalAdvance(bar.label), label.height());
+        const QRect line(10, h - 11, int(bar.length) + 1, 3);
+        b.scaleBox = padded(text.united(line), 3, 1);
+    }
+    return b;
+}
+
 }  // namespace
+
+QString faultCountsText(int outsideNodes, int outsideGroups, int deadEnds, int hiddenLabels) {
+    return QString(
+               "%1 node(s) outside the main group in %2 group(s), %3 dead end(s) labelled, "
+               "%4 label(s) hidden for lack of room")
+        .arg(outsideNodes)
+        .arg(outsideGroups)
+        .arg(deadEnds)
+        .arg(hiddenLabels);
+}
 
 OverlayOutput paintOverlay(QPainter& p, const OverlayInput& in) {
     OverlayOutput out;
@@ -130,24 +292,35 @@ OverlayOutput paintOverlay(QPainter& p, const OverlayInput& in) {
     out.toastAlpha = in.toastAlpha;
     const double w = in.w, h = in.h;
     const std::size_t nodeCount = in.nodes ? in.nodes->size() : 0;
+    LabelPlacement place(QRect(0, 0, std::max(1, int(w)), std::max(1, int(h))));
 
     // 1. Logo, bottom-right.
-    if (in.logo && !in.logo->isNull())
-        p.drawImage(QPoint(int(w - in.logo->width()), int(h - in.logo->height())), *in.logo);
+    if (in.logo && !in.logo->isNull()) {
+        const QPoint corner(int(w - in.logo->width()), int(h - in.logo->height()));
+        p.drawImage(corner, *in.logo);
+        place.reserve(QRect(corner, in.logo->size()));
+    }
 
     // 2. Progress line.
-    drawProgress(p, in, out);
+    drawProgress(p, in, out, place);
 
     // 3. Data text.
     if (in.showDataText) {
         p.setFont(in.dataFont);
         p.setPen(ink(in, 200));
-        p.drawText(QRect(10, 10, 500, 1200), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                   dataText(in.data));
+        drawDataText(p, in, dataText(in.data), place);
     }
 
+    // The fixed texts at the bottom keep their space.
+    const BottomTexts bottom = bottomTexts(in, nodeCount);
+    place.reserve(bottom.invalidBox);
+    place.reserve(bottom.countsRow);
+    place.reserve(bottom.scaleBox);
+    if (in.showDataText)
+        for (const LegendPlace& legend : legendPlaces(in.legends, int(w), in.dataFont)) place.reserve(legend.box);
+
     // 4. Delivery missions.
-    drawMissions(p, in);
+    drawMissions(p, in, place);
 
     // 5. Label font and pen.
     p.setFont(in.labelFont);
@@ -163,15 +336,34 @@ OverlayOutput paintOverlay(QPainter& p, const OverlayInput& in) {
         p.setPen(ink(in, 200));
     }
 
-    // 7. Node labels; 8. element labels.
-    drawNodeLabels(p, in);
-    drawElementLabels(p, in);
+    // 7. Node labels and 8. element labels, placed so that none overlaps another: the red labels
+    // first, then the element labels, then the node info.
+    if (in.labelMode == 0 && in.nodes && in.flags) drawRedLabels(p, in, place);
+    drawElementLabels(p, in, place);
+    if (in.labelMode == 0 && in.nodes && in.flags && in.showNodeInfo) drawNodeInfo(p, in, place);
+    p.setPen(ink(in, 200));
+    out.labelBoxes = place.placed();
+    out.labelsHidden = place.hiddenCount();
 
-    // 9. Invalid model.
-    if (!in.networkValid && nodeCount > 0) {
+    // 9. Invalid model, and above it the faults in numbers.
+    if (bottom.invalid) {
         p.setFont(in.messageFont);
         p.setPen(red(120));
+        fillBacking(p, in, bottom.invalidBox);
         p.drawText(QPoint(0, int(h - 30)), "model is not valid (probably line segment(s) are not connected");
+    }
+    if (bottom.counts) {
+        const NodeLabelFlags& flags = *in.flags;
+        if (flags.outsideNodeCount() > 0 || flags.deadEndCount() > 0 || out.labelsHidden > 0) {
+            out.faultCounts = faultCountsText(flags.outsideNodeCount(), flags.outsideGroupCount(),
+                                              flags.deadEndCount(), out.labelsHidden);
+            const QPen pen = p.pen();
+            p.setFont(in.dataFont);
+            p.setPen(red(220));
+            drawBackedText(p, in, bottom.countsRow.adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                           out.faultCounts);
+            p.setPen(pen);
+        }
     }
 
     // 10. Scale bar or drop hint.
@@ -179,6 +371,7 @@ OverlayOutput paintOverlay(QPainter& p, const OverlayInput& in) {
         if (!in.deformed) {
             p.setFont(in.labelFont);
             const ScaleBar bar = scaleBar(in.pixelsPer100, w);
+            fillBacking(p, in, bottom.scaleBox);
             p.drawText(QPoint(int(bar.length * 0.5 + 10), int(h - 13)), bar.label);
             p.drawLine(QPoint(10, int(h - 10)), QPoint(int(bar.length + 10), int(h - 10)));
         }
@@ -199,8 +392,8 @@ OverlayOutput paintOverlay(QPainter& p, const OverlayInput& in) {
     if (in.toastAlpha > 0) {
         p.setFont(in.messageFont);
         p.setPen(ink(in, int(in.toastAlpha)));
-        p.drawText(QRect(0, int(h * 0.5) + kToastBelowProgress, int(w), 30), Qt::AlignHCenter | Qt::AlignVCenter,
-                   in.toast);
+        drawBackedText(p, in, QRect(0, int(h * 0.5) + kToastBelowProgress, int(w), 30),
+                       Qt::AlignHCenter | Qt::AlignVCenter, in.toast, in.toastAlpha / 255.0);
         out.toastAlpha = in.toastAlpha - 10.0;
     }
     return out;

@@ -83,12 +83,23 @@ struct OverlayInput {
     double toastAlpha = 0.0;
 };
 
-// What the overlay writes back: the rewritten status and the faded toast opacity.
+// What the overlay writes back: the rewritten status and the faded toast opacity; and what it did with
+// the labels anchored at nodes and elements.
 struct OverlayOutput {
     QString status;
     double toastAlpha = 0.0;
+    std::vector<QRect> labelBoxes;  // the labels drawn, with their background, in placement order
+    int labelsHidden = 0;           // labels left out because they would overlap another one
+    QString faultCounts;            // the counts line next to the invalid-model line (empty: not drawn)
 };
 
+// The counts line: nodes outside the main group and their groups, labelled dead ends, hidden labels.
+QString faultCountsText(int outsideNodes, int outsideGroups, int deadEnds, int hiddenLabels);
+
 // Draws the overlay of one frame, in order: logo, progress line, data text, missions, rubber band,
-// node labels, element labels, invalid-model line, scale bar or drop hint, colour legends, toast.
+// node labels, element labels, invalid-model line with the counts line, scale bar or drop hint, colour
+// legends, toast. Texts stand on a background that keeps them readable over the map. Labels anchored at
+// nodes and elements never overlap each other or the fixed texts: in the order of preference (mission
+// labels, red labels, element labels, node info; nodes of larger groups first, then node order) a label
+// that would overlap one already drawn is left out.
 OverlayOutput paintOverlay(QPainter& painter, const OverlayInput& in);

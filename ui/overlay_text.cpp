@@ -1,5 +1,6 @@
 #include "overlay_text.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -67,7 +68,9 @@ QString dataText(const DataTextInput& in) {
     s += QString("edge length average = %1\n").arg(in.edgeLengthAverage);
     const int routeCount = int(in.routes.size());
     if (routeCount > 0) s += QString("%1 path(s)\n").arg(routeCount);
-    for (int i = 0; i < routeCount; ++i) {
+    // A few lines over the map; the data board holds the whole list.
+    const int shown = std::min(routeCount, kDataTextRouteLines);
+    for (int i = 0; i < shown; ++i) {
         const RouteSummary& r = in.routes[i];
         s += i == routeCount - 1 - in.currentPath ? "*" : " ";
         s += QString("route %1: %2 nodes %3(%4) m %5min\n")
@@ -77,6 +80,7 @@ QString dataText(const DataTextInput& in) {
                  .arg(r.length, 0, 'f', 1)
                  .arg(routeMinutes(r.cost));
     }
+    if (routeCount > shown) s += QString::fromUtf8("\u2026 and %1 more\n").arg(routeCount - shown);
     if (in.hasEditPanel) s += in.upLoadLabel + " / " + in.downLoadLabel + "\n";
     // Each piece on a line of its own: a status text without a line end would run into the next.
     s += in.statusText;
@@ -165,8 +169,8 @@ QString missionMapLabel(int kind, const QString& name) {
     }
 }
 
-bool showsGroupError(const Node* n, bool edgeLabels, bool workerRunning) {
-    return n->_group != 0 && n->_active && !edgeLabels && !workerRunning;
+bool showsGroupError(const Node* n, int mainGroup, bool edgeLabels, bool workerRunning) {
+    return n->_group != mainGroup && n->_active && !edgeLabels && !workerRunning;
 }
 
 bool isDeadEnd(const Node* n) {
@@ -197,6 +201,15 @@ QString deadEndText(const Node* n) {
 
 bool showsNodeInfo(const Node* n, bool eval2edgenodes) {
     return NetworkTool::isCounted(n, eval2edgenodes);
+}
+
+bool nodeInfoAlwaysHasText(int evalMode, bool showEdgeLabels) {
+    if (showEdgeLabels) return true;
+    // The modes of the value labels; any other mode labels only a node with a search root and a
+    // predecessor.
+    static const int kValueModes[] = {1,  2,  3,  4,  5,  6,  7,  8,  13, 14, 16, 17, 19,
+                                      22, 23, 24, 26, 27, 28, 29, 38, 48, 49, 50, 51};
+    return std::find(std::begin(kValueModes), std::end(kValueModes), evalMode) != std::end(kValueModes);
 }
 
 QString nodeInfoText(const Node* n, const SearchSnapshot& search, std::size_t index, int evalMode,

@@ -52,6 +52,9 @@ struct DataTextInput {
     std::map<int, double> edgeTypes;
 };
 
+// The data text lists at most this many routes, then "… and N more" (the data board lists them all).
+constexpr int kDataTextRouteLines = 5;
+
 QString dataText(const DataTextInput& in);
 
 // One row of the edge-type list: "\n" and the label when it says "off"; otherwise "\n", the label up
@@ -85,8 +88,8 @@ QString timetableText(const TimetableEntry& m);
 QString missionMapLabel(int kind, const QString& name);
 
 // The red label checks of a node.
-// Group error: group not 0, node active, edge labels off and the worker idle.
-bool showsGroupError(const Node* n, bool edgeLabels, bool workerRunning);
+// Group error: node active and outside the main group, edge labels off and the worker idle.
+bool showsGroupError(const Node* n, int mainGroup, bool edgeLabels, bool workerRunning);
 // Dead end: one active edge and the first edge blocked in a direction; or, with another count of active
 // edges, every edge blocked leaving the node, or every edge blocked entering it (so no edge at all).
 bool isDeadEnd(const Node* n);
@@ -101,6 +104,9 @@ QString deadEndText(const Node* n);
 // published copy, for the node at `index` of the node list; a node it has no entry for shows no search.
 // In the distance labels (modes 13, 14, 16, 17) a node the search did not reach reads "unreached".
 bool showsNodeInfo(const Node* n, bool eval2edgenodes);
+// Whether every node's info text is non-empty in this mode (otherwise only nodes with a search root
+// and a predecessor have one).
+bool nodeInfoAlwaysHasText(int evalMode, bool showEdgeLabels);
 QString nodeInfoText(const Node* n, const SearchSnapshot& search, std::size_t index, int evalMode,
                      bool showEdgeLabels, int& lines);
 

@@ -85,6 +85,9 @@ TEST(NetworkFileAppGlTest, ASavedClosenessNetworkDroppedOnTheWindowLooksTheSame)
     }
     // Edges coloured by the measure, so that the picture shows the values.
     scene->_opengldraw->_edge_color_mode = 1;
+    QElapsedTimer clock;
+    clock.start();
+    while (scene->_toast_alpha > 0 && clock.elapsed() < 10000) QTest::qWait(30);
     const QImage before = grab(scene, view);
     before.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/network_file_sf_before.png"));
 
@@ -107,10 +110,14 @@ TEST(NetworkFileAppGlTest, ASavedClosenessNetworkDroppedOnTheWindowLooksTheSame)
         ASSERT_EQ(city->_cnetwork._nodes[i]->_evaluations[eval_minisum_to_go], slotValues[i]) << i;
         ASSERT_EQ(city->_cnetwork._nodes[i]->_value, values[i]) << i;
     }
+    // The load's message stands on a background over the map while it fades: compare the map alone.
+    QElapsedTimer fade;
+    fade.start();
+    while (scene->_toast_alpha > 0 && fade.elapsed() < 10000) QTest::qWait(30);
     const QImage after = grab(scene, view);
     after.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/network_file_sf_after.png"));
     scene->_opengldraw->_edge_color_mode = 0;
-    // The same colours in the same amounts (the toast of the load and the status line differ).
+    // The same colours in the same amounts (the status line differs).
     const auto a = heatPixels(before), b = heatPixels(after);
     for (int i : {0, 2}) {
         EXPECT_GT(a[i], 500) << i;

@@ -68,6 +68,38 @@ TEST_F(CityRouting, AnOrderThatCannotBeReachedIsLeftOutNamedAndTheRestDrawn) {
             .arg(off->_id));
 }
 
+TEST_F(CityRouting, SupplierRoundsClaimProvedBestOnlyWhenEveryRoundIsAndNameEveryOrderLeftOut) {
+    // Ten free orders of supplier s1 and one of s2 (suppliers open all day), and one more order of s1
+    // that cannot be reached. The list becomes s1 o1 | o2 … o10 s2 | o11: the middle group of ten is
+    // searched exactly between fixed neighbours. The next round moves s2 before o10, and its searched
+    // group (o2 … o9 s2) is followed by o10 o11 in either order, so that round proves nothing: neither
+    // does the job. The order left out in the first round is named at the end.
+    city._mission_clock_start = QDateTime(QDate(2026, 1, 5), QTime(8, 0));
+    Node* off = city._cnetwork._nodes[6];
+    off->setOff();
+    Mission* s1 = addMission(Mission::supplier, city._cnetwork._nodes[1], QTime(3, 0));
+    Mission* s2 = addMission(Mission::supplier, city._cnetwork._nodes[2], QTime(3, 0));
+    s1->_start_time = s2->_start_time = QDateTime();
+    const int nodes[] = {1, 4, 5, 0, 3, 2, 3, 5, 4, 5, 5};
+    std::vector<Mission*> orders;
+    for (int i = 0; i < 11; ++i) {
+        Mission* o = addMission(Mission::order, city._cnetwork._nodes[nodes[i]], QTime(3, 0));
+        o->_suppliers = {i < 10 ? s1 : s2};
+        orders.push_back(o);
+    }
+    Mission* lost = addMission(Mission::order, off, QTime(3, 0));
+    lost->_suppliers = {s1};
+    ASSERT_TRUE(runJob(city, mode_routing_missions));
+    EXPECT_EQ(city._routing_missions.size(), 13u);
+    EXPECT_EQ(lost->_schedule_status, "unreachable");
+    const QString status = city._status_text.get();
+    EXPECT_TRUE(status.startsWith("Routing for 14 + 1 node(s): Held-Karp for a group of "))
+        << qPrintable(status);
+    EXPECT_TRUE(status.contains(", not proved best;")) << qPrintable(status);
+    EXPECT_TRUE(status.endsWith(QString("; 1 left out, cannot be reached: node %1").arg(off->_id)))
+        << qPrintable(status);
+}
+
 TEST_F(CityRouting, CompactOrdersKeepsSuppliersAndClearNetworkDropsAll) {
     Mission* a = addMission(Mission::supplier, city._cnetwork._nodes[1], QTime(3, 0));
     Mission* b = addMission(Mission::order, city._cnetwork._nodes[2], QTime(3, 0));

@@ -219,8 +219,6 @@ TEST(Missions, OneGroupOfFreeOrdersMatchesTheBestVisitingOrderFrom5To12) {
     // order of the orders' nodes costs (every order summed over the same legs).
     for (int count = 5; count <= 12; ++count) {
         for (bool roundTrip : {false, true}) {
-            // Trying every combination of 7 or 8 orders takes a while: one trip kind each.
-            if ((count == 7 && roundTrip) || (count == 8 && !roundTrip)) continue;
             SCOPED_TRACE(testing::Message() << count << " orders, round " << roundTrip);
             PointCity g(500u + static_cast<std::uint32_t>(count), count);
             ASSERT_EQ(static_cast<int>(g.points.size()), count);
@@ -337,6 +335,98 @@ TEST(Missions, AnOrderThatCannotBeReachedIsLeftOutAndTheRestPlanned) {
         EXPECT_FALSE(lost->_arrival.isValid());
         EXPECT_EQ(NetworkTool::describeMissionRouting(result),
                   "every order tried, proved best; 1 left out, cannot be reached: node 4");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The start 0 and one-way streets 0 -> 1, 0 -> 2, … 0 -> count: every order is reached from the start,
+// but none from another.
+struct DeadEnds : TestGraph {
+    explicit DeadEnds(int count) {
+        nodes(count + 1);
+        for (int i = 1; i <= count; ++i) edge(0, i, 10.0 * i, DBL_MAX);
+    }
+};
+
+TEST(Missions, OrdersThatCannotReachEachOtherEndTheTripAtTheFirstAndAreNamed) {
+    // Three orders (every order tried) and nine (one group searched): no order of them travels every
+    // leg, so the trip goes to one order, is drawn, and names the others; nothing is proved.
+    for (int count : {3, 9}) {
+        SCOPED_TRACE(count);
+        DeadEnds g(count);
+        Missions ms;
+        std::vector<Mission*> list;
+        for (int i = 1; i <= count; ++i) list.push_back(ms.make(Mission::order, "free", g.n[i]));
+        std::vector<Route> routes;
+        LegCache cache;
+        int served = 0;
+        const auto result = NetworkTool::routeMissions(g.net, g.n[0], list, false, routes, cache, nullptr,
+                                                       nullptr, &served, 1.0, kEight);
+        EXPECT_EQ(served, 1);
+        ASSERT_EQ(list.size(), 1u);
+        ASSERT_EQ(routes.size(), 1u);
+        EXPECT_TRUE(NetworkTool::routeFeasible(routes[0]));
+        EXPECT_EQ(routes[0]._nodes, (std::vector<Node*>{g.n[0], list[0]->_node}));
+        EXPECT_EQ(result.leftOut.size(), static_cast<std::size_t>(count - 1));
+        for (const Mission* m : result.leftOut) {
+            EXPECT_NE(m, list[0]);
+            EXPECT_EQ(m->_schedule_status, "unreachable");
+            EXPECT_FALSE(m->_arrival.isValid());
+        }
+        EXPECT_FALSE(result.provedBest);
+        const QString status = NetworkTool::describeMissionRouting(result);
+        EXPECT_TRUE(status.contains("not proved best")) << qPrintable(status);
+        EXPECT_TRUE(status.contains(QString("%1 left out, cannot be reached").arg(count - 1)))
+            << qPrintable(status);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Missions, OddMissionListsEndCleanly) {
+    // No mission, one, only missions without a way to them or without a node, two orders on one
+    // node, and an order at the start: the search ends, serves what it can reach and leaves out the
+    // rest.
+    Street g;  // 0 - 1 - 2 - 3, node 4 alone
+    struct Case {
+        const char* name;
+        std::vector<int> nodes;  // -1: no node
+        int served;
+        std::size_t leftOut;
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, 0, 0},
+        {"one", {2}, 1, 0},
+        {"lost", {4}, 0, 1},
+        {"no node", {-1, 3}, 1, 1},
+        {"same node", {2, 2, 1}, 3, 0},
+        {"at the start", {0, 3}, 2, 0},
+    };
+    for (const Case& c : cases) {
+        for (bool roundTrip : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", round " << roundTrip);
+            Missions ms;
+            std::vector<Mission*> list;
+            for (int n : c.nodes) list.push_back(ms.make(Mission::order, "free", n < 0 ? nullptr : g.n[n]));
+            std::vector<Route> routes;
+            LegCache cache;
+            int served = -1;
+            const auto result = NetworkTool::routeMissions(g.net, g.n[0], list, roundTrip, routes, cache,
+                                                           nullptr, nullptr, &served, 1.0, kEight);
+            EXPECT_EQ(served, c.served);
+            EXPECT_EQ(result.leftOut.size(), c.leftOut);
+            EXPECT_EQ(list.size(), c.served > 0 ? c.nodes.size() - c.leftOut : 0u);
+            ASSERT_LE(routes.size(), 1u);
+            if (!routes.empty() && !routes[0]._nodes.empty()) {
+                EXPECT_TRUE(NetworkTool::routeFeasible(routes[0]));
+                EXPECT_EQ(routes[0]._nodes.front(), g.n[0]);
+            }
+        }
     }
 }
 

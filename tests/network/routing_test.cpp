@@ -379,3 +379,55 @@ TEST(RouteOrder, StoppedSearchPublishesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RouteOrder, OddPointSetsEndCleanlyForEveryMethod) {
+    // No point, the start itself, one point, only a point without a way to it, and the start among
+    // points that share a branch: every method ends, publishes at most one route, and a route it
+    // publishes starts at the start and travels every leg.
+    Line g;
+    struct Case {
+        const char* name;
+        std::vector<int> points;
+        std::size_t unreachable;
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, 0},
+        {"start", {0}, 0},
+        {"one", {3}, 0},
+        {"lost", {5}, 1},
+        {"start among others", {0, 4, 3, 2}, 0},
+    };
+    for (const Case& c : cases) {
+        for (int method : {int(NetworkTool::routing_permutations), int(NetworkTool::routing_annealing),
+                           int(NetworkTool::routing_greedy), 7}) {
+            for (bool roundTrip : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.name << ", method " << method << ", round " << roundTrip);
+                NodeSet points;
+                for (int p : c.points) points.insert(g.n[p]);
+                std::vector<Route> routes;
+                LegCache cache;
+                const auto result =
+                    NetworkTool::routeOrder(g.net, g.n[0], points, roundTrip, method, {10.0, 1.0, 0.5},
+                                            routes, cache, nullptr, nullptr, 3u);
+                EXPECT_FALSE(result.stopped);
+                EXPECT_EQ(result.unreachable.size(), c.unreachable);
+                ASSERT_LE(routes.size(), 1u);
+                if (routes.empty() || routes[0]._nodes.empty()) continue;
+                EXPECT_TRUE(NetworkTool::routeFeasible(routes[0]));
+                EXPECT_EQ(routes[0]._nodes.front(), g.n[0]);
+                if (roundTrip) {
+                    EXPECT_EQ(routes[0]._nodes.back(), g.n[0]);
+                }
+                for (int p : c.points)
+                    if (p != 5)
+                        EXPECT_NE(std::find(routes[0]._nodes.begin(), routes[0]._nodes.end(), g.n[p]),
+                                  routes[0]._nodes.end());
+            }
+        }
+    }
+}
+
+}  // namespace

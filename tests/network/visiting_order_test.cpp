@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <limits>
 #include <random>
+#include <thread>
 
 #include "order_reference.h"
 #include "progress.h"
@@ -79,6 +82,49 @@ TEST(VisitingOrder, ExactSearchStopsWhenAsked) {
     Progress progress;
     progress.requestStop();
     EXPECT_TRUE(NetworkTool::exactOrder(t.problem, &progress).stopped);
+}
+
+TEST(VisitingOrder, StopsRequestedWhileSearchingAreServed) {
+    // Held–Karp at its largest size: a watcher asks for the stop once the search reports progress.
+    // Unless the search had already come to its end (100 %) by then, it stops without an order.
+    {
+        RandomTable t(NetworkTool::kMaxExactOrderPoints, 11, true, 0.0, true);
+        Progress progress;
+        std::atomic<bool> done{false};
+        std::atomic<double> atRequest{-1.0};
+        std::thread watcher([&] {
+            while (!done && !(progress.value() > 0.0)) std::this_thread::yield();
+            progress.requestStop();
+            atRequest = progress.value();
+        });
+        const OrderSearch found = NetworkTool::exactOrder(t.problem, &progress);
+        done = true;
+        watcher.join();
+        if (atRequest < 100.0) {
+            EXPECT_TRUE(found.stopped) << "stop requested at " << atRequest << " %";
+        }
+        if (found.stopped) {
+            EXPECT_TRUE(found.order.empty());
+        }
+    }
+    // Local search over 1,000 points runs for half a minute; a stop after a moment ends it (well
+    // within ten seconds, however loaded the machine) with an order no dearer than its start.
+    {
+        RandomTable t(1000, 12, false, 0.0, false);
+        const std::vector<int> greedy = NetworkTool::greedyOrder(t.problem);
+        Progress progress;
+        const auto began = std::chrono::steady_clock::now();
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            progress.requestStop();
+        });
+        const OrderSearch found = NetworkTool::improveOrder(t.problem, greedy, 600.0, &progress);
+        stopper.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+        EXPECT_TRUE(found.stopped);
+        EXPECT_TRUE(NetworkTool::orderAllowed(t.problem, found.order));
+        EXPECT_LE(found.cost, NetworkTool::orderCost(t.problem, greedy));
+    }
 }
 
 TEST(VisitingOrder, LocalSearchIsNeverDearerThanGreedyAndKeepsConstraints) {

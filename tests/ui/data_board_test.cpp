@@ -148,4 +148,30 @@ TEST(DataBoard, ClusterAndTreeTables) {
     EXPECT_EQ(dataBoardText(line.source(41)), QStringLiteral("edges,nodes,len,\n2,3,7.25,\n"));
 }
 
+// The overlay lists only the first few routes; the data board lists every route of the modes whose
+// table does not (routing, return paths, trees, added k shortest routes, every path from the root),
+// after the mode's own table.
+TEST(DataBoard, EveryRouteIsListedWhereTheModesTableDoesNotListThem) {
+    Line line;
+    for (int i = 0; i < 300; ++i) line.addRoute("", "", {0, 1, 2}, 10.0 + i, 9.0 + i);
+    const QString header = QStringLiteral(
+        "Element name(from),Element name(to),node id(from),node id(to),assuming distance,actual distance,\n");
+    for (int mode : {0, 17, 37, 42, 52, 53, 55, 3}) {
+        const QString text = dataBoardText(line.source(mode));
+        EXPECT_EQ(text.count(",,0,2,"), 300) << mode;
+        EXPECT_TRUE(text.contains(" %path 300: 3 nodes 309(308) m\n")) << mode;
+        EXPECT_EQ(text.count(header), 1) << mode;
+        if (mode == 3)  // after the node table, apart from it
+            EXPECT_TRUE(text.startsWith("node id,degree,\n0,1\n1,2\n2,1\n3,0\n\n" + header)) << mode;
+        else
+            EXPECT_TRUE(text.startsWith(header)) << mode;
+    }
+    // A table that lists the routes already gets no second list.
+    for (int mode : {47, 41}) {
+        const QString text = dataBoardText(line.source(mode));
+        EXPECT_EQ(text.count(header), mode == 47 ? 1 : 0) << mode;
+        EXPECT_EQ(text.count(" %path "), mode == 47 ? 300 : 0) << mode;
+    }
+}
+
 }  // namespace

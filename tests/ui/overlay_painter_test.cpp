@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "groups.h"
 #include "network/graph_fixture.h"
 #include "node_label_flags.h"
 #include "overlay_painter.h"
@@ -168,6 +169,156 @@ TEST(NodeLabelFlagsTest, ComputedOnlyWhenTheNetworkMayHaveChanged) {
     key.workerRunning = false;  // and ended
     EXPECT_TRUE(flags.update(g.net._nodes, key));
     EXPECT_FALSE(flags.update(g.net._nodes, key));
+}
+
+// Groups of different sizes; the main group is not the first node's:
+//
+//   0 - 1                 group 0 (2 nodes)
+//   2 - 3 - 4 ==> 5       group 1 (4 nodes, the main group); 4 -> 5 one-way, so 5 is a dead end
+//   6 - 7 - 8             group 2 (3 nodes)
+//   9                     group 3 (alone: a dead end)
+TEST(NodeLabelFlagsTest, MainGroupFaultCountsAndTheOrderOfPreference) {
+    TestGraph g;
+    g.nodes(10);
+    g.edge(0, 1, 5.0);
+    g.edge(2, 3, 5.0);
+    g.edge(3, 4, 5.0);
+    g.edge(4, 5, 5.0, DBL_MAX);
+    g.edge(6, 7, 5.0);
+    g.edge(7, 8, 5.0);
+    NetworkTool::labelGroups(g.net);
+    ASSERT_EQ(g.n[2]->_group, 1);
+    NodeLabelFlags flags;
+    flags.update(g.net._nodes, NodeLabelFlags::Key{});
+    EXPECT_EQ(flags.mainGroup(), 1);
+    EXPECT_EQ(flags.outsideNodeCount(), 6);
+    EXPECT_EQ(flags.outsideGroupCount(), 3);
+    EXPECT_EQ(flags.deadEndCount(), 2);
+    // Larger groups first, then node order.
+    EXPECT_EQ(flags.order(), (std::vector<std::uint32_t>{2, 3, 4, 5, 6, 7, 8, 0, 1, 9}));
+    EXPECT_EQ(flags.redIndices(), (std::vector<std::uint32_t>{5, 6, 7, 8, 0, 1, 9}));
+    EXPECT_FALSE(flags.flags(2) & NodeLabelFlags::GroupFlagged);
+    EXPECT_TRUE(flags.flags(0) & NodeLabelFlags::GroupFlagged);
+
+    // A node switched off counts in no group and comes last.
+    g.n[7]->setOff();
+    NetworkTool::labelGroups(g.net);
+    NodeLabelFlags::Key key;
+    key.drawVersion = 1;
+    flags.update(g.net._nodes, key);
+    EXPECT_EQ(flags.mainGroup(), 1);
+    EXPECT_EQ(flags.outsideNodeCount(), 5);  // 0, 1, 6, 8 and 9
+    EXPECT_EQ(flags.outsideGroupCount(), 4);
+    EXPECT_EQ(flags.order().back(), 7u);
+    EXPECT_FALSE(flags.flags(7) & NodeLabelFlags::GroupFlagged);
+}
+
+// `count` nodes without edges (each a dead end in a group of its own) anchored by `at`.
+struct Lone {
+    TestGraph g;
+    NodeLabelFlags flags;
+    Lone(int count, const std::function<QPointF(int)>& at) {
+        g.nodes(count);
+        NetworkTool::labelGroups(g.net);
+        for (int i = 0; i < count; ++i) g.n[i]->_screen_pos = {{at(i).x(), at(i).y(), 0}};
+        flags.update(g.net._nodes, NodeLabelFlags::Key{});
+    }
+};
+
+void expectApart(const std::vector<QRect>& boxes) {
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j)
+            EXPECT_FALSE(boxes[i].intersects(boxes[j])) << i << " " << j;
+}
+
+// Twenty fault labels piled in one corner, as a real model shows them at the fitted view: they are
+// drawn apart, the rest are counted, and the same nodes spread wider show more of them.
+TEST(OverlayPainterTest, FaultLabelsNeverPileUpAndTheHiddenOnesAreCounted) {
+    QImage image(1200, 800, QImage::Format_ARGB32);
+    int previous = 0;
+    for (double spread : {1.0, 4.0, 16.0, 40.0}) {
+        Lone lone(20, [&](int i) { return QPointF(60 + 6 * spread * (i % 5), 120 + 2 * spread * (i / 5)); });
+        OverlayInput in = baseInput(1200, 800);
+        in.nodes = &lone.g.net._nodes;
+        in.flags = &lone.flags;
+        in.networkValid = false;
+        const OverlayOutput out = paint(image, in);
+        expectApart(out.labelBoxes);
+        const int drawn = int(out.labelBoxes.size());
+        EXPECT_EQ(drawn + out.labelsHidden, 20) << spread;
+        EXPECT_GE(drawn, previous) << spread;
+        previous = drawn;
+        EXPECT_EQ(out.faultCounts, faultCountsText(19, 19, 20, out.labelsHidden));
+        if (spread == 1.0) EXPECT_EQ(drawn, 1);
+    }
+    EXPECT_EQ(previous, 20);
+    EXPECT_EQ(faultCountsText(19, 19, 20, 7),
+              "19 node(s) outside the main group in 19 group(s), 20 dead end(s) labelled, "
+              "7 label(s) hidden for lack of room");
+}
+
+// A node with both red labels gets them one under the other, in one box.
+TEST(OverlayPainterTest, GroupErrorAndDeadEndOfOneNodeStandOneUnderTheOther) {
+    Lone lone(2, [](int i) { return QPointF(200 + 300 * i, 200); });
+    QImage image(600, 400, QImage::Format_ARGB32);
+    OverlayInput in = baseInput(600, 400);
+    in.nodes = &lone.g.net._nodes;
+    in.flags = &lone.flags;
+    const OverlayOutput out = paint(image, in);
+    ASSERT_EQ(out.labelBoxes.size(), 2u);
+    const QFontMetrics fm(in.labelFont);
+    EXPECT_GE(out.labelBoxes[0].height(), fm.height());  // node 0: the main group's dead end only
+    EXPECT_LT(out.labelBoxes[0].height(), 2 * fm.height());
+    EXPECT_GE(out.labelBoxes[1].height(), 2 * fm.height());  // node 1: "error" and "unreachable node"
+    EXPECT_GT(redPixels(image, QRect(500, 200, 100, fm.height())), 10);  // the second line
+}
+
+// The node-label switch turns off every node label, the red ones and the node info, and their counts.
+TEST(OverlayPainterTest, TheNodeLabelSwitchTurnsOffEveryNodeLabelAndTheCounts) {
+    Lone lone(12, [](int i) { return QPointF(100 + 40 * i, 100 + 30 * i); });
+    QImage image(800, 600, QImage::Format_ARGB32);
+    OverlayInput in = baseInput(800, 600);
+    in.nodes = &lone.g.net._nodes;
+    in.flags = &lone.flags;
+    in.networkValid = false;
+    in.showNodeInfo = true;
+    in.data.evalMode = 3;  // degree: every node has an info label
+    OverlayOutput out = paint(image, in);
+    EXPECT_EQ(out.labelBoxes.size() + std::size_t(out.labelsHidden), 24u);  // 12 red, 12 info
+    EXPECT_FALSE(out.faultCounts.isEmpty());
+    EXPECT_GT(redPixels(image, QRect(0, 0, 800, 450)), 100);
+    in.labelMode = 1;
+    out = paint(image, in);
+    EXPECT_TRUE(out.labelBoxes.empty());
+    EXPECT_EQ(out.labelsHidden, 0);
+    EXPECT_TRUE(out.faultCounts.isEmpty());
+    EXPECT_EQ(redPixels(image, QRect(0, 0, 800, 450)), 0);
+}
+
+// Labels keep off the fixed texts (the data text) and stand on a background that hides the map.
+TEST(OverlayPainterTest, LabelsKeepOffTheDataTextAndStandOnABackground) {
+    Lone lone(2, [](int i) { return QPointF(i == 0 ? 40 : 400, i == 0 ? 30 : 300); });
+    QImage image(800, 600, QImage::Format_ARGB32);
+    image.fill(QColor(40, 40, 40));  // a dark map
+    OverlayInput in = baseInput(800, 600);
+    in.nodes = &lone.g.net._nodes;
+    in.flags = &lone.flags;
+    in.showDataText = true;
+    in.data.nodeCount = 2;
+    QPainter p(&image);
+    const OverlayOutput out = paintOverlay(p, in);
+    p.end();
+    ASSERT_EQ(out.labelBoxes.size(), 1u);  // node 0 lies under the data text
+    EXPECT_EQ(out.labelsHidden, 1);
+    const QRect box = out.labelBoxes[0];
+    EXPECT_TRUE(box.contains(400, 300 - 2));
+    // Inside the box only the background and the red text: nothing of the dark map shows through
+    // enough to compete with the text.
+    for (int y = box.top() + 1; y < box.bottom(); ++y)
+        for (int x = box.left() + 1; x < box.right(); ++x)
+            EXPECT_GT(qRed(image.pixel(x, y)), 130) << x << "," << y;
+    // The data text's own background.
+    EXPECT_GT(qGray(image.pixel(12, 12)), 130);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The overlay's texts: progress line, data text, edge-type rows, scale bar, timetable, node labels.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -70,6 +71,32 @@ TEST(OverlayDataTextTest, RoutesWithMarkAndMinutes) {
     EXPECT_TRUE(s.contains("*route 2: 3 nodes 80.0(80.0) m 1min\n"));
     in.currentPath = -1;
     EXPECT_FALSE(dataText(in).contains("*"));
+}
+
+// A long route list: the data text keeps a few lines and says how many more the data board lists.
+TEST(OverlayDataTextTest, LongRouteListIsCutToAFewLines) {
+    struct Case {
+        int routes;
+        int lines;         // route lines shown
+        const char* more;  // the closing line, or nullptr
+    };
+    const Case cases[] = {{kDataTextRouteLines, kDataTextRouteLines, nullptr},
+                          {kDataTextRouteLines + 1, kDataTextRouteLines, "\u2026 and 1 more\n"},
+                          {400, kDataTextRouteLines, "\u2026 and 395 more\n"}};
+    for (const Case& c : cases) {
+        DataTextInput in = baseData();
+        for (int i = 0; i < c.routes; ++i) in.routes.push_back({3, 100.0 + i, 100.0 + i});
+        const QString s = dataText(in);
+        EXPECT_TRUE(s.contains(QString("%1 path(s)\n").arg(c.routes))) << c.routes;
+        EXPECT_EQ(s.count(QRegularExpression("route \\d+: ")), c.lines) << c.routes;
+        EXPECT_TRUE(s.contains(QString(" route %1: ").arg(c.lines))) << c.routes;
+        EXPECT_FALSE(s.contains(QString(" route %1: ").arg(c.lines + 1))) << c.routes;
+        if (c.more)
+            EXPECT_TRUE(s.contains(QString::fromUtf8(c.more))) << c.routes;
+        else
+            EXPECT_FALSE(s.contains("more")) << c.routes;
+        EXPECT_TRUE(s.endsWith("path map: 3\n")) << c.routes;  // the pieces after the list follow
+    }
 }
 
 struct PeakCase {
@@ -206,12 +233,29 @@ TEST(OverlayLabelTest, DeadEndAndGroupPredicates) {
     EXPECT_TRUE(isDeadEnd(g.n[5]));  // one active edge blocked one way
 
     g.n[2]->_group = 3;
-    EXPECT_TRUE(showsGroupError(g.n[2], false, false));
-    EXPECT_FALSE(showsGroupError(g.n[2], true, false));
-    EXPECT_FALSE(showsGroupError(g.n[2], false, true));
+    EXPECT_TRUE(showsGroupError(g.n[2], 0, false, false));
+    EXPECT_FALSE(showsGroupError(g.n[2], 3, false, false));  // its group is the main one
+    EXPECT_FALSE(showsGroupError(g.n[2], 0, true, false));
+    EXPECT_FALSE(showsGroupError(g.n[2], 0, false, true));
     EXPECT_EQ(groupErrorText(g.n[2]), "error: 2(3)");
     EXPECT_FALSE(showsNodeInfo(g.n[2], false));  // two active edges
     EXPECT_TRUE(showsNodeInfo(g.n[2], true));
+}
+
+// The overlay skips building the text of a label it cannot place only in the modes where every node
+// has one: in every other mode a node without a search root and predecessor has none.
+TEST(OverlayLabelTest, NodeInfoAlwaysHasTextAgreesWithTheTexts) {
+    TestGraph g;
+    g.nodes(1);
+    SearchSnapshot search;
+    search.take(g.n);
+    int lines = 0;
+    for (int mode = -1; mode <= 60; ++mode) {
+        for (bool edgeLabels : {false, true}) {
+            const bool empty = nodeInfoText(g.n[0], search, 0, mode, edgeLabels, lines).isEmpty();
+            EXPECT_EQ(nodeInfoAlwaysHasText(mode, edgeLabels), !empty) << mode << " " << edgeLabels;
+        }
+    }
 }
 
 TEST(OverlayLabelTest, NodeInfoTexts) {
