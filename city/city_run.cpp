@@ -394,9 +394,9 @@ bool City::runSimplePaths() {
     _progress.set(0.0);
     std::vector<Route> routes;
     for (const std::vector<Edge*>& path : NetworkTool::traceAllPaths(_target_node, _cnetwork, &_progress))
-        routes.emplace_back(path);
+        routes.emplace_back(path, _root_node);
     if (_progress.stopRequested()) return true;  // nothing half-done is published
-    publishRoutes(routes, false);
+    replaceRoutesBetween(*this, _root_node, _target_node, routes);
     return true;
 }
 
@@ -472,8 +472,7 @@ void City::runKShortestAdd() {
         QMutexLocker lock(&_mutex);             // the overlay shows the cache's size
         _map_path[key] = found;
     }
-    publishRoutes(found, false);
-    touchDrawing();
+    replaceRoutesBetween(*this, _root_node, _target_node, found);
 }
 
 bool City::runBetweenness(int m) {

@@ -9,6 +9,7 @@
 #include "beep.h"
 #include "city.h"
 #include "evaluation_range.h"
+#include "job_results.h"
 #include "node.h"
 #include "settings_store.h"
 #include "spheres.h"
@@ -156,7 +157,7 @@ void City::runReturnPaths() {
     if (_progress.stopRequested()) return;
     std::vector<Route> routes;
     for (const std::vector<Node*>& cycle : cycles) routes.emplace_back(cycle, _cnetwork._edges);
-    publishRoutes(routes, false);
+    replaceRoutesBetween(*this, _root_node, _root_node, routes);
     if (bounded)
         _status_text = QString("return paths: the search stopped at %1 tree nodes")
                            .arg(static_cast<qulonglong>(NetworkTool::kMaxReturnPathTreeNodes));
