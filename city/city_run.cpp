@@ -610,6 +610,9 @@ void City::runStandardPart(int m) {
     }
     if (!runSpheres(m)) return;
     NetworkTool::clearPickFlags(_cnetwork);
+    // A measure whose flag is set is not computed again: its stored values are shown.
+    const int flag = MeasureRawRanges::flagOfMode(m);
+    const bool reshown = flag >= 0 && _isEvaluated[flag];
 
     struct Closeness {
         int mode, flag;
@@ -679,7 +682,7 @@ void City::runStandardPart(int m) {
         finishTimer("Page Rank", "pagerank");
     }
     if (_progress.stopRequested()) return;
-    evaluationTail();
+    evaluationTail(reshown);
 }
 
 bool City::exportNodeValues(QString filename) {
