@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "edge.h"
 #include "evaluation_range.h"
@@ -234,8 +235,8 @@ void City::changePathInputs(const std::function<void()>& apply) {
             _routes.clear();
         }
         if (_root_node) {
-            NetworkTool::dijkstra(_root_node, _cnetwork, true, true, _hold_peak_bottom, _raw_peak, 0.0001, true,
-                                  false, false, true);
+            NetworkTool::dijkstra(_root_node, _cnetwork, true, true, _hold_peak_bottom, _raw_peak, 0.0001,
+                                  true, false, false, true);
             publishSearchInfo();
         }
         touchDrawing();
@@ -243,23 +244,46 @@ void City::changePathInputs(const std::function<void()>& apply) {
     if (wasRunning || _isLoaded) start(QThread::InheritPriority);
 }
 
-void City::evaluationTail() {
+void City::evaluationTail(bool reshown) {
     double lowest, highest, rawLowest, rawHighest;
     // A mode without a range keeps the one stored before.
     const bool display = modeValueSlot(_eval_mode) >= 0;
     const bool raw = modeHasRawRange(_eval_mode);
+    // A measure shown again has its raw range from when it was computed: the raw node fields may hold
+    // another measure's values by now, and a loaded network has none (its raw range is not known).
+    const int rawFlag = MeasureRawRanges::flagOfMode(_eval_mode);
+    bool rawKnown = true;
     {
         // The view draws the display values and shows the stored range: both change in one section.
         QMutexLocker lock(&_mutex);
         evaluationRange(_eval_mode, _cnetwork, _eval_2edgenodes, lowest, highest, rawLowest, rawHighest,
                         _hold_peak_bottom, _bottom, _peak, _gravity_index);
+        // The measures of picked nodes and toward a target write the slot of a whole-network measure:
+        // that one is computed again when it is asked for next, not shown from values no longer its own.
+        const int owner = MeasureRawRanges::flagOfSlot(modeValueSlot(_eval_mode));
+        if (owner > evaluated_degree && owner != rawFlag) {
+            _isEvaluated[owner] = false;
+            _measure_raw_ranges.forget(owner);
+        }
+        if (raw && rawFlag >= 0) {
+            if (reshown)
+                rawKnown = _measure_raw_ranges.find(rawFlag, rawLowest, rawHighest);
+            else
+                _measure_raw_ranges.remember(rawFlag, rawLowest, rawHighest);
+        }
         if (!_hold_peak_bottom) {
             if (display) _bottom = lowest, _peak = highest;
-            if (raw) _raw_bottom = rawLowest, _raw_peak = rawHighest;
+            if (raw && rawKnown) _raw_bottom = rawLowest, _raw_peak = rawHighest;
         }
     }
+    const double unknown = std::numeric_limits<double>::quiet_NaN();
     _status_text = rangeStatusText(_eval_mode, display ? lowest : _bottom, display ? highest : _peak,
-                                   raw ? rawLowest : _raw_bottom, raw ? rawHighest : _raw_peak,
+                                   !rawKnown ? unknown
+                                   : raw     ? rawLowest
+                                             : _raw_bottom,
+                                   !rawKnown ? unknown
+                                   : raw     ? rawHighest
+                                             : _raw_peak,
                                    static_cast<int>(_network_destinations.size()), _status_text.get());
     if (!_job_note.isEmpty()) _status_text = _status_text.get() + "\n" + _job_note;
 
@@ -380,6 +404,7 @@ void City::reloadAndEvaluate(QString filepath) {
 void City::resetEvaluationFlags() {
     _spheres_evaluated = false;
     std::fill(_isEvaluated.begin(), _isEvaluated.end(), false);
+    _measure_raw_ranges.forget();
     updateNetworkStats();
     pathInputsChanged();
     touchDrawing();

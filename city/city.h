@@ -19,6 +19,7 @@
 #include "element.h"
 #include "mission.h"
 #include "eval_mode.h"
+#include "measure_raw_ranges.h"
 #include "network.h"
 #include "path_cache.h"
 #include "point3d.h"
@@ -126,7 +127,8 @@ public:
 
     // The final steps of a job: range and display values, the stored range unless held, the status
     // text, the order of _sorted_nodes, and the sphere street lengths of mode_sphere_to_come.
-    void evaluationTail();
+    // `reshown`: the job showed a measure computed before again (its raw range is the one kept then).
+    void evaluationTail(bool reshown = false);
 
     // Loads a .3dm model into the network and the element layers (the worker calls it when
     // _isLoaded is false). Everything is read and built in local storage and replaces the current
@@ -223,6 +225,7 @@ public:
     double _bottom = 0.0;
     double _raw_peak = 1.0;
     double _raw_bottom = 0.0;
+    MeasureRawRanges _measure_raw_ranges;  // written by the worker, emptied with the evaluated flags
     bool _hold_peak_bottom = false;
     // The searches of the marking within a distance (selection mode 6), kept across slider moves.
     NetworkTool::WithinDistanceCache _within_distances;

@@ -429,9 +429,9 @@ bool City::runSimplePaths() {
     _progress.set(0.0);
     std::vector<Route> routes;
     for (const std::vector<Edge*>& path : NetworkTool::traceAllPaths(_target_node, _cnetwork, &_progress))
-        routes.emplace_back(path);
+        routes.emplace_back(path, _root_node);
     if (_progress.stopRequested()) return true;  // nothing half-done is published
-    publishRoutes(routes, false);
+    replaceRoutesBetween(*this, _root_node, _target_node, routes);
     return true;
 }
 
@@ -519,8 +519,7 @@ void City::runKShortestAdd() {
             _status_text = shortestPathsStatus(found.size(), _root_node, _target_node);
         }
     }
-    publishRoutes(found, false);
-    touchDrawing();
+    replaceRoutesBetween(*this, _root_node, _target_node, found);
 }
 
 bool City::runBetweenness(int m) {
@@ -672,6 +671,9 @@ void City::runStandardPart(int m) {
     }
     if (!runSpheres(m)) return;
     NetworkTool::clearPickFlags(_cnetwork);
+    // A measure whose flag is set is not computed again: its stored values are shown.
+    const int flag = MeasureRawRanges::flagOfMode(m);
+    const bool reshown = flag >= 0 && _isEvaluated[flag];
 
     struct Closeness {
         int mode, flag;
@@ -744,7 +746,7 @@ void City::runStandardPart(int m) {
         finishTimer("Page Rank", "pagerank");
     }
     if (_progress.stopRequested() && !measured) return;
-    evaluationTail();
+    evaluationTail(reshown);
 }
 
 bool City::exportNodeValues(QString filename) {

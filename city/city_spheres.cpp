@@ -9,6 +9,7 @@
 #include "beep.h"
 #include "city.h"
 #include "evaluation_range.h"
+#include "job_results.h"
 #include "node.h"
 #include "return_paths.h"
 #include "settings_store.h"
@@ -166,7 +167,7 @@ void City::runReturnPaths() {
     if (_progress.stopRequested()) return;
     std::vector<Route> routes;
     for (const std::vector<Node*>& cycle : cycles) routes.emplace_back(cycle, _cnetwork._edges);
-    publishRoutes(routes, false);
+    replaceRoutesBetween(*this, _root_node, _root_node, routes);
     // What was found, and whether a longer cycle may exist.
     if (!cycles.empty()) {
         const QString count = outcome.moreCycles ? QString("the first %1 cycles").arg(cycles.size())

@@ -200,10 +200,19 @@ bool nodeValueLess(const Node* a, const Node* b) {
 QString rangeStatusText(int mode, double lowest, double highest, double rawLowest, double rawHighest,
                         int destinationCount, const QString& current) {
     auto g = [](double v) { return QString::number(v, 'g', 6); };
+    // An unknown raw range (NaN) leaves out the bracket that shows it.
+    const bool rawKnown = !std::isnan(rawLowest) && !std::isnan(rawHighest);
+    auto withoutRaw = [](const char* format) {
+        QString f(format);
+        return f.left(f.indexOf(QLatin1String(" (%3")));
+    };
     auto four = [&](const char* format, double scale) {
+        if (!rawKnown) return withoutRaw(format).arg(g(lowest), g(highest));
         return QString(format).arg(g(lowest), g(highest), g(rawLowest / scale), g(rawHighest / scale));
     };
     auto five = [&](const char* format, double scale) {
+        if (!rawKnown)
+            return withoutRaw(format).arg(g(lowest), g(highest), QString::number(destinationCount));
         return QString(format).arg(g(lowest), g(highest), g(rawLowest / scale), g(rawHighest / scale),
                                    QString::number(destinationCount));
     };

@@ -32,7 +32,8 @@ void evaluationRange(int mode, const cNetwork& network, bool eval2edgenodes, dou
 // Ascending display value; NaN values sort first (a strict weak ordering for every input).
 bool nodeValueLess(const Node* a, const Node* b);
 
-// The status text of a finished job of the given mode, or `current` for a mode that has none.
+// The status text of a finished job of the given mode, or `current` for a mode that has none. A raw
+// range that is not known (NaN) is left out of the text.
 QString rangeStatusText(int mode, double lowest, double highest, double rawLowest, double rawHighest,
                         int destinationCount, const QString& current);
 

@@ -1,6 +1,8 @@
 #include "job_results.h"
 
 #include <QMutexLocker>
+#include <algorithm>
+#include <iterator>
 
 #include "city.h"
 #include "eval_mode.h"
@@ -33,4 +35,18 @@ void clearEarlierJobResults(City& city, int mode) {
         }
     }
     if (changed) city.touchDrawing();
+}
+
+void replaceRoutesBetween(City& city, Node* from, Node* to, std::vector<Route>& routes) {
+    {
+        QMutexLocker lock(&city._mutex);  // the view draws the routes
+        std::vector<Route>& drawn = city._routes;
+        drawn.erase(std::remove_if(drawn.begin(), drawn.end(),
+                                   [&](const Route& r) { return r._first == from && r._last == to; }),
+                    drawn.end());
+        drawn.insert(drawn.end(), std::make_move_iterator(routes.begin()),
+                     std::make_move_iterator(routes.end()));
+    }
+    routes.clear();
+    city.touchDrawing();
 }

@@ -177,14 +177,41 @@ std::uint64_t displayValuesFingerprint(const std::vector<Node*>& nodes) {
     return h;
 }
 
+namespace {
+
+// Whether the job that ended left the values of its mode's measure. The status line tells for most: the
+// final range step writes the measure's name there, the distances and parking capacity their range. The
+// layer pass counts write their status before counting: there the values must have changed. A stopped
+// job, or one that lacked its input, leaves the values and the stored range of the measure before it.
+bool jobLeftItsMeasure(const NodeLegendInput& in, bool valuesChanged) {
+    const QString ranged = rangedMeasureName(in.mode, in.destinationCount);
+    if (!ranged.isEmpty()) return in.statusText.startsWith(ranged + QLatin1Char(' '));
+    switch (in.mode) {
+        case mode_cost_alt:
+        case mode_cost:
+            return in.statusText.startsWith(QLatin1String("0 ~ "));
+        case mode_betweeness_layer_o_d:
+            return valuesChanged;
+        default:
+            return true;  // parking capacity: the legend reads its range from the status
+    }
+}
+
+}  // namespace
+
 std::optional<ColorLegend> NodeLegendTracker::update(bool workerRunning, std::uint64_t jobGeneration,
                                                      const NodeLegendInput& in, std::uint64_t fingerprint) {
-    if (!workerRunning && jobGeneration != _seen_job) {
-        _seen_job = jobGeneration;
-        if (std::optional<ColorLegend> fresh = nodeLegend(in)) {
-            _legend = fresh;
-            _fingerprint = fingerprint;
+    if (!workerRunning) {
+        if (jobGeneration != _seen_job) {
+            _seen_job = jobGeneration;
+            if (jobLeftItsMeasure(in, fingerprint != _idle_fingerprint)) {
+                if (std::optional<ColorLegend> fresh = nodeLegend(in)) {
+                    _legend = fresh;
+                    _fingerprint = fingerprint;
+                }
+            }
         }
+        _idle_fingerprint = fingerprint;
     }
     // The values no longer are those the legend describes.
     if (_legend && fingerprint != _fingerprint) _legend.reset();

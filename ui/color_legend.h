@@ -64,10 +64,10 @@ std::vector<ColorLegend> shownLegends(const std::optional<ColorLegend>& node, co
 // it.
 std::uint64_t displayValuesFingerprint(const std::vector<Node*>& nodes);
 
-// Keeps the node legend with the display values it describes. When a job has ended, its mode gives the
-// new legend; a job that shows no measure keeps the legend of the values it left untouched. Values
-// changed afterwards by anything else (a reset of the display values, marking, a mix of measures)
-// drop the legend.
+// Keeps the node legend with the display values it describes. When a job has ended having left its
+// measure, its mode gives the new legend; a job that shows no measure, stopped, or lacked its input
+// keeps the legend of the values it left untouched. Values changed afterwards by anything else (a
+// reset of the display values, marking, a mix of measures) drop the legend.
 class NodeLegendTracker {
 public:
     // One overlay pass: `jobGeneration` is the number of the last job started, `in` what the City
@@ -77,7 +77,8 @@ public:
 
 private:
     std::uint64_t _seen_job = 0;
-    std::uint64_t _fingerprint = 0;
+    std::uint64_t _fingerprint = 0;       // the values the legend describes
+    std::uint64_t _idle_fingerprint = 0;  // the values of the last pass with no job running or ended
     std::optional<ColorLegend> _legend;
 };
 

@@ -75,6 +75,27 @@ void RoutingSettingPanel::setCurrent(Mission* mission) {
     _lineedit_0->setVisible(supplier);
     const QSignalBlocker block(_lineedit_0);
     _lineedit_0->setText(supplier ? itemListText(mission->_items) : QString());
+    showOrderChoices();
+}
+
+void RoutingSettingPanel::showOrderChoices() {
+    const Mission* order =
+        _current_order && _current_order->_kind != Mission::supplier ? _current_order : nullptr;
+    {
+        const QSignalBlocker block(_cbbox_0);
+        int time = 0;  // "free"
+        if (order && !order->isFree())
+            time = _cbbox_0->findText(order->_start_time.time().toString(QStringLiteral("h:mm")));
+        _cbbox_0->setCurrentIndex(time);
+    }
+    // The order's items, one per box in name order; the other boxes on the empty item.
+    auto item = order ? order->_items.begin() : std::set<QString>::const_iterator();
+    for (QComboBox* combo : _item_combos) {
+        const QSignalBlocker block(combo);
+        int index = 0;
+        if (order && item != order->_items.end()) index = std::max(0, combo->findText(*item++));
+        combo->setCurrentIndex(index);
+    }
 }
 
 Mission* RoutingSettingPanel::current() {
@@ -97,6 +118,7 @@ void RoutingSettingPanel::listSupplierItems(const std::vector<Mission*>& mission
     for (Mission* m : missions)
         if (m->_kind == Mission::supplier)
             for (const QString& item : m->_items) addItem(item, m);
+    showOrderChoices();
 }
 
 void RoutingSettingPanel::slot_lineedit_0(QString str) {

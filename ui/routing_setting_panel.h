@@ -72,6 +72,9 @@ private:
     void applyCombo(int index);
     // The current mission, or null when there is none or it has been deleted (then it is forgotten).
     Mission* current();
+    // Sets the delivery time and item boxes to what the current order holds (its time, its items one
+    // per box), without applying anything; with no current order, "free" and empty boxes.
+    void showOrderChoices();
     // The widgets of an order (delivery time, item choices), hidden while a supplier is edited.
     std::vector<QWidget*> _order_widgets;
 };

@@ -514,6 +514,53 @@ TEST_F(RoutingPanelTest, TheOrderWindowForgetsAMissionThatWasDeleted) {
     EXPECT_EQ(editor->_current_order, nullptr);
 }
 
+// The boxes show the current order: a new order starts on "free" and empty items, whatever the order
+// before it chose; an order made current again shows its own choices; none of this writes an order.
+TEST_F(RoutingPanelTest, TheOrderWindowShowsTheChoicesOfTheCurrentOrderOnly) {
+    setNodes(3);
+    addSupplier({"A", "B"});
+    addSupplier({"milk"});
+    auto shown = [this] {
+        QStringList texts{editor->_cbbox_0->currentText()};
+        for (QComboBox* combo : editor->_item_combos) texts << combo->currentText();
+        return texts.join('|').toStdString();  // the time box, then the nine item boxes
+    };
+    const std::string fresh = "free|||||||||";
+    const std::string firstChoices = "12:30|A|milk|||||||";
+
+    Mission* first = addOrder();
+    editor->setCurrent(first);
+    EXPECT_EQ(shown(), fresh);
+    editor->_cbbox_0->setCurrentText("12:30");
+    editor->_item_combos[0]->setCurrentText("milk");
+    editor->_item_combos[4]->setCurrentText("A");
+    ASSERT_EQ(first->_items, (std::set<QString>{"A", "milk"}));
+    ASSERT_EQ(first->_start_time.time(), QTime(12, 30));
+
+    Mission* second = addOrder();
+    editor->setCurrent(second);
+    EXPECT_EQ(shown(), fresh) << "the first order's choices are not the second's";
+    EXPECT_TRUE(second->_items.empty());
+    EXPECT_TRUE(second->isFree());
+
+    // Back to the first order: its time and its items, one per box in name order.
+    editor->setCurrent(first);
+    EXPECT_EQ(shown(), firstChoices);
+    EXPECT_EQ(first->_items, (std::set<QString>{"A", "milk"}));
+    EXPECT_EQ(first->_start_time.time(), QTime(12, 30));
+    // The item lists built again (a supplier's items changed) keep showing them.
+    editor->listSupplierItems(city->_missions);
+    EXPECT_EQ(shown(), firstChoices);
+
+    // A supplier, then no mission: the order boxes return to "free" and empty.
+    editor->setCurrent(city->_missions[0]);
+    EXPECT_EQ(shown(), fresh);
+    editor->setCurrent(first);
+    editor->setCurrent(nullptr);
+    EXPECT_EQ(shown(), fresh);
+    EXPECT_EQ(first->_items, (std::set<QString>{"A", "milk"}));
+}
+
 TEST(RoutingSettingPanelTest, ItemListsAreSplitAtCommasAndTrimmed) {
     const struct {
         const char* text;

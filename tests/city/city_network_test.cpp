@@ -299,7 +299,8 @@ TEST(City, PathCacheFollowsWhatPathsDependOn) {
 }
 
 // k routes appended: each job appends the routes of its pair to those already shown, from the path
-// cache when the pair was searched before.
+// cache when the pair was searched before; the routes of a pair shown already are replaced, not drawn
+// twice.
 TEST(City, KRoutesAreAppended) {
     City city;
     cNetwork& net = city._cnetwork;
@@ -328,6 +329,10 @@ TEST(City, KRoutesAreAppended) {
     EXPECT_EQ(city._map_path.size(), 2u);
     city._target_node = c;
     runJobAndWait(city, mode_shortestpath_complex_add);
-    EXPECT_EQ(city._routes.size(), 5u);
+    ASSERT_EQ(city._routes.size(), 3u);
+    EXPECT_EQ(city._routes[0]._last, b);
+    EXPECT_EQ(city._routes[1]._last, c);
+    EXPECT_EQ(city._routes[2]._last, c);
+    EXPECT_NE(city._routes[1]._nodes, city._routes[2]._nodes);
     EXPECT_EQ(city._map_path.size(), 2u);
 }

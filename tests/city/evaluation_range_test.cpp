@@ -401,6 +401,14 @@ TEST_P(StatusText, FormatsTheRange) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, StatusText, ::testing::ValuesIn(kStatus));
 
+// A raw range that is not known (a measure shown again after a load) is left out with its brackets.
+TEST_P(StatusText, LeavesOutAnUnknownRawRange) {
+    const QString text = QString::fromUtf8(GetParam().text);
+    const bool hasRaw = text.endsWith(QLatin1Char(')')) && text != QLatin1String("before");
+    const QString expected = hasRaw ? text.left(text.lastIndexOf(QLatin1String(" ("))) : text;
+    EXPECT_EQ(rangeStatusText(GetParam().mode, 0.1, 0.9, NaN, NaN, 2, "before"), expected);
+}
+
 TEST(StatusTextFormat, SixSignificantDigits) {
     EXPECT_EQ(rangeStatusText(mode_pagerank, 1.0 / 3.0, 1234567.0, 0.000012345678, 1e-7, 0, ""),
               "Page Rank 0.333333 ~ 1.23457e+06 (1.23457e-05 ~ 1e-07)");

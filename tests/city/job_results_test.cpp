@@ -98,7 +98,8 @@ TEST_P(JobResults, EarlierRoutesAndRaysAreClearedUnlessTheJobBuildsOnThem) {
     ASSERT_TRUE(runJob(city, mode_cost));  // a search from the root for the path displays
     {
         QMutexLocker lock(&city._mutex);
-        Route earlier(NetworkTool::tracePath(e, city._cnetwork));
+        // To another node than the target: the jobs that add routes replace only those to their own.
+        Route earlier(NetworkTool::tracePath(cc, city._cnetwork));
         ASSERT_FALSE(earlier.empty());
         earlier._from = "earlier";
         city._routes = {earlier};
@@ -134,6 +135,82 @@ TEST_P(JobResults, EarlierRoutesAndRaysAreClearedUnlessTheJobBuildsOnThem) {
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, JobResults, ::testing::ValuesIn(kModes),
                          [](const ::testing::TestParamInfo<ModeCase>& info) {
+                             return "mode" + std::to_string(info.param.mode);
+                         });
+
+// A job that adds routes, started again without a new click (as a change of costs restarts it), or a
+// second click on the same target: the routes between its two ends are replaced, never drawn twice; the
+// routes to other ends stay.
+struct AddingJob {
+    int mode;
+    bool returnPath;  // the routes leave the root and come back to it
+};
+
+class JobRestart : public ::testing::TestWithParam<AddingJob> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(LoadingFixtures::get().ok());
+        ASSERT_TRUE(fx.evaluate("finesegments = 0.01; max_pagerank_steps = 20;"));
+        city.reload(LoadingFixtures::get().path("conventions.3dm"));
+        ASSERT_EQ(city._cnetwork._nodes.size(), 10u);
+    }
+    SettingsFixture fx;
+    City city;
+};
+
+TEST_P(JobRestart, ARestartReplacesItsOwnRoutesAndKeepsTheOthers) {
+    const AddingJob job = GetParam();
+    Node* a = nodeAt(city._cnetwork, 0, 0);
+    Node* cc = nodeAt(city._cnetwork, 100, 100);
+    Node* e = nodeAt(city._cnetwork, 200, 0);
+    ASSERT_TRUE(a && cc && e);
+    city._root_node = a;
+    ASSERT_TRUE(runJob(city, mode_cost));  // the search from the root that the simple paths follow
+    {
+        QMutexLocker lock(&city._mutex);
+        Route other(NetworkTool::tracePath(cc, city._cnetwork));
+        ASSERT_FALSE(other.empty());
+        other._from = "other";
+        city._routes = {other};
+    }
+    city._root_node = a;
+    city._target_node = e;
+    city._trace_destinations = {e};
+    city._k_paths = 2;
+    city._hamilton_buffer = 7;  // the cycles through a few of the ten nodes close
+    ASSERT_TRUE(runJob(city, job.mode));
+    const std::vector<Route> first = city._routes;
+    ASSERT_GT(first.size(), 1u) << "the job found no route";
+    for (size_t i = 1; i < first.size(); ++i) {
+        EXPECT_EQ(first[i]._first, a);
+        EXPECT_EQ(first[i]._last, job.returnPath ? a : e);
+    }
+
+    // Started again through the one path that restarts a job after a change of its inputs, and once
+    // more directly.
+    city.changePathInputs(nullptr);
+    ASSERT_TRUE(city.wait(120000));
+    if (job.mode == mode_shortestpath_simple) {
+        // A change of costs redraws the simple paths from the new search: the others are dropped.
+        ASSERT_GE(city._routes.size(), first.size() - 1);
+    }
+    ASSERT_TRUE(runJob(city, job.mode));
+    const bool otherKept = job.mode != mode_shortestpath_simple;
+    ASSERT_EQ(city._routes.size(), first.size() - (otherKept ? 0 : 1));
+    for (size_t i = 0; i < city._routes.size(); ++i) {
+        const Route& now = city._routes[i];
+        const Route& was = first[i + (otherKept ? 0 : 1)];
+        EXPECT_EQ(now._from, was._from) << i;
+        EXPECT_EQ(now._nodes, was._nodes) << i;
+        EXPECT_DOUBLE_EQ(now._cost, was._cost) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AddingJobs, JobRestart,
+                         ::testing::Values(AddingJob{mode_shortestpath_complex_add, false},
+                                           AddingJob{mode_shortestpath_simple, false},
+                                           AddingJob{mode_return_path, true}),
+                         [](const ::testing::TestParamInfo<AddingJob>& info) {
                              return "mode" + std::to_string(info.param.mode);
                          });
 

@@ -176,8 +176,10 @@ TEST(ColorLegendTest, TheFingerprintFollowsEveryDisplayValueAndTheNodeList) {
 // the values stay, anything that changes them drops it.
 TEST(ColorLegendTest, TheTrackerKeepsTheLegendWithTheValuesItDescribes) {
     NodeLegendTracker t;
-    const NodeLegendInput degree = ranged(mode_degree, 0, 1, 5);
-    const NodeLegendInput closeness = ranged(mode_minisum_to_come, 0, 1, 900);
+    NodeLegendInput degree = ranged(mode_degree, 0, 1, 5);
+    degree.statusText = "Degree Centrality 0 ~ 1 (1 ~ 5)";
+    NodeLegendInput closeness = ranged(mode_minisum_to_come, 0, 1, 900);
+    closeness.statusText = "Closeness Centrality(to come) 0 ~ 1 (0.5 ~ 0.9 km)";
     const NodeLegendInput routing = ranged(mode_routing, 0, 1, 900);
     const std::uint64_t A = 11, B = 12, C = 13, D = 14;
 
@@ -200,6 +202,57 @@ TEST(ColorLegendTest, TheTrackerKeepsTheLegendWithTheValuesItDescribes) {
     // A job whose measure has an empty range writes no values: no legend either.
     EXPECT_FALSE(t.update(false, 5, ranged(mode_degree, 2, 2, 2), D));
     EXPECT_TRUE(t.update(false, 6, degree, A));
+}
+
+// A job that stopped, or lacked its input (no picked nodes, no root, no layers), leaves the values and
+// the stored range of the measure before it: its legend stays, and the stale range is never shown
+// under the new measure's name. A job that left its measure does get its legend, also when its values
+// equal the ones before (closeness to come and to go of a network without one-way streets).
+TEST(ColorLegendTest, OnlyAJobThatLeftItsMeasureGivesTheLegendOfItsMode) {
+    TestGraph g;
+    g.nodes(3);
+    auto job = [](int mode, const char* status) {
+        NodeLegendInput in = ranged(mode, 0, 1, 5);  // the range the degree job stored
+        in.statusText = status;
+        return in;
+    };
+    NodeLegendInput layerPasses =
+        job(mode_betweeness_layer_o_d, "pass counts from 3 element(s) to 2 element(s)");
+    layerPasses.nodes = &g.net._nodes;
+    g.n[0]->_pass_count = 2;
+    g.n[1]->_pass_count = 12;  // left by an earlier layer job
+    NodeLegendInput pickedNone = job(mode_minisum_from_o, "no picked nodes: set the nodes first");
+    pickedNone.destinationCount = 0;
+    const std::uint64_t A = 21, B = 22;
+    const struct {
+        NodeLegendInput in;
+        std::uint64_t fingerprint;
+        const char* title;  // the legend after the job
+    } jobs[] = {
+        {job(mode_degree, "Degree Centrality 0 ~ 1 (1 ~ 5)"), A, "Degree Centrality"},
+        {pickedNone, A, "Degree Centrality"},
+        {job(mode_minisum_to_come, "evaluating closeness centrality...."), A,
+         "Degree Centrality"},  // stopped
+        {job(mode_betweenness_to_destination, "no target node: pick a target first"), A, "Degree Centrality"},
+        {job(mode_cost, "no root node: pick a root first"), A, "Degree Centrality"},
+        {job(mode_parking_capacity, "no parking layer"), A, "Degree Centrality"},
+        {layerPasses, A, "Degree Centrality"},  // stopped: nothing counted
+        // The same values, but the status names the measure the job left.
+        {job(mode_minisum_to_go, "Closeness Centrality(to go) 0 ~ 1 (3 ~ 9 km)"), A,
+         "Closeness Centrality(to go)"},
+        {layerPasses, B, "pass count layer origin(s) to layer destination(s)"},
+        {job(mode_cost, "0 ~ 800 m"), A, "distance"},
+    };
+    NodeLegendTracker t;
+    std::uint64_t generation = 0, before = 0;
+    for (const auto& j : jobs) {
+        t.update(true, ++generation, j.in, before);  // a pass while the job runs
+        before = j.fingerprint;
+        const std::optional<ColorLegend> l = t.update(false, generation, j.in, j.fingerprint);
+        ASSERT_TRUE(l.has_value()) << generation;
+        EXPECT_EQ(l->title.toStdString(), j.title)
+            << "job " << generation << ": " << j.in.statusText.toStdString();
+    }
 }
 
 TEST(ColorLegendTest, LegendsStackInTheTopRightCornerInsideTheWindow) {
