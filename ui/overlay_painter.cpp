@@ -385,7 +385,11 @@ OverlayOutput paintOverlay(QPainter& p, const OverlayInput& in) {
     }
 
     // Colour legends, with the data text.
-    if (in.showDataText) paintLegends(p, in.legends, int(w), in.dataFont, in.blackBackground);
+    if (in.showDataText && !in.legends.empty()) {
+        paintLegends(p, in.legends, int(w), in.dataFont, in.blackBackground);
+        const std::vector<LegendPlace> places = legendPlaces(in.legends, int(w), in.dataFont);
+        if (!places.empty()) out.legendsBottom = places.back().box.bottom() + 1;
+    }
 
     // 11. Toast, centred across the window on the row under the progress line, so that both can be
     // read while a load starts.

@@ -91,6 +91,7 @@ struct OverlayOutput {
     std::vector<QRect> labelBoxes;  // the labels drawn, with their background, in placement order
     int labelsHidden = 0;           // labels left out because they would overlap another one
     QString faultCounts;            // the counts line next to the invalid-model line (empty: not drawn)
+    int legendsBottom = 0;          // the row just below the lowest legend drawn (0: none drawn)
 };
 
 // The counts line: nodes outside the main group and their groups, labelled dead ends, hidden labels.

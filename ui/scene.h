@@ -150,6 +150,8 @@ public:
     void setRecording(bool on);
     QString _frames_folder;      // the frame folder the user chose in this run; empty: "frames"
     FrameRecording _recording;
+    int _legends_bottom = 0;        // below the legends of the last frame: the recording line goes under them
+    QRectF _recording_line_box;     // where the recording line was drawn last
 
     // Key 1: shows the control-panel window whatever state it is in (hidden, minimised, behind other
     // windows), raised and active.

@@ -7,7 +7,6 @@
 #include "app.h"
 #include "camera_keys.h"
 #include "city.h"
-#include "click_mode.h"
 #include "control_panel.h"
 #include "opengl_draw.h"
 #include "scene.h"
@@ -66,14 +65,15 @@ void Scene::recordFrame(QPainter& painter, const QRectF& rect) {
     painter.endNativePainting();
     _recording.save(_frame_recorder, _opengldraw->grabFrameBuffer(false));
 
-    // The line below the click mode's line, in the top right corner.
+    // The line in the top right corner, under the colour legends.
     const QString line = _recording.overlayLine();
     const bool black = _opengldraw->_black_background;
     const QFontMetrics fm(_data_font);
     const int th = fm.height();
     const int tw = fm.horizontalAdvance(line);
-    const double top = rect.y() + 8 + (clickModeLine(_sel_mode).isEmpty() ? 0 : th + 14);
+    const double top = rect.y() + 8 + _legends_bottom;
     const QRectF box(rect.x() + rect.width() - tw - 24, top, tw + 14, th + 8);
+    _recording_line_box = box;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setFont(_data_font);

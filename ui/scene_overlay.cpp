@@ -162,6 +162,7 @@ void Scene::drawForeground(QPainter* painter, const QRectF& rect) {
     paintClickFeedback(*painter, rect);
     _status = out.status;
     _toast_alpha = out.toastAlpha;
+    _legends_bottom = out.legendsBottom;
 
     recordFrame(*painter, rect);
 }

@@ -154,10 +154,12 @@ QImage quarter(const QImage& image) {
 }
 
 // Pixels of the recording line's dark red text and frame.
-int recordingLinePixels(const QImage& image) {
+// Red pixels where the recording line is drawn (under the colour legends, at the top right).
+int recordingLinePixels(const QImage& image, const QRectF& lineBox) {
+    const QRect box = lineBox.toAlignedRect().intersected(image.rect());
     int n = 0;
-    for (int y = 0; y < std::min(image.height(), 80); ++y)
-        for (int x = std::max(0, image.width() - 420); x < image.width(); ++x) {
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
             if (c.red() > 150 && c.green() < 70 && c.blue() < 70) ++n;
         }
@@ -356,7 +358,8 @@ TEST_F(CameraPathGlTest, ARecordedTwoKeyFlightGivesOneFramePerCameraFromTheFirst
     EXPECT_LT(differingShare(quarter(firstFrame), quarter(firstKey)), 0.01) << "the first frame is not the first key";
     EXPECT_LT(differingShare(quarter(lastFrame), quarter(secondKey)), 0.01) << "the last frame is not the last key";
     EXPECT_GT(differingShare(quarter(firstFrame), quarter(secondKey)), 0.05);
-    EXPECT_EQ(recordingLinePixels(firstFrame), 0) << "the recording line was recorded";
+    ASSERT_FALSE(v.scene->_recording_line_box.isEmpty()) << "no recording line drawn";
+    EXPECT_EQ(recordingLinePixels(firstFrame, v.scene->_recording_line_box), 0) << "the recording line was recorded";
 }
 
 TEST_F(CameraPathGlTest, WhileRecordingTheViewPaintsSteadilyAndShowsALineThatIsNotRecorded) {
@@ -372,12 +375,12 @@ TEST_F(CameraPathGlTest, WhileRecordingTheViewPaintsSteadilyAndShowsALineThatIsN
     const QImage onScreen = grab(v.scene, v.view);
     onScreen.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/camera_path_recording_line.png"));
     EXPECT_TRUE(v.scene->_recording.overlayLine().startsWith(QString::fromUtf8("recording \u2192 "))) ;
-    EXPECT_GT(recordingLinePixels(onScreen), 30) << "no recording line on the screen";
+    EXPECT_GT(recordingLinePixels(onScreen, v.scene->_recording_line_box), 30) << "no recording line on the screen";
     p->_check_18->click();
     EXPECT_FALSE(v.scene->_recording.on());
     const QStringList frames = pngFiles(out.filePath("idle"));
     ASSERT_GE(frames.size(), 8);
-    EXPECT_EQ(recordingLinePixels(QImage(QDir(out.filePath("idle")).filePath(frames.last()))), 0);
+    EXPECT_EQ(recordingLinePixels(QImage(QDir(out.filePath("idle")).filePath(frames.last())), v.scene->_recording_line_box), 0);
     const int written = frames.size();
     QTest::qWait(300);
     EXPECT_EQ(pngFiles(out.filePath("idle")).size(), written) << "frames saved after the box was unticked";

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QUrl>
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "app/app_test_util.h"
@@ -115,7 +116,15 @@ TEST(UnsolvedNodesEndToEndGlTest, TwoPickedNodesOfTheSanFranciscoModelGiveTheirU
     EXPECT_EQ(eval2->_label_slider_0->text(), QStringLiteral("300 m"));
     EXPECT_EQ(city->_unsolved_range, 300.0);
     // Two nodes well apart, so that their routes to most nodes differ near them and coincide beyond.
-    const std::vector<Node*> spread = spreadNodes(scene, 12, 120);
+    // Both in the largest group: a node of a small group shares no route with the other.
+    std::map<int, int> groupSize;
+    for (const Node* n : city->_cnetwork._nodes) ++groupSize[n->_group];
+    const int mainGroup = std::max_element(groupSize.begin(), groupSize.end(), [](const auto& x, const auto& y) {
+                              return x.second < y.second;
+                          })->first;
+    std::vector<Node*> spread;
+    for (Node* n : spreadNodes(scene, 40, 120))
+        if (n->_group == mainGroup && spread.size() < 12) spread.push_back(n);
     ASSERT_GE(spread.size(), 2u);
     auto apart = [](const Node* p, const Node* q) {
         return QLineF(p->_screen_pos[0], p->_screen_pos[1], q->_screen_pos[0], q->_screen_pos[1]).length();
@@ -141,7 +150,7 @@ TEST(UnsolvedNodesEndToEndGlTest, TwoPickedNodesOfTheSanFranciscoModelGiveTheirU
     ASSERT_TRUE(waitForIdle(scene, 600000));
     EXPECT_EQ(city->jobGeneration(), generation + 1) << "exactly one job";
     EXPECT_EQ(city->_eval_mode, mode_unsolved_nodes);
-    EXPECT_EQ(city->_status_text.get(), QStringLiteral("find unsolved nodes"));
+    EXPECT_EQ(city->_status_text.get(), QStringLiteral("found unsolved nodes"));
     int unsolved = 0, solved = 0;
     for (const Node* n : city->_cnetwork._nodes) {
         EXPECT_TRUE(n->_value == 1.0 || n->_value == -0.3) << n->_value;

@@ -123,10 +123,11 @@ TEST_P(BetweennessStop, LeavesTheOldValuesOrPublishesTheNewOnesWhole) {
         const Shown after = Shown::of(city);
         if (after.pass == before.pass && after.value == before.value && after.slot == before.slot) {
             ++unchanged;
-            // (Every pair lets go of the root and the routes when it starts.)
+            // (Every pair lets go of the root and the routes when it starts.) The routes an earlier
+            // job left are cleared when the new job starts, stopped or not.
             if (sc.mode != mode_betweenness) {
                 EXPECT_EQ(after.root, before.root);
-                EXPECT_EQ(after.routes, before.routes);
+                EXPECT_TRUE(after.routes == before.routes || after.routes == 0u) << after.routes;
             }
             EXPECT_FALSE(after.flag);
             EXPECT_FALSE(after.status.startsWith("Betweenness Centrality")) << qPrintable(after.status);
