@@ -295,8 +295,9 @@ private:
     // cache.
     void runKShortest();
     void runClustering(int mode);
-    // The agent simulation (city_agents.cpp); deleteAgents takes _mutex itself.
-    void runAgents();
+    // The agent simulation (city_agents.cpp); false when a stop ended it (what was there is put
+    // back). deleteAgents takes _mutex itself.
+    bool runAgents();
     void deleteAgents();
     void runStandardPart(int mode);
     // Modes 20 (kriging contour) and 21 (plain contour) on _grid.

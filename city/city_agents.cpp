@@ -36,7 +36,7 @@ void City::deleteAgents() {
     touchDrawing();
 }
 
-void City::runAgents() {
+bool City::runAgents() {
     std::vector<Route> kept;
     Node* const root = _root_node;
     Node* const target = _target_node;
@@ -68,7 +68,8 @@ void City::runAgents() {
     _status_text = "agents processing....";
     if (_cnetwork._nodes.empty()) {
         restore();
-        return missingInput("agents: no network");
+        missingInput("agents: no network");
+        return true;
     }
 
     std::vector<std::vector<Edge*>> given;
@@ -80,7 +81,7 @@ void City::runAgents() {
     const unsigned k = static_cast<unsigned>(std::max(1, _k_paths));
     usePathCache(_path_buffer);
     for (int i = 0; i < count; ++i) {
-        if (_progress.stopRequested()) return restore();
+        if (_progress.stopRequested()) return restore(), false;
         // The first agent may search for routes: it is made outside the lock.
         Agent* agent = new Agent(i, start, end, _cnetwork, _map_path, given, k, _path_buffer);
         QMutexLocker lock(&_mutex);
@@ -96,14 +97,14 @@ void City::runAgents() {
     }
     int active = count;
     while (active > 0) {
-        if (_progress.stopRequested()) return restore();
+        if (_progress.stopRequested()) return restore(), false;
         active = 0;
         // The agents move in copies outside the lock (a re-plan may search for routes); the new
         // states are published in one short section.
         std::vector<Agent> moved;
         moved.reserve(_agents.size());
         for (const Agent* a : _agents) {
-            if (_progress.stopRequested()) return restore();
+            if (_progress.stopRequested()) return restore(), false;
             moved.push_back(*a);
             moved.back().step(_map_path, _cnetwork, k, _path_buffer);
             if (moved.back()._active) ++active;
@@ -120,7 +121,7 @@ void City::runAgents() {
         for (const Agent* a : _agents) walked += a->walked();
         const double percent = active > 0 ? std::min(99.9, walked / double(count) * 100.0) : 100.0;
         if (percent > _progress.value()) _progress.set(percent);
-        if (active > 0 && !pause(_agent_interval_ms, _progress)) return restore();
+        if (active > 0 && !pause(_agent_interval_ms, _progress)) return restore(), false;
     }
 
     // Every agent arrives unless its walk was impossible or ran into the safety net: the status says so.
@@ -163,4 +164,5 @@ void City::runAgents() {
     }
     _progress.set(100.0);
     std::printf("agents done in %lld ms\n", static_cast<long long>(_starttimetime.msecsTo(QTime::currentTime())));
+    return true;
 }

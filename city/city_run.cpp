@@ -663,8 +663,9 @@ void City::runKShortest() {
 void City::runStandardPart(int m) {
     switch (m) {
         case mode_agents:
-            runAgents();
-            if (!_progress.stopRequested()) evaluationTail();
+            // A run whose agents all ended has written its values: they are published whole, also
+            // when a stop comes now.
+            if (runAgents()) evaluationTail();
             return;
         default:
             break;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -29,19 +30,21 @@ constexpr std::size_t kOriginsPerPart = 128;
 // summed apart: such sums come out the same in any order.
 using Exact = __int128;
 
-// The unit of the exact sums: 2^64 per the largest finite pair weight, rounded up to a power of two
-// (at least 1), so that every share fits and so do the sums of billions of them.
+// The unit of the exact sums: 2^64 per the largest finite pair weight, rounded up to a power of two,
+// so that every share fits and so do the sums of billions of them; weights far below 1 keep as many
+// digits as weights near 1 (only the largest power of two a double holds bounds the unit).
 double exactUnit(const RouteDestinations& destinations) {
-    double largest = 1.0;
+    double largest = destinations.weight ? 0.0 : 1.0;
     if (destinations.weight)
         for (std::size_t i = 0; i < destinations.count; ++i)
             for (std::size_t k = 0, n = destinations.originCount(i); k < n; ++k) {
                 const double w = std::fabs(destinations.weight(i, k));
                 if (std::isfinite(w)) largest = std::max(largest, w);
             }
+    if (largest == 0.0) return std::ldexp(1.0, 64);
     int exponent = 0;
     std::frexp(largest, &exponent);  // largest < 2^exponent
-    return std::ldexp(1.0, 64 - std::max(0, exponent));
+    return std::ldexp(1.0, std::min(64 - exponent, std::numeric_limits<double>::max_exponent - 1));
 }
 
 // What one run shares between its threads.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 
@@ -10,6 +11,7 @@
 
 #include "agent.h"
 #include "edge.h"
+#include "evaluation_range.h"
 #include "evaluation_slot.h"
 #include "measure_values.h"
 #include "model_fixtures.h"
@@ -246,4 +248,42 @@ TEST(CityAgents, ProgressMovesBeforeAnyAgentArrives) {
     }
     city.stopJob();
     EXPECT_GT(movedWhileAllWalk, 0.0) << "no progress before the first agent arrived";
+}
+
+// A run whose agents have all arrived is published whole (betweenness range and status, node order),
+// also when a stop comes after the last step: the stop is requested the moment the progress shows
+// every agent arrived, while the run writes its values.
+//
+//   0 - 1 - 2 - ... - 39999   (agents from 0 to 2)
+TEST(CityAgents, ARunThatEndedIsPublishedWholeUnderALateStop) {
+    SettingsFixture fx;
+    City city;
+    street(city, 40000);
+    const std::vector<Node*> nodes = city._cnetwork._nodes;
+    for (Node* n : nodes) n->_value = 0.5;
+    city._agent_count = 3;
+    city._agent_interval_ms = 1;
+    city._eval_2edgenodes = true;  // the street's nodes count
+    city._root_node = nodes[0];
+    city._target_node = nodes[2];
+    city._status_text = "before";
+    city.requestJob(mode_agents);
+    // Wait (generously) for every agent to arrive, then ask for a stop at once.
+    QElapsedTimer waited;
+    waited.start();
+    while (city._progress.value() < 100.0 && city.isRunning() && waited.elapsed() < 60000) {
+    }
+    city._progress.requestStop();
+    ASSERT_TRUE(city.wait(60000));
+    ASSERT_EQ(city._agents.size(), 3u);
+    for (const Agent* a : city._agents) EXPECT_TRUE(a->_arrived);
+    EXPECT_EQ(city._eval_mode, mode_betweenness);
+    EXPECT_TRUE(city._status_text.get().startsWith("Betweenness Centrality"))
+        << qPrintable(city._status_text.get());
+    EXPECT_EQ(nodes[1]->_pass_count, 3.0);
+    EXPECT_DOUBLE_EQ(NetworkTool::slotValue(nodes[1], eval_betweenness), 1.0);
+    EXPECT_EQ(nodes[1]->_value, 1.0);
+    EXPECT_EQ(nodes[5]->_value, 0.0);
+    EXPECT_EQ(city._peak, 1.0);
+    EXPECT_TRUE(std::is_sorted(city._sorted_nodes.begin(), city._sorted_nodes.end(), nodeValueLess));
 }

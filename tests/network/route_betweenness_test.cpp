@@ -354,6 +354,36 @@ TEST(RouteBetweenness, HugeAndNonFiniteElementWeights) {
     }
 }
 
+// Element weights far below 1 (and one of 0) keep their pass counts, relative to the largest weight,
+// as exactly as weights near 1 do, the same for any thread count.
+TEST(RouteBetweenness, TinyElementWeights) {
+    TestGraph g;
+    randomGraph(g, 9, 8, 4, true);
+    const std::vector<int> os{0, 4, 7}, ds{2, 5, 8, 3};
+    ElementLayer o = layerAt(g, os);
+    const ElementLayer d = layerAt(g, ds);
+    const double weights[] = {3.0e-22, 1.0e-25, 0.0};
+    std::vector<Pair> pairs;
+    for (std::size_t a = 0; a < os.size(); ++a) {
+        o.elements[a]._values = {weights[a]};
+        for (int t : ds) pairs.push_back({os[a], t, weights[a]});
+    }
+    const std::vector<double> expected = bruteForce(g, pairs, 2, 0.0, false);
+    ASSERT_GT(*std::max_element(expected.begin(), expected.end()), 0.0);
+    std::vector<double> one;
+    for (int threads : {1, 4}) {
+        Threads t(threads);
+        Holder h;
+        ASSERT_TRUE(
+            Betweenness_Centrality(2, 0.0, g.net, 0, &o, &d, &h.progress, h.routes, h.mutex, h.cache));
+        std::vector<double> got;
+        for (const Node* n : g.n) got.push_back(n->_pass_count);
+        for (std::size_t i = 0; i < g.n.size(); ++i) EXPECT_NEAR(got[i], expected[i], 1e-12 * 3.0e-22) << i;
+        if (one.empty()) one = got;
+        EXPECT_EQ(got, one);
+    }
+}
+
 // A long route-mode run: the progress moves while it runs, and a stop is served between pairs: the
 // run ends soon with false and leaves pass counts, slots and display values as they were.
 TEST(RouteBetweenness, ProgressMovesAndAStopIsServedBetweenPairs) {
