@@ -129,7 +129,7 @@ void evaluationRange(int mode, const cNetwork& network, bool eval2edgenodes, dou
         if (distanceMode) {
             if (isReached(n) && n->_distance > rawHighest) rawHighest = n->_distance;
         } else if (slot >= 0 && counted(n)) {
-            const double v = n->_evaluations[slot];
+            const double v = NetworkTool::slotValue(n, slot);
             if (v > max) max = v;
             const double raw = rawValue(mode, n);
             if (hasRawValue(mode, v, raw) && raw > rawHighest) rawHighest = raw;
@@ -138,7 +138,7 @@ void evaluationRange(int mode, const cNetwork& network, bool eval2edgenodes, dou
     if (slot >= 0) {
         for (const Node* n : network._nodes) {
             if (!counted(n)) continue;
-            const double v = n->_evaluations[slot];
+            const double v = NetworkTool::slotValue(n, slot);
             if (v < min) min = v;
             const double raw = rawValue(mode, n);
             if (hasRawValue(mode, v, raw) && raw < rawLowest) rawLowest = raw;
@@ -165,7 +165,7 @@ void evaluationRange(int mode, const cNetwork& network, bool eval2edgenodes, dou
     // A counted node without a closeness value is drawn as such.
     if (isClosenessMode(mode)) {
         for (Node* n : network._nodes)
-            if (counted(n) && std::isnan(n->_evaluations[slot])) n->_value = -1.0;
+            if (counted(n) && std::isnan(NetworkTool::slotValue(n, slot))) n->_value = -1.0;
     }
     std::printf("base: %g mmax: %g mmin: %g peak: %g\n", base, max, min, peak);
     if (base == 0.0) return;
@@ -175,7 +175,7 @@ void evaluationRange(int mode, const cNetwork& network, bool eval2edgenodes, dou
         if (distanceMode) {
             if (isReached(n)) n->_value = n->_distance / base;
         } else if (slot >= 0 && counted(n)) {
-            const double v = n->_evaluations[slot];
+            const double v = NetworkTool::slotValue(n, slot);
             if (!(isClosenessMode(mode) && std::isnan(v))) n->_value = (v - subtracted) / base;
         }
     }

@@ -538,8 +538,8 @@ bool Packet_City::build(NetworkFileContent& out, QString* error, Progress* progr
         // A list shorter than the layer count reads 0 beyond its end (Node::layerValue).
         node->_layer_values = p.layer_values;
         node->_texts = p.texts;
+        // As saved, however many: a slot beyond the end reads 0 (NetworkTool::slotValue).
         node->_evaluations = p.evaluations;
-        node->_evaluations.resize(kEvaluationSlotCount, 0.0);
     }
     auto lookup = [&](qint32 id) -> Node* {
         if (dense) return id < minId || id > maxId ? nullptr : table[std::size_t(id - minId)];
@@ -598,7 +598,6 @@ bool Packet_City::build(NetworkFileContent& out, QString* error, Progress* progr
 
     out.directed = _directed;
     out.flags = _flags;
-    out.flags.resize(kEvaluationSlotCount, false);
     out.layers = _layers;
     // Every element at the node nearest to it in 3-D (the first of equals), over the positions
     // gathered in one array.
