@@ -191,12 +191,21 @@ bool nodeValueLess(const Node* a, const Node* b) {
 }
 
 QString rangeStatusText(int mode, double lowest, double highest, double rawLowest, double rawHighest,
-                        int destinationCount, const QString& current) {
+                        int destinationCount, const QString& current, bool anyCounted) {
     auto g = [](double v) { return QString::number(v, 'g', 6); };
+    // Without a counted node the range runs from the largest double down to its negative: the text
+    // names the measure and says so instead.
+    auto noneCounted = [&](const char* format) {
+        QString title = QString(format).section(" %1", 0, 0);
+        if (title.contains("%5")) title = title.arg(destinationCount);
+        return title + ": no node counted";
+    };
     auto four = [&](const char* format, double scale) {
+        if (!anyCounted) return noneCounted(format);
         return QString(format).arg(g(lowest), g(highest), g(rawLowest / scale), g(rawHighest / scale));
     };
     auto five = [&](const char* format, double scale) {
+        if (!anyCounted) return noneCounted(format);
         return QString(format).arg(g(lowest), g(highest), g(rawLowest / scale), g(rawHighest / scale),
                                    QString::number(destinationCount));
     };
@@ -233,6 +242,7 @@ QString rangeStatusText(int mode, double lowest, double highest, double rawLowes
         case mode_minimax_to_go_destinations:
             return five("Mini Max(to go to %5 node(s)) %1 ~ %2 (%3 ~ %4 m)", 1.0);
         case mode_gravity:
+            if (!anyCounted) return noneCounted("gravity %1 ~ %2");
             return QString("gravity %1 ~ %2").arg(g(lowest), g(highest));
         default:
             return current;
