@@ -4,13 +4,13 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-#include <sys/resource.h>
 
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <random>
 
+#include "common/peak_memory.h"
 #include "edge.h"
 #include "network_file.h"
 #include "node.h"
@@ -475,17 +475,11 @@ TEST(NetworkFile, SaveReplacesTheTargetOnlyWhenComplete) {
     EXPECT_FALSE(p.read(dir.path(), &error));
 }
 
-long maxRssKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
 TEST(NetworkFile, EveryPrefixAndRandomFlipsAreRejectedOrLoadWithoutHarm) {
     Fixture fx;
     const QByteArray full = fx.packet().encode();
     const int oldEnd = full.size() - (4 + (4 + 2 * 8) + (4 + 1 * 8));
-    const long before = maxRssKb();
+    const PeakMemory memory;
     for (int n = 0; n < full.size(); ++n) {
         NetworkFileContent out;
         QString error;
@@ -515,7 +509,7 @@ TEST(NetworkFile, EveryPrefixAndRandomFlipsAreRejectedOrLoadWithoutHarm) {
         }
     }
     EXPECT_GT(loaded, 0);  // flips inside values load as other values
-    EXPECT_LT(maxRssKb() - before, 64 * 1024);
+    EXPECT_LT(memory.growthKb(), 64 * 1024);
 }
 
 TEST(NetworkFile, AStopRequestEndsTheBuild) {
