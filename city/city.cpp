@@ -256,11 +256,13 @@ void City::evaluationTail() {
             if (raw) _raw_bottom = rawLowest, _raw_peak = rawHighest;
         }
     }
-    const bool anyCounted = std::any_of(_cnetwork._nodes.begin(), _cnetwork._nodes.end(),
-                                        [this](const Node* n) { return NetworkTool::isCounted(n, _eval_2edgenodes); });
-    _status_text = rangeStatusText(_eval_mode, display ? lowest : _bottom, display ? highest : _peak,
-                                   raw ? rawLowest : _raw_bottom, raw ? rawHighest : _raw_peak,
-                                   static_cast<int>(_network_destinations.size()), _status_text.get(), anyCounted);
+    const bool anyCounted =
+        std::any_of(_cnetwork._nodes.begin(), _cnetwork._nodes.end(),
+                    [this](const Node* n) { return NetworkTool::isCounted(n, _eval_2edgenodes); });
+    _status_text =
+        rangeStatusText(_eval_mode, display ? lowest : _bottom, display ? highest : _peak,
+                        raw ? rawLowest : _raw_bottom, raw ? rawHighest : _raw_peak,
+                        static_cast<int>(_network_destinations.size()), _status_text.get(), anyCounted);
 
     std::vector<Node*> sorted = _sorted_nodes;
     std::sort(sorted.begin(), sorted.end(), nodeValueLess);

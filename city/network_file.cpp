@@ -156,7 +156,8 @@ public:
             if (length > 0x7FFFFFFFu || qint64(length) > end - p - 12) return fail("the grid picture ends early");
             const unsigned char* type = data + p + 4;
             if (first) {
-                if (std::memcmp(type, "IHDR", 4) != 0 || length < 13) return fail("the grid picture has no header");
+                if (std::memcmp(type, "IHDR", 4) != 0 || length < 13)
+                    return fail("the grid picture has no header");
                 w = qFromBigEndian<quint32>(data + p + 8);
                 h = qFromBigEndian<quint32>(data + p + 12);
                 bitDepth = data[p + 16];
@@ -170,7 +171,8 @@ public:
         }
         // Decoding costs what the header says, whatever the file holds: bounded by the PNG's size.
         QString why;
-        if (!NetworkFilePicture::costAccepted(NetworkFilePicture::decodedBytes(w, h, bitDepth), p - start, w, h, &why))
+        if (!NetworkFilePicture::costAccepted(NetworkFilePicture::decodedBytes(w, h, bitDepth), p - start, w,
+                                              h, &why))
             return fail(why);
         image = QImage::fromData(data + start, int(p - start), "PNG");
         if (image.isNull()) return fail("the grid picture cannot be decoded");

@@ -13,13 +13,14 @@ qint64 decodedBytes(quint32 width, quint32 height, int bitDepth) {
 
 bool costAccepted(qint64 decoded, qint64 pngBytes, quint32 width, quint32 height, QString* why) {
     if (decoded <= kPictureFreeBytes || decoded / kPictureBytesPerPngByte <= pngBytes) return true;
-    if (why)
-        *why = QString("the grid picture of %1 x %2 pixels would take %3 MiB, far more than its %4 KiB in the file "
-                       "can hold")
-                   .arg(width)
-                   .arg(height)
-                   .arg(decoded >> 20)
-                   .arg((pngBytes + 1023) / 1024);
+    if (!why) return false;
+    *why = QString(
+               "the grid picture of %1 x %2 pixels would take %3 MiB, far more than its %4 KiB "
+               "in the file can hold")
+               .arg(width)
+               .arg(height)
+               .arg(decoded >> 20)
+               .arg((pngBytes + 1023) / 1024);
     return false;
 }
 

@@ -10,8 +10,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QString>
 #include <QPlainTextEdit>
+#include <QString>
 #include <QThread>
 #include <QWidget>
 #include <functional>

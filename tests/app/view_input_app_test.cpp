@@ -343,7 +343,9 @@ TEST_F(ViewInputGlTest, AnIdleWindowPaintsOnlyWhenWhatItShowsChanges) {
     };
     // Waits until nothing moves by itself and ten ticks in a row paint nothing (what moved or faded
     // has settled).
-    auto settled = [&] { return waitFor([&] { return !v.scene->frameMoving() && paintsOverTicks(10) == 0; }); };
+    auto settled = [&] {
+        return waitFor([&] { return !v.scene->frameMoving() && paintsOverTicks(10) == 0; });
+    };
     ASSERT_FALSE(city->isRunning());
     ASSERT_TRUE(settled()) << "the toast fades, the picture settles";
     EXPECT_EQ(paintsOverTicks(20), 0) << "an idle window paints";

@@ -30,7 +30,8 @@ int freeDisplayNumber() {
 }
 
 TEST(XDisplayGlTest, AProgramStartedBeforeItsXServerWaitsForIt) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty()) GTEST_SKIP() << "no Xvfb";
     const int number = freeDisplayNumber();

@@ -293,9 +293,11 @@ TEST_F(CityNetworkFile, FlagsAndEvaluationListsOfAnyLengthLoadAsSaved) {
         ASSERT_TRUE(runJob(city, mode_betweenness));
         EXPECT_TRUE(city._isEvaluated[evaluated_betweenness]);
         EXPECT_GE(city._isEvaluated.size(), 12u);
-        for (const Node* n : city._cnetwork._nodes) EXPECT_GT(n->_evaluations.size(), std::size_t(eval_betweenness));
+        for (const Node* n : city._cnetwork._nodes)
+            EXPECT_GT(n->_evaluations.size(), std::size_t(eval_betweenness));
         EXPECT_GT(city._cnetwork._nodes[1]->_evaluations[eval_betweenness], 0.0);  // the hub carries paths
-        EXPECT_TRUE(city._status_text.get().startsWith("Betweenness Centrality")) << qPrintable(city._status_text.get());
+        EXPECT_TRUE(city._status_text.get().startsWith("Betweenness Centrality"))
+            << qPrintable(city._status_text.get());
 
         // What the City holds now is saved as it is.
         const QString again = wd.path(QString("again_%1.ntwk2").arg(c.flags.size()));

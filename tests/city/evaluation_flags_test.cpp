@@ -18,13 +18,15 @@ TEST(EvaluationFlags, MissingEntriesReadFalseAndSettingLengthensTheList) {
     const std::vector<bool> twelve(12, false);
     std::vector<bool> sixSet = twelve;
     sixSet[6] = true;
+    std::vector<bool> firstAndSixSet = sixSet;
+    firstAndSixSet[0] = true;
     std::vector<bool> thirteen(13, false);
     thirteen[12] = true;
     std::vector<bool> fifteen(15, false);
     fifteen[14] = true;
     const Case cases[] = {
         {"set within five", {false, false, false, false, false}, 2, true, {false, false, true, false, false}},
-        {"set past five", {true, false, false, false, false}, 6, true, [&] { auto v = sixSet; v[0] = true; return v; }()},
+        {"set past five", {true, false, false, false, false}, 6, true, firstAndSixSet},
         {"clear past five", {true, false, false, false, false}, 6, false, {true, false, false, false, false}},
         {"set in an empty list", {}, 6, true, sixSet},
         {"set the thirteenth", twelve, 12, true, thirteen},

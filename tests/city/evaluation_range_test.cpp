@@ -445,7 +445,8 @@ TEST(EvaluationRange, NoCountedNodeIsSaidAtTheEndOfTheJob) {
     };
     const Case cases[] = {
         {"ring, degree", true, false, mode_degree, "Degree Centrality: no node counted"},
-        {"ring, mini-sum", true, false, mode_minisum_to_come, "Closeness Centrality(to come): no node counted"},
+        {"ring, mini-sum", true, false, mode_minisum_to_come,
+         "Closeness Centrality(to come): no node counted"},
         {"ring, betweenness", true, false, mode_betweenness, "Betweenness Centrality: no node counted"},
         {"empty, PageRank", false, false, mode_pagerank, "Page Rank: no node counted"},
         {"empty, mini-max", false, false, mode_minimax_to_go, "Mini Max(to go): no node counted"},
@@ -456,7 +457,8 @@ TEST(EvaluationRange, NoCountedNodeIsSaidAtTheEndOfTheJob) {
         City city;
         if (c.ring) {
             cNetwork& net = city._cnetwork;
-            for (int i = 0; i < 4; ++i) net._nodes.push_back(new Node(i, {double(i % 2) * 10, 0, double(i / 2) * 10}, 0));
+            for (int i = 0; i < 4; ++i)
+                net._nodes.push_back(new Node(i, {double(i % 2) * 10, 0, double(i / 2) * 10}, 0));
             for (auto [a, b] : {std::pair{0, 1}, {1, 3}, {3, 2}, {2, 0}})
                 net.addEdge(net._nodes[std::size_t(a)], net._nodes[std::size_t(b)], false, 0, 0, 0);
             for (Node* n : net._nodes) {

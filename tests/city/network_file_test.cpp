@@ -250,9 +250,9 @@ TEST(NetworkFile, WithoutAGridAnEmptyNetworkAndUnevenListsLoad) {
             EXPECT_EQ(c.network._nodes[i]->_evaluations, uneven.net._nodes[i]->_evaluations) << "node " << i;
         // Saved and loaded again, the lists keep their lengths.
         NetworkFileContent d;
-        ASSERT_TRUE(buildBytes(Packet_City(c.network, c.directed, c.layers, c.flags, &c.picture, c.box, c.unit)
-                                   .encode(),
-                               d, &error));
+        ASSERT_TRUE(buildBytes(
+            Packet_City(c.network, c.directed, c.layers, c.flags, &c.picture, c.box, c.unit).encode(), d,
+            &error));
         EXPECT_EQ(d.flags, uneven.flags);
         for (std::size_t i = 0; i < uneven.net._nodes.size(); ++i)
             EXPECT_EQ(d.network._nodes[i]->_evaluations, uneven.net._nodes[i]->_evaluations) << "node " << i;
