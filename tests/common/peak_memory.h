@@ -7,10 +7,15 @@
 #include <sys/resource.h>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-
 #include <atomic>
 #include <cstddef>
+
+// The sanitizer's allocator interface (GCC ships no header for it).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                              void (*free_hook)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
 #endif
 
 class PeakMemory {
@@ -51,7 +56,7 @@ private:
         }
     }
     static void onFree(const volatile void* p) {
-        live().fetch_sub((long long)__sanitizer_get_allocated_size(const_cast<const void*>(p)));
+        live().fetch_sub((long long)__sanitizer_get_allocated_size(p));
     }
     long long _start = 0;
 #else
