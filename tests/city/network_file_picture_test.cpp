@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include "city.h"
+#include "model_fixtures.h"
 #include "network_file.h"
 #include "network_file_picture.h"
 #include "node.h"
@@ -107,6 +109,41 @@ TEST(NetworkFilePicture, AFileOfAMegabyteCannotAskForAGigabytePicture) {
     EXPECT_TRUE(error.contains("far more than")) << qPrintable(error);
     EXPECT_TRUE(packet._pictures.isEmpty());
     EXPECT_TRUE(packet._network.nodes.empty());
+}
+
+// The same crafted file dropped on a City that shows a network: the usual message, and the network
+// stays as it was.
+TEST(NetworkFilePicture, TheCityKeepsItsNetworkAndSaysTheCraftedFileWasNotLoaded) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage small(3, 2, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    const QByteArray good = fileWithPicture(small);
+    QByteArray crafted = good;
+    const int start = crafted.indexOf(QByteArray("\x89PNG", 4));
+    const int end = crafted.indexOf(QByteArray("IEND", 4)) + 8;
+    crafted.replace(start, end - start, claimingPng());
+    const QString goodPath = dir.filePath("good.ntwk2"), craftedPath = dir.filePath("crafted.ntwk2");
+    for (const auto& [path, bytes] : {std::pair{goodPath, good}, {craftedPath, crafted}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+
+    City city;
+    ASSERT_TRUE(loadAndWait(city, goodPath));
+    ASSERT_EQ(city._cnetwork._nodes.size(), 2u);
+    ASSERT_NE(city._grid, nullptr);
+    const Node* first = city._cnetwork._nodes.front();
+    const Grid* grid = city._grid;
+
+    city.reload(craftedPath);
+    EXPECT_TRUE(city._status_text.get().contains("crafted.ntwk2 was not loaded"))
+        << qPrintable(city._status_text.get());
+    EXPECT_TRUE(city._status_text.get().contains("16384 x 16384")) << qPrintable(city._status_text.get());
+    ASSERT_EQ(city._cnetwork._nodes.size(), 2u);
+    EXPECT_EQ(city._cnetwork._nodes.front(), first);
+    EXPECT_EQ(city._grid, grid);
 }
 
 TEST(NetworkFilePicture, EveryPictureTheProgramSavesLoadsAgain) {
