@@ -33,5 +33,6 @@ inline bool reachXDisplay(int attempts = 12) {
         QThread::msleep(pause);
         pause = std::min<unsigned long>(pause * 2, 3000);
     }
+    std::fprintf(stderr, "X display %s could not be reached\n", name);
     return false;
 }
