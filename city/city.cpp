@@ -17,6 +17,7 @@
 #include "evaluation_range.h"
 #include "grid.h"
 #include "groups.h"
+#include "measure_values.h"
 #include "message_sink.h"
 #include "network_export.h"
 #include "network_file.h"
@@ -276,6 +277,9 @@ void City::evaluationTail(bool reshown) {
             if (raw && rawKnown) _raw_bottom = rawLowest, _raw_peak = rawHighest;
         }
     }
+    const bool anyCounted =
+        std::any_of(_cnetwork._nodes.begin(), _cnetwork._nodes.end(),
+                    [this](const Node* n) { return NetworkTool::isCounted(n, _eval_2edgenodes); });
     const double unknown = std::numeric_limits<double>::quiet_NaN();
     _status_text = rangeStatusText(_eval_mode, display ? lowest : _bottom, display ? highest : _peak,
                                    !rawKnown ? unknown
@@ -284,7 +288,8 @@ void City::evaluationTail(bool reshown) {
                                    !rawKnown ? unknown
                                    : raw     ? rawHighest
                                              : _raw_peak,
-                                   static_cast<int>(_network_destinations.size()), _status_text.get());
+                                   static_cast<int>(_network_destinations.size()), _status_text.get(),
+                                   anyCounted);
     if (!_job_note.isEmpty()) _status_text = _status_text.get() + "\n" + _job_note;
 
     std::vector<Node*> sorted = _sorted_nodes;

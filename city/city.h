@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "element.h"
 #include "mission.h"
 #include "eval_mode.h"
+#include "evaluation_flags.h"
 #include "measure_raw_ranges.h"
 #include "network.h"
 #include "path_cache.h"
@@ -51,8 +53,9 @@ struct LoadedNetwork {
     bool directed = true;
     bool valid = false;         // all connected
     int maxPagerankSteps = 1000;
-    // The evaluation flags of a network file; empty for a model, whose flags all start false.
-    std::vector<bool> flags;
+    // The evaluation flags of a network file, as many as it saved; none for a model, whose flags all
+    // start false.
+    std::optional<std::vector<bool>> flags;
 };
 
 // The model of the whole program and its one worker thread. The user interface writes the public
@@ -211,7 +214,7 @@ public:
     int _eval_mode = mode_none;
     int _pagerank_step = 0;
     int _max_pagerank_steps = 0;
-    std::vector<bool> _isEvaluated;
+    EvaluationFlags _isEvaluated;
     bool _spheres_evaluated = false;
     int _gravity_index = 0;
     bool _eval_2edgenodes = false;

@@ -442,10 +442,7 @@ void City::swapInLoadedNetwork(LoadedNetwork& loaded) {
         _geographic = loaded.geographic;
         _sorted_nodes = _cnetwork._nodes;
         resetEvaluationFlags();
-        if (!loaded.flags.empty()) {
-            _isEvaluated = loaded.flags;
-            _isEvaluated.resize(kEvaluatedFlagCount, false);
-        }
+        if (loaded.flags) _isEvaluated = *loaded.flags;
         _root_node = nullptr;
         _max_pagerank_steps = loaded.maxPagerankSteps;
         _eval_mode = mode_degree;

@@ -139,7 +139,7 @@ void evaluationRange(int mode, const cNetwork& network, bool eval2edgenodes, dou
         if (distanceMode) {
             if (isReached(n) && n->_distance > rawHighest) rawHighest = n->_distance;
         } else if (slot >= 0 && counted(i)) {
-            const double v = n->_evaluations[slot];
+            const double v = NetworkTool::slotValue(n, slot);
             slotValues[i] = v;
             if (v > max) max = v;
             if (v < min) min = v;
@@ -198,7 +198,7 @@ bool nodeValueLess(const Node* a, const Node* b) {
 }
 
 QString rangeStatusText(int mode, double lowest, double highest, double rawLowest, double rawHighest,
-                        int destinationCount, const QString& current) {
+                        int destinationCount, const QString& current, bool anyCounted) {
     auto g = [](double v) { return QString::number(v, 'g', 6); };
     // An unknown raw range (NaN) leaves out the bracket that shows it.
     const bool rawKnown = !std::isnan(rawLowest) && !std::isnan(rawHighest);
@@ -206,11 +206,20 @@ QString rangeStatusText(int mode, double lowest, double highest, double rawLowes
         QString f(format);
         return f.left(f.indexOf(QLatin1String(" (%3")));
     };
+    // Without a counted node the range runs from the largest double down to its negative: the text
+    // names the measure and says so instead.
+    auto noneCounted = [&](const char* format) {
+        QString title = QString(format).section(" %1", 0, 0);
+        if (title.contains("%5")) title = title.arg(destinationCount);
+        return title + ": no node counted";
+    };
     auto four = [&](const char* format, double scale) {
+        if (!anyCounted) return noneCounted(format);
         if (!rawKnown) return withoutRaw(format).arg(g(lowest), g(highest));
         return QString(format).arg(g(lowest), g(highest), g(rawLowest / scale), g(rawHighest / scale));
     };
     auto five = [&](const char* format, double scale) {
+        if (!anyCounted) return noneCounted(format);
         if (!rawKnown)
             return withoutRaw(format).arg(g(lowest), g(highest), QString::number(destinationCount));
         return QString(format).arg(g(lowest), g(highest), g(rawLowest / scale), g(rawHighest / scale),
@@ -249,6 +258,7 @@ QString rangeStatusText(int mode, double lowest, double highest, double rawLowes
         case mode_minimax_to_go_destinations:
             return five("Mini Max(to go to %5 node(s)) %1 ~ %2 (%3 ~ %4 m)", 1.0);
         case mode_gravity:
+            if (!anyCounted) return noneCounted("gravity %1 ~ %2");
             return QString("gravity %1 ~ %2").arg(g(lowest), g(highest));
         default:
             return current;

@@ -33,9 +33,10 @@ void evaluationRange(int mode, const cNetwork& network, bool eval2edgenodes, dou
 bool nodeValueLess(const Node* a, const Node* b);
 
 // The status text of a finished job of the given mode, or `current` for a mode that has none. A raw
-// range that is not known (NaN) is left out of the text.
+// range that is not known (NaN) is left out of the text. Without anyCounted (no node was counted) the
+// text names the measure and says that no node was counted.
 QString rangeStatusText(int mode, double lowest, double highest, double rawLowest, double rawHighest,
-                        int destinationCount, const QString& current);
+                        int destinationCount, const QString& current, bool anyCounted = true);
 
 // Street length of each sphere: every picked node P gets as _weight the length of the edges whose
 // two ends have P's _value, plus half the length of the edges with exactly one such end.

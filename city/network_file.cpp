@@ -15,6 +15,7 @@
 #include "evaluation_slot.h"
 #include "grid.h"
 #include "model_conventions.h"
+#include "network_file_picture.h"
 #include "progress.h"
 #include "segment.h"
 
@@ -147,15 +148,19 @@ public:
             return fail("the grid picture is no PNG image");
         qint64 p = start + 8;
         bool first = true, done = false;
+        quint32 w = 0, h = 0;
+        int bitDepth = 8;
         while (!done) {
             if (end - p < 12) return fail("the grid picture ends early");
             const quint32 length = qFromBigEndian<quint32>(data + p);
             if (length > 0x7FFFFFFFu || qint64(length) > end - p - 12) return fail("the grid picture ends early");
             const unsigned char* type = data + p + 4;
             if (first) {
-                if (std::memcmp(type, "IHDR", 4) != 0 || length < 8) return fail("the grid picture has no header");
-                const quint32 w = qFromBigEndian<quint32>(data + p + 8);
-                const quint32 h = qFromBigEndian<quint32>(data + p + 12);
+                if (std::memcmp(type, "IHDR", 4) != 0 || length < 13)
+                    return fail("the grid picture has no header");
+                w = qFromBigEndian<quint32>(data + p + 8);
+                h = qFromBigEndian<quint32>(data + p + 12);
+                bitDepth = data[p + 16];
                 if (w == 0 || h == 0 || w > quint32(ModelConventions::kMaxPictureSide) ||
                     h > quint32(ModelConventions::kMaxPictureSide))
                     return fail(QString("the grid picture's size %1 x %2 is not accepted").arg(w).arg(h));
@@ -164,6 +169,11 @@ public:
             done = std::memcmp(type, "IEND", 4) == 0;
             p += 12 + qint64(length);
         }
+        // Decoding costs what the header says, whatever the file holds: bounded by the PNG's size.
+        QString why;
+        if (!NetworkFilePicture::costAccepted(NetworkFilePicture::decodedBytes(w, h, bitDepth), p - start, w,
+                                              h, &why))
+            return fail(why);
         image = QImage::fromData(data + start, int(p - start), "PNG");
         if (image.isNull()) return fail("the grid picture cannot be decoded");
         if (!dev->seek(p)) return fail("the grid picture ends early");
@@ -282,7 +292,12 @@ void Packet_City::write(QDataStream& out) const {
     out << qint32(_flags.size());
     for (bool f : _flags) out << f;
     out << qint32(_pictures.size());
-    for (const QImage& image : _pictures) out << image;
+    for (const QImage& image : _pictures) {
+        // As Qt streams a picture (a flag, then the PNG), within the bound the reader sets.
+        const QByteArray png = image.isNull() ? QByteArray() : NetworkFilePicture::encode(image);
+        out << qint32(png.isEmpty() ? 0 : 1);
+        if (!png.isEmpty()) out.writeRawData(png.constData(), png.size());
+    }
     writePoint(out, _box_min);
     writePoint(out, _box_max);
     out << _unit;
@@ -538,8 +553,8 @@ bool Packet_City::build(NetworkFileContent& out, QString* error, Progress* progr
         // A list shorter than the layer count reads 0 beyond its end (Node::layerValue).
         node->_layer_values = p.layer_values;
         node->_texts = p.texts;
+        // As saved, however many: a slot beyond the end reads 0 (NetworkTool::slotValue).
         node->_evaluations = p.evaluations;
-        node->_evaluations.resize(kEvaluationSlotCount, 0.0);
     }
     auto lookup = [&](qint32 id) -> Node* {
         if (dense) return id < minId || id > maxId ? nullptr : table[std::size_t(id - minId)];
@@ -598,7 +613,6 @@ bool Packet_City::build(NetworkFileContent& out, QString* error, Progress* progr
 
     out.directed = _directed;
     out.flags = _flags;
-    out.flags.resize(kEvaluationSlotCount, false);
     out.layers = _layers;
     // Every element at the node nearest to it in 3-D (the first of equals), over the positions
     // gathered in one array.

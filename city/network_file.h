@@ -81,7 +81,7 @@ struct NetworkFileContent {
     cNetwork network;
     bool directed = true;
     QVector<ElementLayer> layers;  // every element attached to its nearest node of `network`
-    std::vector<bool> flags;       // always twelve
+    std::vector<bool> flags;       // as saved, however many
     bool hasGrid = false;          // the file holds a grid picture
     QImage picture;
     gmtl::AABoxd box;

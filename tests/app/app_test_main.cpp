@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app.h"
+#include "common/x_display.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     // Without an X display there is no OpenGL window to test; the tests then skip.
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    reachXDisplay();
 
     QTemporaryDir work;
     if (!work.isValid()) return 1;

@@ -62,7 +62,7 @@ TEST(AreaEndToEndGlTest, KMeansFromTheAreaTabClustersTheSanFranciscoModel) {
     ASSERT_TRUE(scene->dropUrls({QUrl::fromLocalFile(model)}));
     ASSERT_TRUE(waitForJob(scene, model, 300000));
     ASSERT_GT(city->_cnetwork._nodes.size(), 1000u);
-    QTest::qWait(300);  // a few frames project the nodes
+    ASSERT_TRUE(stillFrame(scene));  // the nodes on the screen
 
     // The "area" tab: "set nodes", then five clicks in the view.
     ControlPanel* panels = scene->_controlpanel;

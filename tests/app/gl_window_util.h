@@ -37,9 +37,9 @@ inline bool waitForIdle(const Scene* scene, int timeoutMs) {
     return false;
 }
 
-// One frame rendered into the back buffer and read back before it is swapped.
+// One frame of the still view rendered into the back buffer and read back before it is swapped.
 inline QImage grab(Scene* scene, GraphicsView* view) {
-    QTest::qWait(300);
+    EXPECT_TRUE(waitUntilStill(scene));
     OpenglDraw* gl = scene->_opengldraw;
     SwapSwitch::set(gl, false);
     view->viewport()->repaint();

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <limits>
 
@@ -94,17 +95,14 @@ bool haveDisplay() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-// Waits until the window's frames have been drawn at its current size.
+// Waits until the window is shown at its current size with the viewport covering it and the view
+// still, then draws one frame: the camera and the nodes' screen positions are those of that size.
 void settle(Window& w) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 3000) {
-        QTest::qWait(60);
-        if (w.view->viewportFollowsWindow() && w.scene->_camera.viewportW == w.view->viewport()->width() &&
-            w.scene->_camera.viewportH == w.view->viewport()->height())
-            break;
-    }
-    QTest::qWait(100);
+    EXPECT_TRUE(waitFor([&] {
+        const QWindow* handle = w.view->windowHandle();
+        return handle && handle->isExposed() && w.view->viewportFollowsWindow();
+    }));
+    EXPECT_TRUE(stillFrame(w.scene));
 }
 
 void expectViewportFollowsWindow(Window& w) {

@@ -562,10 +562,7 @@ TEST_F(PanelTest, MixWeightSlidersSetTheWeightOnlyWhileTheWorkerIsIdle) {
     EXPECT_DOUBLE_EQ(city->_cnetwork._evaluation_weights[3], 0.37);
     city->block = false;
     ASSERT_TRUE(city->wait(10000));
-    QElapsedTimer t;
-    t.start();
-    while (city->_cnetwork._evaluation_weights[3] != 0.55 && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(waitFor([&] { return city->_cnetwork._evaluation_weights[3] == 0.55; }));
     EXPECT_DOUBLE_EQ(city->_cnetwork._evaluation_weights[3], 0.55);
 
     // A network emptied by a clear has no weights; the slider gives it all of them again.

@@ -93,7 +93,7 @@ TEST(PathPanelEndToEndGlTest, ARootAndATargetClickedFromTheShortestPathTabShowDi
     ASSERT_TRUE(scene->dropUrls({QUrl::fromLocalFile(model)}));
     ASSERT_TRUE(waitForJob(scene, model, 300000));
     ASSERT_GT(city->_cnetwork._nodes.size(), 1000u);
-    QTest::qWait(300);                    // a few frames project the nodes
+    ASSERT_TRUE(stillFrame(scene));       // the nodes on the screen
     scene->_opengldraw->_label_mode = 1;  // no node labels over the picture
 
     ControlPanel* panels = scene->_controlpanel;

@@ -82,7 +82,7 @@ TEST(RoutingEndToEndGlTest, ADeliveryTripWithTwoSuppliersIsPlannedOnTheSanFranci
     ASSERT_TRUE(scene->dropUrls({QUrl::fromLocalFile(model)}));
     ASSERT_TRUE(waitForJob(scene, model, 300000));
     ASSERT_GT(city->_cnetwork._nodes.size(), 1000u);
-    QTest::qWait(300);  // a few frames project the nodes
+    ASSERT_TRUE(stillFrame(scene));  // the nodes on the screen
 
     ControlPanel* panels = scene->_controlpanel;
     RoutingPanel* routing = panels->_routingpanel;

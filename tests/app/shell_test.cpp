@@ -216,7 +216,7 @@ TEST_F(ShellTest, StartUpBuildsTheWindowsAndTheEightTabsInOrder) {
     EXPECT_EQ(countMessages(MessageLevel::Warning), 0);
     EXPECT_EQ(countMessages(MessageLevel::Critical), 0);
 
-    QTest::qWait(200);
+    EXPECT_TRUE(waitUntilStill(s.scene));
     const QImage frame = grabFrame(s);
     frame.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/shell_empty_view.png"));
     EXPECT_EQ(frame.size(), s.view->viewport()->size());
@@ -252,8 +252,8 @@ void expectModelShown(Shell& s, const QString& path, const QString& screenshot, 
     EXPECT_EQ(layers->_cbbox_1->count(), city->_generatrixpoints.size() + 1);
     EXPECT_EQ(layers->_cbbox_0->itemText(0), QString());
 
-    // A few frames, then the picture: the network fills much of the window.
-    QTest::qWait(300);
+    // The still picture: the network fills much of the window.
+    EXPECT_TRUE(waitUntilStill(s.scene));
     const QImage frame = grabFrame(s);
     frame.save(screenshot);
     const Probe p = probe(frame);
@@ -296,7 +296,7 @@ TEST_F(ShellTest, TheDataBoardListsTheDegreesOfSanFrancisco) {
     EXPECT_TRUE(board.contains(QStringLiteral("\n%1,%2\n").arg(first->_id).arg(first->degree())));
 
     s.scene->_databoard->show();
-    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(s.scene->_databoard));
     s.scene->_databoard->grab().save(QStringLiteral(ORLAQUIN_BINARY_DIR "/shell_sf_databoard.png"));
     s.scene->_databoard->hide();
 }

@@ -60,7 +60,7 @@ TEST(SpheresEndToEndGlTest, SpheresAndMstFromTheAreaTabOnTheSanFranciscoModel) {
     ASSERT_TRUE(scene->dropUrls({QUrl::fromLocalFile(model)}));
     ASSERT_TRUE(waitForJob(scene, model, 300000));
     ASSERT_GT(city->_cnetwork._nodes.size(), 1000u);
-    QTest::qWait(300);  // a few frames project the nodes
+    ASSERT_TRUE(stillFrame(scene));  // the nodes on the screen
 
     // "set nodes", three clicks in the view, then "sphere(to go)".
     ControlPanel* panels = scene->_controlpanel;

@@ -65,7 +65,7 @@ View& view() {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(made.view));
         made.scene->dropUrls({QUrl::fromLocalFile(sampleModel())});
         EXPECT_TRUE(waitForJob(made.scene, sampleModel(), 120000));
-        QTest::qWait(200);  // a few frames project the nodes
+        EXPECT_TRUE(stillFrame(made.scene));  // the nodes on the screen
         return made;
     }();
     // Shown again when another test closed every window.
@@ -76,8 +76,9 @@ View& view() {
     return v;
 }
 
-void frames(int ms = 120) {
-    QTest::qWait(ms);
+// One frame of the still view: the screen positions of nodes and edges are current.
+void frames() {
+    EXPECT_TRUE(stillFrame(sharedView().scene));
 }
 
 void moveTo(View& v, QPointF p, Qt::MouseButtons buttons = Qt::NoButton,
@@ -141,6 +142,7 @@ protected:
         ASSERT_GT(app()._city->_cnetwork._nodes.size(), 10u);
         v.scene->_sel_mode = sel_mode_none;
         v.scene->_toast_alpha = 0;
+        frames();
     }
 };
 
@@ -350,66 +352,69 @@ struct PaintCounter : QObject {
 };
 
 // An idle window paints nothing; a change of what it shows (the camera, a drawing switch written by
-// a panel, a value of the City) or input paints again.
+// a panel, a value of the City) or input paints again. The test counts the repaint timer's ticks
+// and the frames, never time: on a loaded machine ticks and frames come late, not wrong.
 TEST_F(ViewInputGlTest, AnIdleWindowPaintsOnlyWhenWhatItShowsChanges) {
     View& v = view();
     City* city = app()._city;
     QWidget* vp = v.view->viewport();
     PaintCounter counter;
     vp->installEventFilter(&counter);
-    auto paintsWithin = [&](int ms) {
+    // Each tick of the repaint timer decides whether a frame is painted.
+    int ticks = 0;
+    const QMetaObject::Connection tickCounter =
+        QObject::connect(v.scene->_repaint_timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    // The frames painted over the next n ticks.
+    auto paintsOverTicks = [&](int n) {
         const int before = counter.paints;
-        QTest::qWait(ms);
+        const int until = ticks + n;
+        EXPECT_TRUE(waitFor([&] { return ticks >= until; })) << "the repaint timer stopped";
         return counter.paints - before;
     };
-    // On a loaded machine a frame may come late: wait up to 5 s for one.
-    auto paintsSoon = [&] {
+    // Waits for the next frame.
+    auto painted = [&] {
         const int before = counter.paints;
-        QElapsedTimer clock;
-        clock.start();
-        while (counter.paints == before && clock.elapsed() < 5000) QTest::qWait(20);
-        return counter.paints - before;
+        return waitFor([&] { return counter.paints > before; });
     };
-    // Waits until a whole 300 ms pass without a frame (what moved or faded has settled).
+    // Waits until nothing moves by itself and ten ticks in a row paint nothing (what moved or faded
+    // has settled).
     auto settled = [&] {
-        for (int i = 0; i < 40; ++i)
-            if (paintsWithin(300) == 0) return true;
-        return false;
+        return waitFor([&] { return !v.scene->frameMoving() && paintsOverTicks(10) == 0; });
     };
     ASSERT_FALSE(city->isRunning());
     ASSERT_TRUE(settled()) << "the toast fades, the picture settles";
-    EXPECT_EQ(paintsWithin(500), 0) << "an idle window paints";
+    EXPECT_EQ(paintsOverTicks(20), 0) << "an idle window paints";
 
     v.scene->_camera.orthoZoom *= 0.9;
-    EXPECT_GE(paintsSoon(), 1) << "the camera moved";
+    EXPECT_TRUE(painted()) << "the camera moved";
     EXPECT_TRUE(settled());
 
     v.scene->_opengldraw->_show_edges = !v.scene->_opengldraw->_show_edges;
-    EXPECT_GE(paintsSoon(), 1) << "a drawing switch changed";
+    EXPECT_TRUE(painted()) << "a drawing switch changed";
     v.scene->_opengldraw->_show_edges = !v.scene->_opengldraw->_show_edges;
-    EXPECT_GE(paintsSoon(), 1);
+    EXPECT_TRUE(painted());
 
     {
         QMutexLocker lock(&city->_mutex);
         city->_cnetwork._nodes.front()->_value = 1.0 - city->_cnetwork._nodes.front()->_value;
         city->touchDrawing();
     }
-    EXPECT_GE(paintsSoon(), 1) << "a value of the City changed";
+    EXPECT_TRUE(painted()) << "a value of the City changed";
 
     // A fading message paints every tick until it has gone: 26 frames fade it (alpha 255 down to 5),
     // one more shows the view without it; then nothing.
     const int beforeToast = counter.paints;
     v.scene->showToast(QStringLiteral("fading"));
-    for (int i = 0; i < 50 && v.scene->_toast_alpha > 0.0; ++i) paintsWithin(100);
-    EXPECT_LE(v.scene->_toast_alpha, 0.0);
+    EXPECT_TRUE(waitFor([&] { return v.scene->_toast_alpha <= 0.0; })) << "the toast does not fade";
     EXPECT_TRUE(settled());
     EXPECT_GE(counter.paints - beforeToast, 27);
 
     key(v, Qt::Key_T);  // the data text: input, and a switch
-    EXPECT_GE(paintsSoon(), 1);
+    EXPECT_TRUE(painted());
     key(v, Qt::Key_T);
-    EXPECT_GE(paintsSoon(), 1);
+    EXPECT_TRUE(painted());
     EXPECT_TRUE(settled());
+    QObject::disconnect(tickCounter);
     vp->removeEventFilter(&counter);
     key(v, Qt::Key_D, Qt::ControlModifier);  // back to the fitted default camera
 }

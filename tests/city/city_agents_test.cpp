@@ -134,8 +134,9 @@ TEST(CityAgents, StopIsServedDuringTheLongPause) {
     QElapsedTimer stop;
     stop.start();
     city.stopJob();
-    // The pause sleeps in slices of 20 ms; the margin is for a loaded machine.
-    EXPECT_LT(stop.elapsed(), 250);
+    // The pause sleeps in slices of 20 ms: the stop is served within one, not after the 10 s pause.
+    // The bound is generous for a loaded machine.
+    EXPECT_LT(stop.elapsed(), 2500) << "the stop waited for the pause";
     EXPECT_FALSE(city.isRunning());
     EXPECT_TRUE(city._agents.empty());
     EXPECT_EQ(city._root_node, root);

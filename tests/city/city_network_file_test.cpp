@@ -237,6 +237,87 @@ TEST_F(CityNetworkFile, TheWorkingPositionIsSavedNotTheDrawnOne) {
     EXPECT_EQ(other._cnetwork._nodes.front()->_draw_pos, pos);
 }
 
+// A file whose evaluation flags and node evaluation lists are not twelve long, as another version
+// of the program may write them:
+//
+//   1 ---- 2 ---- 3        node 1 keeps 13 evaluations, node 2 five, node 3 none
+//          |
+//          4               4 keeps 12
+//
+// The City takes them as saved; a measure the short lists lack reads 0, and its job lengthens the
+// lists it writes to; what was not touched is saved back as it came.
+TEST_F(CityNetworkFile, FlagsAndEvaluationListsOfAnyLengthLoadAsSaved) {
+    WorkingDir wd;
+    struct Case {
+        std::vector<bool> flags;
+    };
+    const Case cases[] = {
+        {{true, false, false, false, true}},
+        {{true, false, false, false, false, false, false, false, false, false, false, false, true}},
+        {{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags.size());
+        cNetwork net;
+        Node* n1 = new Node(1, {0, 0, 0}, 0);
+        Node* n2 = new Node(2, {10, 0, 0}, 0);
+        Node* n3 = new Node(3, {20, 0, 0}, 0);
+        Node* n4 = new Node(4, {10, 0, 10}, 0);
+        net._nodes = {n1, n2, n3, n4};
+        net.addEdge(n1, n2, false, 0, 0, 0);
+        net.addEdge(n2, n3, false, 0, 0, 0);
+        net.addEdge(n2, n4, false, 0, 0, 0);
+        net._edge_types = {{0, 1.0}};
+        n1->_evaluations.assign(13, 1.0);
+        n2->_evaluations.assign(5, 3.0);
+        n3->_evaluations.clear();
+        n4->_evaluations.assign(12, 2.0);
+        const QString path = wd.path(QString("uneven_%1.ntwk2").arg(c.flags.size()));
+        QString error;
+        ASSERT_TRUE(Packet_City(net, true, {}, c.flags, nullptr, gmtl::AABoxd(), 0.0).save(path, &error))
+            << qPrintable(error);
+
+        City city;
+        ASSERT_TRUE(loadAndWait(city, path));
+        ASSERT_EQ(city._cnetwork._nodes.size(), 4u);
+        const bool degreeSaved = !c.flags.empty() && c.flags[0];
+        if (degreeSaved) {
+            // The saved degree values are current: the load's degree job shows them as they are.
+            EXPECT_EQ(static_cast<const std::vector<bool>&>(city._isEvaluated), c.flags);
+            EXPECT_EQ(city._cnetwork._nodes[0]->_evaluations.size(), 13u);
+            EXPECT_EQ(city._cnetwork._nodes[1]->_evaluations.size(), 5u);
+            EXPECT_TRUE(city._cnetwork._nodes[2]->_evaluations.empty());
+            EXPECT_EQ(city._status_text.get(), "Degree Centrality 0 ~ 3 (1 ~ 3)");
+        } else {
+            // Degree is evaluated on the load: its flag and slot are written, the rest kept.
+            EXPECT_TRUE(city._isEvaluated[evaluated_degree]);
+            EXPECT_EQ(city._isEvaluated.size(), 12u);
+            EXPECT_EQ(city._cnetwork._nodes[0]->_evaluations.size(), 13u);
+            EXPECT_EQ(city._cnetwork._nodes[1]->_evaluations.size(), 12u);
+        }
+        // Flags past the saved ones read false, and betweenness, which no short list holds, runs.
+        EXPECT_FALSE(city._isEvaluated[evaluated_betweenness]);
+        EXPECT_FALSE(city._isEvaluated[11]);
+        ASSERT_TRUE(runJob(city, mode_betweenness));
+        EXPECT_TRUE(city._isEvaluated[evaluated_betweenness]);
+        EXPECT_GE(city._isEvaluated.size(), 12u);
+        for (const Node* n : city._cnetwork._nodes)
+            EXPECT_GT(n->_evaluations.size(), std::size_t(eval_betweenness));
+        EXPECT_GT(city._cnetwork._nodes[1]->_evaluations[eval_betweenness], 0.0);  // the hub carries paths
+        EXPECT_TRUE(city._status_text.get().startsWith("Betweenness Centrality"))
+            << qPrintable(city._status_text.get());
+
+        // What the City holds now is saved as it is.
+        const QString again = wd.path(QString("again_%1.ntwk2").arg(c.flags.size()));
+        city.saveNetwork(again);
+        Packet_City saved;
+        ASSERT_TRUE(saved.read(again, &error)) << qPrintable(error);
+        EXPECT_EQ(saved._flags, static_cast<const std::vector<bool>&>(city._isEvaluated));
+        ASSERT_EQ(saved._network.nodes.size(), 4u);
+        EXPECT_EQ(saved._network.nodes[0].evaluations.size(), 13u);
+    }
+}
+
 // Closeness on the real model, saved and loaded: the values come back, and asking for the same
 // measure shows them again (the same display values, so the same picture) without evaluating anew.
 TEST_F(CityNetworkFile, SfClosenessSurvivesASaveAndALoad) {

@@ -409,6 +409,82 @@ TEST_P(StatusText, LeavesOutAnUnknownRawRange) {
     EXPECT_EQ(rangeStatusText(GetParam().mode, 0.1, 0.9, NaN, NaN, 2, "before"), expected);
 }
 
+// Without a counted node every measure's text says so instead of showing an empty range; the modes
+// without a range keep the text they had.
+TEST(StatusTextFormat, NoNodeCountedIsSaidForEveryMeasure) {
+    const StatusCase cases[] = {
+        {mode_betweenness, "Betweenness Centrality: no node counted"},
+        {mode_betweenness_single_path, "Betweenness Centrality: no node counted"},
+        {mode_betweenness_to_destination, "Betweenness Centrality: no node counted"},
+        {mode_betweenness_to_destination_single, "Betweenness Centrality: no node counted"},
+        {mode_degree, "Degree Centrality: no node counted"},
+        {mode_pagerank, "Page Rank: no node counted"},
+        {mode_minisum_to_come, "Closeness Centrality(to come): no node counted"},
+        {mode_minisum_to_go, "Closeness Centrality(to go): no node counted"},
+        {mode_minimax_to_come, "Mini Max(to come): no node counted"},
+        {mode_minimax_to_go, "Mini Max(to go): no node counted"},
+        {mode_minisum_from_o, "Closeness Centrality(to come from 2 node(s) ): no node counted"},
+        {mode_minisum_to_d, "Closeness Centrality(to go to 2 node(s) ): no node counted"},
+        {mode_minimax_to_come_origins, "Mini Max(to come from 2 node(s)): no node counted"},
+        {mode_minimax_to_go_destinations, "Mini Max(to go to 2 node(s)): no node counted"},
+        {mode_gravity, "gravity: no node counted"},
+        {mode_sphere_to_come, "spheres to come"},
+        {mode_cost, "before"},
+        {mode_none, "before"},
+    };
+    for (const StatusCase& c : cases)
+        EXPECT_EQ(rangeStatusText(c.mode, DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX, 2, "before", false), c.text)
+            << "mode " << c.mode;
+}
+
+// The job's end on networks where no node is counted: every node has two edges (a ring), or there is
+// no node at all. Counting the pass-through nodes gives the ring a range again.
+//
+//   A ---- B
+//   |      |
+//   D ---- C
+//
+TEST(EvaluationRange, NoCountedNodeIsSaidAtTheEndOfTheJob) {
+    struct Case {
+        const char* what;
+        bool ring, all;
+        int mode;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"ring, degree", true, false, mode_degree, "Degree Centrality: no node counted"},
+        {"ring, mini-sum", true, false, mode_minisum_to_come,
+         "Closeness Centrality(to come): no node counted"},
+        {"ring, betweenness", true, false, mode_betweenness, "Betweenness Centrality: no node counted"},
+        {"empty, PageRank", false, false, mode_pagerank, "Page Rank: no node counted"},
+        {"empty, mini-max", false, false, mode_minimax_to_go, "Mini Max(to go): no node counted"},
+        {"ring with its pass-through nodes", true, true, mode_degree, "Degree Centrality 0.2 ~ 0.2 (2 ~ 2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        City city;
+        if (c.ring) {
+            cNetwork& net = city._cnetwork;
+            for (int i = 0; i < 4; ++i)
+                net._nodes.push_back(new Node(i, {double(i % 2) * 10, 0, double(i / 2) * 10}, 0));
+            for (auto [a, b] : {std::pair{0, 1}, {1, 3}, {3, 2}, {2, 0}})
+                net.addEdge(net._nodes[std::size_t(a)], net._nodes[std::size_t(b)], false, 0, 0, 0);
+            for (Node* n : net._nodes) {
+                n->_evaluations[eval_degree] = 0.2;
+                n->_evaluations[eval_minisum_to_come] = 0.5;
+                n->_evaluations[eval_betweenness] = 1.0;
+                n->_value = 0.5;
+            }
+            city._sorted_nodes = net._nodes;
+        }
+        city._eval_2edgenodes = c.all;
+        city._eval_mode = c.mode;
+        city.evaluationTail();
+        EXPECT_EQ(city._status_text.get(), c.text);
+        for (const Node* n : city._cnetwork._nodes) EXPECT_EQ(n->_value, 0.5);  // nothing to place
+    }
+}
+
 TEST(StatusTextFormat, SixSignificantDigits) {
     EXPECT_EQ(rangeStatusText(mode_pagerank, 1.0 / 3.0, 1234567.0, 0.000012345678, 1e-7, 0, ""),
               "Page Rank 0.333333 ~ 1.23457e+06 (1.23457e-05 ~ 1e-07)");

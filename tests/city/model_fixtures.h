@@ -47,14 +47,22 @@ private:
     bool _ok = false;
 };
 
+// How long the helpers below wait for a job. Under AddressSanitizer every measure runs several times
+// slower: the clustering of a real model takes minutes there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr unsigned long kJobWaitMs = 1200000;
+#else
+constexpr unsigned long kJobWaitMs = 120000;
+#endif
+
 // Runs one job of the City and waits for its end.
 inline bool runJob(City& city, int mode) {
     city._eval_mode = mode;
     city.start();
-    return city.wait(120000);
+    return city.wait(kJobWaitMs);
 }
 
 inline bool loadAndWait(City& city, const QString& path) {
     city.reloadAndEvaluate(path);
-    return city.wait(120000);
+    return city.wait(kJobWaitMs);
 }

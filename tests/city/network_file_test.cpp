@@ -4,13 +4,13 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-#include <sys/resource.h>
 
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <random>
 
+#include "common/peak_memory.h"
 #include "edge.h"
 #include "network_file.h"
 #include "node.h"
@@ -222,14 +222,41 @@ TEST(NetworkFile, WithoutAGridAnEmptyNetworkAndUnevenListsLoad) {
     EXPECT_TRUE(c.network._edges.empty());
     EXPECT_FALSE(c.directed);
     EXPECT_EQ(progress.value(), 100.0);
-    // Flags and evaluations come back as twelve entries however many were saved.
-    EXPECT_EQ(c.flags, std::vector<bool>({true, true, true, false, false, false, false, false, false, false, false, false}));
+    // Flags and evaluations come back as saved, however many there were.
+    EXPECT_EQ(c.flags, std::vector<bool>({true, true, true}));
 
-    fx.net._nodes[0]->_evaluations = {1, 2, 3};
-    fx.net._nodes[1]->_evaluations.assign(15, 4.0);
-    ASSERT_TRUE(buildBytes(fx.packet().encode(), c, &error));
-    EXPECT_EQ(c.network._nodes[0]->_evaluations, std::vector<double>({1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(c.network._nodes[1]->_evaluations, std::vector<double>(12, 4.0));
+    struct Lists {
+        std::size_t flags;
+        std::vector<std::size_t> evaluations;  // per node of the fixture
+    };
+    const Lists cases[] = {
+        {5, {13, 12, 3, 0, 15}},
+        {13, {5, 1, 12, 13, 0}},
+        {0, {0, 0, 0, 0, 0}},
+    };
+    for (const Lists& l : cases) {
+        SCOPED_TRACE(l.flags);
+        Fixture uneven;
+        uneven.flags.assign(l.flags, false);
+        for (std::size_t f = 0; f < l.flags; f += 2) uneven.flags[f] = true;
+        for (std::size_t i = 0; i < uneven.net._nodes.size(); ++i) {
+            std::vector<double>& e = uneven.net._nodes[i]->_evaluations;
+            e.resize(l.evaluations[i]);
+            for (std::size_t k = 0; k < e.size(); ++k) e[k] = 10.0 * i + k;
+        }
+        ASSERT_TRUE(buildBytes(uneven.packet().encode(), c, &error)) << qPrintable(error);
+        EXPECT_EQ(c.flags, uneven.flags);
+        for (std::size_t i = 0; i < uneven.net._nodes.size(); ++i)
+            EXPECT_EQ(c.network._nodes[i]->_evaluations, uneven.net._nodes[i]->_evaluations) << "node " << i;
+        // Saved and loaded again, the lists keep their lengths.
+        NetworkFileContent d;
+        ASSERT_TRUE(buildBytes(
+            Packet_City(c.network, c.directed, c.layers, c.flags, &c.picture, c.box, c.unit).encode(), d,
+            &error));
+        EXPECT_EQ(d.flags, uneven.flags);
+        for (std::size_t i = 0; i < uneven.net._nodes.size(); ++i)
+            EXPECT_EQ(d.network._nodes[i]->_evaluations, uneven.net._nodes[i]->_evaluations) << "node " << i;
+    }
 }
 
 TEST(NetworkFile, SparseAndNegativeNodeIdsLoadAndRepeatsAreFound) {
@@ -448,17 +475,11 @@ TEST(NetworkFile, SaveReplacesTheTargetOnlyWhenComplete) {
     EXPECT_FALSE(p.read(dir.path(), &error));
 }
 
-long maxRssKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
 TEST(NetworkFile, EveryPrefixAndRandomFlipsAreRejectedOrLoadWithoutHarm) {
     Fixture fx;
     const QByteArray full = fx.packet().encode();
     const int oldEnd = full.size() - (4 + (4 + 2 * 8) + (4 + 1 * 8));
-    const long before = maxRssKb();
+    const PeakMemory memory;
     for (int n = 0; n < full.size(); ++n) {
         NetworkFileContent out;
         QString error;
@@ -488,7 +509,7 @@ TEST(NetworkFile, EveryPrefixAndRandomFlipsAreRejectedOrLoadWithoutHarm) {
         }
     }
     EXPECT_GT(loaded, 0);  // flips inside values load as other values
-    EXPECT_LT(maxRssKb() - before, 64 * 1024);
+    EXPECT_LT(memory.growthKb(), 64 * 1024);
 }
 
 TEST(NetworkFile, AStopRequestEndsTheBuild) {
