@@ -135,9 +135,9 @@ TEST_P(BetweennessStop, LeavesTheOldValuesOrPublishesTheNewOnesWhole) {
         }
         ++published;
         SCOPED_TRACE(trial);
-        // From one origin the final status is the running one.
+        // From one origin the final status is the running one, in its past form once the job ended.
         EXPECT_TRUE(after.status.startsWith(sc.mode == mode_betweenness_to_destinations
-                                                ? "evaluating betweenness"
+                                                ? "evaluated betweenness"
                                                 : "Betweenness Centrality"))
             << qPrintable(after.status);
         EXPECT_TRUE(std::is_sorted(city._sorted_nodes.begin(), city._sorted_nodes.end(), nodeValueLess));
