@@ -13,18 +13,18 @@
 #include "visual_panel.h"
 
 bool Scene::playCameraPath() {
-    _cambox.loop = false;
-    _cambox.load();
-    if (_cambox.keys.size() < 2) {
-        _cambox.playing = false;
-        _interpolating = false;
-        showToast(_cambox.keys.empty()
-                      ? QStringLiteral("no camera path: add two camera keys first")
-                      : QStringLiteral("no camera path: one camera key, add one more"));
+    // The keys are read into a path of their own: a click that finds too few keys leaves a flight that
+    // is already playing (and its recording) as it is.
+    CamBox path;  // loads the key cameras of "cambox/"
+    path.loop = false;
+    if (path.keys.size() < 2) {
+        showToast(path.keys.empty() ? QStringLiteral("no camera path: add two camera keys first")
+                                    : QStringLiteral("no camera path: one camera key, add one more"));
         return false;
     }
-    _cambox.build(flightSpeed(_cambox.keys));
-    _cambox.playing = true;
+    path.build(flightSpeed(path.keys));
+    path.playing = true;
+    _cambox = std::move(path);
     _interpolating = true;
     // A flight played while recording is the recording: its last camera is the last frame.
     _recording._flight = _recording.on();

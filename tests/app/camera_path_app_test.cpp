@@ -302,6 +302,36 @@ TEST_F(CameraPathGlTest, TheStopButtonAndEscEndAFlightWhereItIsAndEscDoesNotQuit
     }
 }
 
+TEST_F(CameraPathGlTest, PlayingWithTooFewKeysLeavesARecordedFlightPlaying) {
+    View& v = view();
+    VisualPanel* p = panel(v);
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    v.scene->_frames_folder = out.filePath("flight");
+    sg::Camera first, second;
+    addTwoKeys(v, first, second);
+    p->_check_18->click();
+    p->_button_7->click();
+    ASSERT_TRUE(waitFor([&] { return pathCamerasDone(v.scene->_cambox) >= 3; }, 60000));
+    const int cameras = pathCameraCount(v.scene->_cambox);
+    const int firstNumber = v.scene->_recording._flight_first;
+    // The keys are removed while the flight plays, and "play camera path" is pressed again.
+    clearCameraKeys(nullptr);
+    p->_button_7->click();
+    EXPECT_TRUE(v.scene->_toast.startsWith("no camera path")) << v.scene->_toast.toStdString();
+    const int done = pathCamerasDone(v.scene->_cambox);
+    ASSERT_TRUE(waitFor([&] { return pathCamerasDone(v.scene->_cambox) > done + 2 || !v.scene->_interpolating; }, 60000));
+    EXPECT_TRUE(v.scene->_interpolating) << "the flight was ended by a click that started none";
+    EXPECT_TRUE(v.scene->_recording.on());
+    ASSERT_TRUE(waitFor([&] { return !v.scene->_interpolating; }, 240000)) << "the flight did not end";
+    EXPECT_FALSE(v.scene->_recording.on());
+    EXPECT_EQ(v.scene->_recording.saved(), cameras) << "the whole flight is recorded";
+    EXPECT_EQ(v.scene->_toast, QStringLiteral("camera path recorded: frames %1 to %2 in %3")
+                                   .arg(FrameRecorder::frameName(firstNumber),
+                                        FrameRecorder::frameName(firstNumber + cameras - 1),
+                                        QDir::toNativeSeparators(out.filePath("flight"))));
+}
+
 TEST_F(CameraPathGlTest, ARecordedTwoKeyFlightGivesOneFramePerCameraFromTheFirstKeyToTheLast) {
     View& v = view();
     VisualPanel* p = panel(v);
