@@ -9,6 +9,7 @@
 #include <QString>
 #include <QThread>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,6 +23,12 @@ inline bool reachXDisplay(int attempts = 12) {
     const auto open = reinterpret_cast<Open>(x11.resolve("XOpenDisplay"));
     const auto close = reinterpret_cast<Close>(x11.resolve("XCloseDisplay"));
     if (!open || !close) return true;  // no Xlib: Qt reports whatever happens
+    // A server that drops the new connection at once would end the program with SIGPIPE when the
+    // probe closes it: the probe ignores that signal and puts the old handling back.
+    struct IgnorePipe {
+        void (*before)(int) = std::signal(SIGPIPE, SIG_IGN);
+        ~IgnorePipe() { std::signal(SIGPIPE, before); }
+    } ignorePipe;
     unsigned long pause = 100;
     for (int i = 0; i < attempts; ++i) {
         if (void* display = open(name)) {
