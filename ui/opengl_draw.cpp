@@ -214,12 +214,25 @@ void OpenglDraw::toggleDeformedView() {
     _deformed = !_deformed;
 }
 
+bool OpenglDraw::ownContextCurrent() const {
+    return context() && context()->isValid() && QGLContext::currentContext() == context();
+}
+
 void OpenglDraw::setMapTexture(const QImage& image) {
+    _map_image = image.isNull() ? QImage() : image.mirrored();
+    _map_image_pending = true;
+    _force_compile = true;
     makeCurrent();
+    if (ownContextCurrent()) applyMapTexture();
+}
+
+void OpenglDraw::applyMapTexture() {
+    if (!_map_image_pending) return;
     delete _map_texture;
     _map_texture = nullptr;
-    if (!image.isNull()) _map_texture = new QOpenGLTexture(image.mirrored());
-    _force_compile = true;
+    if (!_map_image.isNull()) _map_texture = new QOpenGLTexture(_map_image);
+    _map_image = QImage();
+    _map_image_pending = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -787,6 +800,7 @@ void OpenglDraw::compileGround(City* city, double ink) {
         }
     };
     if (_opac_map > 0.0) {
+        applyMapTexture();  // the frame is drawn with this widget's context current
         glEnable(GL_TEXTURE_2D);
         if (_map_texture) _map_texture->bind();
         colour(1.0, 1.0, 1.0, _opac_map);

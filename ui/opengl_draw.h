@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <QGLWidget>
+#include <QImage>
 #include <QRectF>
 #include <array>
 #include <cstdint>
@@ -60,8 +61,9 @@ public:
     void drawModelList(GLuint list);
     void toggleDeformedView();
 
-    // Replaces the ground picture: the previous texture is freed; the new one is made with this
-    // widget's context current. A null image leaves no texture.
+    // Replaces the ground picture: the previous texture is freed and the new one made while this
+    // widget's own context is current, at once or at the next frame (a texture made in another
+    // widget's context would outlive it). A null image leaves no texture.
     void setMapTexture(const QImage& image);
 
     void drawCircle(Point3d centre, float r, int n, int a, int b, int c, bool filled);
@@ -130,6 +132,10 @@ public:
     std::vector<std::array<float, 4>> _palette;
     double _y_scale = 1.0;
     QOpenGLTexture* _map_texture = nullptr;
+    QImage _map_image;                // the ground picture waiting for this widget's context
+    bool _map_image_pending = false;
+    bool ownContextCurrent() const;
+    void applyMapTexture();
     int _edge_width = 2;
     bool _show_routing_elements = false;
     int _current_path = -1;
