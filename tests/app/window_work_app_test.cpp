@@ -586,7 +586,8 @@ TEST_F(WindowWorkGlTest, TheStopButtonAndTheStopKeyEndALongJobWithinHalfASecond)
     ControlPanel* panels = v.scene->_controlpanel;
     auto* row = v.scene->_controlpanelarea->findChild<JobProgressRow*>();
     ASSERT_NE(row, nullptr);
-    EXPECT_FALSE(row->_button_stop->isEnabled()) << "nothing runs";
+    // The row follows the City at its next tick after the load.
+    EXPECT_TRUE(waitFor([&] { return !row->_button_stop->isEnabled(); })) << "nothing runs";
     // The picked nodes are the items: no origin layer in the panel, and no element layer in the City
     // (peninsula has some; the City clusters its layer _element_layer_id while there is one).
     panels->_elementlayerpanel->_cbbox_0->setCurrentIndex(0);

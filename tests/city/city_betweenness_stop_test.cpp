@@ -135,11 +135,14 @@ TEST_P(BetweennessStop, LeavesTheOldValuesOrPublishesTheNewOnesWhole) {
         }
         ++published;
         SCOPED_TRACE(trial);
-        // From one origin the final status is the running one, in its past form once the job ended.
-        EXPECT_TRUE(after.status.startsWith(sc.mode == mode_betweenness_to_destinations
-                                                ? "evaluated betweenness"
-                                                : "Betweenness Centrality"))
-            << qPrintable(after.status);
+        // From one origin the final status is the running one, in its past form once the job ended (or
+        // marked as stopped when the stop came after the values were published).
+        if (sc.mode == mode_betweenness_to_destinations)
+            EXPECT_TRUE(after.status.startsWith("evaluated betweenness") ||
+                        after.status.startsWith("stopped: evaluating betweenness"))
+                << qPrintable(after.status);
+        else
+            EXPECT_TRUE(after.status.startsWith("Betweenness Centrality")) << qPrintable(after.status);
         EXPECT_TRUE(std::is_sorted(city._sorted_nodes.begin(), city._sorted_nodes.end(), nodeValueLess));
         if (sc.mode == mode_betweenness) {
             EXPECT_TRUE(after.flag);
