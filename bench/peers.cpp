@@ -43,6 +43,7 @@
 #include "origin_runner.h"
 #include "progress.h"
 #include "search_graph.h"
+#include "street_grid.h"
 
 namespace {
 
@@ -65,30 +66,6 @@ void quiet(bool on) {
         close(saved);
         saved = -1;
     }
-}
-
-// A side x side street grid with slightly irregular block lengths and a few one-way streets.
-void buildGrid(cNetwork& net, int side, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> jitter(-0.2, 0.2);
-    std::uniform_int_distribution<int> oneWay(0, 19);
-    std::vector<Node*> nodes;
-    for (int r = 0; r < side; ++r)
-        for (int c = 0; c < side; ++c) {
-            Node* n = new Node(r * side + c,
-                               Point3d(c * 50.0 + jitter(rng) * 50, 0, r * 50.0 + jitter(rng) * 50), 0);
-            net._nodes.push_back(n);
-            nodes.push_back(n);
-        }
-    auto link = [&](Node* a, Node* b) {
-        Edge* e = net.addEdge(a, b, false, 0, 0.0, 0.0);
-        if (oneWay(rng) == 0) e->_cost_ba = DBL_MAX;
-    };
-    for (int r = 0; r < side; ++r)
-        for (int c = 0; c < side; ++c) {
-            if (c + 1 < side) link(nodes[r * side + c], nodes[r * side + c + 1]);
-            if (r + 1 < side) link(nodes[r * side + c], nodes[(r + 1) * side + c]);
-        }
 }
 
 // Loads a model into the city's network, or builds a grid for "grid:SIDE". False when not found.
