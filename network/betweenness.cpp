@@ -80,11 +80,11 @@ class TieSearch {
 public:
     // `targets` nodes other than the source are targets (isTarget); the search ends once all of them
     // are settled, since no node settled later lies on a shortest path to one.
-    // Not inlined into the caller, which reaches this object as a thread-local one: inside, it is a
-    // plain pointer in a register.
+    // Neither inlined into the caller, which reaches this object as a thread-local one, nor cloned
+    // with the object's address made a constant: inside, it is a plain pointer in a register.
     template <class IsTarget>
-    __attribute__((noinline)) void run(const SearchGraph& g, int source, std::size_t targets,
-                                       const IsTarget& isTarget) {
+    __attribute__((noinline, noclone)) void run(const SearchGraph& g, int source, std::size_t targets,
+                                                const IsTarget& isTarget) {
         const std::size_t n = static_cast<std::size_t>(g.size());
         if (_s.size() != n) {
             _s.assign(n, State());
@@ -102,7 +102,6 @@ public:
         _settled = 0;
         int* order = _order.data();
         int* parentStart = _parentStart.data();
-        _leaves.clear();
         if (_parentEntry.size() < g._head.size()) _parentEntry.resize(g._head.size());
         int* parentEntry = _parentEntry.data();
         int parents = 0;                             // entries of parentEntry in use
@@ -126,15 +125,20 @@ public:
             if (v != source && isTarget(v)) --targets;
             const double dv = s[vi].distance;
             double paths = v == source ? 1.0 : 0.0;
-            const int end = first[vi + 1];
-            for (int a = first[vi]; a < end; ++a) {
+            const int begin = first[vi], end = first[vi + 1];
+            if (_reach.size() < static_cast<std::size_t>(end - begin))
+                _reach.resize(static_cast<std::size_t>(end - begin));
+            Reach* reach = _reach.data();
+            int reachCount = 0;
+            for (int a = begin; a < end; ++a) {
                 const SearchGraph::Arc& arc = arcs[a];
                 const int u = arc.head;
                 State& su = s[u];
                 const bool settled = su.mark == settledMark;
-                // Worked out without branching on `settled`, which a street network makes a coin toss:
-                // a settled tie parent adds its paths (an addition of 0 changes no sum, which is never
-                // -0) and keeps its entry.
+                // Worked out without branching on `settled` or on `relax`, which a street network
+                // makes coin tosses: a settled tie parent adds its paths (an addition of 0 changes no
+                // sum, which is never -0) and keeps its entry; a neighbour reached closer takes its new
+                // distance and is kept for the queue, the others keep theirs.
                 const double cin = arc.cost_in;
                 const bool tie =
                     settled & (cin < DBL_MAX) & (kTieTolerance > std::fabs(cin + su.distance - dv));
@@ -144,26 +148,29 @@ public:
                 const double c = arc.cost_out;
                 const double l = dv + c;
                 const bool relax = !settled & (c < DBL_MAX) & ((su.mark < reached) | (l < su.distance));
-                if (!relax) continue;
-                su.mark = reached;
-                su.distance = l;
-                if (arc.head_degree == 1)
-                    _leaves.push_back(u);  // a dead end is reached from v alone: settled right after v
-                else
-                    _queue.push(u, l, keyOf(l));
+                su.mark ^= (su.mark ^ reached) & (0u - static_cast<std::uint32_t>(relax));
+                su.distance = chosen(relax, l, su.distance);
+                reach[reachCount] = {l, u, arc.head_degree};
+                reachCount += relax;
             }
             s[vi].sigma = paths;
-            for (const int u : _leaves) {
-                const std::size_t ui = static_cast<std::size_t>(u);
+            // The neighbours reached closer, in the order of the scan: a dead end is reached from v
+            // alone and is settled right after v, without the queue.
+            for (int k = 0; k < reachCount; ++k) {
+                const Reach& r = reach[k];
+                if (r.degree != 1) {
+                    _queue.push(r.node, r.distance, keyOf(r.distance));
+                    continue;
+                }
+                const std::size_t ui = static_cast<std::size_t>(r.node);
                 s[ui].mark = settledMark;
                 delta[ui] = 0.0;
                 s[ui].sigma = paths;
                 parentStart[_settled] = parents;
-                order[_settled++] = u;
+                order[_settled++] = r.node;
                 parentEntry[parents++] = first[ui];
-                if (isTarget(u)) --targets;
+                if (isTarget(r.node)) --targets;
             }
-            _leaves.clear();
             if (targets == 0) break;
         }
         parentStart[_settled] = parents;
@@ -173,8 +180,8 @@ public:
     // targetWeight(t) times per target t) to pass. The source and each path's own target gain nothing
     // from that path.
     template <class Target>
-    __attribute__((noinline)) void accumulate(const SearchGraph& g, const Target& targetWeight,
-                                              double originWeight, double* pass) {
+    __attribute__((noinline, noclone)) void accumulate(const SearchGraph& g, const Target& targetWeight,
+                                                       double originWeight, double* pass) {
         const int* head = g._head.data();
         const bool finiteWeight = std::isfinite(originWeight);
         for (std::size_t k = _settled; k-- > 1;) {
@@ -247,6 +254,15 @@ private:
         std::memcpy(&x, &bits, sizeof x);
         return x;
     }
+    // `a` when `first`, else `b`, without a branch.
+    static double chosen(bool first, double a, double b) {
+        std::uint64_t x, y;
+        std::memcpy(&x, &a, sizeof x);
+        std::memcpy(&y, &b, sizeof y);
+        y ^= (x ^ y) & (std::uint64_t(0) - static_cast<std::uint64_t>(first));
+        std::memcpy(&b, &y, sizeof b);
+        return b;
+    }
     // A distance is ordered by its bit pattern (which orders non-negative doubles like their values).
     static std::uint64_t keyOf(double d) {
         std::uint64_t k;
@@ -270,7 +286,13 @@ private:
     std::size_t _settled = 0;
     std::vector<int> _parentStart;  // by settle position: the node's first entry in _parentEntry
     std::vector<int> _parentEntry;  // adjacency entries leading to tie parents
-    std::vector<int> _leaves;       // dead ends reached from the node being settled
+    // The neighbours that the node being settled reached closer, with their new distances.
+    struct Reach {
+        double distance;
+        int node;
+        int degree;  // adjacency entries of the node
+    };
+    std::vector<Reach> _reach;
 };
 
 TieSearch& tieSearch() {
