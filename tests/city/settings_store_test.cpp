@@ -497,9 +497,12 @@ TEST(Settings, KeyTableHoldsEveryKeyTheProgramReads) {
     for (const ScriptKey& k : scriptKeys()) table.insert(k.name, k.getter);
     QSet<QString> read;
     for (const char* folder : {"city", "ui", "network", "spatial"}) {
-        QDirIterator it(QString(ORLAQUIN_SOURCE_DIR "/") + folder, {"*.cpp", "*.h"}, QDir::Files);
+        QDirIterator it(QString(ORLAQUIN_SOURCE_DIR "/") + folder, {"*.cpp", "*.h"}, QDir::Files,
+                        QDirIterator::Subdirectories);
         while (it.hasNext()) {
-            QFile f(it.next());
+            const QString path = it.next();
+            if (path.contains(QStringLiteral("/node_modules/"))) continue;
+            QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             const QString text = QString::fromUtf8(f.readAll());
             auto m = call.globalMatch(text);
