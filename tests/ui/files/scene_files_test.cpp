@@ -127,7 +127,7 @@ TEST_F(AttributeTableFileTest, FilesThatChangeNothingSayWhy) {
         {"names.csv", "name,h\nshop 3,W,1\nshop 5,2\n",
          "names.csv changed nothing: none of its 3 row(s) names"},
         {"one column.csv", "shop 3,W\n", "one column.csv changed nothing: none of its 1 row(s)"},
-        {"binary.csv", QByteArray("PK\x03\x04\0\0,\x01\x02\n", 12),
+        {"binary.csv", QByteArray("PK\x03\x04\0\0,\x01\x02\n", 10),
          "binary.csv was not read: it is not a text file."},
     };
     for (const auto& c : cases) {
