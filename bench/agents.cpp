@@ -17,22 +17,9 @@
 #include "agent.h"
 #include "city.h"
 #include "node.h"
+#include "quiet_stdout.h"
 
 namespace {
-
-// The agents print a line on arrival; the figures are easier to read without them.
-void quiet(bool on) {
-    static int saved = -1;
-    std::fflush(stdout);
-    if (on && saved < 0) {
-        saved = dup(1);
-        if (!std::freopen("/dev/null", "w", stdout)) return;
-    } else if (!on && saved >= 0) {
-        dup2(saved, 1);
-        close(saved);
-        saved = -1;
-    }
-}
 
 void BM_AgentsPeninsula(benchmark::State& state) {
     static std::unique_ptr<City> city;

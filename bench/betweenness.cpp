@@ -25,6 +25,7 @@
 #include "network.h"
 #include "origin_runner.h"
 #include "progress.h"
+#include "quiet_stdout.h"
 #include "search_graph.h"
 #include "street_grid.h"
 
@@ -34,19 +35,6 @@ const char* const kModels[] = {"piedmont.3dm", "peninsula.3dm", "sf.3dm"};
 
 QString modelPath(const char* name) {
     return QStringLiteral(ORLAQUIN_DATA_DIR "/") + name;
-}
-
-void quiet(bool on) {
-    static int saved = -1;
-    std::fflush(stdout);
-    if (on && saved < 0) {
-        saved = dup(1);
-        if (!std::freopen("/dev/null", "w", stdout)) return;
-    } else if (!on && saved >= 0) {
-        dup2(saved, 1);
-        close(saved);
-        saved = -1;
-    }
 }
 
 // Wall time in seconds; `cpu` (optional) receives the process's processor time over all threads.

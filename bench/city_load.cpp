@@ -12,6 +12,7 @@
 
 #include "city.h"
 #include "origin_runner.h"
+#include "quiet_stdout.h"
 #include "settings_store.h"
 
 namespace {
@@ -20,20 +21,6 @@ const char* const kModels[] = {"piedmont.3dm", "peninsula.3dm", "sf.3dm"};
 
 QString modelPath(const char* name) {
     return QStringLiteral(ORLAQUIN_DATA_DIR "/") + name;
-}
-
-// Loading prints a good deal; the figures are easier to read without it.
-void quiet(bool on) {
-    static int saved = -1;
-    std::fflush(stdout);
-    if (on && saved < 0) {
-        saved = dup(1);
-        if (!std::freopen("/dev/null", "w", stdout)) return;
-    } else if (!on && saved >= 0) {
-        dup2(saved, 1);
-        close(saved);
-        saved = -1;
-    }
 }
 
 void BM_LoadToDegree(benchmark::State& state) {

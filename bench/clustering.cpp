@@ -16,6 +16,7 @@
 
 #include "city.h"
 #include "kmeans.h"
+#include "quiet_stdout.h"
 #include "random_source.h"
 #include "settings_store.h"
 #include "ward.h"
@@ -25,20 +26,6 @@ namespace {
 const char* const kModels[] = {"piedmont.3dm", "peninsula.3dm", "sf.3dm"};
 constexpr int kItems = 1000;
 constexpr int kClusters = 8;
-
-// Loading and clustering print a good deal; the figures are easier to read without it.
-void quiet(bool on) {
-    static int saved = -1;
-    std::fflush(stdout);
-    if (on && saved < 0) {
-        saved = dup(1);
-        if (!std::freopen("/dev/null", "w", stdout)) return;
-    } else if (!on && saved >= 0) {
-        dup2(saved, 1);
-        close(saved);
-        saved = -1;
-    }
-}
 
 // A loaded model (once per program) and a layer of kItems nodes spread evenly over its node list.
 struct Model {

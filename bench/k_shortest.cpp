@@ -12,25 +12,12 @@
 #include "city.h"
 #include "network.h"
 #include "network_tool.h"
+#include "quiet_stdout.h"
 #include "route.h"
 #include "search.h"
 #include "street_grid.h"
 
 namespace {
-
-// The search prints a few lines per pair; the figures are easier to read without them.
-void quiet(bool on) {
-    static int saved = -1;
-    std::fflush(stdout);
-    if (on && saved < 0) {
-        saved = dup(1);
-        if (!std::freopen("/dev/null", "w", stdout)) return;
-    } else if (!on && saved >= 0) {
-        dup2(saved, 1);
-        close(saved);
-        saved = -1;
-    }
-}
 
 // Sixteen random pairs of nodes that can be travelled, with the cheapest cost of each.
 struct Pairs {

@@ -19,6 +19,7 @@
 
 #include "city.h"
 #include "network_builder.h"
+#include "quiet_stdout.h"
 #include "settings_store.h"
 
 namespace {
@@ -117,20 +118,6 @@ void BM_SnapAndBuildWithOneLongCurve(benchmark::State& state) {
     state.counters["rss_peak_MB"] = rss;
 }
 BENCHMARK(BM_SnapAndBuildWithOneLongCurve)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// Loading prints a good deal; the figures are easier to read without it.
-void quiet(bool on) {
-    static int saved = -1;
-    std::fflush(stdout);
-    if (on && saved < 0) {
-        saved = dup(1);
-        if (!std::freopen("/dev/null", "w", stdout)) return;
-    } else if (!on && saved >= 0) {
-        dup2(saved, 1);
-        close(saved);
-        saved = -1;
-    }
-}
 
 bool setSettings(const QString& text) {
     QTemporaryDir dir;

@@ -16,22 +16,10 @@
 #include <cstdio>
 
 #include "city.h"
+#include "quiet_stdout.h"
 #include "settings_store.h"
 
 namespace {
-
-void quiet(bool on) {
-    static int saved = -1;
-    std::fflush(stdout);
-    if (on && saved < 0) {
-        saved = dup(1);
-        if (!std::freopen("/dev/null", "w", stdout)) return;
-    } else if (!on && saved >= 0) {
-        dup2(saved, 1);
-        close(saved);
-        saved = -1;
-    }
-}
 
 // Milliseconds from the start of the openness set-up to the end of the job (`stopAfter` < 0: not
 // stopped), or from the stop request to the end.

@@ -18,23 +18,11 @@
 #include "network_file.h"
 #include "node.h"
 #include "progress.h"
+#include "quiet_stdout.h"
 #include "segment.h"
 #include "settings_store.h"
 
 namespace {
-
-void quiet(bool on) {
-    static int saved = -1;
-    std::fflush(stdout);
-    if (on && saved < 0) {
-        saved = dup(1);
-        if (!std::freopen("/dev/null", "w", stdout)) return;
-    } else if (!on && saved >= 0) {
-        dup2(saved, 1);
-        close(saved);
-        saved = -1;
-    }
-}
 
 // A square lattice of side x side nodes, 10 m apart, every third street with an interior point,
 // twelve evaluations per node, two element layers.

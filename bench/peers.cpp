@@ -42,6 +42,7 @@
 #include "network.h"
 #include "origin_runner.h"
 #include "progress.h"
+#include "quiet_stdout.h"
 #include "search_graph.h"
 #include "street_grid.h"
 
@@ -51,21 +52,6 @@ const char* const kModels[] = {"piedmont.3dm", "sf.3dm", "peninsula.3dm"};
 
 QString modelPath(const std::string& name) {
     return QStringLiteral(ORLAQUIN_DATA_DIR "/") + QString::fromStdString(name);
-}
-
-// Sends the measures' console lines to /dev/null while on.
-void quiet(bool on) {
-    static int saved = -1;
-    std::fflush(stdout);
-    if (on && saved < 0) {
-        saved = dup(1);
-        if (!std::freopen("/dev/null", "w", stdout)) return;
-    } else if (!on && saved >= 0) {
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-        saved = -1;
-    }
 }
 
 // Loads a model into the city's network, or builds a grid for "grid:SIDE". False when not found.

@@ -17,22 +17,10 @@
 #include "network.h"
 #include "origin_runner.h"
 #include "progress.h"
+#include "quiet_stdout.h"
 #include "street_grid.h"
 
 namespace {
-
-void quiet(bool on) {
-    static int saved = -1;
-    std::fflush(stdout);
-    if (on && saved < 0) {
-        saved = dup(1);
-        if (!std::freopen("/dev/null", "w", stdout)) return;
-    } else if (!on && saved >= 0) {
-        dup2(saved, 1);
-        close(saved);
-        saved = -1;
-    }
-}
 
 // One all-pairs run with k = 3 (not directional, degree-2 nodes not counted), an empty cache.
 void runOnce(benchmark::State& state, cNetwork& net) {

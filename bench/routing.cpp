@@ -18,23 +18,11 @@
 #include "mission.h"
 #include "node.h"
 #include "progress.h"
+#include "quiet_stdout.h"
 #include "routing.h"
 #include "search.h"
 
 namespace {
-
-void quiet(bool on) {
-    static int saved = -1;
-    std::fflush(stdout);
-    if (on && saved < 0) {
-        saved = dup(1);
-        if (!std::freopen("/dev/null", "w", stdout)) return;
-    } else if (!on && saved >= 0) {
-        dup2(saved, 1);
-        close(saved);
-        saved = -1;
-    }
-}
 
 City* sf() {
     static std::unique_ptr<City> city;

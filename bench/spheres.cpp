@@ -13,23 +13,11 @@
 #include "element.h"
 #include "network.h"
 #include "node.h"
+#include "quiet_stdout.h"
 #include "spheres.h"
 #include "trees.h"
 
 namespace {
-
-void quiet(bool on) {
-    static int saved = -1;
-    std::fflush(stdout);
-    if (on && saved < 0) {
-        saved = dup(1);
-        if (!std::freopen("/dev/null", "w", stdout)) return;
-    } else if (!on && saved >= 0) {
-        dup2(saved, 1);
-        close(saved);
-        saved = -1;
-    }
-}
 
 void buildGrid(cNetwork& net, int side) {
     std::mt19937 rng(5);
