@@ -17,18 +17,12 @@
 #include "edge.h"
 #include "node.h"
 #include "origin_runner.h"
+#include "route_grid_fixture.h"
 
 namespace {
 
-bool reddish(const QImage& img, QPoint p) {
-    const QColor c = img.pixelColor(p);
-    return c.red() > 200 && c.green() < c.red() - 60 && c.blue() < c.red() - 60;
-}
-
-QPoint middle(const Edge* e) {
-    const Point3d m = (e->_node_a->_draw_pos + e->_node_b->_draw_pos) * 0.5;
-    return QPoint(static_cast<int>(std::lround(m.x)), static_cast<int>(std::lround(m.z)));
-}
+using route_grid::middle;
+using route_grid::reddish;
 
 void saveArtifact(const QImage& img, const QString& name) {
     QDir().mkpath(ORLAQUIN_ARTIFACTS_DIR);
@@ -49,26 +43,8 @@ TEST(BetweennessRoutesGlTest, PublishedRoutesAreDrawnWhileTheMeasureRuns) {
     view.show();
     if (!QTest::qWaitForWindowExposed(&view) || !view.isValid())
         GTEST_SKIP() << "no OpenGL window (run under xvfb-run)";
-    std::mt19937 rng(4);
-    std::uniform_real_distribution<double> cost(40.0, 90.0);
+    route_grid::buildGrid(city, 4);
     cNetwork& net = city._cnetwork;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            Node* n = new Node(r * 4 + c, Point3d(25 + 50 * c, 0, 25 + 50 * r), 0);
-            n->_draw_pos = n->_pos;
-            net._nodes.push_back(n);
-        }
-    city._sorted_nodes = net._nodes;
-    auto link = [&](int a, int b) {
-        Edge* e = net.addEdge(net._nodes[a], net._nodes[b], false, 0, 0.0, 0.0);
-        e->setPoints({});
-        e->_length = e->_cost_ab = e->_cost_ba = cost(rng);
-    };
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            if (c + 1 < 4) link(r * 4 + c, r * 4 + c + 1);
-            if (r + 1 < 4) link(r * 4 + c, (r + 1) * 4 + c);
-        }
 
     // On one thread the measure runs here, and the view renders when the buffer is published.
     NetworkTool::setMeasureThreadCount(1);
