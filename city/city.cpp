@@ -120,6 +120,8 @@ void City::clearNetworkLocked() {
     for (ElementLayer& layer : _generatrixpoints)
         for (Element& e : layer.elements) e._nearest = nullptr;
     _clusters.clear();
+    _clusters_of.clear();
+    _cluster_items = cluster_items_default;
     _hold_peak_bottom = false;
     _element_layer_id = 0;
     _gravity_index = 0;

@@ -16,6 +16,7 @@
 
 #include "aabox.h"
 #include "cluster.h"
+#include "cluster_items.h"
 #include "creation_order.h"
 #include "element.h"
 #include "mission.h"
@@ -172,12 +173,18 @@ public:
     int _origin_layer_id = -1;
     int _destination_layer_id = -1;
     int _cluster_count = 5;
+    // Which items the clustering jobs group: a ClusterItemsChoice, or from 0 on an element layer.
+    // Written by the panel under _mutex; every load puts back cluster_items_default.
+    int _cluster_items = cluster_items_default;
     // The seed of the clustering draws; negative: the milliseconds of the clock at the job's start.
     std::int64_t _cluster_seed = -1;
     // The last clustering result, and the grouping of the last network Ward clustering (guarded by
     // _mutex).
     std::vector<Cluster> _clusters;
     std::vector<PCluster> _ward_clusters;
+    // What _clusters were made by and of, as the job's status named it ("k-means (network) of 6
+    // picked node(s)"); empty when no clustering has run on this network (guarded by _mutex).
+    QString _clusters_of;
     int _element_weight_id = -1;
     std::vector<std::vector<Edge*>> _betweenness_routes;
     std::vector<Route> _routes;

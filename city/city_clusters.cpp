@@ -10,22 +10,42 @@
 #include "random_source.h"
 #include "ward.h"
 
-void City::runClustering(int m) {
-    // The items: the chosen element layer, or else one element per picked node.
-    ElementLayer items;
-    if (_element_layer_id >= 0 && !_generatrixpoints.isEmpty()) {
-        if (_element_layer_id >= _generatrixpoints.size())
-            return missingInput(QString("clustering: there is no element layer %1").arg(_element_layer_id));
-        items = _generatrixpoints[_element_layer_id];
-    } else if (!_network_pickups.empty()) {
-        for (Node* n : _network_pickups) {
-            Element e(n->_pos, QString());
-            e._nearest = n;
-            items.elements.append(e);
-        }
-    } else {
-        return missingInput("clustering: no element layer and no picked nodes");
+namespace {
+
+// The name of a clustering mode's method, as its status says it.
+QString clusteringMethod(int mode) {
+    switch (mode) {
+        case mode_kmeans_network:
+            return QStringLiteral("k-means (network)");
+        case mode_kmeans_euclid:
+            return QStringLiteral("k-means (euclid)");
+        case mode_kmeanspp_network:
+            return QStringLiteral("k-means++ (network)");
+        case mode_ward_network:
+            return QStringLiteral("ward method (netowrk)");
+        case mode_ward_euclid:
+            return QStringLiteral("ward method (euclid)");
+        case mode_ward_kmeans:
+            return QStringLiteral("ward method -> kmeans");
+        default:
+            return QString();
     }
+}
+
+}  // namespace
+
+void City::runClustering(int m) {
+    if (clusteringMethod(m).isEmpty()) return;
+    // The items: what the user chose beside the clustering buttons, by default the City's element
+    // layer, or else one element per picked node.
+    int choice;
+    {
+        QMutexLocker lock(&_mutex);  // the panel writes the choice
+        choice = _cluster_items;
+    }
+    ClusterItems chosen = clusterItems(choice, _element_layer_id, _generatrixpoints, _network_pickups);
+    if (!chosen.refusal.isEmpty()) return missingInput(chosen.refusal);
+    ElementLayer& items = chosen.items;
     const int k = _cluster_count;
     if (k < 1)
         return missingInput(QString("clustering: %1 cluster(s) asked for; at least 1 is needed").arg(k));
@@ -41,31 +61,29 @@ void City::runClustering(int m) {
     RandomSource random = _cluster_seed >= 0 ? RandomSource(static_cast<std::uint32_t>(_cluster_seed))
                                              : RandomSource::fromClock();
     std::vector<Cluster> result;
+    // The status names the method and what it clusters: "clustering by k-means (network) of 6 picked
+    // node(s)".
+    const QString clustering = clusteringMethod(m) + QStringLiteral(" of ") + chosen.what;
+    _status_text = QStringLiteral("clustering by ") + clustering;
     switch (m) {
         case mode_kmeans_network:
-            _status_text = "clustering by k-means (network)";
             result = NetworkTool::kmeans(_cnetwork, items, k, &_progress, false, &random);
             break;
         case mode_kmeans_euclid:
-            _status_text = "clustering by k-means (euclid)";
             result = NetworkTool::kmeans(_cnetwork, items, k, &_progress, true, &random);
             break;
         case mode_kmeanspp_network:
-            _status_text = "clustering by k-means++ (network)";
             result = NetworkTool::kmeans_pp(_cnetwork, items, k, &_progress, &random);
             break;
         case mode_ward_network:
-            _status_text = "clustering by ward method (netowrk)";
             // The grouping shows while the merges go on.
             result = NetworkTool::ward(_cnetwork, items, k, &_progress, &_ward_clusters, &_mutex,
                                        [this]() { touchDrawing(); });
             break;
         case mode_ward_euclid:
-            _status_text = "clustering by ward method (euclid)";
             result = NetworkTool::wardEuclid(_cnetwork, items, k, &_progress);
             break;
         case mode_ward_kmeans: {
-            _status_text = "clustering by ward method -> kmeans";
             // k-means starts from the centres of the Ward clustering just made.
             const std::vector<Cluster> ward = NetworkTool::wardEuclid(_cnetwork, items, k, &_progress);
             std::vector<Node*> seeds;
@@ -87,6 +105,7 @@ void City::runClustering(int m) {
     {
         QMutexLocker lock(&_mutex);
         _clusters.swap(result);
+        _clusters_of = clustering;
     }
     publishSortedNodes();
     if (items.elements.isEmpty())

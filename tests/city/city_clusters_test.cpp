@@ -60,17 +60,17 @@ protected:
 
 struct ModeCase {
     int mode;
-    const char* status;  // after a clustering into two groups
+    const char* status;  // after a clustering of the eight nodes into two groups
     bool branches;
 };
 
 const ModeCase kModes[] = {
-    {mode_kmeans_network, "clustered by k-means (network): 2 cluster(s)", true},
-    {mode_kmeans_euclid, "clustered by k-means (euclid): 2 cluster(s)", false},
-    {mode_kmeanspp_network, "clustered by k-means++ (network): 2 cluster(s)", true},
-    {mode_ward_network, "clustered by ward method (netowrk): 2 cluster(s)", true},
-    {mode_ward_euclid, "clustered by ward method (euclid): 2 cluster(s)", false},
-    {mode_ward_kmeans, "clustered by ward method -> kmeans: 2 cluster(s)", true},
+    {mode_kmeans_network, "clustered by k-means (network) of 8 picked node(s): 2 cluster(s)", true},
+    {mode_kmeans_euclid, "clustered by k-means (euclid) of 8 picked node(s): 2 cluster(s)", false},
+    {mode_kmeanspp_network, "clustered by k-means++ (network) of 8 picked node(s): 2 cluster(s)", true},
+    {mode_ward_network, "clustered by ward method (netowrk) of 8 picked node(s): 2 cluster(s)", true},
+    {mode_ward_euclid, "clustered by ward method (euclid) of 8 picked node(s): 2 cluster(s)", false},
+    {mode_ward_kmeans, "clustered by ward method -> kmeans of 8 picked node(s): 2 cluster(s)", true},
 };
 
 }  // namespace
@@ -87,6 +87,9 @@ TEST_F(CityClusters, EveryModeGroupsThePickedNodesIntoTheTwoTowns) {
         city._network_pickups.begin().operator*()->_selected = true;
         ASSERT_TRUE(runJob(city, m.mode));
         EXPECT_EQ(city._status_text.get(), m.status);
+        // What the clusters are of, for the data board: the status without its verb and count.
+        EXPECT_EQ(QStringLiteral("clustered by ") + city._clusters_of + QStringLiteral(": 2 cluster(s)"),
+                  m.status);
         EXPECT_EQ(memberIds(city._clusters), (std::vector<std::set<int>>{{0, 1, 2, 3}, {4, 5, 6, 7}}));
         for (const Cluster& c : city._clusters) EXPECT_EQ(c._branch.size(), m.branches ? 3u : 0u);
         EXPECT_EQ(city._sorted_nodes.size(), 8u);
@@ -136,6 +139,26 @@ TEST_F(CityClusters, RefusalsLeaveTheLastResult) {
              c._element_layer_id = 3;
          },
          "clustering: there is no element layer 3"},
+        {"picked nodes chosen, none picked",
+         [](City& c) {
+             c._generatrixpoints.append(ElementLayer{"parking", {Element({0, 0, 0}, "P1")}});
+             c._generatrixpoints[0].elements[0]._nearest = c._cnetwork._nodes[0];
+             c._cluster_items = cluster_items_picked_nodes;
+         },
+         "clustering: no node is picked"},
+        {"an empty layer chosen",
+         [](City& c) {
+             c._generatrixpoints.append(ElementLayer{"cluster", {}});
+             c._network_pickups = {c._cnetwork._nodes[0], c._cnetwork._nodes[5]};
+             c._cluster_items = 0;
+         },
+         "clustering: the element layer cluster has no elements"},
+        {"a layer chosen that the model has not",
+         [](City& c) {
+             c._network_pickups = {c._cnetwork._nodes[0], c._cnetwork._nodes[5]};
+             c._cluster_items = 2;
+         },
+         "clustering: there is no element layer 2"},
     };
     for (const Case& c : cases)
         for (const ModeCase& m : kModes) {
@@ -149,6 +172,66 @@ TEST_F(CityClusters, RefusalsLeaveTheLastResult) {
             ASSERT_EQ(city._clusters.size(), 1u);
             EXPECT_EQ(city._clusters[0]._id, 7);
         }
+}
+
+// What a clustering groups follows the choice beside the clustering buttons; by default the City's
+// element layer wins over the picked nodes. One town has parking elements, both towns are picked.
+TEST_F(CityClusters, TheChoiceDecidesWhatIsClusteredAndTheStatusNamesIt) {
+    const struct {
+        const char* name;
+        int choice;
+        int elementLayerId;
+        std::vector<std::set<int>> members;
+        const char* status;
+    } cases[] = {
+        {"default", cluster_items_default, 0, {{0, 1}, {2, 3}},
+         "clustered by k-means (network) of 4 element(s) of layer parking: 2 cluster(s)"},
+        {"default without the City's layer", cluster_items_default, -1, {{0, 1, 2, 3}, {4, 5, 6, 7}},
+         "clustered by k-means (network) of 8 picked node(s): 2 cluster(s)"},
+        {"picked nodes", cluster_items_picked_nodes, 0, {{0, 1, 2, 3}, {4, 5, 6, 7}},
+         "clustered by k-means (network) of 8 picked node(s): 2 cluster(s)"},
+        {"layer parking", 0, -1, {{0, 1}, {2, 3}},
+         "clustered by k-means (network) of 4 element(s) of layer parking: 2 cluster(s)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        City city;
+        twoTowns(city);
+        // Two pairs of parking lots, 20 m apart, in the first town: at nodes 0, 0, 1 and 3.
+        ElementLayer parking{"parking", {}};
+        for (int id : {0, 0, 1, 3}) {
+            Element e(city._cnetwork._nodes[id]->_pos, QString("P%1").arg(id));
+            e._nearest = city._cnetwork._nodes[id];
+            parking.elements.append(e);
+        }
+        city._generatrixpoints = {parking};
+        city._network_pickups.insert(city._cnetwork._nodes.begin(), city._cnetwork._nodes.end());
+        city._element_layer_id = c.elementLayerId;
+        city._cluster_items = c.choice;
+        city._cluster_count = 2;
+        city._cluster_seed = 3;
+        ASSERT_TRUE(runJob(city, mode_kmeans_network));
+        EXPECT_EQ(city._status_text.get(), QString::fromLatin1(c.status));
+        std::vector<std::set<int>> members = memberIds(city._clusters);
+        if (c.members.front().size() == 2) {
+            // Four items on three nodes: the random first labels may leave one group at the end.
+            std::set<int> all;
+            for (const auto& m : members) all.insert(m.begin(), m.end());
+            EXPECT_EQ(all, (std::set<int>{0, 1, 3})) << "only the parking nodes";
+        } else {
+            EXPECT_EQ(members, c.members);
+        }
+    }
+}
+
+TEST_F(CityClusters, ALoadPutsTheChoiceBackToTheDefault) {
+    ASSERT_TRUE(LoadingFixtures::get().ok());
+    City city;
+    city._cluster_items = cluster_items_picked_nodes;
+    city._clusters_of = "k-means (network) of 6 picked node(s)";
+    city.reload(LoadingFixtures::get().path("conventions.3dm"));
+    EXPECT_EQ(city._cluster_items, cluster_items_default);
+    EXPECT_TRUE(city._clusters_of.isEmpty());
 }
 
 TEST_F(CityClusters, AnEmptyLayerGivesNoClusters) {
@@ -232,9 +315,16 @@ TEST_F(CityClusters, AStoppedClusteringPublishesNothing) {
     city._cluster_count = 6;
     city._eval_mode = mode_kmeans_network;
     city.start();
-    QThread::msleep(100);
+    // While it runs the status names what it clusters.
+    QElapsedTimer t;
+    t.start();
+    while (city._status_text.get().isEmpty() && t.elapsed() < 60000) QThread::msleep(1);
+    EXPECT_EQ(city._status_text.get(), "clustering by k-means (network) of 3600 picked node(s)");
+    QThread::msleep(50);
     city.stopJob();
     EXPECT_TRUE(city._clusters.empty());
+    EXPECT_TRUE(city._clusters_of.isEmpty());
+    EXPECT_EQ(city._status_text.get(), "stopped: clustering by k-means (network) of 3600 picked node(s)");
     for (const Node* n : net._nodes) ASSERT_EQ(n->_value, 0.25);
 }
 
@@ -306,7 +396,8 @@ TEST_F(CityClusters, PeninsulaNodesClusteredAsAJob) {
     }
     EXPECT_EQ(members, nodes);
     EXPECT_EQ(centres.size(), count);
-    EXPECT_EQ(city._status_text.get(), QString("clustered by k-means (euclid): %1 cluster(s)").arg(count));
+    EXPECT_EQ(city._status_text.get(),
+              QString("clustered by k-means (euclid) of %1 picked node(s): %2 cluster(s)").arg(nodes).arg(count));
     // The same seed gives the same clustering.
     std::vector<std::set<int>> first = memberIds(city._clusters);
     ASSERT_TRUE(runJob(city, mode_kmeans_euclid));

@@ -189,6 +189,9 @@ QString dataBoardText(const DataBoardSource& s) {
                 parts << QString::number(i) + QLatin1Char(',') + QString::number(c._center->_id) + QLatin1Char(',') +
                              num(std::sqrt(c._cost)) + QLatin1Char('\n');
             }
+            // What was clustered, below the table: "k-means (network) of 6 picked node(s)".
+            if (s.clustersOf && !s.clustersOf->isEmpty())
+                parts << QLatin1Char('\n') + csvField(*s.clustersOf) + QLatin1Char('\n');
             break;
         }
         case 41: case 43:
@@ -216,6 +219,7 @@ QString dataBoardText(City& city) {
     s.destinationLayer = city._destination_layer_id;
     s.routes = &city._routes;
     s.clusters = &city._clusters;
+    s.clustersOf = &city._clusters_of;
     s.mutex = &city._mutex;
     return dataBoardText(s);
 }

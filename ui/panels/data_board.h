@@ -21,6 +21,9 @@ struct DataBoardSource {
     int destinationLayer = -1;
     const std::vector<Route>* routes = nullptr;
     const std::vector<Cluster>* clusters = nullptr;
+    // What the clusters were made by and of ("k-means (network) of 6 picked node(s)"); listed below
+    // the cluster table when given and not empty.
+    const QString* clustersOf = nullptr;
     // Held while the routes and the clusters are read (the view reads them while it draws).
     QMutex* mutex = nullptr;
 };

@@ -148,6 +148,39 @@ TEST(DataBoard, ClusterAndTreeTables) {
     EXPECT_EQ(dataBoardText(line.source(41)), QStringLiteral("edges,nodes,len,\n2,3,7.25,\n"));
 }
 
+// Below the cluster table, what was clustered, as the status named it.
+TEST(DataBoard, TheClusterTableNamesWhatWasClustered) {
+    Line line;
+    Cluster a;
+    a._center = line.net._nodes[2];
+    line.clusters = {a};
+    const QString table = QStringLiteral("cluster id,cluster center node id, sum distance(assuming distance),\n0,2,0\n");
+    const struct {
+        const char* of;
+        const char* below;  // what follows the table
+    } cases[] = {
+        {"k-means (network) of 6 picked node(s)", "\nk-means (network) of 6 picked node(s)\n"},
+        {"ward method (euclid) of 55 element(s) of layer parking",
+         "\nward method (euclid) of 55 element(s) of layer parking\n"},
+        // A layer name with a comma keeps the line one field.
+        {"k-means (euclid) of 2 element(s) of layer shops, north",
+         "\n\"k-means (euclid) of 2 element(s) of layer shops, north\"\n"},
+        {"", ""},  // no clustering yet
+    };
+    for (const auto& c : cases) {
+        const QString of = QString::fromLatin1(c.of);
+        for (int mode : {31, 32, 33, 34, 35, 36}) {
+            DataBoardSource s = line.source(mode);
+            s.clustersOf = &of;
+            EXPECT_EQ(dataBoardText(s), table + QString::fromLatin1(c.below)) << c.of << " " << mode;
+        }
+        // Other modes have no cluster table and say nothing of clusters.
+        DataBoardSource s = line.source(41);
+        s.clustersOf = &of;
+        EXPECT_FALSE(dataBoardText(s).contains(QStringLiteral("of "))) << c.of;
+    }
+}
+
 // The overlay lists only the first few routes; the data board lists every route of the modes whose
 // table does not (routing, return paths, trees, added k shortest routes, every path from the root),
 // after the mode's own table.
