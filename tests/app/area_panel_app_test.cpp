@@ -21,6 +21,7 @@
 #include "app/app_test_util.h"
 #include "area_panel.h"
 #include "city.h"
+#include "cluster_items.h"
 #include "control_panel.h"
 #include "element_layer_panel.h"
 #include "eval_mode.h"
@@ -126,9 +127,12 @@ public:
                 city->_cnetwork._nodes.push_back(n);
             }
         }
-        // A clean start: no picks, no layer, count 5.
+        // A clean start: no picks, no layer, count 5, the default items to cluster.
         layers->setLayerNames({});
         layers->_cbbox_0->setCurrentIndex(0);
+        area->setLayerNames({}, cluster_items_default);
+        city->_cluster_items = cluster_items_default;
+        city->_generatrixpoints.clear();
         city->_network_pickups.clear();
         area->_edit_0->setText(QStringLiteral("5"));
         visual->_cbbox_0->setCurrentIndex(1);
@@ -205,16 +209,16 @@ TEST_F(AreaPanelTest, TheTabShowsItsWidgetsInTheirRowsAndKeepsTwoButtonsOut) {
         {"sphere(to go)", 2},
         {"sphere(to come)", 3},
         {"number of clusters", 4},
-        {"k_means (Euclid)", 6},
-        {"k_means (network)", 7},
-        {"k_means++ (network)", 8},
-        {"ward method (network)", 9},
-        {"ward method (Euclid)", 10},
+        {"k_means (Euclid)", 7},
+        {"k_means (network)", 8},
+        {"k_means++ (network)", 9},
+        {"ward method (network)", 10},
+        {"ward method (Euclid)", 11},
         {"custom method (k+w)", -1},
-        {"network", 11},
-        {"MST", 12},
+        {"network", 12},
+        {"MST", 13},
         {"MST2", -1},
-        {"complete graph", 13},
+        {"complete graph", 14},
     };
     auto textOf = [](QWidget* w) {
         if (auto* b = qobject_cast<QPushButton*>(w)) return b->text();
@@ -239,6 +243,11 @@ TEST_F(AreaPanelTest, TheTabShowsItsWidgetsInTheirRowsAndKeepsTwoButtonsOut) {
     int row, column, rowSpan, columnSpan;
     layout->getItemPosition(layout->indexOf(area->_edit_0), &row, &column, &rowSpan, &columnSpan);
     EXPECT_EQ(row, 5);
+    // What the buttons cluster is chosen right above them.
+    layout->getItemPosition(layout->indexOf(area->_cbbox_0), &row, &column, &rowSpan, &columnSpan);
+    EXPECT_EQ(row, 6);
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(columnSpan, 2);
     for (QLabel* l : area->findChildren<QLabel*>())
         EXPECT_FALSE(l->text().contains(QStringLiteral("not available yet"))) << "the tab is complete";
 }
@@ -350,6 +359,91 @@ TEST_F(AreaPanelTest, EveryClusteringButtonStopsTheJobFirstAndStartsItsMode) {
         ASSERT_EQ(recordedMessages().size(), 1) << c.text;
         EXPECT_EQ(recordedMessages().front().text, why);
     }
+}
+
+// The cluster combo: the default, the picked nodes, then the layers of the model; choosing writes
+// the City's choice and starts nothing.
+TEST_F(AreaPanelTest, TheClusterComboListsTheModelsLayersAndWritesTheChoice) {
+    area->setLayerNames({QStringLiteral("shops"), QStringLiteral("parking")}, cluster_items_default);
+    QStringList items;
+    for (int i = 0; i < area->_cbbox_0->count(); ++i) items << area->_cbbox_0->itemText(i);
+    EXPECT_EQ(items, QStringList({"cluster: layer, else picked nodes", "cluster: picked nodes",
+                                  "cluster: layer shops", "cluster: layer parking"}));
+    EXPECT_EQ(area->_cbbox_0->currentIndex(), 0);
+    const struct {
+        int item;
+        int choice;
+    } cases[] = {{3, 1}, {1, cluster_items_picked_nodes}, {2, 0}, {0, cluster_items_default}};
+    for (const auto& c : cases) {
+        const Jobs jobs = jobsOf([&] { area->_cbbox_0->setCurrentIndex(c.item); });
+        EXPECT_EQ(city->_cluster_items, c.choice) << c.item;
+        EXPECT_TRUE(jobs.empty());
+    }
+    // The list of another load shows the City's choice: kept by a load that failed, the default
+    // after one that replaced the network; a choice past the new layers shows the default.
+    const struct {
+        int choice;
+        int shown;
+    } lists[] = {{1, 3}, {cluster_items_picked_nodes, 1}, {cluster_items_default, 0}, {7, 0}};
+    for (const auto& l : lists) {
+        area->setLayerNames({QStringLiteral("shops"), QStringLiteral("parking")}, l.choice);
+        EXPECT_EQ(area->_cbbox_0->count(), 4);
+        EXPECT_EQ(area->_cbbox_0->currentIndex(), l.shown) << l.choice;
+    }
+    area->setLayerNames({}, cluster_items_default);
+    EXPECT_EQ(area->_cbbox_0->count(), 2);
+}
+
+// What a clustering button does with each choice: the picked nodes need a pick (and cap the count)
+// even where an origin layer is chosen; a chosen layer needs elements, not picks.
+TEST_F(AreaPanelTest, ClusteringStartsOnlyWhenTheChosenItemsAreThere) {
+    ElementLayer shops{QStringLiteral("shops"), {Element({0, 0, 0}, "s1"), Element({10, 0, 0}, "s2")}};
+    city->_generatrixpoints = {shops, ElementLayer{QStringLiteral("parking"), {}}};
+    layers->setLayerNames({QStringLiteral("shops"), QStringLiteral("parking")});
+    area->setLayerNames({QStringLiteral("shops"), QStringLiteral("parking")}, cluster_items_default);
+    const struct {
+        const char* name;
+        int item;         // of the cluster combo
+        int originLayer;  // item of the element-layer tab's origin combo
+        int picks;
+        bool starts;
+        int count;        // the cluster count afterwards
+        const char* why;  // the status and the message when nothing starts
+    } cases[] = {
+        {"picked nodes beside an origin layer", 1, 1, 3, true, 3, ""},
+        {"picked nodes, none picked", 1, 1, 0, false, 5,
+         "k_means (network): no node is picked; pick nodes with \"set nodes\" first"},
+        {"layer shops, nothing picked", 2, 0, 0, true, 5, ""},
+        {"layer shops, fewer picks than the count", 2, 0, 2, true, 5, ""},
+        {"layer parking without elements", 3, 0, 4, false, 5,
+         "k_means (network): the layer parking has no elements"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        area->_edit_0->setText(QStringLiteral("5"));
+        layers->_cbbox_0->setCurrentIndex(c.originLayer);
+        city->_network_pickups.clear();
+        pick(c.picks);
+        area->_cbbox_0->setCurrentIndex(c.item);
+        city->_routes.resize(1);
+        clearRecordedMessages();
+        const Jobs jobs = jobsOf([&] { press(area->_button_4); });
+        EXPECT_EQ(jobs, c.starts ? Jobs({{mode_kmeans_network, mode_kmeans_network}}) : Jobs());
+        EXPECT_EQ(city->_eval_mode, mode_kmeans_network);
+        EXPECT_TRUE(city->_routes.empty());
+        EXPECT_EQ(city->_cluster_count, c.count);
+        EXPECT_EQ(area->_edit_0->text(), QString::number(c.count));
+        if (c.starts) {
+            EXPECT_TRUE(recordedMessages().isEmpty());
+        } else {
+            EXPECT_EQ(city->_status_text.get(), QString::fromLatin1(c.why));
+            ASSERT_EQ(recordedMessages().size(), 1);
+            EXPECT_EQ(recordedMessages().front().text, QString::fromLatin1(c.why));
+        }
+    }
+    layers->setLayerNames({});
+    layers->_cbbox_0->setCurrentIndex(0);
+    city->_generatrixpoints.clear();
 }
 
 TEST_F(AreaPanelTest, SpheresWithoutAPickSetTheModeAndTheEdgeColourButStartNothing) {

@@ -5,9 +5,11 @@
 #include <QLineEdit>
 #include <QMutexLocker>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include "app.h"
 #include "city.h"
+#include "cluster_items.h"
 #include "control_panel.h"
 #include "element_layer_panel.h"
 #include "eval_mode.h"
@@ -22,7 +24,8 @@ AreaPanel::AreaPanel(Scene* root) : QWidget(nullptr), _root(root) {
     QGridLayout* layout = setupPanel(this, QStringLiteral("area"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     using K = PanelWidgetKind;
-    // The cluster field shows "5" before it is connected, so no slot runs at construction.
+    // The cluster field shows "5" and the cluster combo its default before they are connected, so no
+    // slot runs at construction.
     // clang-format off
     buildPanel(this, layout, {
         {K::Button,   "_button_0", "set nodes", 0, 0, 0, 0, 1, 2, "slot_button_0()"},
@@ -31,22 +34,24 @@ AreaPanel::AreaPanel(Scene* root) : QWidget(nullptr), _root(root) {
         {K::Label,    "_label_sphere", "sphere", 0, 0, 0, 1, 1, 2},
         {K::Label,    "_label_edit_0", "number of clusters", 0, 0, 0, 4, 1, 2},
         {K::LineEdit, "_edit_0", "5", 0, 0, 0, 5, 1, 2, "slot_edit_0(QString)"},
-        {K::Button,   "_button_3", "k_means (Euclid)", 0, 0, 0, 6, 1, 2, "slot_button_3()"},
-        {K::Button,   "_button_4", "k_means (network)", 0, 0, 0, 7, 1, 2, "slot_button_4()"},
-        {K::Button,   "_button_5", "k_means++ (network)", 0, 0, 0, 8, 1, 2, "slot_button_5()"},
-        {K::Button,   "_button_6", "ward method (network)", 0, 0, 0, 9, 1, 2, "slot_button_6()"},
-        {K::Button,   "_button_7", "ward method (Euclid)", 0, 0, 0, 10, 1, 2, "slot_button_7()"},
+        {K::Combo,    "_cbbox_0", "cluster: layer, else picked nodes|cluster: picked nodes", 0, 0, 0, 6, 1, 2, "slot_cbbox_0(int)"},
+        {K::Button,   "_button_3", "k_means (Euclid)", 0, 0, 0, 7, 1, 2, "slot_button_3()"},
+        {K::Button,   "_button_4", "k_means (network)", 0, 0, 0, 8, 1, 2, "slot_button_4()"},
+        {K::Button,   "_button_5", "k_means++ (network)", 0, 0, 0, 9, 1, 2, "slot_button_5()"},
+        {K::Button,   "_button_6", "ward method (network)", 0, 0, 0, 10, 1, 2, "slot_button_6()"},
+        {K::Button,   "_button_7", "ward method (Euclid)", 0, 0, 0, 11, 1, 2, "slot_button_7()"},
         {K::Button,   "_button_8", "custom method (k+w)", 0, 0, 0, -1, 1, 2, "slot_button_8()"},
-        {K::Label,    "_label_network", "network", 0, 0, 0, 11, 1, 2},
-        {K::Button,   "_button_9", "MST", 0, 0, 0, 12, 1, 2, "slot_button_9()"},
+        {K::Label,    "_label_network", "network", 0, 0, 0, 12, 1, 2},
+        {K::Button,   "_button_9", "MST", 0, 0, 0, 13, 1, 2, "slot_button_9()"},
         {K::Button,   "_button_10", "MST2", 0, 0, 0, -1, 1, 2, "slot_button_10()"},
-        {K::Button,   "_button_11", "complete graph", 0, 0, 0, 13, 1, 2, "slot_button_11()"},
+        {K::Button,   "_button_11", "complete graph", 0, 0, 0, 14, 1, 2, "slot_button_11()"},
     },
     [this] {
         _button_0 = panelWidget<QPushButton>(this, "_button_0");
         _button_1 = panelWidget<QPushButton>(this, "_button_1");
         _button_2 = panelWidget<QPushButton>(this, "_button_2");
         _edit_0 = panelWidget<QLineEdit>(this, "_edit_0");
+        _cbbox_0 = panelWidget<QComboBox>(this, "_cbbox_0");
         _button_3 = panelWidget<QPushButton>(this, "_button_3");
         _button_4 = panelWidget<QPushButton>(this, "_button_4");
         _button_5 = panelWidget<QPushButton>(this, "_button_5");
@@ -84,6 +89,23 @@ QString clusteringName(int mode) {
 
 City* AreaPanel::city() const {
     return _root ? _root->_app._city : nullptr;
+}
+
+void AreaPanel::setLayerNames(const QStringList& names, int choice) {
+    const QSignalBlocker block(_cbbox_0);
+    // The default and the picked nodes stay; the layers of the model follow them.
+    while (_cbbox_0->count() > 2) _cbbox_0->removeItem(_cbbox_0->count() - 1);
+    for (const QString& name : names) _cbbox_0->addItem(QStringLiteral("cluster: layer ") + name);
+    const int item = itemOfChoice(choice);
+    _cbbox_0->setCurrentIndex(item >= 0 && item < _cbbox_0->count() ? item : 0);
+}
+
+void AreaPanel::slot_cbbox_0(int val) {
+    City* c = city();
+    if (!c || val < 0) return;
+    // Read by the clustering job when it starts.
+    QMutexLocker lock(&c->_mutex);
+    c->_cluster_items = choiceOfItem(val);
 }
 
 int AreaPanel::originLayerIndex() const {
@@ -153,14 +175,27 @@ void AreaPanel::startClustering(int mode) {
     c->stopJob();
     _root->_sel_mode = sel_mode_none;
     const int layer = originLayerIndex();
+    int choice;
+    QString noItems;  // why the chosen layer gives nothing to cluster
     {
         QMutexLocker lock(&c->_mutex);
         c->_ward_clusters.clear();
         c->_routes.clear();
+        choice = c->_cluster_items;
+        if (choice >= c->_generatrixpoints.size())
+            noItems = QStringLiteral("the model has no such element layer; choose another in the list above");
+        else if (choice >= 0 && c->_generatrixpoints[choice].elements.isEmpty())
+            noItems = QStringLiteral("the layer %1 has no elements").arg(c->_generatrixpoints[choice].name);
     }
     c->touchDrawing();
     c->_eval_mode = mode;
-    if (layer != 0) {
+    if (choice >= 0) {
+        if (!noItems.isEmpty()) return sayWhyNothingHappened(c, clusteringName(mode), noItems);
+        c->requestJob(mode);
+        return;
+    }
+    // By default an origin layer chosen in the element-layer tab lets the City decide.
+    if (choice != cluster_items_picked_nodes && layer != 0) {
         c->requestJob(mode);
         return;
     }
@@ -168,8 +203,10 @@ void AreaPanel::startClustering(int mode) {
     if (picked == 0) {
         sayWhyNothingHappened(
             c, clusteringName(mode),
-            QStringLiteral("no node is picked and no origin layer is chosen; pick nodes with \"set "
-                           "nodes\" or choose an origin layer in the \"element layer(s)\" tab"));
+            choice == cluster_items_picked_nodes
+                ? QStringLiteral("no node is picked; pick nodes with \"set nodes\" first")
+                : QStringLiteral("no node is picked and no origin layer is chosen; pick nodes with \"set "
+                                 "nodes\" or choose an origin layer in the \"element layer(s)\" tab"));
         return;
     }
     if (picked < c->_cluster_count) {

@@ -1,27 +1,41 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class City;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class Scene;
 
 // The "area" tab: picking nodes, sphere division to go and to come from them, the six clustering
-// methods with their cluster count, and the minimum spanning trees and the complete graph over the
-// picked nodes. "custom method (k+w)" and "MST2" are built and connected but not shown.
+// methods with their cluster count and what they cluster, and the minimum spanning trees and the
+// complete graph over the picked nodes. "custom method (k+w)" and "MST2" are built and connected but
+// not shown.
 class AreaPanel : public QWidget {
     Q_OBJECT
 
 public:
     explicit AreaPanel(Scene* root);
 
+    // The cluster combo lists the default, the picked nodes and the layers of a new load, and shows
+    // the item of the City's `choice` (a ClusterItemsChoice or a layer index); no slot runs.
+    void setLayerNames(const QStringList& names, int choice);
+    // The combo item of a choice, and the choice of a combo item.
+    static int itemOfChoice(int choice) { return choice + 2; }
+    static int choiceOfItem(int item) { return item - 2; }
+
     Scene* _root;
     QPushButton* _button_0 = nullptr;   // set nodes
     QPushButton* _button_1 = nullptr;   // sphere(to go)
     QPushButton* _button_2 = nullptr;   // sphere(to come)
     QLineEdit* _edit_0 = nullptr;       // number of clusters
+    // What the clustering buttons cluster: item 0 the City's default (its element layer while the
+    // model has element layers, else the picked nodes), item 1 the picked nodes, then one item per
+    // element layer of the model.
+    QComboBox* _cbbox_0 = nullptr;
     QPushButton* _button_3 = nullptr;   // k_means (Euclid)
     QPushButton* _button_4 = nullptr;   // k_means (network)
     QPushButton* _button_5 = nullptr;   // k_means++ (network)
@@ -46,7 +60,7 @@ public slots:
     void slot_button_10();
     void slot_button_11();
     void slot_edit_0(QString str);
-    void slot_cbbox_0(int) {}
+    void slot_cbbox_0(int val);
 
 private:
     City* city() const;
@@ -57,7 +71,9 @@ private:
     // A sphere button: idle only; the job starts when nodes are picked.
     void startSphere(int mode);
     // A clustering button: the running job stopped, the results cleared, then the job of `mode`
-    // over the origin layer or the picked nodes (whose number caps the cluster count).
+    // over the chosen items: by default the origin layer or the picked nodes, else the picked nodes
+    // (whose number caps the cluster count) or one element layer. Nothing to cluster: says why and
+    // starts nothing.
     void startClustering(int mode);
     // A spanning-tree or complete-graph button: the running job stopped, the routes cleared, the job
     // started.

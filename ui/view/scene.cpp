@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "app.h"
+#include "area_panel.h"
 #include "city.h"
 #include "grid.h"
 #include "job_progress_row.h"
@@ -329,6 +330,8 @@ void Scene::slot_network_generated() {
     QStringList layers;
     for (const ElementLayer& layer : city->_generatrixpoints) layers << layer.name;
     _controlpanel->_elementlayerpanel->setLayerNames(layers);
+    // A load puts the clustering back to its default; a failed one keeps the user's choice.
+    _controlpanel->_areapanel->setLayerNames(layers, city->_cluster_items);
 
     if (city->_cnetwork._nodes.size() > kMaxNodesWithEdges) _opengldraw->_show_edges = false;
 
