@@ -24,13 +24,16 @@ ClusterItems clusterItems(int choice, int elementLayerId, const QVector<ElementL
                           const std::set<Node*, NodeOrder>& picked) {
     ClusterItems out;
     if (choice == cluster_items_picked_nodes) {
-        if (picked.empty()) out.refusal = "clustering: no node is picked";
-        else takePicked(out, picked);
+        if (picked.empty())
+            out.refusal = "clustering: no node is picked";
+        else
+            takePicked(out, picked);
     } else if (choice >= 0) {
         if (choice >= layers.size())
             out.refusal = QString("clustering: there is no element layer %1").arg(choice);
         else if (layers[choice].elements.isEmpty())
-            out.refusal = QString("clustering: the element layer %1 has no elements").arg(layers[choice].name);
+            out.refusal =
+                QString("clustering: the element layer %1 has no elements").arg(layers[choice].name);
         else
             takeLayer(out, layers[choice]);
     } else if (elementLayerId >= 0 && !layers.isEmpty()) {

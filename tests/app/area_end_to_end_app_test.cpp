@@ -10,12 +10,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QLineF>
 #include <QLineEdit>
+#include <QLineF>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QPlainTextEdit>
 #include <QTest>
 #include <QUrl>
 #include <algorithm>
@@ -127,7 +127,8 @@ std::vector<Node*> cornerNodes(Scene* scene, int count, double spacing) {
     const QRectF inner = scene->sceneRect().adjusted(40, 40, -40, -40);
     std::vector<Node*> candidates;
     for (Node* n : city->_cnetwork._nodes)
-        if (n->_active && inner.contains(QPointF(n->_screen_pos[0], n->_screen_pos[1]))) candidates.push_back(n);
+        if (n->_active && inner.contains(QPointF(n->_screen_pos[0], n->_screen_pos[1])))
+            candidates.push_back(n);
     std::sort(candidates.begin(), candidates.end(), [](const Node* a, const Node* b) {
         return a->_screen_pos[0] + a->_screen_pos[1] < b->_screen_pos[0] + b->_screen_pos[1];
     });
@@ -137,8 +138,8 @@ std::vector<Node*> cornerNodes(Scene* scene, int count, double spacing) {
         bool far = true;
         for (Node* c : chosen)
             if (QLineF(p, QPointF(c->_screen_pos[0], c->_screen_pos[1])).length() < spacing) far = false;
-        if (!far ||
-            pickHoverNode(city->_cnetwork._nodes, p.x(), p.y(), scene->_hit_range2, city->_eval_2edgenodes) != n)
+        if (!far || pickHoverNode(city->_cnetwork._nodes, p.x(), p.y(), scene->_hit_range2,
+                                  city->_eval_2edgenodes) != n)
             continue;
         chosen.push_back(n);
         if (int(chosen.size()) == count) break;
@@ -183,7 +184,8 @@ TEST(AreaEndToEndGlTest, PickedNodesChosenBesideTheButtonsAreClusteredInATownWit
     ASSERT_FALSE(city->_generatrixpoints.isEmpty());
     ASSERT_EQ(area->_cbbox_0->count(), 2 + city->_generatrixpoints.size());
     for (int i = 0; i < city->_generatrixpoints.size(); ++i)
-        EXPECT_EQ(area->_cbbox_0->itemText(2 + i), QStringLiteral("cluster: layer ") + city->_generatrixpoints[i].name);
+        EXPECT_EQ(area->_cbbox_0->itemText(2 + i),
+                  QStringLiteral("cluster: layer ") + city->_generatrixpoints[i].name);
     EXPECT_EQ(area->_cbbox_0->currentIndex(), 0);
     EXPECT_EQ(city->_cluster_items, cluster_items_default);
 
@@ -237,8 +239,9 @@ TEST(AreaEndToEndGlTest, PickedNodesChosenBesideTheButtonsAreClusteredInATownWit
     EXPECT_EQ(city->_status_text.get(),
               QStringLiteral("clustered by %1: %2 cluster(s)").arg(of).arg(city->_clusters.size()));
     ASSERT_NE(scene->_databoard, nullptr);
-    EXPECT_TRUE(waitFor([&] { return scene->_databoard->toPlainText().contains(QLatin1Char('\n') + of + QLatin1Char('\n')); },
-                        10000))
+    EXPECT_TRUE(waitFor(
+        [&] { return scene->_databoard->toPlainText().contains(QLatin1Char('\n') + of + QLatin1Char('\n')); },
+        10000))
         << scene->_databoard->toPlainText().toStdString();
     EXPECT_TRUE(scene->_databoard->toPlainText().startsWith(
         QStringLiteral("cluster id,cluster center node id, sum distance(assuming distance),\n")));

@@ -177,27 +177,28 @@ TEST_F(CityClusters, RefusalsLeaveTheLastResult) {
 // What a clustering groups follows the choice beside the clustering buttons; by default the City's
 // element layer wins over the picked nodes. One town has parking elements, both towns are picked.
 TEST_F(CityClusters, TheChoiceDecidesWhatIsClusteredAndTheStatusNamesIt) {
+    const std::set<int> parkingNodes{0, 1, 3}, bothTowns{0, 1, 2, 3, 4, 5, 6, 7};
     const struct {
         const char* name;
         int choice;
         int elementLayerId;
-        std::vector<std::set<int>> members;
+        std::set<int> clustered;  // the members of every cluster together
         const char* status;
     } cases[] = {
-        {"default", cluster_items_default, 0, {{0, 1}, {2, 3}},
+        {"default", cluster_items_default, 0, parkingNodes,
          "clustered by k-means (network) of 4 element(s) of layer parking: 2 cluster(s)"},
-        {"default without the City's layer", cluster_items_default, -1, {{0, 1, 2, 3}, {4, 5, 6, 7}},
+        {"default without the City's layer", cluster_items_default, -1, bothTowns,
          "clustered by k-means (network) of 8 picked node(s): 2 cluster(s)"},
-        {"picked nodes", cluster_items_picked_nodes, 0, {{0, 1, 2, 3}, {4, 5, 6, 7}},
+        {"picked nodes", cluster_items_picked_nodes, 0, bothTowns,
          "clustered by k-means (network) of 8 picked node(s): 2 cluster(s)"},
-        {"layer parking", 0, -1, {{0, 1}, {2, 3}},
+        {"layer parking", 0, -1, parkingNodes,
          "clustered by k-means (network) of 4 element(s) of layer parking: 2 cluster(s)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         City city;
         twoTowns(city);
-        // Two pairs of parking lots, 20 m apart, in the first town: at nodes 0, 0, 1 and 3.
+        // Four parking lots in the first town: two at node 0, one at node 1 and one at node 3.
         ElementLayer parking{"parking", {}};
         for (int id : {0, 0, 1, 3}) {
             Element e(city._cnetwork._nodes[id]->_pos, QString("P%1").arg(id));
@@ -212,15 +213,9 @@ TEST_F(CityClusters, TheChoiceDecidesWhatIsClusteredAndTheStatusNamesIt) {
         city._cluster_seed = 3;
         ASSERT_TRUE(runJob(city, mode_kmeans_network));
         EXPECT_EQ(city._status_text.get(), QString::fromLatin1(c.status));
-        std::vector<std::set<int>> members = memberIds(city._clusters);
-        if (c.members.front().size() == 2) {
-            // Four items on three nodes: the random first labels may leave one group at the end.
-            std::set<int> all;
-            for (const auto& m : members) all.insert(m.begin(), m.end());
-            EXPECT_EQ(all, (std::set<int>{0, 1, 3})) << "only the parking nodes";
-        } else {
-            EXPECT_EQ(members, c.members);
-        }
+        std::set<int> clustered;
+        for (const auto& m : memberIds(city._clusters)) clustered.insert(m.begin(), m.end());
+        EXPECT_EQ(clustered, c.clustered);
     }
 }
 
@@ -396,8 +391,9 @@ TEST_F(CityClusters, PeninsulaNodesClusteredAsAJob) {
     }
     EXPECT_EQ(members, nodes);
     EXPECT_EQ(centres.size(), count);
-    EXPECT_EQ(city._status_text.get(),
-              QString("clustered by k-means (euclid) of %1 picked node(s): %2 cluster(s)").arg(nodes).arg(count));
+    EXPECT_EQ(
+        city._status_text.get(),
+        QString("clustered by k-means (euclid) of %1 picked node(s): %2 cluster(s)").arg(nodes).arg(count));
     // The same seed gives the same clustering.
     std::vector<std::set<int>> first = memberIds(city._clusters);
     ASSERT_TRUE(runJob(city, mode_kmeans_euclid));

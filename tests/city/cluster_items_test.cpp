@@ -50,6 +50,7 @@ TEST(ClusterItems, EachChoiceGivesItsItemsOrSaysWhyThereAreNone) {
         const char* what;
         const char* refusal;
     } cases[] = {
+        // clang-format off
         // The default keeps the rule: the element layer wins over picked nodes.
         {"default, layer and picks", cluster_items_default, 0, true, true, {5, 6, 7}, "3 element(s) of layer parking", ""},
         {"default, no layer id", cluster_items_default, -1, true, true, {0, 1}, "2 picked node(s)", ""},
@@ -68,6 +69,7 @@ TEST(ClusterItems, EachChoiceGivesItsItemsOrSaysWhyThereAreNone) {
         {"a layer, nothing picked", 0, -1, true, false, {5, 6, 7}, "3 element(s) of layer parking", ""},
         {"an empty layer", 1, 0, true, true, {}, "", "clustering: the element layer empty has no elements"},
         {"a layer past the layers", 4, 0, true, true, {}, "", "clustering: there is no element layer 4"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

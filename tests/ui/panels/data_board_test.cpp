@@ -154,7 +154,8 @@ TEST(DataBoard, TheClusterTableNamesWhatWasClustered) {
     Cluster a;
     a._center = line.net._nodes[2];
     line.clusters = {a};
-    const QString table = QStringLiteral("cluster id,cluster center node id, sum distance(assuming distance),\n0,2,0\n");
+    const QString table =
+        QStringLiteral("cluster id,cluster center node id, sum distance(assuming distance),\n0,2,0\n");
     const struct {
         const char* of;
         const char* below;  // what follows the table
