@@ -1,8 +1,8 @@
-// Working in the real window: the click picks the nearest of what lies within the radius and shows it
-// highlighted before the click; the overlay names the click mode and Esc or a right click leaves it;
-// Esc and closing the main window ask before unsaved edits are lost; the control-panel window stays
-// and key 1 brings it back; the stop control ends a long job. Needs an X display with OpenGL
-// (xvfb-run); skipped without one.
+// Working in the real window: the click picks the nearest of what lies within the radius (a street by
+// its drawn line) and shows it highlighted before the click; the overlay names the click mode and Esc
+// or a right click leaves it; Esc and closing the main window ask before unsaved edits are lost; the
+// control-panel window stays and key 1 brings it back; the stop control ends a long job. Needs an X
+// display with OpenGL (xvfb-run); skipped without one.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,8 +17,10 @@
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -244,6 +246,30 @@ void disconnectAStreet(View& v) {
     ASSERT_TRUE(city->hasUnsavedEdits());
 }
 
+int switchedOffStreets() {
+    int n = 0;
+    for (const auto& entry : app()._city->_cnetwork._edges) n += entry.second->_active ? 0 : 1;
+    return n;
+}
+
+// A long street bowed to the north with a short street hanging from its east end, in a loop of five
+// (tests/fixtures/generate_models.js "pick"): written once per program; empty when that failed.
+QString pickModel() {
+    static QTemporaryDir dir;
+    static QString path;
+    if (!path.isEmpty()) return path;
+    const QString out = dir.filePath(QStringLiteral("pick.3dm"));
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("node")),
+            {QStringLiteral(ORLAQUIN_SOURCE_DIR "/tests/fixtures/generate_models.js"), QStringLiteral("pick"),
+             out});
+    if (p.waitForFinished(120000) && p.exitCode() == 0 && QFileInfo::exists(out))
+        path = out;
+    else
+        ADD_FAILURE() << "fixture generator failed: " << p.readAllStandardError().constData();
+    return path;
+}
+
 class WindowWorkGlTest : public ::testing::Test {
 protected:
     static void TearDownTestSuite() {
@@ -353,6 +379,66 @@ TEST_F(WindowWorkGlTest, TheStreetUnderTheCursorIsHighlightedInTheDisconnectMode
         const QPointF at = a + (b - a) * t;
         EXPECT_GT(highlightPixels(shown, at, 4) - highlightPixels(plain, at, 4), 3) << t;
     }
+    v.scene->_sel_mode = sel_mode_none;
+}
+
+// The pick fixture at the fitted view. A cursor on the long street's drawn line near its east end lies
+// nearer to the short street's midpoint than to any other, and far from the middle of the long
+// street's chord: the click must take the long street all the same, and the highlight must show it
+// whole before the click.
+TEST_F(WindowWorkGlTest, TheDisconnectClickTakesTheStreetUnderTheCursorNotTheNearestMidpoint) {
+    const QString model = pickModel();
+    ASSERT_FALSE(model.isEmpty());
+    View& v = view(model);
+    City* city = app()._city;
+    Edge *bowed = nullptr, *shortOne = nullptr;
+    for (auto& entry : city->_cnetwork._edges) {
+        Edge* e = entry.second;
+        if (e->_points.size() == 3) bowed = e;
+        if (std::abs(e->_length - 70.0) < 1.0) shortOne = e;
+    }
+    ASSERT_NE(bowed, nullptr) << "the long street keeps its three inner points";
+    ASSERT_NE(shortOne, nullptr);
+    v.scene->_sel_mode = sel_mode_disconnect;
+    ASSERT_TRUE(stillFrame(v.scene));
+    ASSERT_EQ(bowed->_screen_strip.size(), 5u) << "its drawn line: both ends and the inner points";
+
+    // A third of the way along the long street's last drawn segment, from its east end.
+    const auto& strip = bowed->_screen_strip;
+    // The strip runs from the node a to b: east is the end with the larger window x.
+    const bool eastLast = strip.back()[0] > strip.front()[0];
+    const std::array<double, 3>& end = eastLast ? strip[4] : strip[0];
+    const std::array<double, 3>& inner = eastLast ? strip[3] : strip[1];
+    const QPointF east(end[0], end[1]);
+    const QPointF cursor = east + (QPointF(inner[0], inner[1]) - east) / 3.0;
+    // The fixture shows the fault: of the midpoints within the radius, the short street's is nearest.
+    Edge* nearestMidpoint = nullptr;
+    double nearest2 = 0.0;
+    for (auto& entry : city->_cnetwork._edges) {
+        const double d2 = pickDistance2(entry.second->_screen_pos, cursor.x(), cursor.y());
+        if (d2 < v.scene->_hit_range2 && (!nearestMidpoint || d2 < nearest2))
+            nearestMidpoint = entry.second, nearest2 = d2;
+    }
+    ASSERT_EQ(nearestMidpoint, shortOne) << "the fixture no longer shows the nearest-midpoint fault";
+
+    moveTo(v, QPointF(-5000, -5000));
+    const QImage plain = grab(v.scene, v.view);
+    moveTo(v, cursor);
+    EXPECT_EQ(v.scene->_hovered_edge, bowed);
+    const QImage shown = grab(v.scene, v.view);
+    shown.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/window_work_disconnect_bowed.png"));
+    // Highlighted along every drawn segment of the long street, and not along the short one.
+    for (std::size_t i = 0; i + 1 < strip.size(); ++i) {
+        const QPointF mid((strip[i][0] + strip[i + 1][0]) / 2.0, (strip[i][1] + strip[i + 1][1]) / 2.0);
+        EXPECT_GT(highlightPixels(shown, mid, 4) - highlightPixels(plain, mid, 4), 3) << "segment " << i;
+    }
+    const QPointF shortMid(shortOne->_screen_pos[0], shortOne->_screen_pos[1]);
+    EXPECT_LE(highlightPixels(shown, shortMid, 3), highlightPixels(plain, shortMid, 3));
+
+    click(v, cursor);
+    EXPECT_FALSE(bowed->_active);
+    EXPECT_TRUE(shortOne->_active);
+    EXPECT_EQ(switchedOffStreets(), 1);
     v.scene->_sel_mode = sel_mode_none;
 }
 

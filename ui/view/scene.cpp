@@ -281,7 +281,7 @@ void Scene::drawBackground(QPainter* painter, const QRectF& rect) {
         glPushAttrib(0xFFFFF);
         _opengldraw->drawNetwork(city, rect, _sel_mode);
         _opengldraw->callNetworkList(city);
-        projectHoveredEdge(rect);
+        outlineHoveredEdge();
         glPopAttrib();
     }
     painter->endNativePainting();

@@ -224,8 +224,9 @@ private:
     // that moved since the last pick (the wheel, a drag, a camera key: _rehover; or a camera flight).
     // Holding the City's _mutex.
     void refreshHover();
-    // Projects the hovered street's polyline with the frame's matrices (background pass).
-    void projectHoveredEdge(const QRectF& rect);
+    // The hovered street's outline: its drawn line as the frame projected it for the pick (background
+    // pass).
+    void outlineHoveredEdge();
     // Draws the highlight of what a click picks and the line naming the click mode (overlay pass,
     // holding the City's _mutex).
     void paintClickFeedback(QPainter& painter, const QRectF& rect);
