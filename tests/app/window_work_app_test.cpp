@@ -1,8 +1,8 @@
 // Working in the real window: the click picks the nearest of what lies within the radius (a street by
 // its drawn line) and shows it highlighted before the click; the overlay names the click mode and Esc
-// or a right click leaves it; Esc and closing the main window ask before unsaved edits are lost; the
-// control-panel window stays and key 1 brings it back; the stop control ends a long job. Needs an X
-// display with OpenGL (xvfb-run); skipped without one.
+// or a right click leaves it; Esc, closing the main window, a dropped model and "Revert Street" ask
+// before unsaved edits are lost; the control-panel window stays and key 1 brings it back; the stop
+// control ends a long job. Needs an X display with OpenGL (xvfb-run); skipped without one.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,10 +11,12 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsSceneDragDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMutexLocker>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -36,6 +38,7 @@
 #include "control_panel.h"
 #include "control_panel_area.h"
 #include "edge.h"
+#include "edit_panel.h"
 #include "element_layer_panel.h"
 #include "graphics_view.h"
 #include "job_progress_row.h"
@@ -196,11 +199,13 @@ private:
 };
 
 // Clicks the button of the quit question with this text.
-std::function<bool(QWidget*)> quitAnswer(const QString& text, QString* question = nullptr) {
-    return [text, question](QWidget* w) {
+std::function<bool(QWidget*)> quitAnswer(const QString& text, QString* question = nullptr,
+                                         QString* informative = nullptr) {
+    return [text, question, informative](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         if (!box) return false;
         if (question) *question = box->text();
+        if (informative) *informative = box->informativeText();
         for (QAbstractButton* b : box->buttons())
             if (b->text() == text) {
                 b->click();
@@ -528,7 +533,7 @@ TEST_F(WindowWorkGlTest, WithoutUnsavedEditsEscQuitsAtOnce) {
     View& v = view();
     ASSERT_FALSE(app()._city->hasUnsavedEdits());
     int asked = 0;
-    setQuitQuestion([&] {
+    setQuitQuestion([&](EditsLoss, const QString&) {
         ++asked;
         return QuitAnswer::Cancel;
     });
@@ -597,7 +602,7 @@ TEST_F(WindowWorkGlTest, SaveAsksForTheNetworkFileAndACancelledDialogKeepsThePro
     EXPECT_EQ(switchedOff(), off);
     EXPECT_FALSE(app()._city->hasUnsavedEdits());
     int asked = 0;
-    setQuitQuestion([&] {
+    setQuitQuestion([&](EditsLoss, const QString&) {
         ++asked;
         return QuitAnswer::Cancel;
     });
@@ -622,6 +627,175 @@ TEST_F(WindowWorkGlTest, ClosingTheMainWindowWithUnsavedEditsAsksToo) {
         EXPECT_EQ(answers.answered(), 1u);
     }
     EXPECT_FALSE(v.view->isVisible());
+}
+
+// ---- a dropped model and "Revert Street" ask before unsaved edits are lost -----------------------------
+
+TEST_F(WindowWorkGlTest, WithoutUnsavedEditsADroppedModelLoadsAtOnce) {
+    const QString other = pickModel();
+    ASSERT_FALSE(other.isEmpty());
+    View& v = view();
+    ASSERT_FALSE(app()._city->hasUnsavedEdits());
+    int asked = 0;
+    setQuitQuestion([&](EditsLoss, const QString&) {
+        ++asked;
+        return QuitAnswer::Cancel;
+    });
+    ASSERT_TRUE(v.scene->dropUrls({QUrl::fromLocalFile(other)}));
+    ASSERT_TRUE(waitForJob(v.scene, other, 120000));
+    EXPECT_EQ(asked, 0);
+}
+
+TEST_F(WindowWorkGlTest, ADroppedModelOnUnsavedEditsAsksAndCancelKeepsTheNetworkAndItsEdits) {
+    const QString other = pickModel();
+    ASSERT_FALSE(other.isEmpty());
+    View& v = view();
+    City* city = app()._city;
+    disconnectAStreet(v);
+    const Node* first = city->_cnetwork._nodes.front();
+    const int off = switchedOffStreets();
+    const std::uint64_t jobs = city->jobGeneration();
+    auto unchanged = [&](const char* how) {
+        EXPECT_FALSE(city->isRunning()) << how;
+        EXPECT_EQ(city->jobGeneration(), jobs) << how;
+        EXPECT_EQ(city->_filename, sampleModel()) << how;
+        EXPECT_EQ(city->_cnetwork._nodes.front(), first) << how;
+        EXPECT_EQ(switchedOffStreets(), off) << how;
+        EXPECT_TRUE(city->hasUnsavedEdits()) << how;
+    };
+    installQuitQuestionBox();
+    QString question, informative;
+    {
+        Answerer answers({quitAnswer(QStringLiteral("Cancel"), &question, &informative)});
+        EXPECT_FALSE(v.scene->dropUrls({QUrl::fromLocalFile(other)}));
+        EXPECT_EQ(answers.answered(), 1u);
+    }
+    EXPECT_EQ(question, QStringLiteral("The network has changes that are not saved."));
+    EXPECT_EQ(informative, QStringLiteral("Save them before pick.3dm replaces the network?"));
+    unchanged("Cancel");
+
+    // Dropped as a file manager drops it: the question comes once the drop has ended.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(other)});
+    QGraphicsSceneDragDropEvent drop(QEvent::GraphicsSceneDrop);
+    drop.setMimeData(&mime);
+    {
+        Answerer answers({quitAnswer(QStringLiteral("Cancel"))});
+        QCoreApplication::sendEvent(v.scene, &drop);
+        EXPECT_EQ(answers.answered(), 0u) << "asked inside the drop";
+        EXPECT_TRUE(waitFor([&] { return answers.answered() == 1u; }, 30000));
+    }
+    EXPECT_TRUE(drop.isAccepted());
+    QTest::qWait(50);
+    unchanged("Cancel after a drop");
+
+    // An element-attribute table replaces no network: nothing to ask.
+    QTemporaryDir dir;
+    const QString table = dir.filePath(QStringLiteral("shops.csv"));
+    {
+        QFile f(table);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("name,floor area\n\"shop 3,W\",120\n");
+    }
+    int asked = 0;
+    setQuitQuestion([&](EditsLoss, const QString&) {
+        ++asked;
+        return QuitAnswer::Cancel;
+    });
+    EXPECT_TRUE(v.scene->dropUrls({QUrl::fromLocalFile(table)}));
+    EXPECT_EQ(asked, 0);
+    unchanged("a table");
+
+    // Discard: the dropped model replaces the network, edits and all.
+    installQuitQuestionBox();
+    {
+        Answerer answers({quitAnswer(QStringLiteral("Discard"))});
+        EXPECT_TRUE(v.scene->dropUrls({QUrl::fromLocalFile(other)}));
+        EXPECT_EQ(answers.answered(), 1u);
+    }
+    ASSERT_TRUE(waitForJob(v.scene, other, 120000));
+    EXPECT_EQ(switchedOffStreets(), 0);
+    EXPECT_FALSE(city->hasUnsavedEdits());
+}
+
+TEST_F(WindowWorkGlTest, SaveBeforeADroppedModelKeepsTheEditsInTheNetworkFile) {
+    const QString other = pickModel();
+    ASSERT_FALSE(other.isEmpty());
+    View& v = view();
+    City* city = app()._city;
+    disconnectAStreet(v);
+    const int off = switchedOffStreets();
+    const std::uint64_t jobs = city->jobGeneration();
+    installQuitQuestionBox();
+    // A cancelled file dialog saves nothing and drops nothing.
+    {
+        Answerer answers({quitAnswer(QStringLiteral("Save")), fileAnswer(QString())});
+        EXPECT_FALSE(v.scene->dropUrls({QUrl::fromLocalFile(other)}));
+        EXPECT_EQ(answers.answered(), 2u);
+    }
+    EXPECT_EQ(city->jobGeneration(), jobs);
+    EXPECT_EQ(city->_filename, sampleModel());
+    EXPECT_EQ(switchedOffStreets(), off);
+    EXPECT_TRUE(city->hasUnsavedEdits());
+
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("before_the_drop"));
+    {
+        Answerer answers({quitAnswer(QStringLiteral("Save")), fileAnswer(name)});
+        EXPECT_TRUE(v.scene->dropUrls({QUrl::fromLocalFile(other)}));
+        EXPECT_EQ(answers.answered(), 2u);
+    }
+    ASSERT_TRUE(waitForJob(v.scene, other, 120000));
+    EXPECT_FALSE(city->hasUnsavedEdits());
+    const QString saved = name + QStringLiteral(".ntwk2");
+    ASSERT_TRUE(QFileInfo::exists(saved));
+    // The saved file holds the edit.
+    view(saved);
+    EXPECT_EQ(city->_filename, saved);
+    EXPECT_EQ(switchedOffStreets(), off);
+    EXPECT_FALSE(city->hasUnsavedEdits());
+}
+
+TEST_F(WindowWorkGlTest, RevertStreetWithUnsavedEditsAsksFirst) {
+    View& v = view();
+    City* city = app()._city;
+    QPushButton* revert = v.scene->_controlpanel->_editpanel->_button_2;
+    ASSERT_EQ(revert->text(), QStringLiteral("Revert Street"));
+    disconnectAStreet(v);
+    const int off = switchedOffStreets();
+    const std::uint64_t jobs = city->jobGeneration();
+    installQuitQuestionBox();
+    QString informative;
+    {
+        Answerer answers({quitAnswer(QStringLiteral("Cancel"), nullptr, &informative)});
+        QTest::mouseClick(revert, Qt::LeftButton);
+        EXPECT_EQ(answers.answered(), 1u);
+    }
+    EXPECT_EQ(informative,
+              QStringLiteral("Save them before the network is read again from sample_town.3dm?"));
+    EXPECT_FALSE(city->isRunning());
+    EXPECT_EQ(city->jobGeneration(), jobs);
+    EXPECT_EQ(switchedOffStreets(), off);
+    EXPECT_TRUE(city->hasUnsavedEdits());
+    {
+        Answerer answers({quitAnswer(QStringLiteral("Discard"))});
+        QTest::mouseClick(revert, Qt::LeftButton);
+        EXPECT_EQ(answers.answered(), 1u);
+    }
+    ASSERT_TRUE(waitForJob(v.scene, sampleModel(), 120000));
+    EXPECT_GT(city->jobGeneration(), jobs);
+    EXPECT_EQ(switchedOffStreets(), 0);
+    EXPECT_FALSE(city->hasUnsavedEdits());
+    // Without edits it reads the file again at once.
+    int asked = 0;
+    setQuitQuestion([&](EditsLoss, const QString&) {
+        ++asked;
+        return QuitAnswer::Cancel;
+    });
+    const std::uint64_t before = city->jobGeneration();
+    QTest::mouseClick(revert, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return city->jobGeneration() > before && !city->isRunning(); }));
+    EXPECT_EQ(asked, 0);
 }
 
 // ---- the panel window -------------------------------------------------------------------------------
