@@ -37,6 +37,7 @@
 #include "groups.h"
 #include "opengl_draw.h"
 #include "pick.h"
+#include "quit_question.h"
 #include "routing_setting_panel.h"
 #include "scene_files.h"
 #include "search.h"
@@ -170,8 +171,21 @@ void Scene::dragLeaveEvent(QGraphicsSceneDragDropEvent* event) {
 
 void Scene::dropEvent(QGraphicsSceneDragDropEvent* event) {
     const QMimeData* mime = event->mimeData();
-    if (mime && mime->hasUrls()) dropUrls(mime->urls());
     event->accept();
+    if (!mime || !mime->hasUrls()) return;
+    const QList<QUrl> urls = mime->urls();
+    // The question waits for the user: asked once the drop has ended, so the program that the file
+    // was dragged from is not held meanwhile.
+    if (dropAsks(urls))
+        QTimer::singleShot(0, this, [this, urls] { dropUrls(urls); });
+    else
+        dropUrls(urls);
+}
+
+bool Scene::dropAsks(const QList<QUrl>& urls) {
+    City* city = _app._city;
+    return city && !city->isRunning() && firstDroppedFile(urls).kind == DroppedFileKind::Model &&
+           city->hasUnsavedEdits();
 }
 
 bool Scene::dropUrls(const QList<QUrl>& urls) {
@@ -192,6 +206,9 @@ bool Scene::dropUrls(const QList<QUrl>& urls) {
         if (!problem.isEmpty()) postMessage(MessageLevel::Warning, QStringLiteral("drop"), problem);
         return false;
     }
+
+    // A model replaces the network: edits that are not saved are not lost without a word.
+    if (file.kind == DroppedFileKind::Model && !confirmEditsLoss(EditsLoss::Replace, file.path)) return false;
 
     _show_texture = false;
     _show_data_text = true;
@@ -282,7 +299,7 @@ void Scene::drawBackground(QPainter* painter, const QRectF& rect) {
         glPushAttrib(0xFFFFF);
         _opengldraw->drawNetwork(city, rect, _sel_mode);
         _opengldraw->callNetworkList(city);
-        projectHoveredEdge(rect);
+        outlineHoveredEdge();
         glPopAttrib();
     }
     painter->endNativePainting();

@@ -20,6 +20,7 @@
 #include "node_label_flags.h"
 
 class App;
+enum class EditsLoss;
 class ControlPanel;
 class ControlPanelArea;
 class Edge;
@@ -44,8 +45,12 @@ public:
 
     // What a drop does, for the URLs of a drop in their order: the first local regular file with a
     // model suffix (.3dm, .ntwk2, .ntwk) is loaded and evaluated, or the first .csv file is read as
-    // element attributes; nothing happens while the worker runs. True when a file was taken.
+    // element attributes; nothing happens while the worker runs. A model that would replace a network
+    // with unsaved edits asks first (confirmEditsLoss); Cancel keeps the network. True when a file was
+    // taken.
     bool dropUrls(const QList<QUrl>& urls);
+    // Whether dropping these URLs would ask before it replaces the network.
+    bool dropAsks(const QList<QUrl>& urls);
     // Reads a dropped element-attribute table into the elements of every layer and lists its
     // columns in the element-layer panel's value combo box. A file that cannot be opened changes
     // nothing. Call it only while the worker is idle. False when nothing was read.
@@ -131,9 +136,12 @@ public:
     // (confirmQuit), then saves the camera to "var/camera.ini" and closes every window. False when the
     // user chose to stay.
     bool quitProgram();
-    // Whether the program may end: true at once without unsaved edits; otherwise asks (save / quit
-    // without saving / cancel). Save asks for the network file and saves it; a cancelled dialog or a
-    // failed save keeps the program running.
+    // Whether the network's edits may be lost to `loss` (`file`: what would replace the network): true
+    // at once without unsaved edits; otherwise asks (save / discard / cancel). Save asks for the
+    // network file and saves it; Cancel, a cancelled dialog or a failed save keep the network and its
+    // edits (false).
+    bool confirmEditsLoss(EditsLoss loss, const QString& file);
+    // Whether the program may end: confirmEditsLoss for the end of the program.
     bool confirmQuit();
     bool _quit_confirmed = false;  // quitProgram is closing the windows: the main window asks no more
 
@@ -224,8 +232,9 @@ private:
     // that moved since the last pick (the wheel, a drag, a camera key: _rehover; or a camera flight).
     // Holding the City's _mutex.
     void refreshHover();
-    // Projects the hovered street's polyline with the frame's matrices (background pass).
-    void projectHoveredEdge(const QRectF& rect);
+    // The hovered street's outline: its drawn line as the frame projected it for the pick (background
+    // pass).
+    void outlineHoveredEdge();
     // Draws the highlight of what a click picks and the line naming the click mode (overlay pass,
     // holding the City's _mutex).
     void paintClickFeedback(QPainter& painter, const QRectF& rect);
