@@ -278,6 +278,19 @@ protected:
     // The job itself: the load when nothing is loaded, then the job of _eval_mode.
     virtual void runJob();
 
+    // The one decision of a job whether it has finished, made where it publishes its result: a job
+    // that decides it finished publishes everything (values, range, status, node order), whatever
+    // stop request comes after; one that decides it was stopped publishes nothing. The first call
+    // decides (`finished`, or without an argument: no stop has been requested), later calls return
+    // that decision. A finished job clears the evaluated flags of the measures whose slot it wrote.
+    // A job that never decides is taken as stopped when a stop was requested by its end.
+    bool settleJob(bool finished);
+    bool settleJob();
+    // Called on the worker right before a job's decision and right after it; nothing here. A test
+    // stops the job at exactly these moments.
+    virtual void jobSettling() {}
+    virtual void jobSettled(bool finished) { (void)finished; }
+
 private:
     // The jobs of the dispatch; each returns true when the job has ended and false when it continues
     // with the standard part.
@@ -339,6 +352,11 @@ private:
     // A line the job adds below the status text of its final steps (what a cap cut short); emptied
     // when a job starts.
     QString _job_note;
+    // The running job's decision (settleJob); open until it is made.
+    enum class JobEnd { Open, Finished, Stopped };
+    JobEnd _job_end = JobEnd::Open;
+    // settleJob with the job's own decision, or none: then the stop request decides.
+    bool settle(std::optional<bool> given);
     // The network-file branch of reload(): the file is read and checked into new objects, which
     // replace the network in one section under _mutex; a bad file changes nothing and says so.
     void loadNetworkFile(const QString& filename);

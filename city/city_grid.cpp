@@ -47,7 +47,7 @@ void City::runContours(int mode) {
         _status_text = "generating kriging contour";
         KrigingContourGrid& contour = _grid->_contour;
         for (const Node* n : _cnetwork._nodes) contour.addSample({n->_pos.x, 0.0, n->_pos.z}, n->_value);
-        if (!contour._k.run(1, &_progress)) return;
+        if (!settleJob(contour._k.run(1, &_progress))) return;
         ContourGrid result = contour;
         contour.applyEstimates(result);
         result.extractContours();
@@ -68,7 +68,7 @@ void City::runContours(int mode) {
         _status_text = "generating contour";
         ContourGrid result = _grid->_plain_contour;
         for (const Node* n : _cnetwork._nodes) result.splat({n->_pos.x, 0.0, n->_pos.z}, n->_value, -1.0);
-        if (_progress.stopRequested()) return;
+        if (!settleJob()) return;
         result.extractContours();
         QMutexLocker lock(&_mutex);
         _grid->_plain_contour = std::move(result);

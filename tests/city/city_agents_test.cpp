@@ -109,14 +109,17 @@ TEST(CityAgents, AgentsWithoutARouteAreNamedInTheStatus) {
 }
 
 // A long pause between steps does not hold up a stop: the run ends soon, the routes and the root
-// come back and the node values are untouched.
+// come back and the node values and pass counts are untouched.
 TEST(CityAgents, StopIsServedDuringTheLongPause) {
     SettingsFixture fx;
     City city;
     street(city, 30);
     city._agent_count = 3;
     city._agent_interval_ms = 10000;
-    for (Node* n : city._cnetwork._nodes) NetworkTool::setSlot(n, eval_betweenness, 0.25);
+    for (Node* n : city._cnetwork._nodes) {
+        NetworkTool::setSlot(n, eval_betweenness, 0.25);
+        n->_pass_count = 7.0;
+    }
     Node* root = city._cnetwork._nodes[0];
     city._root_node = root;
     city._target_node = city._cnetwork._nodes.back();
@@ -140,7 +143,10 @@ TEST(CityAgents, StopIsServedDuringTheLongPause) {
     EXPECT_FALSE(city.isRunning());
     EXPECT_TRUE(city._agents.empty());
     EXPECT_EQ(city._root_node, root);
-    for (const Node* n : city._cnetwork._nodes) EXPECT_EQ(NetworkTool::slotValue(n, eval_betweenness), 0.25);
+    for (const Node* n : city._cnetwork._nodes) {
+        EXPECT_EQ(NetworkTool::slotValue(n, eval_betweenness), 0.25);
+        EXPECT_EQ(n->_pass_count, 7.0) << "the walkers' passes are not kept";
+    }
 }
 
 // On sf.3dm with k = 3 the agents re-plan among three routes at most junctions and wander, some far

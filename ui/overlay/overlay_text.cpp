@@ -73,6 +73,15 @@ QString dataText(const DataTextInput& in) {
     for (int i = 0; i < shown; ++i) {
         const RouteSummary& r = in.routes[i];
         s += i == routeCount - 1 - in.currentPath ? "*" : " ";
+        // A route that cannot be travelled has no cost or time to show: its line says why instead.
+        if (!r.untravelled.isEmpty()) {
+            s += QString("route %1: %2 nodes (%3 m) cannot be travelled: %4\n")
+                     .arg(i + 1)
+                     .arg(r.nodeCount)
+                     .arg(r.length, 0, 'f', 1)
+                     .arg(r.untravelled);
+            continue;
+        }
         s += QString("route %1: %2 nodes %3(%4) m %5min\n")
                  .arg(i + 1)
                  .arg(r.nodeCount)

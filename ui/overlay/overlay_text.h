@@ -28,6 +28,7 @@ struct RouteSummary {
     int nodeCount = 0;
     double cost = 0.0;
     double length = 0.0;
+    QString untravelled;  // why the route cannot be travelled (Route::whyNotTravelled), empty when it can
 };
 
 struct DataTextInput {

@@ -22,10 +22,14 @@ void fillDataText(DataTextInput& d, const Scene& scene, const City& city) {
     d.nodeCount = int(city._cnetwork._nodes.size());
     d.edgeCount = int(scene._sorted_edges.size());
     d.edgeLengthAverage = scene._edge_length_average;
-    // A route over a street against its one-way direction (a return path ignores them) has no finite
-    // cost: it reads "inf", not a number of 309 digits.
-    for (const Route& r : city._routes)
-        d.routes.push_back({int(r._nodes.size()), r._cost < DBL_MAX ? r._cost : HUGE_VAL, r._length});
+    // A route over a street against its one-way direction or switched off (a return path ignores them)
+    // cannot be travelled: the lines shown say why (the others are only counted).
+    for (const Route& r : city._routes) {
+        RouteSummary summary{int(r._nodes.size()), r._cost < DBL_MAX ? r._cost : HUGE_VAL, r._length,
+                             QString()};
+        if (int(d.routes.size()) < kDataTextRouteLines) summary.untravelled = r.whyNotTravelled();
+        d.routes.push_back(summary);
+    }
     d.currentPath = scene._opengldraw->_current_path;
     if (scene._controlpanel && scene._controlpanel->_editpanel) {
         const EditPanel* edit = scene._controlpanel->_editpanel;

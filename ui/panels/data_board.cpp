@@ -1,9 +1,10 @@
 #include "data_board.h"
 
+#include <QByteArray>
 #include <QMutexLocker>
 #include <QStringList>
-#include <QByteArray>
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -90,18 +91,23 @@ void appendRouteTable(QStringList& parts, const std::vector<Route>* routes) {
     for (const Route& r : *routes) {
         parts << csvField(r._from) + QLatin1Char(',') + csvField(r._to) + QLatin1Char(',') +
                      (r._first ? QString::number(r._first->_id) : QString()) + QLatin1Char(',') +
-                     (r._last ? QString::number(r._last->_id) : QString()) + QLatin1Char(',') + num(r._cost) +
-                     QLatin1Char(',') + num(r._length) + QStringLiteral(",\n");
+                     (r._last ? QString::number(r._last->_id) : QString()) + QLatin1Char(',') +
+                     num(r._cost < DBL_MAX ? r._cost : HUGE_VAL) + QLatin1Char(',') + num(r._length) +
+                     QStringLiteral(",\n");
     }
     if (routes->empty()) return;
     parts << QStringLiteral("\n");
     int i = 0;
     for (const Route& r : *routes) {
-        parts << QStringLiteral(" %path %1: %2 nodes %3(%4) m\n")
+        // A route that cannot be travelled (a return path may take a one-way street against its
+        // direction) says why.
+        const QString why = r.whyNotTravelled();
+        parts << QStringLiteral(" %path %1: %2 nodes %3(%4) m%5\n")
                      .arg(++i)
                      .arg(int(r._nodes.size()))
-                     .arg(r._cost)
-                     .arg(r._length);
+                     .arg(r._cost < DBL_MAX ? r._cost : HUGE_VAL)
+                     .arg(r._length)
+                     .arg(why.isEmpty() ? QString() : QStringLiteral(", cannot be travelled: ") + why);
     }
 }
 

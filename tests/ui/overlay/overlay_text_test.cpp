@@ -363,3 +363,18 @@ TEST(OverlayLabelTest, ElementLabelValueOnlyWhenPresent) {
 }
 
 }  // namespace
+
+// A route that cannot be travelled (a return path may take a one-way street against its direction)
+// has no cost or time to show: "inf(7049.8) m infmin" would read as found. Its line says why.
+TEST(OverlayDataTextTest, ARouteThatCannotBeTravelledSaysWhy) {
+    DataTextInput in = baseData();
+    RouteSummary blocked{82, HUGE_VAL, 7049.8, "the street from node 40 to node 41 is one-way the other way"};
+    in.routes = {blocked, {5, 81.0, 90.0}};
+    const QString s = dataText(in);
+    EXPECT_TRUE(
+        s.contains(" route 1: 82 nodes (7049.8 m) cannot be travelled: the street from node 40 to node "
+                   "41 is one-way the other way\n"))
+        << qPrintable(s);
+    EXPECT_TRUE(s.contains(" route 2: 5 nodes 81.0(90.0) m 2min\n")) << qPrintable(s);
+    EXPECT_FALSE(s.contains("inf")) << qPrintable(s);
+}

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QMutex>
+#include <cfloat>
 
 #include "data_board.h"
+#include "edge.h"
 #include "network.h"
 
 namespace {
@@ -209,3 +211,27 @@ TEST(DataBoard, EveryRouteIsListedWhereTheModesTableDoesNotListThem) {
 }
 
 }  // namespace
+
+// The route list of a mode whose table does not list routes (return paths): a route that cannot be
+// travelled, here one that takes the one-way street 1 -> 2 the other way, shows no cost of 309
+// digits but says why.
+TEST(DataBoard, ARouteThatCannotBeTravelledSaysWhy) {
+    Line line;
+    Edge* oneWay = nullptr;
+    for (auto& entry : line.net._edges) {
+        Edge* e = entry.second;
+        if ((e->_node_a == line.net._nodes[1] && e->_node_b == line.net._nodes[2]) ||
+            (e->_node_b == line.net._nodes[1] && e->_node_a == line.net._nodes[2]))
+            oneWay = e;
+    }
+    ASSERT_NE(oneWay, nullptr);
+    (oneWay->_node_a == line.net._nodes[2] ? oneWay->_cost_ab : oneWay->_cost_ba) = DBL_MAX;  // only 1 -> 2
+    line.routes.emplace_back(std::vector<Node*>{line.net._nodes[2], line.net._nodes[1], line.net._nodes[0]},
+                             line.net._edges);
+    const QString text = dataBoardText(line.source(37));
+    EXPECT_TRUE(text.contains(",2,0,inf,2,\n")) << qPrintable(text);
+    EXPECT_TRUE(
+        text.contains(" %path 1: 3 nodes inf(2) m, cannot be travelled: the street from node 2 to node 1 is "
+                      "one-way the other way\n"))
+        << qPrintable(text);
+}
