@@ -57,16 +57,21 @@ bool ControlPanelArea::viewportEvent(QEvent* event) {
 
 void ControlPanelArea::fitInner() {
     if (!_inner || widget() != _inner) return;
-    // The window is never narrower than the panel's widgets want beside the scroll bar, so that no
-    // text of the panel is cut.
+    // The window is never narrower than the panel's widgets want (beside the scroll bar while it is
+    // shown), so that no text of the panel is cut.
     if (_inner->layout()) {
-        const int wanted =
-            _inner->sizeHint().width() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+        const QScrollBar* bar = verticalScrollBar();
+        const Qt::ScrollBarPolicy policy = verticalScrollBarPolicy();
+        const bool barShown =
+            policy == Qt::ScrollBarAlwaysOn || (policy == Qt::ScrollBarAsNeeded && bar->maximum() > 0);
+        const int wanted = _inner->sizeHint().expandedTo(_inner->minimumSizeHint()).width() +
+                           (barShown ? bar->sizeHint().width() : 0) + 2 * frameWidth();
         if (minimumWidth() < wanted) setMinimumWidth(wanted);
     }
-    // A panel without a layout tells nothing of what it needs: it keeps its own height.
-    const int needed = _inner->layout() ? _inner->sizeHint().expandedTo(_inner->minimumSizeHint()).height()
-                                        : _inner->height();
+    // A panel without a layout tells nothing of what it needs: it keeps its own height. A panel with
+    // one is never squeezed below what its widgets cannot do without; what scrolls inside it (the
+    // tabs' pages) takes the rest.
+    const int needed = _inner->layout() ? _inner->minimumSizeHint().height() : _inner->height();
     const int width = std::max(viewport()->width(), _inner->minimumWidth());
     const int height = std::max(viewport()->height(), needed);
     if (_inner->size() != QSize(width, height)) _inner->resize(width, height);

@@ -3,9 +3,10 @@
 #include <QScrollArea>
 
 // The scrolling window that shows the control panel. The panel follows the window's size: the
-// window's width, and the window's height or, when its widgets need more, their height (the vertical
-// scroll bar then reaches the rest), also when the panel's widgets change. The window is at least as
-// wide as the panel's widgets want beside the scroll bar.
+// window's width, and the window's height or, when its widgets cannot do with less, their least height
+// (the vertical scroll bar then reaches the rest), also when the panel's widgets change. The control
+// panel's tabs scroll by themselves, so the window scrolls only when it is lower than the tab names.
+// The window is at least as wide as the panel's widgets want.
 class ControlPanelArea : public QScrollArea {
     Q_OBJECT
 
