@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
@@ -25,6 +26,7 @@
 #include "panel_page.h"
 #include "routing_panel.h"
 #include "routing_setting_panel.h"
+#include "window_geometry.h"
 
 namespace {
 
@@ -208,6 +210,29 @@ TEST(ControlPanel, EachTabScrollsOnlyAsFarAsItsOwnPanel) {
     }
     EXPECT_GE(fits, 1);
     EXPECT_GE(scrolls, 1);
+}
+
+// Placed as the scene places it, the window lies inside its screen's available area however tall it
+// asks to be, and its stop button with it.
+TEST(ControlPanelArea, IsPlacedInsideTheAvailableAreaOfItsScreen) {
+    PanelWindow w;
+    QScreen* screen = w.area.screen();
+    ASSERT_NE(screen, nullptr);
+    const QRect available = screen->availableGeometry();
+    for (int asked : {available.height() / 2, available.height() + 330}) {
+        SCOPED_TRACE(asked);
+        w.area.placeOnScreen(QPoint(10, 10), QSize(w.panel->width(), asked));
+        w.area.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.area));
+        QApplication::processEvents();
+        const QRect frame = w.area.frameGeometry();
+        const int framing = frame.height() - w.area.height();  // the window manager's title and borders
+        EXPECT_TRUE(available.contains(frame));
+        EXPECT_LE(frame.height(), available.height());
+        EXPECT_EQ(frame.height(), std::min(asked + framing, available.height() - 2 * kPanelWindowMargin));
+        const QRect stop(w.row->_button_stop->mapToGlobal(QPoint(0, 0)), w.row->_button_stop->size());
+        EXPECT_TRUE(available.contains(stop));
+    }
 }
 
 TEST(EditPanel, LoadSlidersAreSetWithoutRunningTheirSlots) {
