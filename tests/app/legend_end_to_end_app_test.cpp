@@ -132,7 +132,7 @@ TEST(LegendEndToEndGlTest, MiniSumClosenessOfTheSanFranciscoModelGetsItsColourBa
     EXPECT_EQ(legend->title, QStringLiteral("Degree Centrality"));
 
     // "mini-sum to come" from the "evaluation(total)" tab.
-    panels->_tab->setCurrentWidget(panels->_evaluationpanel);
+    panels->showPanel(panels->_evaluationpanel);
     QPushButton* minisum = panels->_evaluationpanel->_eval_buttons[1];
     ASSERT_EQ(minisum->text(), QStringLiteral("mini-sum to come"));
     press(minisum);
@@ -173,7 +173,7 @@ TEST(LegendEndToEndGlTest, MiniSumClosenessOfTheSanFranciscoModelGetsItsColourBa
     EXPECT_TRUE(showsRamp(grab(scene, view), *legend, scene->_data_font));
 
     // "set nodes(Closeness)" resets the values: no measure is shown, no legend.
-    panels->_tab->setCurrentWidget(panels->_evaluationpanel2);
+    panels->showPanel(panels->_evaluationpanel2);
     press(panelWidget<QPushButton>(panels->_evaluationpanel2, "_button_7"));
     const QImage reset = grab(scene, view);
     EXPECT_FALSE(shownNodeLegend(scene).has_value());

@@ -110,9 +110,10 @@ Scene::Scene(App& app) : QGraphicsScene(nullptr), _app(app) {
     _controlpanelarea = new ControlPanelArea(_controlpanel);
     _controlpanelarea->setWidget(_controlpanel);
     _controlpanelarea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _controlpanelarea->resize(_controlpanel->width(), 930);
     _controlpanelarea->setMinimumWidth(_controlpanel->width());
-    _controlpanelarea->move(10, 10);
+    // At (10, 10), 930 pixels tall, or as tall as the screen has room for: the progress row at the
+    // window's bottom stays on the screen.
+    _controlpanelarea->placeOnScreen(QPoint(10, 10), QSize(_controlpanel->width(), 930));
     // Closing the main window ends the program, even while the panel window is open.
     _controlpanelarea->setAttribute(Qt::WA_QuitOnClose, false);
     _controlpanelarea->setFooter(new JobProgressRow(this, _controlpanelarea));
