@@ -172,9 +172,10 @@ TEST_F(AttributeTableFileTest, AUtf16TableIsRead) {
     EXPECT_EQ(read.table.values.value("shop 3,W"), (QVector<double>{5, 0}));
 }
 
-// Every Unicode form with its byte-order mark reads alike: UTF-8, UTF-16 and UTF-32, both byte orders.
+// Every Unicode form with its byte-order mark reads alike: UTF-8, UTF-16 and UTF-32, both byte orders,
+// with Windows line ends too (no byte of a wide character is taken for a line end).
 TEST_F(AttributeTableFileTest, EveryUnicodeFormWithItsMarkReadsAlike) {
-    const QString text = QStringLiteral("\uFEFFname,h,\n\"shop 3,W\",5,\n\"shop 4,W\",7.5,\n");
+    const QString text = QStringLiteral("\uFEFFname,h,\r\n\"shop 3,W\",5,\r\n\"shop 4,W\",7.5,\r\n");
     const struct {
         const char* file;
         const char* codec;
