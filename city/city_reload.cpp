@@ -156,7 +156,11 @@ void splitStreets(std::vector<Segment>& segments, double pieceLength, std::size_
 QString modelReadFailure(const QString& log) {
     const QStringList lines = log.split('\n', Qt::SkipEmptyParts);
     for (int i = 0; i < lines.size(); ++i) {
-        if (lines[i].trimmed() == "Unable to open file.") return "the file cannot be opened";
+        if (lines[i].trimmed() == "Unable to open file.") {
+            // The path follows, then the reason when the reader gave one.
+            if (i + 2 < lines.size() && lines[i + 2].startsWith("  ")) return lines[i + 2].trimmed();
+            return "the file cannot be opened";
+        }
         if (lines[i].trimmed() == "SErrors during reading" && i + 1 < lines.size())
             return lines[i + 1].trimmed();
     }

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 #include <QCoreApplication>
-#include <QFile>
 #include <QHash>
 #include <QJSEngine>
 #include <QJSValue>
@@ -20,6 +19,7 @@
 #include <new>
 #include <thread>
 
+#include "file_read.h"
 #include "message_sink.h"
 
 namespace {
@@ -342,8 +342,10 @@ bool evaluate(const QString& path, bool settingsFile) {
         std::fflush(stdout);
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A FIFO or a device is refused without waiting for it; the cap holds for the bytes actually read.
+    const FileRead file =
+        readRegularFile(path, kMaxScriptFileBytes, QStringLiteral("a settings or camera file"));
+    if (!file.ok()) {
         bool settingsMissing = false;
         {
             std::lock_guard<std::mutex> lock(snapshotMutex);
@@ -354,17 +356,20 @@ bool evaluate(const QString& path, bool settingsFile) {
         }
         if (settingsMissing) {
             // The user has been told that the settings file is missing; this follows from it.
-            std::printf("could not open %s\n", qPrintable(path));
+            std::printf("could not open %s: %s\n", qPrintable(path), qPrintable(file.why));
             std::fflush(stdout);
         } else {
-            postMessage(MessageLevel::Warning, "could not open", path);
+            // A missing file is named alone; any other refusal says why.
+            postMessage(MessageLevel::Warning, "could not open",
+                        file.status == FileReadStatus::Missing
+                            ? path
+                            : QStringLiteral("%1 was not read: %2.").arg(path, file.why));
         }
         return false;
     }
-    QTextStream in(&file);
+    QTextStream in(file.bytes);
     in.setCodec("UTF-8");
     const QString text = in.readAll();
-    file.close();
 
     EvaluationWatchdog watchdog(scriptEngine);
     EvaluationWatchdog::Reason stopped = EvaluationWatchdog::Reason::None;

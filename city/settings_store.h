@@ -49,11 +49,12 @@ void createScriptEngine();
 void destroyScriptEngine();
 
 // Evaluates a whole script file (UTF-8) on the GUI thread. Returns false, with the message
-// "could not open", when the file cannot be opened; otherwise true, also after a script error (shown
-// as "<path>:<line>: <error>"; the statements before the error keep their effect) and after an
-// evaluation that ran too long or took too much memory and was interrupted. Called on any other
-// thread than the application's (or, without an application, the engine's), or before the engine
-// exists, it evaluates nothing and returns false.
+// "could not open", when the file cannot be opened, is no regular file (a FIFO, a device or a
+// folder, refused without waiting for it) or holds more than kMaxScriptFileBytes; otherwise true,
+// also after a script error (shown as "<path>:<line>: <error>"; the statements before the error keep
+// their effect) and after an evaluation that ran too long or took too much memory and was
+// interrupted. Called on any other thread than the application's (or, without an application, the
+// engine's), or before the engine exists, it evaluates nothing and returns false.
 bool evaluateScriptFile(const QString& path);
 
 // Evaluates the settings file at start-up. When it cannot be read, shows the one "could not open"

@@ -21,6 +21,7 @@
 
 #include "app/app_test_util.h"
 #include "city.h"
+#include "common/non_regular_files.h"
 #include "control_panel.h"
 #include "edge.h"
 #include "edit_panel.h"
@@ -282,6 +283,27 @@ TEST_F(EdgeWeightTest, AHugeFileIsRefusedUnread) {
     EXPECT_TRUE(recordedMessages().back().text.endsWith(
         "was not read: it holds 16.0 MB, more than the 16 MB a weight file may hold."))
         << qPrintable(recordedMessages().back().text);
+}
+
+// A weight file that is a FIFO, a link to /dev/zero, a folder or a link to /dev/null: refused at once
+// with a message saying what it is; the rows keep their weights and the load factors are set as for a
+// missing file. Empty lines to the cap take no time to speak of (measured in bench_scene_files).
+TEST_F(EdgeWeightTest, WhatIsNoRegularFileIsRefusedSayingWhatItIs) {
+    buildNetwork({0, 1});
+    QTemporaryDir dir;
+    for (const NonRegularFile& f : makeNonRegularFiles(dir, QStringLiteral("edge_weight.ini"))) {
+        clearRecordedMessages();
+        edit->setLoadSliders(0, 0);
+        FifoUnblocker unblock(f.path);
+        const auto jobs = jobsOf([&] { scene->loadEdgeWeights(f.path); });
+        EXPECT_FALSE(unblock.released()) << f.what << ": the window waited on the FIFO";
+        ASSERT_EQ(jobs.size(), 1u) << f.what;
+        EXPECT_EQ(jobs[0].edgeTypes, (std::map<int, double>{{0, 1.0}, {1, 1.0}})) << f.what;
+        EXPECT_EQ(edit->_slider_0->value(), 30) << f.what;
+        EXPECT_EQ(edit->_slider_1->value(), -10) << f.what;
+        ASSERT_EQ(warningCount(), 1) << f.what;
+        EXPECT_EQ(recordedMessages().back().text, f.path + " was not read: " + f.why + ".");
+    }
 }
 
 TEST_F(EdgeWeightTest, AMissingFileStillSetsTheLoadFactors) {

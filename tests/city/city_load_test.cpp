@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <random>
 
+#include "common/non_regular_files.h"
 #include "edge.h"
 #include "message_sink.h"
 #include "model_conventions.h"
@@ -320,6 +321,38 @@ TEST_F(CityLoad, UnreadableModelChangesNothing) {
         messages[0].text,
         "broken.3dm was not loaded: the model could not be read (openNURBS could not read the file as a .3dm "
         "model)");
+}
+
+// A model or network file that is a FIFO, a link to /dev/zero, a folder or a link to /dev/null is
+// refused at once, saying what it is, and the loaded network stays.
+TEST_F(CityLoad, WhatIsNoRegularFileIsRefusedAndChangesNothing) {
+    City city;
+    city.reload(LoadingFixtures::get().path("conventions.3dm"));
+    Node* first = city._cnetwork._nodes.front();
+    const std::size_t nodes = city._cnetwork._nodes.size();
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        const char* says;  // what the message says before the reason
+    } files[] = {{"town.3dm", "town.3dm was not loaded: the model could not be read (%1)"},
+                 {"x.ntwk2", "x.ntwk2 was not loaded: %1"},
+                 {"auto.ntwk", "auto.ntwk was not loaded: %1"}};
+    for (const auto& file : files) {
+        for (const NonRegularFile& f : makeNonRegularFiles(dir, QString::fromLatin1(file.name))) {
+            FifoUnblocker unblock(f.path);
+            city._isLoaded = false;
+            clearRecordedMessages();
+            city.reload(f.path);
+            EXPECT_FALSE(unblock.released())
+                << file.name << ", " << f.what << ": the reader waited on the FIFO";
+            EXPECT_FALSE(city._isLoaded);
+            EXPECT_EQ(city._cnetwork._nodes.size(), nodes);
+            EXPECT_EQ(city._cnetwork._nodes.front(), first);
+            const QList<Message> messages = recordedMessages();
+            ASSERT_EQ(messages.size(), 1) << file.name << ", " << f.what;
+            EXPECT_EQ(messages[0].text, QString::fromLatin1(file.says).arg(f.why));
+        }
+    }
 }
 
 // The settings are read once per load: a malformed "area_analyze" gives one message, not one per

@@ -1,12 +1,10 @@
 // The scene's edge-weight actions: the weight file "var/edge_weight.ini" (the "," key) and the reset
 // to weight 1 (the "." key), and the edge-list slots.
-#include <QFile>
 #include <QLabel>
 #include <QMutexLocker>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStringList>
-#include <QTextStream>
 #include <algorithm>
 #include <cmath>
 
@@ -80,27 +78,13 @@ void Scene::setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<doubl
 }
 
 void Scene::loadEdgeWeights(QString path) {
-    std::vector<double> factors;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text) && file.size() > kMaxEdgeWeightFileBytes) {
-        // One number per edge type: a file this large is no weight file, and reading it would hold up
-        // the window.
-        postMessage(
-            MessageLevel::Warning, QStringLiteral("edge weights"),
-            QStringLiteral("%1 was not read: it holds %2 MB, more than the %3 MB a weight file may hold.")
-                .arg(path)
-                .arg(double(file.size()) / (1 << 20), 0, 'f', 1)
-                .arg(kMaxEdgeWeightFileBytes >> 20));
-    } else if (file.isOpen()) {
-        QTextStream in(&file);
-        const EdgeWeightFactors read = readEdgeWeightFactors(in);
-        factors = read.factors;
-        if (!read.skippedLines.isEmpty())
-            postMessage(MessageLevel::Warning, QStringLiteral("edge weights"),
-                        skippedLinesMessage(path, read.skippedLines));
-    }
+    EditPanel* edit = _controlpanel ? _controlpanel->_editpanel : nullptr;
+    // Only the lines of the rows are kept; a FIFO, a device or a file over the cap is refused unread.
+    const EdgeWeightFile file = readEdgeWeightFile(path, edit ? edit->_edge_type_ids.size() : 0);
+    if (!file.problem.isEmpty())
+        postMessage(MessageLevel::Warning, QStringLiteral("edge weights"), file.problem);
     // A missing file still sets the load factors.
-    setEdgeTypeFactors(30, -10, factors);
+    setEdgeTypeFactors(30, -10, file.read.factors);
 }
 
 void Scene::slot_apply_tawe_edge_weight() {

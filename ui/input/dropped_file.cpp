@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include "file_read.h"
+
 DroppedFileKind classifyDroppedFile(const QString& path) {
     if (path.isEmpty()) return DroppedFileKind::None;
     const QFileInfo info(path);
@@ -36,10 +38,12 @@ QString droppedFilesProblem(const QList<QUrl>& urls) {
         name = info.fileName().isEmpty() ? url.toLocalFile() : info.fileName();
         const QString suffix = info.suffix();
         const QString lower = suffix.toLower();
+        // What it is comes before its name: a FIFO named x.ntwk2 is no network file.
+        const QString kind = nonRegularFileKind(url.toLocalFile());
         if (!info.exists())
             why = QStringLiteral("there is no such file");
-        else if (info.isDir())
-            why = QStringLiteral("it is a folder");
+        else if (!kind.isEmpty())
+            why = QStringLiteral("it is %1").arg(kind);
         else if (lower == QLatin1String("dwg"))
             why = QStringLiteral(".dwg drawings cannot be read; save the model as a .3dm file");
         else if (lower == QLatin1String("3dm") || lower == QLatin1String("ntwk2") ||

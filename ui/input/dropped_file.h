@@ -23,5 +23,6 @@ struct DroppedFile {
 DroppedFile firstDroppedFile(const QList<QUrl>& urls);
 
 // Why a drop is not taken, naming the first dropped item and the reason: no local file, no such file,
-// a folder, a .dwg drawing, or a name the program does not read. Empty when there is no URL.
+// a folder, a FIFO, a device or a socket (whatever its name), a .dwg drawing, or a name the program
+// does not read. Empty when there is no URL.
 QString droppedFilesProblem(const QList<QUrl>& urls);

@@ -117,11 +117,10 @@ void Scene::keyPressEvent(QKeyEvent* event) {
             }
             const QString name = askSaveFileName("export csv", "csv (*.csv)", "csv");
             if (name.isEmpty()) break;
-            if (!NetworkTool::csvExport(name, city->_cnetwork, city->_eval_mode))
+            QString why;
+            if (!NetworkTool::csvExport(name, city->_cnetwork, city->_eval_mode, &why))
                 postMessage(MessageLevel::Warning, "export csv",
-                            QString("nothing was written to %1: the current evaluation has no table, or the "
-                                    "file cannot be written")
-                                .arg(name));
+                            QString("nothing was written to %1: %2").arg(name, why));
             break;
         }
         case KeyAction::ScreenShot:

@@ -258,6 +258,9 @@ bool Scene::loadElementAttributes(const QString& path) {
                     QStringLiteral("%1 has more than %2 columns: only the first %2 are read.")
                         .arg(path)
                         .arg(kMaxAttributeColumns));
+    // Rows that repeat a name or name no element are read without effect: the user learns which.
+    const QString leftOut = leftOutRowsMessage(QFileInfo(path).fileName(), table);
+    if (!leftOut.isEmpty()) postMessage(MessageLevel::Warning, QStringLiteral("element attributes"), leftOut);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QTextStream>
 #include <cmath>
 
+#include "common/non_regular_files.h"
 #include "message_sink.h"
 #include "settings_store.h"
 
@@ -193,6 +194,23 @@ TEST_F(CameraFileTest, LoadOfAMissingFileKeepsTheCamera) {
     EXPECT_EQ(c.eye, topView().eye);
     EXPECT_EQ(c.orthoZoom, topView().orthoZoom);
     EXPECT_EQ(c.nearZ, -1e6);
+}
+
+// A camera file that is a FIFO, a link to /dev/zero, a folder or a link to /dev/null is refused at
+// once, saying what it is, and the camera stays as it was.
+TEST_F(CameraFileTest, WhatIsNoRegularFileIsRefusedAndKeepsTheCamera) {
+    for (const NonRegularFile& f : makeNonRegularFiles(dir, QStringLiteral("camera.ini"))) {
+        clearRecordedMessages();
+        sg::Camera c = topView();
+        {
+            FifoUnblocker unblock(f.path);
+            EXPECT_FALSE(c.load(f.path)) << f.what;
+            EXPECT_FALSE(unblock.released()) << f.what << ": the reader waited on the FIFO";
+        }
+        EXPECT_TRUE(recorded("could not open", f.path + " was not read: " + f.why + ".")) << f.what;
+        EXPECT_EQ(c.eye, topView().eye) << f.what;
+        EXPECT_EQ(c.orthoZoom, topView().orthoZoom) << f.what;
+    }
 }
 
 TEST_F(CameraFileTest, AMissingVectorKeyIsReportedAndKeepsItsVector) {

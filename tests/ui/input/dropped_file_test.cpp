@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <string>
 
+#include "common/non_regular_files.h"
 #include "dropped_file.h"
 
 namespace {
@@ -108,6 +109,23 @@ TEST(DroppedFile, ADropThatOpensNothingSaysWhy) {
     };
     for (const auto& c : cases) EXPECT_EQ(droppedFilesProblem(c.urls), c.text);
     EXPECT_TRUE(droppedFilesProblem({}).isEmpty());
+}
+
+// A FIFO, a link to a device and a folder are refused as what they are, whatever their name says: a
+// FIFO named x.ntwk2 is no network file, and no extension is blamed.
+TEST(DroppedFile, WhatIsNoRegularFileIsRefusedAsWhatItIs) {
+    QTemporaryDir dir;
+    for (const char* name : {"x.ntwk2", "town.3dm", "shops.csv", "TOWN.3DM", "notes.txt"}) {
+        for (const NonRegularFile& f : makeNonRegularFiles(dir, QString::fromLatin1(name))) {
+            FifoUnblocker unblock(f.path);
+            EXPECT_EQ(classifyDroppedFile(f.path), DroppedFileKind::None) << name << ", " << f.what;
+            EXPECT_EQ(firstDroppedFile({QUrl::fromLocalFile(f.path)}).kind, DroppedFileKind::None);
+            EXPECT_EQ(droppedFilesProblem({QUrl::fromLocalFile(f.path)}),
+                      QString::fromLatin1(name) + " was not opened: " + f.why + ".")
+                << f.what;
+            EXPECT_FALSE(unblock.released()) << f.what;
+        }
+    }
 }
 
 }  // namespace
