@@ -268,9 +268,8 @@ void Scene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
 void Scene::wheelEvent(QGraphicsSceneWheelEvent* event) {
     QGraphicsScene::wheelEvent(event);
     if (event->isAccepted()) return;
-    const double wheelScale =
-        usableSetting("wheel_scale", scriptFloat("wheel_scale", 1.0f), kWheelScaleRange, 1.0);
-    wheelCamera(_camera, float(wheelScale), event->delta());
+    const float wheelScale = checkedFloat("wheel_scale", 1.0f, kWheelScaleRange, 1.0f);
+    wheelCamera(_camera, wheelScale, event->delta());
     _rehover = true;
     event->accept();
 }
