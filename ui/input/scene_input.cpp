@@ -93,7 +93,7 @@ void Scene::keyPressEvent(QKeyEvent* event) {
                 _camera.load("var/camera_default.ini");
             } else {
                 sg::Camera target;
-                if (!target.load("var/camera_default.ini")) break;
+                if (!target.loadWhole("var/camera_default.ini")) break;  // a flight needs a whole camera
                 _cambox.clear();
                 _cambox.addKeyframe(_camera, 1.0f);
                 _interpolating = true;
