@@ -69,6 +69,12 @@ bool settingUsable(const char* key, double value, const SettingRange& range, con
 bool checkedNumberUsable(const char* key, double defaultValue, const SettingRange& range, const QString& instead,
                          double* value, const QString& file) {
     const QString name = QString::fromLatin1(key);
+    if (!scriptSettingsRead()) {
+        // Nothing read yet: the getter's zero where it can be used, without a message.
+        const double zero = scriptNumber(name, defaultValue);
+        if (value) *value = zero;
+        return inside(zero, range);
+    }
     // An undefined key reads as the default; the getter gives the default for null.
     const double v = scriptDefined(name) ? scriptNumber(name, defaultValue) : defaultValue;
     if (value) *value = v;

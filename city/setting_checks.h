@@ -24,7 +24,8 @@ bool settingUsable(const char* key, double value, const SettingRange& range, con
 // The same checks on a setting read through the settings store by name. The warning names the value
 // as the script wrote it (NaN, 3000000000, "abc"), not as a getter converted it, and the file it comes
 // from when `file` is given (a camera file). A key that no script defines reads as `defaultValue`
-// without a warning, as does null.
+// without a warning, as does null. Before any settings are read, the getter's zero is taken where it
+// is usable and the fallback otherwise, without a warning.
 //
 // A number setting: its value when usable, else `fallback`.
 double checkedNumber(const char* key, double defaultValue, const SettingRange& range, double fallback,

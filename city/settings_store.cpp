@@ -494,6 +494,11 @@ bool readsAsDefault(const Lookup& l) {
 
 }  // namespace
 
+bool scriptSettingsRead() {
+    std::lock_guard<std::mutex> lock(snapshotMutex);
+    return snapshot.loaded || snapshot.settingsMissing;
+}
+
 bool scriptDefined(const QString& name) {
     return lookup(name).value.defined;
 }

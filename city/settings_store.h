@@ -70,6 +70,9 @@ int scriptTimeout();
 void setScriptMemoryLimit(qint64 bytes);
 qint64 scriptMemoryLimit();
 
+// Whether a script file has been evaluated or the settings file was found missing: before that every
+// getter gives zero, false or an empty list.
+bool scriptSettingsRead();
 // Whether a script gave the key a value (undefined counts as none).
 bool scriptDefined(const QString& name);
 // The key's value as the script wrote it, for messages: NaN, 3000000000, "abc" (a string in double
