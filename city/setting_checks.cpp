@@ -50,7 +50,8 @@ void report(const char* key, const QString& value, const SettingRange& range, co
 }  // namespace
 
 QString settingRangeText(const SettingRange& range) {
-    if (range.aboveLow) return QString("a number above %1 and at most %2").arg(bound(range.low), bound(range.high));
+    if (range.aboveLow)
+        return QString("a number above %1 and at most %2").arg(bound(range.low), bound(range.high));
     return QString("a number from %1 to %2").arg(bound(range.low), bound(range.high));
 }
 
@@ -66,8 +67,8 @@ bool settingUsable(const char* key, double value, const SettingRange& range, con
     return false;
 }
 
-bool checkedNumberUsable(const char* key, double defaultValue, const SettingRange& range, const QString& instead,
-                         double* value, const QString& file) {
+bool checkedNumberUsable(const char* key, double defaultValue, const SettingRange& range,
+                         const QString& instead, double* value, const QString& file) {
     const QString name = QString::fromLatin1(key);
     if (!scriptSettingsRead()) {
         // Nothing read yet: the getter's zero where it can be used, without a message.
@@ -95,8 +96,8 @@ float checkedFloat(const char* key, float defaultValue, const SettingRange& rang
     return float(checkedNumber(key, defaultValue, range, fallback));
 }
 
-int checkedInt(const char* key, int defaultValue, const SettingRange& range, int fallback, const QString& instead,
-               const QString& file) {
+int checkedInt(const char* key, int defaultValue, const SettingRange& range, int fallback,
+               const QString& instead, const QString& file) {
     // The range is checked on the script's number; an int cannot hold what lies outside it.
     const QString what = instead.isEmpty() ? QString("%1 is used instead").arg(fallback) : instead;
     double v = 0.0;

@@ -38,8 +38,8 @@ float checkedFloat(const char* key, float defaultValue, const SettingRange& rang
 int checkedInt(const char* key, int defaultValue, const SettingRange& range, int fallback,
                const QString& instead = QString(), const QString& file = QString());
 // Whether a number setting is usable, its value in `value` (the default for an undefined key).
-bool checkedNumberUsable(const char* key, double defaultValue, const SettingRange& range, const QString& instead,
-                         double* value, const QString& file = QString());
+bool checkedNumberUsable(const char* key, double defaultValue, const SettingRange& range,
+                         const QString& instead, double* value, const QString& file = QString());
 
 // "a number from <low> to <high>" or "a number above <low> and at most <high>".
 QString settingRangeText(const SettingRange& range);

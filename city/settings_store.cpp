@@ -410,7 +410,8 @@ bool evaluate(const QString& path, bool settingsFile) {
         thrown = QString::fromLocal8Bit(e.what());
     }
     stopped = watchdog.disarm();
-    const bool scriptError = stopped == EvaluationWatchdog::Reason::None && thrown.isEmpty() && result.isError();
+    const bool scriptError =
+        stopped == EvaluationWatchdog::Reason::None && thrown.isEmpty() && result.isError();
     // The settings that a failed settings file did not set keep their defaults: the one message about
     // the file says so, and no reader adds a message of its own about them.
     const bool failed = scriptError || !thrown.isEmpty() || stopped != EvaluationWatchdog::Reason::None;
@@ -418,16 +419,16 @@ bool evaluate(const QString& path, bool settingsFile) {
         std::lock_guard<std::mutex> lock(snapshotMutex);
         snapshot.settingsFailed = failed;
     }
-    const QString defaultsNote =
-        settingsFile && failed ? QStringLiteral("\nThe settings it does not set keep their defaults.") : QString();
+    const QString defaultsNote = settingsFile && failed
+                                     ? QStringLiteral("\nThe settings it does not set keep their defaults.")
+                                     : QString();
     if (scriptError) {
-        showCritical(QString("%0:%1: %2")
-                         .arg(path)
-                         .arg(result.property("lineNumber").toInt())
-                         .arg(result.toString()) +
-                     defaultsNote);
+        showCritical(
+            QString("%0:%1: %2").arg(path).arg(result.property("lineNumber").toInt()).arg(result.toString()) +
+            defaultsNote);
     }
-    if (!thrown.isEmpty()) showCritical(QString("%0: evaluation stopped: %1").arg(path, thrown) + defaultsNote);
+    if (!thrown.isEmpty())
+        showCritical(QString("%0: evaluation stopped: %1").arg(path, thrown) + defaultsNote);
     takeSnapshot(watchdog, stopped);
     if (stopped != EvaluationWatchdog::Reason::None) showCritical(stopText(path, stopped) + defaultsNote);
     return true;

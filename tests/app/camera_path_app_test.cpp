@@ -8,20 +8,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QMutexLocker>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QMutexLocker>
 #include <cmath>
 #include <functional>
 
@@ -29,11 +29,11 @@
 #include "app/gl_window_util.h"
 #include "cam_box.h"
 #include "camera_keys.h"
+#include "city.h"
 #include "control_panel.h"
 #include "control_panel_area.h"
 #include "graphics_view.h"
 #include "job_progress_row.h"
-#include "city.h"
 #include "message_sink.h"
 #include "node.h"
 #include "opengl_draw.h"
@@ -298,7 +298,8 @@ TEST_F(CameraPathGlTest, ADamagedKeyIsLeftOutAndTheOverlayOnlySeesFinitePosition
     for (const Message& m : recordedMessages())
         if (m.title == "camera file") {
             ++said;
-            EXPECT_TRUE(m.text.startsWith("The camera file cambox/key_0003.ini is not used: camEye = [1e+308, "))
+            EXPECT_TRUE(
+                m.text.startsWith("The camera file cambox/key_0003.ini is not used: camEye = [1e+308, "))
                 << m.text.toStdString();
         }
     EXPECT_EQ(said, 1);

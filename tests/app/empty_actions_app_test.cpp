@@ -115,9 +115,9 @@ TEST_F(EmptyActionsTest, EachSaysWhyItDidNothingAndStartsWithItsInput) {
     struct Case {
         const char* name;
         std::function<QPushButton*()> button;
-        std::function<void()> setUp;     // what is there before the press
-        const char* why;                 // the status line and the message; empty: the job starts
-        int mode;                        // the job it starts when it starts one
+        std::function<void()> setUp;  // what is there before the press
+        const char* why;              // the status line and the message; empty: the job starts
+        int mode;                     // the job it starts when it starts one
     };
     auto routing = [&] { return panels->_routingpanel->_button_3; };
     auto simulation = [&] { return panels->_routingpanel->_button_8; };
@@ -168,7 +168,8 @@ TEST_F(EmptyActionsTest, EachSaysWhyItDidNothingAndStartsWithItsInput) {
          },
          "", mode_routing_missions},
         {"simulation, nothing set", simulation, [] {},
-         "simulation start: nothing to simulate: no routing base node, no routing node and no delivery order; "
+         "simulation start: nothing to simulate: no routing base node, no routing node and no delivery "
+         "order; "
          "set them in this tab first",
          0},
         {"simulation, an order", simulation, addOrder, "", mode_simulation},

@@ -146,9 +146,10 @@ TEST(SettingChecks, AWholeNumberSettingIsCheckedAndNamedAsWritten) {
             continue;
         }
         ASSERT_EQ(m.size(), 1) << c.script;
-        EXPECT_EQ(m[0].text, QString("The setting hit_range = %1 cannot be used (it must be a number from 1 to "
-                                     "100000): 100 is used instead.")
-                                 .arg(c.named));
+        EXPECT_EQ(m[0].text,
+                  QString("The setting hit_range = %1 cannot be used (it must be a number from 1 to "
+                          "100000): 100 is used instead.")
+                      .arg(c.named));
     }
     // A key that no script defines reads as its default, without a message.
     ASSERT_TRUE(fx.evaluate("hit_range = undefined; wheel_scale = undefined;"));
@@ -175,13 +176,8 @@ TEST_F(PageRankSteps, AValueThatGivesNoStepIsReplacedByTheDefaultWithOneMessage)
         int steps;          // after a load
         const char* named;  // empty: usable, no message
     } cases[] = {
-        {"20", 20, ""},
-        {"null", 1000, ""},
-        {"3000000000", 1000, "3000000000"},
-        {"-5", 1000, "-5"},
-        {"0", 1000, "0"},
-        {"NaN", 1000, "NaN"},
-        {"'abc'", 1000, "\"abc\""},
+        {"20", 20, ""},   {"null", 1000, ""},   {"3000000000", 1000, "3000000000"}, {"-5", 1000, "-5"},
+        {"0", 1000, "0"}, {"NaN", 1000, "NaN"}, {"'abc'", 1000, "\"abc\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -200,10 +196,11 @@ TEST_F(PageRankSteps, AValueThatGivesNoStepIsReplacedByTheDefaultWithOneMessage)
             ASSERT_EQ(m.size(), 1);
             EXPECT_EQ(m[0].level, MessageLevel::Warning);
             EXPECT_EQ(m[0].title, "max_pagerank_steps");
-            EXPECT_EQ(m[0].text, QString("The setting max_pagerank_steps = %1 cannot be used (it must be a number "
-                                         "from 1 to 1000000): it reads as null: 10000 steps at start-up, 1000 "
-                                         "after a model load.")
-                                     .arg(c.named));
+            EXPECT_EQ(m[0].text,
+                      QString("The setting max_pagerank_steps = %1 cannot be used (it must be a number "
+                              "from 1 to 1000000): it reads as null: 10000 steps at start-up, 1000 "
+                              "after a model load.")
+                          .arg(c.named));
         }
         ASSERT_TRUE(runJob(city, mode_pagerank));
         EXPECT_EQ(city._pagerank_step, c.steps);

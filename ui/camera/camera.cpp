@@ -49,7 +49,8 @@ bool readVector(const char* key, Point3d& target) {
     std::vector<double> v = scriptNumberArray(QString::fromLatin1(key), false);
     if (v.size() != 3) return true;
     for (double x : v)
-        if (!std::isfinite(x) || x < kCameraCoordinateRange.low || x > kCameraCoordinateRange.high) return false;
+        if (!std::isfinite(x) || x < kCameraCoordinateRange.low || x > kCameraCoordinateRange.high)
+            return false;
     target = Point3d(v[0], v[1], v[2]);
     return true;
 }

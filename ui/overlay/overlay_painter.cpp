@@ -278,7 +278,8 @@ void drawElementLabels(QPainter& p, const OverlayInput& in, LabelPlacement& plac
 // not finite gives a scale of no pixels or of no number).
 bool scaleBarShown(const OverlayInput& in) {
     const double length = scaleBar(in.pixelsPer100, in.w).length;
-    return std::isfinite(in.pixelsPer100) && in.pixelsPer100 >= 0.0 && std::isfinite(length) && length <= in.w;
+    return std::isfinite(in.pixelsPer100) && in.pixelsPer100 >= 0.0 && std::isfinite(length) &&
+           length <= in.w;
 }
 
 struct BottomTexts {

@@ -99,8 +99,9 @@ void EvaluationPanel2::slot_button_1() {
     // The measure compares the routes from exactly two picked nodes.
     const std::size_t picked = c->_network_pickups.size();
     if (picked == 0)
-        return sayWhyNothingHappened(c, _button_1->text(),
-                                     QStringLiteral("no node is picked; pick two nodes with \"set nodes(unsolved)\" first"));
+        return sayWhyNothingHappened(
+            c, _button_1->text(),
+            QStringLiteral("no node is picked; pick two nodes with \"set nodes(unsolved)\" first"));
     if (picked != 2)
         return sayWhyNothingHappened(
             c, _button_1->text(),

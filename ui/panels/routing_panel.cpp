@@ -143,9 +143,11 @@ void RoutingPanel::slot_button_3() {
     const bool base = c->_root_node != nullptr;
     const bool points = missions ? !c->_missions.empty() : !c->_network_destinations.empty();
     const QString setBase = QStringLiteral("set the base with \"set routing base node\"");
-    const QString addPoints = missions ? QStringLiteral("add orders with \"add delivery order\" or \"random order\"")
-                                       : QStringLiteral("add nodes with \"add routing node\"");
-    const QString noPoints = missions ? QStringLiteral("no delivery order") : QStringLiteral("no routing node");
+    const QString addPoints =
+        missions ? QStringLiteral("add orders with \"add delivery order\" or \"random order\"")
+                 : QStringLiteral("add nodes with \"add routing node\"");
+    const QString noPoints =
+        missions ? QStringLiteral("no delivery order") : QStringLiteral("no routing node");
     QString why;
     if (!base && !points)
         why = QString("no routing base node and %1; %2 and %3 first").arg(noPoints, setBase, addPoints);
@@ -319,9 +321,10 @@ void RoutingPanel::slot_button_8() {
     if (!c) return;
     c->stopJob();
     if (!c->_root_node && c->_network_destinations.empty() && c->_missions.empty())
-        return sayWhyNothingHappened(c, _button_8->text(),
-                                     QStringLiteral("nothing to simulate: no routing base node, no routing node and "
-                                                    "no delivery order; set them in this tab first"));
+        return sayWhyNothingHappened(
+            c, _button_8->text(),
+            QStringLiteral("nothing to simulate: no routing base node, no routing node and "
+                           "no delivery order; set them in this tab first"));
     c->requestJob(mode_simulation);
 }
 

@@ -196,16 +196,19 @@ void ShortesetPathPanel::slot_button_6() {
     if (origin == 0 || destination == 0) {
         // The combos list the model's element layers after their empty first item.
         const ControlPanel* panels = _root->_controlpanel;
-        const bool anyLayer = panels && panels->_elementlayerpanel && panels->_elementlayerpanel->_cbbox_0->count() > 1;
+        const bool anyLayer =
+            panels && panels->_elementlayerpanel && panels->_elementlayerpanel->_cbbox_0->count() > 1;
         QString why;
         if (!anyLayer)
             why = QStringLiteral("the model has no element layer");
         else if (origin == 0 && destination == 0)
-            why = QStringLiteral("no origin and no destination layer is chosen; choose both in the \"element layer(s)\" tab");
+            why = QStringLiteral(
+                "no origin and no destination layer is chosen; choose both in the \"element layer(s)\" tab");
         else if (origin == 0)
             why = QStringLiteral("no origin layer is chosen; choose one in the \"element layer(s)\" tab");
         else
-            why = QStringLiteral("no destination layer is chosen; choose one in the \"element layer(s)\" tab");
+            why =
+                QStringLiteral("no destination layer is chosen; choose one in the \"element layer(s)\" tab");
         sayWhyNothingHappened(c, _button_6->text(), why);
         return;
     }

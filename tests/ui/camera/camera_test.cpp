@@ -186,11 +186,13 @@ TEST_F(CameraFileTest, PositionsThatAreNotFiniteOrAbsurdAreNotUsedAndNamed) {
     forgetReportedSettings();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        const QString file = write("damaged.ini", QString("camEye=Array(1, 2, 3);\ncamLookAt=Array(1, 0, 3);\n"
-                                                          "camUp=Array(0, 0, -1);\northoZoom=250;\ncamType=1;\n") +
-                                                      c.line + "\n");
-        const QString named = QString("%1 = %2 cannot be used (each coordinate must be a number from -1e+12 to "
-                                      "1e+12)")
+        const QString file =
+            write("damaged.ini", QString("camEye=Array(1, 2, 3);\ncamLookAt=Array(1, 0, 3);\n"
+                                         "camUp=Array(0, 0, -1);\northoZoom=250;\ncamType=1;\n") +
+                                     c.line + "\n");
+        const QString named = QString(
+                                  "%1 = %2 cannot be used (each coordinate must be a number from -1e+12 to "
+                                  "1e+12)")
                                   .arg(c.key, c.written);
         clearRecordedMessages();
         sg::Camera loaded = topView();
@@ -218,12 +220,14 @@ TEST_F(CameraFileTest, PositionsThatAreNotFiniteOrAbsurdAreNotUsedAndNamed) {
         EXPECT_EQ(key.up, topView().up);
         EXPECT_EQ(key.orthoZoom, topView().orthoZoom);
         ASSERT_EQ(recordedMessages().size(), 1);
-        EXPECT_EQ(recordedMessages()[0].text, QString("The camera file %1 is not used: %2.").arg(file, named));
+        EXPECT_EQ(recordedMessages()[0].text,
+                  QString("The camera file %1 is not used: %2.").arg(file, named));
     }
     // A whole file is read whole.
     sg::Camera key;
     clearRecordedMessages();
-    ASSERT_TRUE(key.loadWhole(write("whole.ini", "camEye=[1, 2, 3]; camLookAt=[1, 0, 3]; camUp=[0, 0, -2];")));
+    ASSERT_TRUE(
+        key.loadWhole(write("whole.ini", "camEye=[1, 2, 3]; camLookAt=[1, 0, 3]; camUp=[0, 0, -2];")));
     EXPECT_EQ(key.eye, Point3d(1, 2, 3));
     EXPECT_EQ(key.up, Point3d(0, 0, -1));
     EXPECT_TRUE(recordedMessages().isEmpty());
@@ -251,8 +255,8 @@ TEST_F(CameraFileTest, NumbersThatCannotBeUsedTakeTheirDefaultsAndAreNamed) {
         EXPECT_TRUE(m.text.contains(" in " + file + " cannot be used")) << qPrintable(m.text);
         named << m.text.section(' ', 2, 4);
     }
-    EXPECT_EQ(named, QStringList({"camType = 7", "camLensAngle = 1e+308", "camAspect = NaN", "camFarZ = Infinity",
-                                  "camNearZ = -1e+39", "orthoZoom = -5"}));
+    EXPECT_EQ(named, QStringList({"camType = 7", "camLensAngle = 1e+308", "camAspect = NaN",
+                                  "camFarZ = Infinity", "camNearZ = -1e+39", "orthoZoom = -5"}));
 }
 
 TEST_F(CameraFileTest, LoadAcceptsAnyScriptThatDefinesTheKeys) {

@@ -334,8 +334,8 @@ namespace {
 TEST(OverlayPainterTest, PositionsFarAwayOrNotFiniteNeverBecomePixelPositions) {
     const double far = 1e308, inf = std::numeric_limits<double>::infinity(),
                  nan = std::numeric_limits<double>::quiet_NaN();
-    const std::vector<QPointF> positions = {{far, far}, {-far, 100},  {inf, 100},  {100, -inf}, {nan, 100},
-                                            {100, nan}, {nan, nan},   {3e9, 200},  {200, -3e9}, {-inf, inf}};
+    const std::vector<QPointF> positions = {{far, far}, {-far, 100}, {inf, 100}, {100, -inf}, {nan, 100},
+                                            {100, nan}, {nan, nan},  {3e9, 200}, {200, -3e9}, {-inf, inf}};
     const int n = int(positions.size());
     Lone lone(n, [&](int i) { return positions[i]; });
     OverlayInput in = baseInput(800, 600);
