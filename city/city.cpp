@@ -24,12 +24,13 @@
 #include "node.h"
 #include "pagerank.h"
 #include "search.h"
+#include "setting_checks.h"
 #include "settings_store.h"
 #include "spatial_tool_base.h"
 #include "value_order.h"
 
 City::City() : QThread(nullptr), _isEvaluated(kEvaluatedFlagCount, false) {
-    _max_pagerank_steps = scriptInt("max_pagerank_steps", 10000);
+    _max_pagerank_steps = pageRankSteps(kPageRankStepsAtStart);
     resetEvaluationFlags();
     _spatial_tool = new SpatialToolBase;
     markContentSaved();  // nothing to lose yet

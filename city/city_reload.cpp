@@ -486,11 +486,11 @@ void City::reload(QString filename) {
     load.result.geographic = load.geographic;
     load.result.directed = !isNondirected(filename);
     load.splitLength = scriptNumber("split_segment", 0.0);
-    load.tolerance = scriptNumber("finesegments", 0.01);
-    if (!settingUsable("finesegments", load.tolerance, kFineSegmentsRange, "the street ends are not snapped"))
+    if (!checkedNumberUsable("finesegments", 0.01, kFineSegmentsRange, "the street ends are not snapped",
+                             &load.tolerance))
         load.tolerance = 0.0;
     load.areaLayers = scriptStringList("area_analyze", false);
-    load.result.maxPagerankSteps = scriptInt("max_pagerank_steps", 1000);
+    load.result.maxPagerankSteps = pageRankSteps(kPageRankStepsAfterLoad);
 
     // The steps of a load, in order. Each works on `load` alone; a stopped or failed step leaves the
     // City as it was (with its status text saying why), and only the last one changes the City.
@@ -527,7 +527,7 @@ void City::loadNetworkFile(const QString& filename) {
     QElapsedTimer timer;
     timer.start();
     LoadedNetwork loaded;
-    loaded.maxPagerankSteps = scriptInt("max_pagerank_steps", 1000);
+    loaded.maxPagerankSteps = pageRankSteps(kPageRankStepsAfterLoad);
     _progress.set(0.0);
     _status_text = QString("reading %1").arg(name);
 

@@ -8,30 +8,35 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QMutexLocker>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <functional>
 
 #include "app/app_test_util.h"
 #include "app/gl_window_util.h"
 #include "cam_box.h"
 #include "camera_keys.h"
+#include "city.h"
 #include "control_panel.h"
 #include "control_panel_area.h"
 #include "graphics_view.h"
 #include "job_progress_row.h"
 #include "message_sink.h"
+#include "node.h"
+#include "opengl_draw.h"
 #include "scene.h"
 #include "visual_panel.h"
 
@@ -270,6 +275,50 @@ TEST_F(CameraPathGlTest, APlayedPathEndsByItselfAtTheLastKey) {
     EXPECT_NEAR(v.scene->_camera.orthoZoom, second.orthoZoom, 1e-3 * second.orthoZoom);
     row->slot_refresh();
     EXPECT_FALSE(row->_button_stop->isEnabled());
+}
+
+// A damaged camera key (an eye at 1e308, as a broken cambox/key_NNNN.ini holds) is left out of the
+// path with one message naming the file and the value; the path flies the two good keys, and what the
+// overlay is given in every frame (the scale, the nodes' window positions) stays finite.
+TEST_F(CameraPathGlTest, ADamagedKeyIsLeftOutAndTheOverlayOnlySeesFinitePositions) {
+    View& v = view();
+    VisualPanel* p = panel(v);
+    sg::Camera first, second;
+    addTwoKeys(v, first, second);
+    sg::Camera damaged = second;
+    damaged.eye.x = 1e308;
+    damaged.save(cameraKeyFolder() + "/key_0003.ini", QString());
+    ASSERT_EQ(cameraKeyFiles().size(), 3);
+    clearRecordedMessages();
+    v.scene->_camera = first;
+    p->_button_7->click();
+    ASSERT_TRUE(v.scene->_interpolating);
+    EXPECT_EQ(v.scene->_cambox.keys.size(), 2u);
+    int said = 0;
+    for (const Message& m : recordedMessages())
+        if (m.title == "camera file") {
+            ++said;
+            EXPECT_TRUE(
+                m.text.startsWith("The camera file cambox/key_0003.ini is not used: camEye = [1e+308, "))
+                << m.text.toStdString();
+        }
+    EXPECT_EQ(said, 1);
+    int frames = 0;
+    bool finite = true;
+    QElapsedTimer clock;
+    clock.start();
+    while (v.scene->_interpolating && clock.elapsed() < 120000) {
+        QTest::qWait(20);
+        ++frames;
+        finite = finite && std::isfinite(v.scene->_opengldraw->_pixels_per_100);
+        QMutexLocker lock(&app()._city->_mutex);
+        for (const Node* n : app()._city->_cnetwork._nodes)
+            finite = finite && std::isfinite(n->_screen_pos[0]) && std::isfinite(n->_screen_pos[1]);
+    }
+    EXPECT_FALSE(v.scene->_interpolating) << "the flight did not end";
+    EXPECT_GT(frames, 10);
+    EXPECT_TRUE(finite);
+    EXPECT_LT((v.scene->_camera.eye - second.eye).length(), 1e-3 * (1 + second.eye.length()));
 }
 
 TEST_F(CameraPathGlTest, TheStopButtonAndEscEndAFlightWhereItIsAndEscDoesNotQuit) {

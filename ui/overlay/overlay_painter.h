@@ -102,5 +102,8 @@ QString faultCountsText(int outsideNodes, int outsideGroups, int deadEnds, int h
 // legends, toast. Texts stand on a background that keeps them readable over the map. Labels anchored at
 // nodes and elements never overlap each other or the fixed texts: in the order of preference (mission
 // labels, red labels, element labels, node info; nodes of larger groups first, then node order) a label
-// that would overlap one already drawn is left out.
+// that would overlap one already drawn is left out. Only anchors that are finite and inside the exposed
+// rectangle are drawn, the rubber band is cut to the window, and the scale bar is drawn only for a
+// finite scale whose bar fits the window: a camera that projects far away (or to no number) never
+// turns into pixel positions.
 OverlayOutput paintOverlay(QPainter& painter, const OverlayInput& in);

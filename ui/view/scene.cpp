@@ -97,8 +97,7 @@ Scene::Scene(App& app) : QGraphicsScene(nullptr), _app(app) {
     }
 
     _connect_from = nullptr;
-    _hit_range2 = hitRangeSquared(
-        int(usableSetting("hit_range", scriptInt(QStringLiteral("hit_range"), 100), kHitRangeRange, 100)));
+    _hit_range2 = hitRangeSquared(checkedInt("hit_range", 100, kHitRangeRange, 100));
     _show_node_info = scriptBool(QStringLiteral("show_node_info"), false);
     _show_element_labels = true;
     _record_frames = false;

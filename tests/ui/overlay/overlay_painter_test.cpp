@@ -3,6 +3,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <limits>
+#include <vector>
 
 #include "groups.h"
 #include "network/graph_fixture.h"
@@ -319,6 +321,70 @@ TEST(OverlayPainterTest, LabelsKeepOffTheDataTextAndStandOnABackground) {
             EXPECT_GT(qRed(image.pixel(x, y)), 130) << x << "," << y;
     // The data text's own background.
     EXPECT_GT(qGray(image.pixel(12, 12)), 130);
+}
+
+}  // namespace
+
+namespace {
+
+// What an extreme camera (an eye at 1e308) leaves for the overlay: node and mission positions far
+// away, at infinity or not a number, a rubber band to such a node and a scale of no number. Nothing is
+// anchored there, every placed box lies in the window, the band is drawn towards the far node inside
+// the window only, and the scale bar shows only for a scale it can draw.
+TEST(OverlayPainterTest, PositionsFarAwayOrNotFiniteNeverBecomePixelPositions) {
+    const double far = 1e308, inf = std::numeric_limits<double>::infinity(),
+                 nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<QPointF> positions = {{far, far}, {-far, 100}, {inf, 100}, {100, -inf}, {nan, 100},
+                                            {100, nan}, {nan, nan},  {3e9, 200}, {200, -3e9}, {-inf, inf}};
+    const int n = int(positions.size());
+    Lone lone(n, [&](int i) { return positions[i]; });
+    OverlayInput in = baseInput(800, 600);
+    in.nodes = &lone.g.net._nodes;
+    in.flags = &lone.flags;
+    in.showNodeInfo = true;
+    in.data.evalMode = 3;  // degree: every node has an info label
+    in.showRoutingElements = true;
+    for (const QPointF& at : positions) {
+        TimetableEntry order;
+        order.kind = 0;
+        order.name = "order";
+        in.missionLabels.emplace_back(order, at);
+    }
+    in.connectActive = true;
+    in.cursor = QPointF(400, 300);
+    const QRect window(0, 0, 800, 600);
+    QImage image(800, 600, QImage::Format_ARGB32);
+    for (const double scale : {nan, inf, far, 1e6, 30.0}) {
+        SCOPED_TRACE(scale);
+        in.pixelsPer100 = scale;
+        in.connectTo = QPointF(far, 300);
+        const OverlayOutput out = paint(image, in);
+        EXPECT_TRUE(out.labelBoxes.empty()) << out.labelBoxes.front().x();
+        EXPECT_EQ(out.labelsHidden, 0);
+        // The band runs from the cursor to the window's right edge.
+        EXPECT_GT(redPixels(image, QRect(420, 295, 370, 10)), 100);
+        EXPECT_EQ(redPixels(image, QRect(0, 295, 380, 10)), 0);
+        // The scale bar (bottom left, row h - 10) only for the finite scale whose bar fits.
+        const QRect ink = inkExtent(image, QRect(0, 580, 300, 20));
+        if (scale == 30.0) {
+            ASSERT_FALSE(ink.isNull());
+            EXPECT_TRUE(window.contains(ink));
+        } else {
+            EXPECT_TRUE(ink.isNull()) << ink.x() << " " << ink.width();
+        }
+        // A band to a node of no position is not drawn at all.
+        in.connectTo = QPointF(nan, 300);
+        paint(image, in);
+        EXPECT_EQ(redPixels(image, QRect(0, 295, 800, 10)), 0);
+    }
+    // The same nodes inside the window are labelled: the labels were left out for their positions.
+    Lone near(n, [](int i) { return QPointF(40 + 70 * i, 100 + 40 * i); });
+    in.nodes = &near.g.net._nodes;
+    in.flags = &near.flags;
+    in.connectActive = false;
+    const OverlayOutput out = paint(image, in);
+    EXPECT_GE(out.labelBoxes.size() + std::size_t(out.labelsHidden), std::size_t(n));
+    for (const QRect& box : out.labelBoxes) EXPECT_TRUE(window.intersects(box));
 }
 
 }  // namespace
