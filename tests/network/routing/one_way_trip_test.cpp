@@ -322,6 +322,31 @@ TEST(OneWayTrips, ExactTripNeverComparesInfiniteCosts) {
     }
 }
 
+TEST(OneWayTrips, SearchesAskedToStopPublishNothing) {
+    DeadEndTown g;
+    OrderProblem problem(3);
+    problem.fromStart = {5, 2, 9};
+    Progress progress;
+    progress.requestStop();
+    EXPECT_TRUE(NetworkTool::exactTrip(problem, &progress).stopped);
+    std::vector<std::unique_ptr<Mission>> owned;
+    std::vector<Mission*> list;
+    for (int p : {1, 3, 4, 7}) {
+        owned.push_back(std::make_unique<Mission>());
+        owned.back()->_node = g.n[static_cast<std::size_t>(p)];
+        owned.back()->_start_time = QDateTime(kDay, QTime(3, 0));
+        list.push_back(owned.back().get());
+    }
+    std::vector<Route> routes{Route()};
+    LegCache cache;
+    int served = -1;
+    const auto result = NetworkTool::routeMissions(g.net, g.n[0], list, false, routes, cache, &progress,
+                                                   nullptr, &served, 1.0, kEight);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(served, 0);
+    EXPECT_TRUE(routes.empty());
+}
+
 TEST(OneWayTrips, GroupsAndTheSetsOneTripCanServe) {
     //  start -> a <-> b -> c       a and b reach each other; c and d are dead ends off b
     //                   \-> d
