@@ -567,13 +567,17 @@ TEST_P(StoppedLayerPaths, PutTheDisplayValuesBackAndPublishNothing) {
     running.start();
     while (city._progress.value() == 0.0 && running.elapsed() < 60) QThread::usleep(200);
     ASSERT_TRUE(city.isRunning()) << "the job ended before it could be stopped";
-    const StopRecord stop = watch.stop([&] { city.stopJob(); });
+    double atRequest = 0.0;  // the progress once the stop is requested
+    const StopRecord stop = watch.stop([&] {
+        city._progress.requestStop();
+        atRequest = city._progress.value();
+        city.stopJob();
+    });
     ASSERT_TRUE(stop.runningAtRequest) << "the job ended before it could be stopped";
     // The whole job takes many seconds.
     EXPECT_TRUE(servedPromptly(stop)) << "the stop waited for the tracing";
     // The progress counts the routes made, per element of the layer.
-    EXPECT_LE(stop.progressAtEnd - stop.progressAtRequest,
-              100.0 * pc.routesAfterTheRequest / pc.elementCount + 1e-9)
+    EXPECT_LE(stop.progressAtEnd - atRequest, 100.0 * pc.routesAfterTheRequest / pc.elementCount + 1e-9)
         << "routes made after the request";
     EXPECT_TRUE(city._routes.empty()) << city._routes.size() << " route(s) published by a stopped job";
     for (std::size_t i = 0; i < nodes.size(); ++i)

@@ -94,12 +94,15 @@ TEST(CityJob, NextJobRunsNormallyAfterAStop) {
     EXPECT_EQ(city.jobGeneration(), generation + 1);
 }
 
-// A stop that comes before the job's run() has begun must still stop it.
+// A stop that comes before the job's run() has begun must still stop it, at once.
 TEST(CityJob, StopRightAfterStartNeverHangs) {
     LoopCity city;
+    StopWatch watch(city, &city._progress);
     for (int i = 0; i < 50; ++i) {
         city.start();
-        city.stopJob();
+        const StopRecord stop = watch.stop([&] { city.stopJob(); });
+        EXPECT_TRUE(stop.runningAtRequest) << i;
+        EXPECT_LT(stop.workerCpuMs, kStopCpuBudgetMs) << i;
         ASSERT_FALSE(city.isRunning()) << i;
         EXPECT_FALSE(city.completed);
     }

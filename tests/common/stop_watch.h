@@ -18,9 +18,9 @@
 #include <QObject>
 #include <QThread>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -59,13 +59,13 @@ inline double processCpuMs() {
 // One stop, from the request to the end of the job.
 struct StopRecord {
     bool watched = false;           // the watch saw the worker begin
-    bool runningAtRequest = false;  // the worker had not ended when the stop was requested
+    bool runningAtRequest = false;  // the job had not ended when the stop was requested
     bool ended = false;             // the worker ended (within the guard)
     double wallMs = 0.0;            // request to end, as the caller saw it
     double workerCpuMs = 0.0;       // the worker thread's CPU time after the request
     double processCpuMs = 0.0;      // the process's CPU time after the request (every thread of the job)
     double jobCpuMs = 0.0;          // the worker thread's CPU time over its whole run
-    double progressAtRequest = 0.0, progressAtEnd = 0.0;
+    double progressAtRequest = 0.0, progressAtEnd = 0.0;  // just before the request, at the end
     double stepsAtRequest = 0.0, stepsAtEnd = 0.0;
 
     std::string describe() const {
@@ -100,7 +100,7 @@ public:
         if (pthread_getcpuclockid(pthread_self(), &clock) != 0) clock = CLOCK_THREAD_CPUTIME_ID;
         std::lock_guard<std::mutex> lock(_mutex);
         _clock = clock;
-        _began = true;
+        ++_begins;
         _ended = false;
     }
     // On the worker thread, last thing: its CPU time over the run.
@@ -117,7 +117,7 @@ public:
     // The running worker's CPU time so far; negative when none runs.
     double workerCpuMs() const {
         std::lock_guard<std::mutex> lock(_mutex);
-        return _began && !_ended ? cpuMs(_clock) : -1.0;
+        return _begins > 0 && !_ended ? cpuMs(_clock) : -1.0;
     }
     // The worker's CPU time over the whole of the last job that ended.
     double lastJobCpuMs() const {
@@ -127,25 +127,10 @@ public:
 
     // Requests the stop through `request` (City::stopJob, a click on a stop control, a request to the
     // progress followed by a join, ...) and waits for the worker's end, which `request` may already
-    // have waited for. A job that has not ended `guardMs` after the request aborts the program.
+    // have waited for. A job that has not ended `guardMs` after the request aborts the program. A job
+    // started but not yet begun at the request counts as running: all its work came after it.
     StopRecord stop(const std::function<void()>& request, double guardMs = kStopHangGuardMs) {
-        StopRecord r;
-        double cpuAtRequest;
-        {
-            std::lock_guard<std::mutex> lock(_mutex);
-            // The worker cannot pass workerEnds() while the lock is held: its clock is valid.
-            r.watched = _began;
-            cpuAtRequest = _began && !_ended ? cpuMs(_clock) : -1.0;
-            r.runningAtRequest = cpuAtRequest >= 0.0;
-        }
-        if (_progress) {
-            r.progressAtRequest = _progress->value();
-            r.stepsAtRequest = _progress->stepsDone();
-        }
-        const double processAtRequest = processCpuMs();
-        const auto requested = std::chrono::steady_clock::now();
         const auto guard = std::chrono::duration<double, std::milli>(guardMs);
-
         // The guard runs beside the request, which may itself wait for the job's end.
         std::mutex dogMutex;
         std::condition_variable dogWake;
@@ -158,21 +143,36 @@ public:
             std::fflush(stderr);
             std::abort();
         });
+
+        StopRecord r;
+        double cpuAtRequest;
+        std::uint64_t beginsAtRequest;
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            // The worker cannot pass workerEnds() while the lock is held: its clock is valid.
+            beginsAtRequest = _begins;
+            cpuAtRequest = _begins > 0 && !_ended ? cpuMs(_clock) : -1.0;
+        }
+        if (_progress) {
+            r.progressAtRequest = _progress->value();
+            r.stepsAtRequest = _progress->stepsDone();
+        }
+        const double processAtRequest = processCpuMs();
+        const auto requested = std::chrono::steady_clock::now();
         request();
         {
             std::unique_lock<std::mutex> lock(_mutex);
             _endedChanged.wait_until(lock, requested + guard, [&] { return _ended; });
+            const bool begunAfter = _begins > beginsAtRequest;
+            r.watched = _begins > 0;
+            r.runningAtRequest = cpuAtRequest >= 0.0 || begunAfter;
             r.ended = _ended;
             r.jobCpuMs = _endCpuMs;
-            if (r.runningAtRequest) r.workerCpuMs = std::max(0.0, _endCpuMs - cpuAtRequest);
+            if (begunAfter)
+                r.workerCpuMs = _endCpuMs;
+            else if (cpuAtRequest >= 0.0)
+                r.workerCpuMs = std::max(0.0, _endCpuMs - cpuAtRequest);
         }
-        {
-            std::lock_guard<std::mutex> lock(dogMutex);
-            returned = true;
-        }
-        dogWake.notify_all();
-        dog.join();
-
         r.wallMs =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requested).count();
         r.processCpuMs = std::max(0.0, processCpuMs() - processAtRequest);
@@ -180,6 +180,12 @@ public:
             r.progressAtEnd = _progress->value();
             r.stepsAtEnd = _progress->stepsDone();
         }
+        {
+            std::lock_guard<std::mutex> lock(dogMutex);
+            returned = true;
+        }
+        dogWake.notify_all();
+        dog.join();
         return r;
     }
 
@@ -189,8 +195,8 @@ private:
     mutable std::mutex _mutex;
     std::condition_variable _endedChanged;
     clockid_t _clock = CLOCK_THREAD_CPUTIME_ID;
-    bool _began = false;
-    bool _ended = true;  // no worker runs
+    std::uint64_t _begins = 0;  // jobs begun
+    bool _ended = true;         // no worker runs
     double _endCpuMs = 0.0;
 };
 

@@ -116,10 +116,13 @@ TEST(VisitingOrder, StopsRequestedWhileSearchingAreServed) {
         Progress progress;
         StopWatch watch(&progress);
         OrderSearch found;
+        std::atomic<bool> began{false};
         std::thread search([&] {
             WorkerScope watched(watch);
+            began = true;
             found = NetworkTool::improveOrder(t.problem, greedy, 600.0, &progress);
         });
+        while (!began) std::this_thread::yield();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const StopRecord stop = watch.stop([&] {
             progress.requestStop();
