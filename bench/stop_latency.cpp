@@ -21,7 +21,6 @@
 #include <QThread>
 #include <algorithm>
 #include <cfloat>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -189,8 +188,7 @@ void BM_Stop(benchmark::State& state, const Network& network, const StopJob& job
             job.prepare(*city);
             StopWatch watch(*city, &city->_progress);
             quiet(true);
-            city->_eval_mode = job.mode;
-            city->start();
+            city->requestJob(job.mode);
             QElapsedTimer ran;
             ran.start();
             while (ran.elapsed() < moment && city->isRunning()) QThread::usleep(200);
