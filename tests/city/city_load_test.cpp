@@ -9,6 +9,7 @@
 #include <random>
 
 #include "common/non_regular_files.h"
+#include "common/prompt_stop.h"
 #include "edge.h"
 #include "message_sink.h"
 #include "model_conventions.h"
@@ -560,8 +561,8 @@ TEST_F(CityLoad, LoadReadsAndBuildsWithoutTheMutex) {
     EXPECT_EQ(city._cnetwork._nodes.size(), 10u);
 }
 
-// A stop during the openness set-up of a model of many triangles ends the load there: the network and
-// the openness world loaded before stay.
+// A stop during the openness set-up of a model of many triangles ends the load there, at once: the
+// network and the openness world loaded before stay.
 TEST_F(CityLoad, StopDuringTheOpennessSetUpKeepsTheOldNetwork) {
     QTemporaryDir dir;
     const QString meshModel = dir.filePath("terrain.3dm");
@@ -574,6 +575,7 @@ TEST_F(CityLoad, StopDuringTheOpennessSetUpKeepsTheOldNetwork) {
     ASSERT_TRUE(loadAndWait(city, LoadingFixtures::get().path("conventions.3dm")));
     Node* first = city._cnetwork._nodes.front();
     SpatialToolBase* tool = city._spatial_tool;
+    StopWatch watch(city, &city._progress);
     city.reloadAndEvaluate(meshModel);
     QElapsedTimer t;
     t.start();
@@ -582,9 +584,7 @@ TEST_F(CityLoad, StopDuringTheOpennessSetUpKeepsTheOldNetwork) {
         QThread::msleep(1);
     ASSERT_TRUE(city._status_text.get().startsWith("preparing the openness check"))
         << qPrintable(city._status_text.get());
-    t.restart();
-    city.stopJob();
-    std::printf("stop served in %lld ms\n", static_cast<long long>(t.elapsed()));
+    EXPECT_TRUE(servedPromptly(watch.stop([&] { city.stopJob(); })));
     EXPECT_FALSE(city.isRunning());
     EXPECT_FALSE(city._isLoaded);
     EXPECT_TRUE(city._status_text.get().contains("was stopped")) << qPrintable(city._status_text.get());
