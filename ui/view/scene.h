@@ -150,7 +150,8 @@ public:
     void stopRunning();
     // The camera path of "cambox/" and the recording of frames (scene_flight.cpp).
     // Loads the key cameras of "cambox/" and flies through them once; with fewer than two keys it says
-    // so and returns false.
+    // so and returns false. While frames are recorded the flight is the recording, from the first key's
+    // camera (the frames saved before the flight are removed) to the last key's.
     bool playCameraPath();
     // Ends a camera flight where it is (the stop control, Esc); false when none flies.
     bool endFlight();
