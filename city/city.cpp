@@ -389,7 +389,7 @@ void City::saveNetwork(QString fileName) {
     QString error;
     if (Packet_City(*this).save(fileName, &error)) {
         markContentSaved();
-        _status_text = QString("saved %1").arg(name);
+        setFileStatus(QString("saved %1").arg(name));
         std::printf("saved %s\n", qPrintable(fileName));
         return;
     }

@@ -150,6 +150,14 @@ public:
     bool hasUnsavedEdits();
     void markContentSaved();
 
+    // Sets the status text to a note naming the file the network was just saved to or loaded from
+    // ("saved <file>", "loaded <file>"). The note holds only while the network is as it was then:
+    // shownStatusTextLocked() leaves it out once the user's edits change the network, and shows it
+    // again when they are undone. Takes _mutex.
+    void setFileStatus(const QString& text);
+    // The status text as the view shows it (see setFileStatus). _mutex must be held.
+    QString shownStatusTextLocked() const;
+
     // Copies the nodes' search state into _search_info and publishes it under _mutex (taken here).
     // Runs after every job; whoever else searches calls it on the thread that searched, while no
     // other search runs.
@@ -401,6 +409,9 @@ private:
     void markContentSavedLocked();
     // The digest of the editable content when it was last loaded or saved (city_saved.cpp).
     std::atomic<std::uint64_t> _saved_content{0};
+    // The last note of setFileStatus and the digest of the editable content it holds for (_mutex).
+    QString _file_status;
+    std::uint64_t _file_status_content = 0;
 
     // Depth of changePathInputs calls on the GUI thread.
     int _path_change_depth = 0;

@@ -515,7 +515,7 @@ void City::reload(QString filename) {
         text += QString("; %1 street(s) left out, a point does not transform: %2")
                     .arg(load.geoReport.untransformedSegments)
                     .arg(QString::fromStdString(load.geoReport.firstProblem));
-    _status_text = text;
+    setFileStatus(text);
     std::printf("loaded %s: %zu node(s), %zu edge(s) in %lld ms\n", qPrintable(name), _cnetwork._nodes.size(),
                 _cnetwork._edges.size(), static_cast<long long>(timer.elapsed()));
     emit signal_fileLoaded();
@@ -573,7 +573,7 @@ void City::loadNetworkFile(const QString& filename) {
     }
     swapInLoadedNetwork(loaded);
     _progress.set(100.0);
-    _status_text = QString("loaded %1").arg(name);
+    setFileStatus(QString("loaded %1").arg(name));
     std::printf("loaded %s: %zu node(s), %zu edge(s) in %lld ms\n", qPrintable(name), _cnetwork._nodes.size(),
                 _cnetwork._edges.size(), static_cast<long long>(timer.elapsed()));
     emit singal_network_generated();

@@ -1,7 +1,7 @@
 // The camera path and the recording of frames on the real window, through the visual tab's widgets:
 // camera keys added, counted and cleared; a path played to its end and one ended by the stop control
-// or Esc; a recorded two-key flight; a frame folder that cannot be written. Needs an X display with
-// OpenGL (xvfb-run); skipped without one.
+// or Esc; a recorded two-key flight, also one played a while after the recording began; a frame
+// folder that cannot be written. Needs an X display with OpenGL (xvfb-run); skipped without one.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -439,6 +439,56 @@ TEST_F(CameraPathGlTest, ARecordedTwoKeyFlightGivesOneFramePerCameraFromTheFirst
     EXPECT_GT(differingShare(quarter(firstFrame), quarter(secondKey)), 0.05);
     ASSERT_FALSE(v.scene->_recording_line_box.isEmpty()) << "no recording line drawn";
     EXPECT_EQ(recordingLinePixels(firstFrame, v.scene->_recording_line_box), 0) << "the recording line was recorded";
+}
+
+// The box ticked a while before the flight, with the view still at the second key where it was
+// added: the recording of the flight starts with the first key's camera, not with the frames of the
+// view before the flight.
+TEST_F(CameraPathGlTest, AFlightPlayedAWhileAfterTheBoxWasTickedIsRecordedFromTheFirstKey) {
+    View& v = view();
+    VisualPanel* p = panel(v);
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString folder = out.filePath("flight");
+    v.scene->_frames_folder = folder;
+    sg::Camera first, second;
+    addTwoKeys(v, first, second);
+    const CamBox keys;
+    ASSERT_EQ(keys.keys.size(), 2u);
+    auto keyPicture = [&](const sg::Camera& key) {
+        v.scene->_camera.setOrthoView(key.eye, key.lookAt, key.up, key.orthoZoom, first.nearZ, first.farZ);
+        return grab(v.scene, v.view);
+    };
+    const QImage firstKey = keyPicture(keys.keys[0]);
+    const QImage secondKey = keyPicture(keys.keys[1]);
+    v.scene->_camera = second;  // the view the last key was added at
+
+    p->_check_18->click();
+    ASSERT_TRUE(v.scene->_recording.on());
+    const int firstNumber = v.scene->_frame_recorder.counter;
+    ASSERT_TRUE(waitFor([&] { return v.scene->_recording.saved() >= 13; }, 30000));
+    ASSERT_GE(pngFiles(folder).size(), 13) << "the view before the flight was not recorded";
+    p->_button_7->click();
+    ASSERT_TRUE(v.scene->_interpolating);
+    const int cameras = pathCameraCount(v.scene->_cambox);
+    ASSERT_TRUE(waitFor([&] { return !v.scene->_interpolating; }, 240000)) << "the flight did not end";
+    EXPECT_FALSE(v.scene->_recording.on());
+    EXPECT_EQ(v.scene->_toast.toStdString(), QStringLiteral("camera path recorded: frames %1 to %2 in %3")
+                                                 .arg(FrameRecorder::frameName(firstNumber),
+                                                      FrameRecorder::frameName(firstNumber + cameras - 1),
+                                                      QDir::toNativeSeparators(folder))
+                                                 .toStdString());
+    QTest::qWait(200);
+    const QStringList frames = pngFiles(folder);
+    ASSERT_EQ(frames.size(), cameras) << "frames of the view before the flight are left in the recording";
+    EXPECT_EQ(frames.first(), FrameRecorder::frameName(firstNumber));
+    const QImage firstFrame(QDir(folder).filePath(frames.first()));
+    const QImage lastFrame(QDir(folder).filePath(frames.last()));
+    firstFrame.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/camera_path_ticked_first_frame.png"));
+    firstKey.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/camera_path_ticked_first_key.png"));
+    EXPECT_LT(differingShare(quarter(firstFrame), quarter(firstKey)), 0.01) << "the first frame is not the first key";
+    EXPECT_GT(differingShare(quarter(firstFrame), quarter(secondKey)), 0.05) << "the first frame is the view before";
+    EXPECT_LT(differingShare(quarter(lastFrame), quarter(secondKey)), 0.01) << "the last frame is not the last key";
 }
 
 TEST_F(CameraPathGlTest, WhileRecordingTheViewPaintsSteadilyAndShowsALineThatIsNotRecorded) {

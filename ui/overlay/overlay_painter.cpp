@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "label_placement.h"
 #include "node.h"
@@ -91,6 +92,13 @@ QRect drawBackedText(QPainter& p, const OverlayInput& in, const QRect& r, int fl
     return box;
 }
 
+// Places a label's box, moved inside the view when it reaches over an edge: the shift by which the label
+// moved, or nothing when it is left out (then counted as hidden).
+std::optional<QPoint> placeLabel(LabelPlacement& place, const QRect& box) {
+    if (!place.place(box)) return std::nullopt;
+    return place.placed().back().topLeft() - box.topLeft();
+}
+
 void drawProgress(QPainter& p, const OverlayInput& in, OverlayOutput& out, LabelPlacement& place) {
     if (!in.workerRunning) return;
     p.setFont(in.messageFont);
@@ -141,9 +149,10 @@ void drawMissions(QPainter& p, const OverlayInput& in, LabelPlacement& place) {
         const QString text = missionMapLabel(label.first.kind, label.first.name);
         if (text.isEmpty() || !anchorShown(in, label.second)) continue;
         const int x = int(label.second.x()), y = int(label.second.y());
-        if (!place.place(padded(QRect(x, y, std::min(fm.horizontalAdvance(text), 200), fh)))) continue;
+        const auto shift = placeLabel(place, padded(QRect(x, y, std::min(fm.horizontalAdvance(text), 200), fh)));
+        if (!shift) continue;
         fillBacking(p, in, place.placed().back());
-        p.drawText(QRect(x, y, 200, fh), Qt::AlignLeft | Qt::AlignTop, text);
+        p.drawText(QRect(x, y, 200, fh).translated(*shift), Qt::AlignLeft | Qt::AlignTop, text);
     }
     QBrush fill(Qt::NoBrush);
     for (int r = 0; r < int(in.timetable.size()); ++r) {
@@ -191,9 +200,10 @@ void drawRedLabels(QPainter& p, const OverlayInput& in, LabelPlacement& place) {
         if (deadEnd) lines[count++] = deadEndText(n);
         int width = 0;
         for (int k = 0; k < count; ++k) width = std::max(width, fm.horizontalAdvance(lines[k]));
-        if (!place.place(baselineBox(fm, int(x), int(y), width, count))) continue;
+        const auto shift = placeLabel(place, baselineBox(fm, int(x), int(y), width, count));
+        if (!shift) continue;
         fillBacking(p, in, place.placed().back());
-        for (int k = 0; k < count; ++k) p.drawText(QPoint(int(x), int(y) + k * fh), lines[k]);
+        for (int k = 0; k < count; ++k) p.drawText(QPoint(int(x), int(y) + k * fh) + *shift, lines[k]);
     }
 }
 
@@ -232,21 +242,24 @@ void drawNodeInfo(QPainter& p, const OverlayInput& in, LabelPlacement& place) {
             const int tw = fm.horizontalAdvance(text);
             const QRect r(int(x) - tw / 2, int(y) - fh / 2, tw, lines * fh);
             // The lines are centred in the rectangle: the box is as wide as the longest.
-            if (!place.place(padded(fm.boundingRect(r, Qt::AlignCenter, text)))) continue;
+            const auto shift = placeLabel(place, padded(fm.boundingRect(r, Qt::AlignCenter, text)));
+            if (!shift) continue;
             fillBacking(p, in, place.placed().back());
-            p.drawText(r, Qt::AlignCenter, text);
+            p.drawText(r.translated(*shift), Qt::AlignCenter, text);
         } else if (!text.contains('\n') && fm.horizontalAdvance(text) <= 100) {
             // One line that needs no wrapping: the same place as the top-left aligned box, without the
             // cost of laying the box out.
-            if (!place.place(padded(QRect(int(x), int(y), fm.horizontalAdvance(text), fh)))) continue;
+            const auto shift = placeLabel(place, padded(QRect(int(x), int(y), fm.horizontalAdvance(text), fh)));
+            if (!shift) continue;
             fillBacking(p, in, place.placed().back());
-            p.drawText(QPoint(int(x), int(y) + ascent), text);
+            p.drawText(QPoint(int(x), int(y) + ascent) + *shift, text);
         } else {
             const QRect r(int(x), int(y), 100, 10 * fh);
             const int flagsWrap = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-            if (!place.place(padded(fm.boundingRect(r, flagsWrap, text)))) continue;
+            const auto shift = placeLabel(place, padded(fm.boundingRect(r, flagsWrap, text)));
+            if (!shift) continue;
             fillBacking(p, in, place.placed().back());
-            p.drawText(r, flagsWrap, text);
+            p.drawText(r.translated(*shift), flagsWrap, text);
         }
     }
 }
@@ -264,10 +277,11 @@ void drawElementLabels(QPainter& p, const OverlayInput& in, LabelPlacement& plac
             const QString text = elementLabel(e._name, e._values, in.elementWeightId);
             if (text.isEmpty()) continue;
             const QRect r(int(x), int(y), 200, fh);
-            if (!place.place(padded(QRect(int(x), int(y), std::min(fm.horizontalAdvance(text), 200), fh))))
-                continue;
+            const auto shift =
+                placeLabel(place, padded(QRect(int(x), int(y), std::min(fm.horizontalAdvance(text), 200), fh)));
+            if (!shift) continue;
             fillBacking(p, in, place.placed().back());
-            p.drawText(r, Qt::AlignLeft | Qt::AlignTop, text);
+            p.drawText(r.translated(*shift), Qt::AlignLeft | Qt::AlignTop, text);
         }
     }
 }

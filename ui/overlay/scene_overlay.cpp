@@ -19,6 +19,7 @@
 namespace {
 
 void fillDataText(DataTextInput& d, const Scene& scene, const City& city) {
+    // Counted from the network as it is now: a street connected since the load counts too.
     d.nodeCount = int(city._cnetwork._nodes.size());
     d.edgeCount = int(scene._sorted_edges.size());
     d.edgeLengthAverage = scene._edge_length_average;
@@ -41,7 +42,8 @@ void fillDataText(DataTextInput& d, const Scene& scene, const City& city) {
         for (const QLabel* label : edit->_edge_type_labels)
             d.edgeTypeLabels << (label ? label->text() : QString());
     }
-    d.statusText = city._status_text.get();
+    // The name of a saved or loaded file only while the network is as it was then.
+    d.statusText = city.shownStatusTextLocked();
     d.pathMapCount = int(city._map_path.size());
     d.evalMode = city._eval_mode;
     d.wardClusterCount = int(city._ward_clusters.size());
@@ -89,6 +91,12 @@ std::vector<ColorLegend> colorLegends(const City& city, const OpenglDraw& gl, bo
 
 }  // namespace
 
+DataTextInput Scene::dataTextInput() const {
+    DataTextInput d;
+    if (_app._city) fillDataText(d, *this, *_app._city);
+    return d;
+}
+
 void Scene::drawForeground(QPainter* painter, const QRectF& rect) {
     City* city = _app._city;
     if (!city) return;
@@ -96,6 +104,7 @@ void Scene::drawForeground(QPainter* painter, const QRectF& rect) {
     QMutexLocker lock(&city->_mutex);
     dropStalePicks();
     refreshHover();
+    followEdgeList();  // the counts of the data text follow the network
 
     const bool running = city->isRunning();
     NodeLabelFlags::Key key;
@@ -125,7 +134,7 @@ void Scene::drawForeground(QPainter* painter, const QRectF& rect) {
     in.krigingProgress = city->_grid ? city->_grid->_contour._k.runProgress() : 1.0;
     in.now = QTime::currentTime();
     in.showDataText = _show_data_text;
-    if (_show_data_text) fillDataText(in.data, *this, *city);
+    if (_show_data_text) in.data = dataTextInput();
     in.data.evalMode = city->_eval_mode;
     // The legend follows the node values in every frame, drawn or not.
     in.legends = colorLegends(*city, *_opengldraw, running, _node_legend);
