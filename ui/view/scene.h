@@ -70,6 +70,8 @@ public:
     // The data board's table for the City's current mode (empty for a mode without one); call it
     // only while the worker is idle.
     QString dataBoardText() const;
+    // The data text of the overlay as the next frame draws it (whether it is shown or not).
+    QString overlayDataText() const;
 
     GraphicsView* _view = nullptr;
     App& _app;
