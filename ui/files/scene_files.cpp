@@ -150,6 +150,20 @@ QString skippedLinesMessage(const QString& name, const QList<int>& skippedLines)
         .arg(lines);
 }
 
+QString edgeWeightsSetText(const QString& name, EdgeWeightFileState state, int weightsSet, int upLoad,
+                           int downLoad) {
+    const QString loads = QStringLiteral("up load %1, down load %2").arg(upLoad / 10.0).arg(downLoad / 10.0);
+    switch (state) {
+        case EdgeWeightFileState::Missing:
+            return QStringLiteral("no %1: edge-type weights unchanged; set %2").arg(name, loads);
+        case EdgeWeightFileState::NotRead:
+            return QStringLiteral("%1 was not read: edge-type weights unchanged; set %2").arg(name, loads);
+        case EdgeWeightFileState::Read:
+            break;
+    }
+    return QStringLiteral("%1: set %2 edge-type weight(s), %3").arg(name).arg(weightsSet).arg(loads);
+}
+
 void writeEdgeList(QTextStream& out, const std::vector<Edge*>& edges) {
     out << "id0,id1,actual length, tangent\n";
     for (const Edge* edge : edges) {

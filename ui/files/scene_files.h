@@ -74,6 +74,12 @@ constexpr qint64 kMaxEdgeWeightFileBytes = qint64(16) << 20;
 // kMaxListedLines of them.
 constexpr int kMaxListedLines = 5;
 QString skippedLinesMessage(const QString& name, const QList<int>& skippedLines);
+// What reading the weight file `name` set, for the user: the number of edge types that got a weight
+// (`read` false: the file is missing or was not read, so none) and the load factors (slider values,
+// x 10), which are set in every case.
+enum class EdgeWeightFileState { Read, Missing, NotRead };
+QString edgeWeightsSetText(const QString& name, EdgeWeightFileState state, int weightsSet, int upLoad,
+                           int downLoad);
 
 // ---- edge list ("edges.csv") ----
 

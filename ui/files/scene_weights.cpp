@@ -9,6 +9,7 @@
 #include <QTextStream>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "city.h"
 #include "control_panel.h"
@@ -30,9 +31,9 @@ int factorSliderValue(const QSlider* slider, double factor) {
 
 }  // namespace
 
-void Scene::setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<double>& factors) {
+int Scene::setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<double>& factors) {
     EditPanel* edit = _controlpanel ? _controlpanel->_editpanel : nullptr;
-    if (!edit) return;
+    if (!edit) return 0;
     // The sliders only show the new state: their slots would re-cost the edges and restart the job
     // once per slider, with weights rounded to the slider's steps.
     edit->setLoadSliders(upLoad, downLoad);
@@ -60,7 +61,7 @@ void Scene::setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<doubl
             QMutexLocker lock(&city->_mutex);
             for (const auto& c : changed) city->_cnetwork._edge_types[c.first] = c.second;
         }
-        return;
+        return int(changed.size());
     }
     std::vector<int> types(edit->_edge_type_ids.begin(), edit->_edge_type_ids.begin() + long(rows));
     const double up = upLoad / 10.0;
@@ -77,11 +78,14 @@ void Scene::setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<doubl
             city->setEdgeTypeWeight(type, up, down, w);
         }
     });
+    return int(changed.size());
 }
 
 void Scene::loadEdgeWeights(QString path) {
     std::vector<double> factors;
     QFile file(path);
+    EdgeWeightFileState state = EdgeWeightFileState::NotRead;
+    if (!file.exists()) state = EdgeWeightFileState::Missing;
     if (file.open(QIODevice::ReadOnly | QIODevice::Text) && file.size() > kMaxEdgeWeightFileBytes) {
         // One number per edge type: a file this large is no weight file, and reading it would hold up
         // the window.
@@ -95,12 +99,16 @@ void Scene::loadEdgeWeights(QString path) {
         QTextStream in(&file);
         const EdgeWeightFactors read = readEdgeWeightFactors(in);
         factors = read.factors;
+        state = EdgeWeightFileState::Read;
         if (!read.skippedLines.isEmpty())
             postMessage(MessageLevel::Warning, QStringLiteral("edge weights"),
                         skippedLinesMessage(path, read.skippedLines));
     }
-    // A missing file still sets the load factors.
-    setEdgeTypeFactors(30, -10, factors);
+    // A missing file still sets the load factors; the user is told what was set.
+    const int set = setEdgeTypeFactors(30, -10, factors);
+    const QString text = edgeWeightsSetText(path, state, set, 30, -10);
+    std::printf("%s\n", qPrintable(text));
+    showToast(text);
 }
 
 void Scene::slot_apply_tawe_edge_weight() {
