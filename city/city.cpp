@@ -161,6 +161,7 @@ void City::clearNetworkLocked() {
     _ward_clusters.clear();
     delete _grid;
     _grid = nullptr;
+    _no_grid_status.clear();
     touchDrawing();
 }
 

@@ -50,6 +50,7 @@ struct LoadedNetwork {
     std::unique_ptr<SpatialToolBase> tool;  // the openness tool of the model
     std::unique_ptr<Grid> grid;             // the value grid over the picture frame, or none
     QString gridProblem;                    // why a frame gives no grid, empty otherwise
+    QString noGridStatus;                   // without a grid: what a contour job then says
     bool geographic = false;
     bool directed = true;
     bool valid = false;         // all connected
@@ -224,6 +225,8 @@ public:
     // The value grid over the picture frame (owned; null without a frame). Its cells and contours are
     // changed under _mutex.
     Grid* _grid = nullptr;
+    // Without a grid: what the contour jobs say is missing and what gives a grid (noGridStatus).
+    QString _no_grid_status;
     StatusText _status_text;
     Progress _progress;
     int _eval_mode = mode_none;

@@ -20,6 +20,7 @@
 #include "geo_transform.h"
 #include "grid.h"
 #include "groups.h"
+#include "job_status.h"
 #include "message_sink.h"
 #include "model_conventions.h"
 #include "network_builder.h"
@@ -411,6 +412,15 @@ void City::placeLoadedFrame(ModelLoad& load) {
 void City::buildLoadedGrid(ModelLoad& load) {
     LoadedNetwork& result = load.result;
     result.grid = buildGrid(result.frame, result.texture, result.network, &result.gridProblem);
+    if (result.grid) return;
+    // What the contour jobs will say is missing. A geographic model's frame was left out.
+    QString why;
+    if (load.geographic)
+        result.noGridStatus = noGridStatus(NoGrid::Geographic, load.name);
+    else if (!result.frame.isEmpty() && !Grid::canBuild(result.frame, -1.0, &why))
+        result.noGridStatus = noGridStatus(NoGrid::UnusableFrame, load.name, why);
+    else
+        result.noGridStatus = noGridStatus(NoGrid::NoPictureFrame, load.name);
 }
 
 bool City::prepareLoadedOpenness(ModelLoad& load, const EXONX_Model& model) {
@@ -439,6 +449,7 @@ void City::swapInLoadedNetwork(LoadedNetwork& loaded) {
         clearNetworkLocked();
         _cnetwork = std::move(loaded.network);
         _grid = loaded.grid.release();
+        _no_grid_status = _grid ? QString() : loaded.noGridStatus;
         _generatrixpoints.swap(loaded.layers);
         _picture_frame = loaded.frame;
         _picture_texture = loaded.texture;
@@ -564,6 +575,8 @@ void City::loadNetworkFile(const QString& filename) {
         loaded.grid = std::make_unique<Grid>(content.box, content.unit);
         loaded.grid->_image = content.picture;
         loaded.grid->attachNodes(loaded.network);
+    } else {
+        loaded.noGridStatus = noGridStatus(NoGrid::NetworkFile, name);
     }
     // A network file has no meshes: an openness tool without a world.
     loaded.tool = std::make_unique<SpatialToolBase>();

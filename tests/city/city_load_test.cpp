@@ -286,7 +286,8 @@ TEST_P(CityLoadNames, FileNameDecides) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, CityLoadNames,
-    ::testing::Values(NameCase{"town.3dm", true, true}, NameCase{"town.3DM", false, true},
+    ::testing::Values(NameCase{"town.3dm", true, true}, NameCase{"town.3DM", true, true},
+                      NameCase{"TOWN.3Dm", true, true}, NameCase{"plan.DWG.3dm", false, true},
                       NameCase{"plan.dwg", false, true}, NameCase{"plan.dwg.3dm", false, true},
                       NameCase{"net.ntwk2", false, true}, NameCase{"folder.3dm/notes.txt", false, true},
                       NameCase{"nondirected/town.3dm", true, true}, NameCase{"EPSG4326/town.3dm", true, true},
@@ -498,6 +499,15 @@ TEST(ModelConventionsTable, EdgeTypesAndGroups) {
     EXPECT_EQ(elementGroup("elements"), "");
     EXPECT_EQ(dotFields("a,,b"), (QStringList{"a", "", "b"}));
     EXPECT_EQ(fileKind("/x.3dm/a.ntwk2.3dm"), FileKind::NetworkFile);
+    // Extensions in any letter case.
+    const struct {
+        const char* path;
+        FileKind kind;
+    } kinds[] = {{"/a/TOWN.3DM", FileKind::Model},          {"/a/town.3Dm", FileKind::Model},
+                 {"/a/saved.NTWK2", FileKind::NetworkFile}, {"/a/saved.Ntwk2", FileKind::NetworkFile},
+                 {"/a/auto.NTWK", FileKind::NetworkFile},   {"/a/PLAN.DWG", FileKind::Ignored},
+                 {"/a/table.CSV", FileKind::Unknown}};
+    for (const auto& k : kinds) EXPECT_EQ(fileKind(k.path), k.kind) << k.path;
     EXPECT_EQ(fileKind("/models.3dm/readme"), FileKind::Unknown);
     EXPECT_TRUE(isGeographic("/a/town_epsg4326.3dm"));
     EXPECT_FALSE(isGeographic("/EPSG4326/town.3dm"));

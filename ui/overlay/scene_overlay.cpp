@@ -23,13 +23,22 @@ void fillDataText(DataTextInput& d, const Scene& scene, const City& city) {
     d.nodeCount = int(city._cnetwork._nodes.size());
     d.edgeCount = int(scene._sorted_edges.size());
     d.edgeLengthAverage = scene._edge_length_average;
+    d.routes.reserve(city._routes.size());
+    for (const Route& r : city._routes)
+        d.routes.push_back({int(r._nodes.size()), r._cost < DBL_MAX ? r._cost : HUGE_VAL, r._length,
+                            QString(), r._first ? r._first->_id : -1, r._last ? r._last->_id : -1});
     // A route over a street against its one-way direction or switched off (a return path ignores them)
-    // cannot be travelled: the lines shown say why (the others are only counted).
-    for (const Route& r : city._routes) {
-        RouteSummary summary{int(r._nodes.size()), r._cost < DBL_MAX ? r._cost : HUGE_VAL, r._length,
-                             QString()};
-        if (int(d.routes.size()) < kDataTextRouteLines) summary.untravelled = r.whyNotTravelled();
-        d.routes.push_back(summary);
+    // cannot be travelled: its line says why, and it joins no group. Only the routes of the lines shown
+    // are looked at (the others are only counted): the routes not looked at yet count as travelled,
+    // which lets a group reach only further, and the groups are formed again until every route of
+    // the lines shown has been looked at.
+    for (std::size_t looked = 0;;) {
+        std::size_t covered = 0;
+        for (const RouteGroup& g : routeGroups(d.routes, kDataTextRouteLines))
+            covered = std::size_t(g.first + g.count);
+        if (covered <= looked) break;
+        for (; looked < covered; ++looked)
+            d.routes[looked].untravelled = city._routes[looked].whyNotTravelled();
     }
     d.currentPath = scene._opengldraw->_current_path;
     if (scene._controlpanel && scene._controlpanel->_editpanel) {
@@ -95,6 +104,13 @@ DataTextInput Scene::dataTextInput() const {
     DataTextInput d;
     if (_app._city) fillDataText(d, *this, *_app._city);
     return d;
+}
+
+QString Scene::overlayDataText() const {
+    City* city = _app._city;
+    if (!city) return QString();
+    QMutexLocker lock(&city->_mutex);
+    return dataText(dataTextInput());
 }
 
 void Scene::drawForeground(QPainter* painter, const QRectF& rect) {

@@ -59,18 +59,21 @@ public:
     // Reads the speed factors of the edge-type rows from an edge-weight file (one per line; a line
     // that is no positive number leaves its row as it is) and applies the weights 1 / factor with the
     // load factors 3 and -1: the sliders show them, and the job is stopped, re-costed and started
-    // again once. A file that cannot be read still sets the load factors.
+    // again once. A file that cannot be read still sets the load factors. A toast (and a console
+    // line) says what was set (edgeWeightsSetText).
     void loadEdgeWeights(QString path);
     // Shows the load sliders (x 10) and the speed factors of the edge-type rows in row order (slider
     // int(factor x 5); NaN: the row keeps its weight), then applies the weights 1 / factor in one
-    // restart of the job.
-    void setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<double>& factors);
+    // restart of the job. Returns the number of rows that got a weight.
+    int setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<double>& factors);
     // Replaces the ground picture with the grid's image; an image of width 0 leaves the current
     // texture.
     void setMapImage(const QImage& image);
     // The data board's table for the City's current mode (empty for a mode without one); call it
     // only while the worker is idle.
     QString dataBoardText() const;
+    // The data text of the overlay as the next frame draws it (whether it is shown or not).
+    QString overlayDataText() const;
 
     GraphicsView* _view = nullptr;
     App& _app;
