@@ -381,6 +381,40 @@ std::size_t CandidatePool::bytes() const {
            _mark.capacity() * sizeof(std::uint32_t) + _stack.capacity() * sizeof(int);
 }
 
+void CandidatePool::pushOpen(const Open& e) {
+    std::size_t i = _open.size();
+    _open.push_back(e);
+    Open* h = _open.data();
+    while (i > 0) {
+        const std::size_t parent = (i - 1) / 4;
+        if (!(e < h[parent])) break;
+        h[i] = h[parent];
+        i = parent;
+    }
+    h[i] = e;
+}
+
+void CandidatePool::popOpen() {
+    const Open last = _open.back();
+    _open.pop_back();
+    const std::size_t n = _open.size();
+    if (n == 0) return;
+    Open* h = _open.data();
+    std::size_t i = 0;
+    for (;;) {
+        const std::size_t first = 4 * i + 1;
+        if (first >= n) break;
+        std::size_t best = first;
+        const std::size_t end = std::min(first + 4, n);
+        for (std::size_t c = first + 1; c < end; ++c)
+            if (h[c] < h[best]) best = c;
+        if (!(h[best] < last)) break;
+        h[i] = h[best];
+        i = best;
+    }
+    h[i] = last;
+}
+
 PathCandidate* CandidatePool::make() {
     if (_size == _chunks.size() * kChunk) _chunks.emplace_back(new PathCandidate[kChunk]);
     PathCandidate* c = &_chunks[_size / kChunk][_size % kChunk];
@@ -450,18 +484,16 @@ void SubtrackStructure::makeCandidate(PathCandidate* previous, int start, int su
     c->_cost_before = costBefore;
     c->_total = costBefore + _tree->heapEntry(subtrack).delta;
     c->_serial = _pool->size();
-    _pool->_open.push_back({c->_total, c->_serial, c});
-    std::push_heap(_pool->_open.begin(), _pool->_open.end(), CandidatePool::After());
+    _pool->pushOpen({c->_total, static_cast<std::uint32_t>(c->_serial)});
 }
 
 PathCandidate* SubtrackStructure::nextCandidate(double limit, Route& route) {
     route = Route();
-    std::vector<CandidatePool::Open>& open = _pool->_open;
-    if (open.empty() || _capped) return nullptr;
-    PathCandidate* c = open.front().candidate;
-    if (limit > 0.0 && c->_total > limit) return nullptr;
-    std::pop_heap(open.begin(), open.end(), CandidatePool::After());
-    open.pop_back();
+    if (_pool->_open.empty() || _capped) return nullptr;
+    const CandidatePool::Open top = _pool->_open.front();
+    if (limit > 0.0 && top.total > limit) return nullptr;
+    _pool->popOpen();
+    PathCandidate* c = _pool->candidate(top.serial);
 
     const SubtrackTree::HeapEntry& s = _tree->heapEntry(c->_subtrack);
     // A subtrack into a group off the way between the origin and the destination leads to no route:
@@ -472,7 +504,7 @@ PathCandidate* SubtrackStructure::nextCandidate(double limit, Route& route) {
         // The chain before c uses no edge twice (a closed candidate is not continued): only c's own
         // part and the tree path after it are checked against it.
         c->_closed = !placeOnTree(*c) || partRepeats(*c);
-        if (!c->_closed && !restMeetsChain(*c)) {
+        if (!c->_closed && !treePathMeetsChain(*c, s.head)) {
             std::size_t prefix = 0;
             if (candidateEdges(*c, _pool->_edges, prefix))
                 route = Route::withoutRepeats(_pool->_edges, _origin);
@@ -552,14 +584,13 @@ bool SubtrackStructure::partRepeats(const PathCandidate& c) const {
     return false;
 }
 
-bool SubtrackStructure::restMeetsChain(const PathCandidate& c) const {
-    // The rest is the tree path from the head up to the destination: the parent edges of the head's
-    // tree path but the destination.
-    const int head = _tree->heapEntry(c._subtrack).head;
+bool SubtrackStructure::treePathMeetsChain(const PathCandidate& c, int v) const {
+    // The tree path from v up to the destination consists of the parent edges of v's tree path but
+    // the destination.
     for (const PathCandidate* q = &c; q; q = q->_previous) {
         const ChainPart o = partOf(*_tree, *q);
-        if (o.top >= 0 && _tree->onTreePath(o.top, head)) return true;
-        if (o.down >= 0 && _tree->onTreePath(o.down, head)) return true;
+        if (o.top >= 0 && _tree->onTreePath(o.top, v)) return true;
+        if (o.down >= 0 && _tree->onTreePath(o.down, v)) return true;
     }
     return false;
 }
@@ -598,17 +629,21 @@ bool SubtrackStructure::reachesDestination(const PathCandidate& c) {
     };
     const int destination = _tree->destination();
     const int from = _tree->heapEntry(c._subtrack).head;
-    // Depth first, the way toward the destination along the tree tried first.
+    // Depth first, the way toward the destination along the tree tried first. A node whose own tree
+    // path uses no edge of the chain leads on to the destination.
     p._stack.assign(1, from);
     seen[static_cast<std::size_t>(from)] = mark;
+    // Reaches node u over entry a from v: true when the destination is then reachable for sure.
     auto visit = [&](int v, int a) {
         const int u = g._head[static_cast<std::size_t>(a)];
         const std::size_t ui = static_cast<std::size_t>(u);
         if (seen[ui] == mark || g._cost_out[static_cast<std::size_t>(a)] >= DBL_MAX || !_tree->reaches(u) ||
             usedEdge(a, v, u))
-            return;
+            return false;
         seen[ui] = mark;
+        if (u == destination || !treePathMeetsChain(c, u)) return true;
         p._stack.push_back(u);
+        return false;
     };
     while (!p._stack.empty()) {
         const int v = p._stack.back();
@@ -617,8 +652,8 @@ bool SubtrackStructure::reachesDestination(const PathCandidate& c) {
         const std::size_t vi = static_cast<std::size_t>(v);
         const int up = _tree->parentEntry(v);
         for (int a = g._first[vi]; a < g._first[vi + 1]; ++a)
-            if (a != up) visit(v, a);
-        if (up >= 0) visit(v, up);
+            if (a != up && visit(v, a)) return true;
+        if (up >= 0 && visit(v, up)) return true;
     }
     return false;
 }

@@ -221,17 +221,19 @@ private:
 
     std::vector<std::unique_ptr<PathCandidate[]>> _chunks;
     std::size_t _size = 0;
-    // The candidates made and not taken, as a heap (cheapest on top), with their order at hand.
+    // The candidates made and not taken, as a four-way heap (cheapest on top) of their order keys:
+    // the total, and the serial, which is the candidate's place in the pool plus one.
     struct Open {
         double total;
-        std::uint64_t serial;
-        PathCandidate* candidate;
+        std::uint32_t serial;
+        bool operator<(const Open& o) const { return total != o.total ? total < o.total : serial < o.serial; }
     };
-    struct After {
-        bool operator()(const Open& a, const Open& b) const {
-            return a.total != b.total ? b.total < a.total : b.serial < a.serial;
-        }
-    };
+    void pushOpen(const Open& e);
+    // Removes the top of the heap.
+    void popOpen();
+    PathCandidate* candidate(std::uint32_t serial) {
+        return &_chunks[(serial - 1) / kChunk][(serial - 1) % kChunk];
+    }
     std::vector<Open> _open;
     // Scratch of the route of a candidate and of the reach check.
     std::vector<Edge*> _edges;
@@ -249,6 +251,7 @@ public:
     // At most this many candidates are made for one pair; the enumeration then ends, so that a pair
     // with few acceptable routes cannot grow candidates without end.
     static constexpr std::size_t kMaxCandidates = 500000;
+    static_assert(kMaxCandidates < 0xffffffffu, "a candidate's serial is kept in 32 bits");
 
     // A structure with a tree of its own (a snapshot of the network's active part; the network must
     // not change while it lives). Writes nothing into the network.
@@ -301,9 +304,9 @@ private:
     // True when the route of c up to the head of its subtrack uses an edge twice, given that the
     // chain before c does not.
     bool partRepeats(const PathCandidate& c) const;
-    // True when the tree path from the head of c's subtrack to the destination uses an edge of c's
-    // route up to that head.
-    bool restMeetsChain(const PathCandidate& c) const;
+    // True when the tree path from node v to the destination uses an edge of c's route up to the
+    // head of c's subtrack (v the head: c's route uses an edge twice).
+    bool treePathMeetsChain(const PathCandidate& c, int v) const;
     // True when the destination can be reached from the head of c's subtrack along permitted
     // directions without an edge of c's route up to that head.
     bool reachesDestination(const PathCandidate& c);
