@@ -1,8 +1,9 @@
 // Route-mode betweenness (the k = 3 shortest routes of every pair, empty path cache) on the real models
 // and on the 10k and 100k street grids, on one thread and on eight:
 //  - BM_RouteBetweenness: a whole run (all pairs, or on the big networks every node to a few
-//    destinations), with the process's CPU time, the longest gap between progress changes and a digest
-//    of the values (equal digests: the same values bit for bit);
+//    destinations), with the process's CPU time, the longest gap between progress changes (in wall
+//    seconds, and in CPU seconds of the process per thread, which load stretches less) and a digest of
+//    the values (equal digests: the same values bit for bit);
 //  - BM_RouteBetweennessStop: all pairs, stopped a while after the start: how long the stop takes, the
 //    CPU time spent after the request, the longest progress gap before it and the memory the run took;
 //  - BM_RouteBetweennessValues: digests of every route mode for k = 2 and 3 (a record of the values).
@@ -122,6 +123,7 @@ struct Outcome {
     bool finished = false;
     double wall = 0.0, cpu = 0.0;
     double longestGap = 0.0;    // seconds between progress changes, up to the end or the stop request
+    double longestCpuGap = 0.0;  // the same in CPU seconds of the process per thread (sturdier under load)
     double stopWait = 0.0;      // from the stop request to the end of the call
     double cpuAfterStop = 0.0;  // CPU seconds of the process from the stop request to the end
     double progressAtStop = 0.0;
@@ -187,16 +189,20 @@ Outcome runMeasure(cNetwork& net, Measure measure, int k, int threads, double st
     std::thread watcher([&] {
         double lastValue = -1.0, lastSteps = -1.0;
         Clock::time_point lastChange = start;
+        double lastChangeCpu = cpu0;
         while (!done.load()) {
             const Clock::time_point now = Clock::now();
+            const double cpuNow = processCpuSeconds();
             const double v = progress.value(), s = progress.stepsDone();
             if (!stopSent.load()) {
                 if (v != lastValue || s != lastSteps) {
                     lastValue = v;
                     lastSteps = s;
                     lastChange = now;
+                    lastChangeCpu = cpuNow;
                 }
                 out.longestGap = std::max(out.longestGap, seconds(now - lastChange));
+                out.longestCpuGap = std::max(out.longestCpuGap, (cpuNow - lastChangeCpu) / threads);
                 if (stopAfter >= 0.0 && seconds(now - start) >= stopAfter) {
                     out.progressAtStop = v;
                     out.pairsAtStop = s;
@@ -274,6 +280,7 @@ void BM_RouteBetweenness(benchmark::State& state) {
     state.counters["threads"] = static_cast<double>(state.range(1));
     state.counters["cpu_s"] = o.cpu;
     state.counters["longest_gap_s"] = o.longestGap;
+    state.counters["longest_gap_cpu_s"] = o.longestCpuGap;
     state.counters["extra_MB"] = o.extraMegabytes;
     std::string label = name + ", " + measureName(measure);
     if (measure == ToFew) label += " (" + std::to_string(state.range(3)) + ")";
@@ -311,6 +318,7 @@ void BM_RouteBetweennessStop(benchmark::State& state) {
     state.counters["stop_ms"] = 1000.0 * o.stopWait;
     state.counters["cpu_after_stop_s"] = o.cpuAfterStop;
     state.counters["longest_gap_s"] = o.longestGap;
+    state.counters["longest_gap_cpu_s"] = o.longestCpuGap;
     state.counters["pairs_done"] = o.pairsAtStop;
     state.counters["extra_MB"] = o.extraMegabytes;
     state.SetLabel(name + (o.finished ? ", ended before the stop" : ""));
