@@ -1,0 +1,591 @@
+// The long jobs a user starts on a whole city, each on the real models and on street grids of
+// 10,000 and 100,000 nodes (street_grid.h): how long a whole run takes, how many cores it keeps busy,
+// how long its progress stands still, and how soon it ends after a stop.
+//
+// Every job is started as the panels start it (City::requestJob) and run twice:
+// - the whole run, capped (--cap, 120 s): wall and CPU time of the process (with its child processes,
+//   the Node.js bridge), cores used (CPU / wall), the longest stretch without a change of the progress
+//   (percentage or steps; from the start, between changes and up to the end), and how much the resident
+//   memory grew. A capped run is stopped at the cap and printed as ">120 s" with its progress then.
+// - a stop: the job started again and stopped at half its run, at most 1 s in, measured with the stop
+//   tests' watch (tests/common/stop_watch.h): the wall time from the request to the end, the worker
+//   thread's CPU time after the request (a busy machine does not stretch it) and that of all threads.
+// The export, the model read and the data board run on the calling thread, as the window runs them
+// (no progress, no stop); the model load is the City's load job of the same model.
+//
+//   bench_jobs [--cap=SECONDS] [--filter=REGEX] [--stop-only] [--threads=N]
+// --filter matches "network/job" (e.g. 'grid10k/', 'peninsula/kmeans', '^grid100k/(complete|spanning)');
+// --stop-only leaves out the whole runs; --threads sets the measure threads (0: one per core).
+// Networks: peninsula, sf, piedmont, grid10k, grid100k. Run under xvfb-run or with
+// QT_QPA_PLATFORM=offscreen (the data board is a widget); offscreen is chosen when none is set.
+
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "city.h"
+#include "common/stop_watch.h"
+#include "data_board.h"
+#include "exonx_model.h"
+#include "grid.h"
+#include "network_export.h"
+#include "node.h"
+#include "origin_runner.h"
+#include "quiet_stdout.h"
+#include "settings_store.h"
+#include "street_grid.h"
+
+namespace {
+
+struct Network {
+    const char* name;
+    const char* model;  // in the data folder; null for a grid
+    int side;           // of the grid
+};
+
+// clang-format off
+const Network kNetworks[] = {
+    {"peninsula", "peninsula.3dm", 0},
+    {"sf", "sf.3dm", 0},
+    {"piedmont", "piedmont.3dm", 0},
+    {"grid10k", nullptr, 100},
+    {"grid100k", nullptr, 316},
+};
+// clang-format on
+
+// ---- clocks ----------------------------------------------------------------------------------
+
+// CPU time of this process and of its ended child processes, in ms.
+double allCpuMs() {
+    rusage r{};
+    getrusage(RUSAGE_CHILDREN, &r);
+    const double children =
+        (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
+    return processCpuMs() + children;
+}
+
+// Resident memory of this process now, in MiB.
+double rssMiB() {
+    QFile f("/proc/self/statm");
+    if (!f.open(QIODevice::ReadOnly)) return 0.0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096.0 / (1 << 20) : 0.0;
+}
+
+// ---- what the jobs work on -------------------------------------------------------------------
+
+std::vector<Node*> activeNodes(const City& city) {
+    std::vector<Node*> nodes;
+    for (Node* n : city._cnetwork._nodes)
+        if (n->_active && n->degree() > 0) nodes.push_back(n);
+    return nodes;
+}
+
+// `count` active nodes spread evenly over the node list, picked.
+void pickSpread(City& city, std::size_t count) {
+    const std::vector<Node*> nodes = activeNodes(city);
+    count = std::min(count, nodes.size());
+    for (std::size_t i = 0; i < count; ++i) city._network_pickups.insert(nodes[i * nodes.size() / count]);
+}
+
+// The active node nearest to the point at fractions (fx, fz) of the network's box.
+Node* nodeAt(const City& city, double fx, double fz) {
+    double x0 = DBL_MAX, x1 = -DBL_MAX, z0 = DBL_MAX, z1 = -DBL_MAX;
+    const std::vector<Node*> nodes = activeNodes(city);
+    for (const Node* n : nodes) {
+        x0 = std::min(x0, n->_pos.x);
+        x1 = std::max(x1, n->_pos.x);
+        z0 = std::min(z0, n->_pos.z);
+        z1 = std::max(z1, n->_pos.z);
+    }
+    const double x = x0 + fx * (x1 - x0), z = z0 + fz * (z1 - z0);
+    Node* best = nullptr;
+    double bestD = DBL_MAX;
+    for (Node* n : nodes) {
+        const double d = (n->_pos.x - x) * (n->_pos.x - x) + (n->_pos.z - z) * (n->_pos.z - z);
+        if (d < bestD) bestD = d, best = n;
+    }
+    return best;
+}
+
+// Smooth node values with some noise, for the kriging to estimate.
+void waveValues(City& city) {
+    unsigned h = 1;
+    for (Node* n : city._cnetwork._nodes) {
+        h = h * 1103515245u + 12345u;
+        n->_value = std::sin(n->_pos.x / 700.0) + std::cos(n->_pos.z / 900.0) + (h >> 16) % 100 / 500.0;
+    }
+}
+
+// A job of the worker, started through City::requestJob.
+struct CityJob {
+    const char* id;
+    int mode;
+    std::function<void(City&)> prepare;  // sets what the job works on, after the common reset
+};
+
+const CityJob kCityJobs[] = {
+    {"betweenness_k3", mode_betweenness, [](City& c) { c._k_paths = 3; }},
+    {"complete_graph_junctions", mode_fullgraph, [](City&) {}},
+    {"spanning_tree_junctions", mode_MST, [](City&) {}},
+    {"kmeans_network_1000", mode_kmeans_network, [](City& c) { pickSpread(c, 1000); }},
+    {"kmeanspp_network_1000", mode_kmeanspp_network, [](City& c) { pickSpread(c, 1000); }},
+    {"ward_network_1000", mode_ward_network, [](City& c) { pickSpread(c, 1000); }},
+    {"ward_euclid_1000", mode_ward_euclid, [](City& c) { pickSpread(c, 1000); }},
+    {"kriging_contour", mode_kriging_contour, [](City& c) { waveValues(c); }},
+    {"spheres_8", mode_sphere_to_come, [](City& c) { pickSpread(c, 8); }},
+    {"gravity", mode_gravity, [](City& c) { waveValues(c); }},
+    {"agents_100", mode_agents,
+     [](City& c) {
+         c._root_node = nodeAt(c, 0.0, 0.0);
+         c._target_node = nodeAt(c, 1.0, 1.0);
+         c._agent_count = 100;
+         c._agent_interval_ms = 1;
+         c._k_paths = 3;
+     }},
+};
+
+// ---- the networks ----------------------------------------------------------------------------
+
+// The network's box on the ground.
+gmtl::AABoxd groundBox(const cNetwork& net) {
+    double x0 = DBL_MAX, x1 = -DBL_MAX, z0 = DBL_MAX, z1 = -DBL_MAX;
+    for (const Node* n : net._nodes) {
+        x0 = std::min(x0, n->_pos.x);
+        x1 = std::max(x1, n->_pos.x);
+        z0 = std::min(z0, n->_pos.z);
+        z1 = std::max(z1, n->_pos.z);
+    }
+    return gmtl::AABoxd({x0, 0, z0}, {x1, 1, z1});
+}
+
+// The City of one network, kept while its rows run. A network without a picture frame gets a value
+// grid over its box (automatic unit), so that the contour jobs have one.
+City* cityOf(const Network& network) {
+    static std::unique_ptr<City> city;
+    static std::string name;
+    if (name == network.name) return city.get();
+    city.reset();
+    name = network.name;
+    auto made = std::make_unique<City>();
+    quiet(true);
+    if (network.model) {
+        const QString path = QStringLiteral(ORLAQUIN_DATA_DIR "/") + network.model;
+        if (QFile::exists(path)) {
+            made->reloadAndEvaluate(path);
+            made->wait();
+        }
+    } else {
+        buildGrid(made->_cnetwork, network.side, 3);
+        made->_cnetwork._edge_types = {{0, 1.0}};
+        made->_sorted_nodes = made->_cnetwork._nodes;
+    }
+    if (!made->_cnetwork._nodes.empty() && !made->_grid) {
+        made->_grid = new Grid(groundBox(made->_cnetwork), -1);
+        made->_grid->attachNodes(made->_cnetwork);
+    }
+    quiet(false);
+    if (!made->_cnetwork._nodes.empty()) city = std::move(made);
+    return city.get();
+}
+
+// What every job starts from: nothing evaluated, picked, routed or cached.
+void reset(City& city) {
+    city.resetEvaluationFlags();
+    city._network_pickups.clear();
+    city._network_destinations.clear();
+    city._root_node = city._target_node = nullptr;
+    city._k_paths = 1;
+    city._element_layer_id = -1;  // the picked nodes are the items of the clusterings
+    city._cluster_count = 8;
+    city._cluster_seed = 1;
+    QMutexLocker lock(&city._mutex);
+    city._routes.clear();
+    city.pathInputsChanged();
+}
+
+// ---- one row ---------------------------------------------------------------------------------
+
+struct Options {
+    double capS = 120.0;
+    bool stopOnly = false;
+    int threads = -1;  // -1: as the program sets it
+    QRegularExpression filter;
+};
+
+struct Row {
+    std::string name;
+    std::string note;     // why a column is empty, or what the job did
+    bool ran = false;     // the whole run was made
+    bool capped = false;  // stopped at the cap
+    double wallMs = 0.0, cpuMs = 0.0;
+    double gapMs = 0.0;  // longest stretch without a progress change (the whole run without any)
+    double progressAtEnd = 0.0;
+    double rssGrowthMiB = 0.0;
+    bool stopMeasured = false;  // a stop was sent while the job ran
+    bool stopTried = false;
+    double stopWallMs = 0.0, stopWorkerCpuMs = 0.0, stopThreadsCpuMs = 0.0, stopProgress = 0.0;
+    int nodes = 0;
+};
+
+std::string seconds(double ms) {
+    char text[32];
+    if (ms < 10000.0)
+        std::snprintf(text, sizeof text, "%.3f", ms / 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.1f", ms / 1e3);
+    return text;
+}
+
+void printHeader() {
+    std::printf("%-36s %7s %10s %10s %6s %10s %8s | %9s %10s %10s %7s  %s\n", "network/job", "nodes",
+                "wall_s", "cpu_s", "cores", "max_gap_s", "+rss_MiB", "stop_s", "stop_wcpu", "stop_tcpu",
+                "stop_%", "note");
+    std::fflush(stdout);
+}
+
+void printRow(const Row& r, double capS) {
+    std::string wall = "-", cpu = "-", cores = "-", gap = "-", rss = "-";
+    if (r.ran) {
+        wall = (r.capped ? ">" : "") + (r.capped ? seconds(capS * 1e3) : seconds(r.wallMs));
+        cpu = seconds(r.cpuMs);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", r.wallMs > 0 ? r.cpuMs / r.wallMs : 0.0);
+        cores = text;
+        gap = seconds(r.gapMs);
+        std::snprintf(text, sizeof text, "%.0f", r.rssGrowthMiB);
+        rss = text;
+    }
+    std::string stopWall = "-", stopW = "-", stopT = "-", stopP = "-";
+    if (r.stopMeasured) {
+        stopWall = seconds(r.stopWallMs);
+        stopW = seconds(r.stopWorkerCpuMs);
+        stopT = seconds(r.stopThreadsCpuMs);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", r.stopProgress);
+        stopP = text;
+    } else if (r.stopTried) {
+        stopWall = "ended";
+    }
+    std::string note = r.note;
+    if (r.capped) {
+        char text[64];
+        std::snprintf(text, sizeof text, "capped at %.1f %%", r.progressAtEnd);
+        note = note.empty() ? text : std::string(text) + "; " + note;
+    }
+    std::printf("%-36s %7d %10s %10s %6s %10s %8s | %9s %10s %10s %7s  %s\n", r.name.c_str(), r.nodes,
+                wall.c_str(), cpu.c_str(), cores.c_str(), gap.c_str(), rss.c_str(), stopWall.c_str(),
+                stopW.c_str(), stopT.c_str(), stopP.c_str(), note.c_str());
+    std::fflush(stdout);
+}
+
+// Watches a running job: progress changes, resident memory, the cap.
+struct Watch {
+    QElapsedTimer clock;
+    double startCpu = 0.0, startRss = 0.0, peakRss = 0.0;
+    double lastChangeMs = 0.0, gapMs = 0.0;
+    double lastValue = 0.0, lastSteps = 0.0;
+
+    void begin(const Progress& p) {
+        startRss = peakRss = rssMiB();
+        startCpu = allCpuMs();
+        lastValue = p.value();
+        lastSteps = p.stepsDone();
+        clock.start();
+    }
+    // One look at the job; false once `running` says it has ended or the cap is reached.
+    bool poll(const Progress& p, double capMs, const std::function<bool()>& running, int& looks) {
+        const double now = clock.nsecsElapsed() / 1e6;
+        const double v = p.value(), s = p.stepsDone();
+        if (v != lastValue || s != lastSteps) {
+            gapMs = std::max(gapMs, now - lastChangeMs);
+            lastChangeMs = now;
+            lastValue = v;
+            lastSteps = s;
+        }
+        if (++looks % 50 == 0) peakRss = std::max(peakRss, rssMiB());
+        return running() && now < capMs;
+    }
+    void end(Row& r) {
+        r.wallMs = clock.nsecsElapsed() / 1e6;
+        r.cpuMs = allCpuMs() - startCpu;
+        gapMs = std::max(gapMs, r.wallMs - lastChangeMs);
+        r.gapMs = gapMs;
+        peakRss = std::max(peakRss, rssMiB());
+        r.rssGrowthMiB = peakRss - startRss;
+        r.ran = true;
+    }
+};
+
+// A worker job of the City: the whole run (capped), then the stop.
+Row runCityJob(City& city, const CityJob& job, const Options& o) {
+    Row r;
+    if (!o.stopOnly) {
+        reset(city);
+        job.prepare(city);
+        city._progress.set(0.0);
+        city._progress.setSteps(0.0, 0.0);
+        quiet(true);
+        Watch w;
+        w.begin(city._progress);
+        city.requestJob(job.mode);
+        int looks = 0;
+        while (w.poll(
+            city._progress, o.capS * 1e3, [&] { return city.isRunning(); }, looks))
+            QThread::usleep(1000);
+        if (city.isRunning()) {
+            r.capped = true;
+            r.progressAtEnd = city._progress.value();
+            w.end(r);
+            city.stopJob();
+        } else {
+            city.wait();
+            w.end(r);
+            r.progressAtEnd = city._progress.value();
+        }
+        quiet(false);
+        const QString status = city._status_text.get();
+        if (!r.capped && status.size() < 90) r.note = status.toStdString();
+    }
+    // The stop, at half the run and at most 1 s in.
+    const double moment = o.stopOnly || r.capped ? 1000.0 : std::min(1000.0, r.wallMs / 2.0);
+    if (moment >= 5.0) {
+        reset(city);
+        job.prepare(city);
+        StopWatch watch(city, &city._progress);
+        quiet(true);
+        city.requestJob(job.mode);
+        QElapsedTimer ran;
+        ran.start();
+        while (ran.elapsed() < moment && city.isRunning()) QThread::usleep(200);
+        const StopRecord stop = watch.stop([&] { city.stopJob(); }, 600000.0);
+        quiet(false);
+        r.stopTried = true;
+        if (stop.runningAtRequest) {
+            r.stopMeasured = true;
+            r.stopWallMs = stop.wallMs;
+            r.stopWorkerCpuMs = stop.workerCpuMs;
+            r.stopThreadsCpuMs = stop.processCpuMs;
+            r.stopProgress = stop.progressAtRequest;
+        }
+    }
+    return r;
+}
+
+// A piece of work on the calling thread (no progress, no stop): wall and CPU time.
+Row runHere(const std::function<QString()>& work) {
+    Row r;
+    Watch w;
+    Progress none;
+    w.begin(none);
+    quiet(true);
+    const QString note = work();
+    quiet(false);
+    w.end(r);
+    r.note = note.toStdString();
+    return r;
+}
+
+// The network exported as a .3dm model, as the edit panel exports it.
+QString exportModel(City& city, const QString& path) {
+    QString error;
+    if (!exportNetwork3dm(path, &city, 1.0, 0, &error)) return "not exported: " + error;
+    return QString("%1 MB written, no progress, no stop").arg(QFileInfo(path).size() / 1e6, 0, 'f', 1);
+}
+
+// The model's file: the data folder's model, or the network exported once into `dir`.
+QString modelFile(const Network& network, City& city, const QTemporaryDir& dir) {
+    if (network.model) return QStringLiteral(ORLAQUIN_DATA_DIR "/") + network.model;
+    const QString path = dir.filePath(QString(network.name) + ".3dm");
+    if (!QFile::exists(path)) {
+        quiet(true);
+        exportNetwork3dm(path, &city, 1.0, 0);
+        quiet(false);
+    }
+    return path;
+}
+
+// The City's load job of the model, in a City of its own: whole run and stop.
+Row runLoad(const QString& path, const Options& o) {
+    Row r;
+    if (!o.stopOnly) {
+        City city;
+        city._eval_mode = mode_none;
+        quiet(true);
+        Watch w;
+        w.begin(city._progress);
+        city.reloadAndEvaluate(path);
+        int looks = 0;
+        while (w.poll(
+            city._progress, o.capS * 1e3, [&] { return city.isRunning(); }, looks))
+            QThread::usleep(1000);
+        if (city.isRunning()) {
+            r.capped = true;
+            r.progressAtEnd = city._progress.value();
+            w.end(r);
+            city.stopJob();
+        } else {
+            city.wait();
+            w.end(r);
+        }
+        quiet(false);
+        r.note = QString("%1 nodes loaded").arg(city._cnetwork._nodes.size()).toStdString();
+    }
+    const double moment = o.stopOnly || r.capped ? 1000.0 : std::min(1000.0, r.wallMs / 2.0);
+    City city;
+    city._eval_mode = mode_none;
+    StopWatch watch(city, &city._progress);
+    quiet(true);
+    city.reloadAndEvaluate(path);
+    QElapsedTimer ran;
+    ran.start();
+    while (ran.elapsed() < moment && city.isRunning()) QThread::usleep(200);
+    const StopRecord stop = watch.stop([&] { city.stopJob(); }, 600000.0);
+    quiet(false);
+    r.stopTried = true;
+    if (stop.runningAtRequest) {
+        r.stopMeasured = true;
+        r.stopWallMs = stop.wallMs;
+        r.stopWorkerCpuMs = stop.workerCpuMs;
+        r.stopThreadsCpuMs = stop.processCpuMs;
+        r.stopProgress = stop.progressAtRequest;
+    }
+    return r;
+}
+
+// The data board after a betweenness job: the table's text and the board showing it, as the scene
+// fills it (read-only plain text without wrapping or undo), on the calling thread.
+Row runDataBoard(City& city) {
+    reset(city);
+    city._eval_mode = mode_betweenness;
+    QPlainTextEdit board;
+    board.setLineWrapMode(QPlainTextEdit::NoWrap);
+    board.setUndoRedoEnabled(false);
+    board.setReadOnly(true);
+    board.resize(420, 600);
+    board.show();
+    QApplication::processEvents();
+    Row r = runHere([&] {
+        const QString text = dataBoardText(city);
+        board.setPlainText(text);
+        QApplication::processEvents();
+        return QString("%1 lines, on the GUI thread").arg(text.count('\n'));
+    });
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    createScriptEngine();
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a.startsWith("--cap="))
+            o.capS = a.mid(6).toDouble();
+        else if (a.startsWith("--filter="))
+            o.filter = QRegularExpression(a.mid(9));
+        else if (a == "--stop-only")
+            o.stopOnly = true;
+        else if (a.startsWith("--threads="))
+            o.threads = a.mid(10).toInt();
+        else {
+            std::fprintf(stderr,
+                         "usage: %s [--cap=SECONDS] [--filter=REGEX over network/job] [--stop-only] "
+                         "[--threads=N]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    if (o.capS <= 0.0) o.capS = 120.0;
+    if (o.threads >= 0) NetworkTool::setMeasureThreadCount(o.threads);
+    const auto wanted = [&](const std::string& name) {
+        return o.filter.pattern().isEmpty() || o.filter.match(QString::fromStdString(name)).hasMatch();
+    };
+
+    std::printf(
+        "jobs: cap %.0f s%s, measure threads %d; seconds of wall and CPU time (with child "
+        "processes); stop: wall, worker CPU, all threads' CPU after the request, progress at it\n",
+        o.capS, o.stopOnly ? ", stops only" : "", NetworkTool::measureThreadCount());
+    printHeader();
+    QTemporaryDir dir;
+    for (const Network& network : kNetworks) {
+        const std::string prefix = std::string(network.name) + "/";
+        bool any = false;
+        for (const CityJob& job : kCityJobs) any = any || wanted(prefix + job.id);
+        for (const char* id : {"export_3dm", "model_read", "model_load", "data_board"})
+            any = any || wanted(prefix + id);
+        if (!any) continue;
+        City* city = cityOf(network);
+        if (!city) {
+            std::printf("%-36s no such model\n", network.name);
+            continue;
+        }
+        const int nodes = static_cast<int>(city->_cnetwork._nodes.size());
+        for (const CityJob& job : kCityJobs) {
+            if (!wanted(prefix + job.id)) continue;
+            Row r = runCityJob(*city, job, o);
+            r.name = prefix + job.id;
+            r.nodes = nodes;
+            printRow(r, o.capS);
+        }
+        if (wanted(prefix + "export_3dm") && !o.stopOnly) {
+            reset(*city);
+            city->_eval_mode = mode_degree;
+            const QString path = dir.filePath(QString(network.name) + "_export.3dm");
+            Row r = runHere([&] { return exportModel(*city, path); });
+            r.name = prefix + "export_3dm";
+            r.nodes = nodes;
+            printRow(r, o.capS);
+        }
+        const bool read = wanted(prefix + "model_read") && !o.stopOnly;
+        const bool load = wanted(prefix + "model_load");
+        if (read || load) {
+            const QString path = modelFile(network, *city, dir);
+            if (read) {
+                Row r = runHere([&] {
+                    EXONX_Model model;
+                    model.read(path);
+                    return QString("%1 objects, no progress, no stop").arg(model._objects.size());
+                });
+                r.name = prefix + "model_read";
+                r.nodes = nodes;
+                printRow(r, o.capS);
+            }
+            if (load) {
+                Row r = runLoad(path, o);
+                r.name = prefix + "model_load";
+                r.nodes = nodes;
+                printRow(r, o.capS);
+            }
+        }
+        if (wanted(prefix + "data_board") && !o.stopOnly) {
+            Row r = runDataBoard(*city);
+            r.name = prefix + "data_board";
+            r.nodes = nodes;
+            printRow(r, o.capS);
+        }
+    }
+    destroyScriptEngine();
+    return 0;
+}
