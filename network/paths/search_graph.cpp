@@ -5,7 +5,8 @@
 
 #include "network.h"
 
-SearchGraph::SearchGraph(const cNetwork& network) : _nodes(network._nodes) {
+SearchGraph::SearchGraph(const cNetwork& network, SearchCosts costs) : _nodes(network._nodes) {
+    const bool lengths = costs == SearchCosts::Length;
     const size_t n = _nodes.size();
     _index.reserve(n);
     for (size_t i = 0; i < n; ++i) _index.emplace(_nodes[i], static_cast<int>(i));
@@ -19,7 +20,7 @@ SearchGraph::SearchGraph(const cNetwork& network) : _nodes(network._nodes) {
         _group[i] = node->_group;
         _degree[i] = node->degree();
         _first[i] = static_cast<int>(_head.size());
-        if (!node->_active) continue;
+        if (!node->_active && !lengths) continue;
         for (Edge* e : node->_connections) {
             if (!e->_active) continue;
             const Node* k = e->other(node);
@@ -28,8 +29,8 @@ SearchGraph::SearchGraph(const cNetwork& network) : _nodes(network._nodes) {
             if (ki < 0) continue;
             _head.push_back(ki);
             _edge.push_back(e);
-            _cost_out.push_back(e->cost(node));
-            _cost_in.push_back(e->cost(k));
+            _cost_out.push_back(lengths ? e->_length : e->cost(node));
+            _cost_in.push_back(lengths ? e->_length : e->cost(k));
         }
     }
     _first[n] = static_cast<int>(_head.size());
@@ -95,13 +96,14 @@ double SearchGraph::longestWalk() const {
         }
         longest = std::max(longest, sum);
     };
-    // Each street from both of its ends; then the rings of inner nodes without an end, once round.
+    // Each street from both of its ends (a switched-off node with entries is an end: no walk passes
+    // it); then the rings of inner nodes without an end, once round.
     for (int v = 0; v < n; ++v)
-        if (degree(v) != 2)
+        if (degree(v) != 2 || !_active[static_cast<size_t>(v)])
             for (int a = _first[static_cast<size_t>(v)]; a < _first[static_cast<size_t>(v) + 1]; ++a)
                 walk(v, a);
     for (int v = 0; v < n; ++v)
-        if (degree(v) == 2 && !walked[static_cast<size_t>(v)]) {
+        if (degree(v) == 2 && _active[static_cast<size_t>(v)] && !walked[static_cast<size_t>(v)]) {
             walked[static_cast<size_t>(v)] = 1;
             walk(v, _first[static_cast<size_t>(v)]);
         }
