@@ -1,6 +1,11 @@
 // The spanning tree and complete graph jobs: the status counts the nodes they connect and says why
-// they found nothing.
+// they found nothing; a stopped job publishes nothing.
 #include <gtest/gtest.h>
+#include <time.h>
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <cmath>
 
 #include "eval_mode.h"
 #include "model_fixtures.h"
@@ -68,6 +73,58 @@ TEST(CityTrees, NothingToConnectSaysWhy) {
         EXPECT_EQ(city._status_text.get(),
                   QString("%1: none of the 2 node(s) can be reached from another").arg(m.name));
         EXPECT_TRUE(city._routes.empty()) << m.name;
+    }
+}
+
+// A grid of side x side nodes 50 m apart, shifted a little so that paths rarely tie.
+void grid(City& city, int side) {
+    cNetwork& net = city._cnetwork;
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c)
+            net._nodes.push_back(
+                new Node(r * side + c, {50.0 * c + std::fmod(7.3 * r * c, 5.0), 0, 50.0 * r}, 0));
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) {
+            Node* n = net._nodes[static_cast<std::size_t>(r * side + c)];
+            if (c + 1 < side)
+                net.addEdge(n, net._nodes[static_cast<std::size_t>(r * side + c + 1)], false, 0, 0, 0);
+            if (r + 1 < side)
+                net.addEdge(n, net._nodes[static_cast<std::size_t>((r + 1) * side + c)], false, 0, 0, 0);
+        }
+    net._edge_types = {{0, 1.0}};
+    city._sorted_nodes = net._nodes;
+}
+
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// A stop during the searches of the complete graph (every junction of a 10,000-node grid) and of the
+// branched tree (a third of them picked) publishes nothing and says so; the job spends little
+// processor time after the request (every thread of it counted), however busy the machine.
+TEST(CityTrees, AStopPublishesNothing) {
+    SettingsFixture fx;
+    for (int mode : {mode_fullgraph, mode_branched_MST}) {
+        SCOPED_TRACE(mode);
+        City city;
+        grid(city, 100);
+        if (mode == mode_branched_MST)
+            for (std::size_t i = 0; i < city._cnetwork._nodes.size(); i += 3)
+                city._network_pickups.insert(city._cnetwork._nodes[i]);
+        city._eval_mode = mode;
+        city.start();
+        QElapsedTimer guard;
+        guard.start();
+        while (city.isRunning() && city._progress.value() == 0.0 && guard.elapsed() < 120000)
+            QThread::usleep(100);
+        ASSERT_TRUE(city.isRunning());
+        const double cpu = processCpuMs();
+        city.stopJob();
+        EXPECT_LT(processCpuMs() - cpu, 500.0);
+        EXPECT_TRUE(city._routes.empty());
+        EXPECT_TRUE(city._status_text.get().startsWith("stopped: ")) << city._status_text.get().toStdString();
     }
 }
 
