@@ -34,46 +34,25 @@ double totalLength(const Edges& edges) {
     return sum;
 }
 
-// The network's edges numbered in creation order, and the number of the edge of each entry of a
-// search graph: a set of edges is an array of marks by number, read out in creation order.
-struct EdgeNumbers {
-    std::vector<Edge*> edges;
-    std::vector<int> ofEntry;
+// The edges of the marked entries of a search graph, in creation order (an edge whose two entries are
+// marked, once).
+std::vector<Edge*> markedEdges(const SearchGraph& graph, const std::vector<unsigned char>& mark) {
+    std::vector<Edge*> out;
+    for (std::size_t a = 0; a < mark.size(); ++a)
+        if (mark[a]) out.push_back(graph._edge[a]);
+    std::sort(out.begin(), out.end(), EdgeOrder());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
 
-    EdgeNumbers(const cNetwork& network, const SearchGraph& graph) {
-        edges.reserve(network._edges.size());
-        for (const auto& entry : network._edges) edges.push_back(entry.second);
-        std::sort(edges.begin(), edges.end(), EdgeOrder());
-        std::unordered_map<const Edge*, int> number;
-        number.reserve(edges.size());
-        for (std::size_t k = 0; k < edges.size(); ++k) number.emplace(edges[k], static_cast<int>(k));
-        // An edge that the edge map does not hold (which a sound network never has) is never marked,
-        // as a path walk that looks its edges up in the map leaves it out.
-        ofEntry.reserve(graph._edge.size());
-        for (const Edge* e : graph._edge) {
-            const auto it = number.find(e);
-            ofEntry.push_back(it == number.end() ? -1 : it->second);
-        }
-    }
-
-    std::vector<Edge*> marked(const std::vector<unsigned char>& mark) const {
-        std::vector<Edge*> out;
-        for (std::size_t k = 0; k < edges.size(); ++k)
-            if (mark[k]) out.push_back(edges[k]);
-        return out;
-    }
-};
-
-// Marks the edges of the tree path from `v` toward its search's root, up to the first node that
+// Marks the entries of the tree path from `v` toward its search's root, up to the first node that
 // carries `stamp` (its path is marked already), and stamps the nodes passed. False when stopped.
-bool markPath(const SearchGraph& graph, const TreeSearch& search, const EdgeNumbers& numbers, int v,
-              std::vector<std::uint32_t>& walked, std::uint32_t stamp, std::vector<unsigned char>& mark,
-              std::size_t& steps, const Progress* progress) {
+bool markPath(const SearchGraph& graph, const TreeSearch& search, int v, std::vector<std::uint32_t>& walked,
+              std::uint32_t stamp, std::vector<unsigned char>& mark, std::size_t& steps,
+              const Progress* progress) {
     while (walked[static_cast<std::size_t>(v)] != stamp && search.parent(v) >= 0) {
         walked[static_cast<std::size_t>(v)] = stamp;
-        const int entry = search.parentEntry(graph, v);
-        const int e = entry < 0 ? -1 : numbers.ofEntry[static_cast<std::size_t>(entry)];
-        if (e >= 0) mark[static_cast<std::size_t>(e)] = 1;
+        mark[static_cast<std::size_t>(search.parentEntry(graph, v))] = 1;
         v = search.parent(v);
         if (++steps % kStopCheck == 0 && stopRequested(progress)) return false;
     }
@@ -90,7 +69,6 @@ bool fullGraph(cNetwork& network, const std::set<Node*, NodeOrder>& nodes, Progr
     const int g = static_cast<int>(p.size());
     if (g < 2) return true;
     const SearchGraph graph(network, SearchCosts::Length);
-    const EdgeNumbers numbers(network, graph);
     const int n = graph.size();
     // The position of each node of the set, and how many nodes of the set follow each one.
     std::vector<int> index(static_cast<std::size_t>(g));
@@ -106,7 +84,7 @@ bool fullGraph(cNetwork& network, const std::set<Node*, NodeOrder>& nodes, Progr
             later[static_cast<std::size_t>(i) + 1] + (index[static_cast<std::size_t>(i) + 1] >= 0 ? 1 : 0);
 
     // Each source's search runs until the later nodes of the set are settled; the paths to them are
-    // walked back through its tree, each edge marked once. Sources go to the threads one at a time;
+    // walked back through its tree, each entry marked once. Sources go to the threads one at a time;
     // each thread marks in an array of its own, and the union does not depend on who marked what.
     const int sources = g - 1;
     const int threads = std::max(1, std::min(measureThreadCount(), sources));
@@ -118,7 +96,7 @@ bool fullGraph(cNetwork& network, const std::set<Node*, NodeOrder>& nodes, Progr
     std::vector<std::vector<unsigned char>> marks(static_cast<std::size_t>(threads));
     auto worker = [&](int t) {
         std::vector<unsigned char>& mark = marks[static_cast<std::size_t>(t)];
-        mark.assign(numbers.edges.size(), 0);
+        mark.assign(graph._head.size(), 0);
         TreeSearch search(n);
         std::vector<std::uint32_t> walked(static_cast<std::size_t>(n), 0);
         std::uint32_t stamp = 0;
@@ -136,7 +114,7 @@ bool fullGraph(cNetwork& network, const std::set<Node*, NodeOrder>& nodes, Progr
                 for (int j = i + 1; j < g; ++j) {
                     const int v = index[static_cast<std::size_t>(j)];
                     if (v < 0 || !search.settled(v)) continue;
-                    if (!markPath(graph, search, numbers, v, walked, stamp, mark, steps, progress)) {
+                    if (!markPath(graph, search, v, walked, stamp, mark, steps, progress)) {
                         stopped.store(true);
                         return;
                     }
@@ -162,7 +140,7 @@ bool fullGraph(cNetwork& network, const std::set<Node*, NodeOrder>& nodes, Progr
     std::vector<unsigned char>& all = marks[0];
     for (std::size_t t = 1; t < marks.size(); ++t)
         for (std::size_t k = 0; k < all.size(); ++k) all[k] |= marks[t][k];
-    edges = numbers.marked(all);
+    edges = markedEdges(graph, all);
     std::printf("Full Graph total edge len = %g\n", totalLength(edges));
     return true;
 }
@@ -176,7 +154,6 @@ bool MST(cNetwork& network, const std::set<Node*, NodeOrder>& terminals, Progres
     const std::size_t g = t.size();
     if (g < 2) return true;
     const SearchGraph graph(network, SearchCosts::Length);
-    const EdgeNumbers numbers(network, graph);
     const int n = graph.size();
 
     // One search from all terminals at once: each node lies in the region of its nearest terminal.
@@ -194,15 +171,15 @@ bool MST(cNetwork& network, const std::set<Node*, NodeOrder>& terminals, Progres
     TreeSearch search(n);
     if (!search.runFromAll(graph, sources.data(), static_cast<int>(sources.size()), progress)) return false;
 
-    // The shortest link between every two neighbouring regions: a path from one terminal through its
-    // region, over one edge and through the other region to the other terminal. The spanning tree of
-    // these links by Prim's rule has the length of the spanning tree over all pairs of terminals
-    // (Mehlhorn), and wherever that rule meets no tie it joins the same pairs.
+    // The links between neighbouring regions, one over each edge between them: a path from one
+    // terminal through its region, over the edge and through the other region to the other terminal.
+    // The spanning tree of these links by Prim's rule has the length of the spanning tree over all
+    // pairs of terminals (Mehlhorn), and wherever that rule meets no tie it joins the same pairs.
     struct Link {
-        int a, b;       // the regions, a < b
+        int a, b;   // the regions
+        int entry;  // the entry between the regions, from `from` (in a) to its head (in b)
+        int from;
         double length;  // of the path between their terminals
-        int edge;       // the edge between the regions
-        int from, to;   // its end in region a and in region b
     };
     std::vector<Link> links;
     std::size_t scanned = 0;
@@ -211,27 +188,15 @@ bool MST(cNetwork& network, const std::set<Node*, NodeOrder>& terminals, Progres
         const int end = graph._first[static_cast<std::size_t>(v) + 1];
         for (int e = graph._first[static_cast<std::size_t>(v)]; e < end; ++e) {
             const int k = graph._head[static_cast<std::size_t>(e)];
+            // Each edge once: from its lower end, or from the switched-off end that alone lists it.
+            if (k < v && graph._active[static_cast<std::size_t>(v)]) continue;
             if (!search.settled(k) || search.region(k) == search.region(v)) continue;
-            // Added up the same way from either end.
-            const int x = std::min(v, k), y = std::max(v, k);
-            const double length =
-                search.distance(x) + graph._cost_out[static_cast<std::size_t>(e)] + search.distance(y);
-            const int edge = numbers.ofEntry[static_cast<std::size_t>(e)];
-            if (search.region(v) < search.region(k))
-                links.push_back({search.region(v), search.region(k), length, edge, v, k});
-            else
-                links.push_back({search.region(k), search.region(v), length, edge, k, v});
+            const double length = search.distance(std::min(v, k)) +
+                                  graph._cost_out[static_cast<std::size_t>(e)] +
+                                  search.distance(std::max(v, k));
+            links.push_back({search.region(v), search.region(k), e, v, length});
         }
     }
-    std::sort(links.begin(), links.end(), [](const Link& l, const Link& r) {
-        if (l.a != r.a) return l.a < r.a;
-        if (l.b != r.b) return l.b < r.b;
-        if (l.length != r.length) return l.length < r.length;
-        return l.edge < r.edge;
-    });
-    links.erase(std::unique(links.begin(), links.end(),
-                            [](const Link& l, const Link& r) { return l.a == r.a && l.b == r.b; }),
-                links.end());
     // The links of each region.
     const std::size_t regions = sources.size();
     std::vector<int> firstLink(regions + 1, 0);
@@ -253,16 +218,18 @@ bool MST(cNetwork& network, const std::set<Node*, NodeOrder>& terminals, Progres
 
     // Prim's rule from the first terminal: the shortest link between the tree and a region outside,
     // the earliest joined tree terminal and then the first terminal in set order among equals (the
-    // regions are numbered in set order).
+    // regions are numbered in set order), then the earliest made edge.
     struct Candidate {
         double length;
         int joinedAt;  // of the tree end
         int region;    // outside
+        std::uint64_t serial;
         int link;
         bool operator>(const Candidate& o) const {
             if (length != o.length) return length > o.length;
             if (joinedAt != o.joinedAt) return joinedAt > o.joinedAt;
-            return region > o.region;
+            if (region != o.region) return region > o.region;
+            return serial > o.serial;
         }
     };
     std::priority_queue<Candidate, std::vector<Candidate>, std::greater<Candidate>> heap;
@@ -276,7 +243,8 @@ bool MST(cNetwork& network, const std::set<Node*, NodeOrder>& terminals, Progres
             const int li = linksOf[static_cast<std::size_t>(k)];
             const Link& l = links[static_cast<std::size_t>(li)];
             const int other = l.a == r ? l.b : l.a;
-            if (joinedAt[static_cast<std::size_t>(other)] < 0) heap.push({l.length, at, other, li});
+            if (joinedAt[static_cast<std::size_t>(other)] < 0)
+                heap.push({l.length, at, other, graph._edge[static_cast<std::size_t>(l.entry)]->_serial, li});
         }
     };
     join(0);
@@ -291,14 +259,15 @@ bool MST(cNetwork& network, const std::set<Node*, NodeOrder>& terminals, Progres
     }
 
     // Each link's path: the edge between the regions and the tree paths of its ends.
-    std::vector<unsigned char> mark(numbers.edges.size(), 0);
+    std::vector<unsigned char> mark(graph._head.size(), 0);
     std::vector<std::uint32_t> walked(static_cast<std::size_t>(n), 0);
     std::size_t steps = 0;
     for (const int li : tree) {
         const Link& l = links[static_cast<std::size_t>(li)];
-        if (l.edge >= 0) mark[static_cast<std::size_t>(l.edge)] = 1;
-        if (!markPath(graph, search, numbers, l.from, walked, 1, mark, steps, progress) ||
-            !markPath(graph, search, numbers, l.to, walked, 1, mark, steps, progress))
+        mark[static_cast<std::size_t>(l.entry)] = 1;
+        if (!markPath(graph, search, l.from, walked, 1, mark, steps, progress) ||
+            !markPath(graph, search, graph._head[static_cast<std::size_t>(l.entry)], walked, 1, mark, steps,
+                      progress))
             return false;
     }
     if (stopRequested(progress)) return false;
@@ -310,7 +279,7 @@ bool MST(cNetwork& network, const std::set<Node*, NodeOrder>& terminals, Progres
             joins->push_back({t[terminalOf[static_cast<std::size_t>(fromA ? l.a : l.b)]],
                               t[terminalOf[static_cast<std::size_t>(fromA ? l.b : l.a)]], l.length});
         }
-    edges = numbers.marked(mark);
+    edges = markedEdges(graph, mark);
     std::printf("MST total edge len = %g\n", totalLength(edges));
     return true;
 }

@@ -14,6 +14,13 @@ SearchGraph::SearchGraph(const cNetwork& network, SearchCosts costs) : _nodes(ne
     _group.resize(n);
     _degree.resize(n);
     _first.assign(n + 1, 0);
+    // Room for every entry at once: no copies while the lists grow.
+    size_t entries = 0;
+    for (const Node* node : _nodes) entries += node->_connections.size();
+    _head.reserve(entries);
+    _edge.reserve(entries);
+    _cost_out.reserve(entries);
+    _cost_in.reserve(entries);
     for (size_t i = 0; i < n; ++i) {
         const Node* node = _nodes[i];
         _active[i] = node->_active ? 1 : 0;
@@ -34,10 +41,10 @@ SearchGraph::SearchGraph(const cNetwork& network, SearchCosts costs) : _nodes(ne
         }
     }
     _first[n] = static_cast<int>(_head.size());
-    _arcs.resize(_head.size());
+    _arcs.reserve(_head.size());
     for (size_t a = 0; a < _head.size(); ++a) {
         const size_t k = static_cast<size_t>(_head[a]);
-        _arcs[a] = {_cost_out[a], _cost_in[a], _head[a], _first[k + 1] - _first[k]};
+        _arcs.push_back({_cost_out[a], _cost_in[a], _head[a], _first[k + 1] - _first[k]});
     }
 
     // Buckets a quarter of the mean arc cost wide: a bucket holds few of the nodes waiting at a time,

@@ -9,8 +9,7 @@ namespace {
 constexpr std::size_t kStopCheck = 4096;
 }  // namespace
 
-TreeSearch::TreeSearch(int size)
-    : _s(static_cast<std::size_t>(size)), _region(static_cast<std::size_t>(size), -1) {
+TreeSearch::TreeSearch(int size) : _s(static_cast<std::size_t>(size)) {
     _order.reserve(static_cast<std::size_t>(size));
 }
 
@@ -37,7 +36,7 @@ void TreeSearch::addSource(int v, int region) {
     if (v < 0 || v >= static_cast<int>(_s.size()) || _s[static_cast<std::size_t>(v)].mark == 2 * _current)
         return;
     _s[static_cast<std::size_t>(v)] = {0.0, 2 * _current, -1};
-    _region[static_cast<std::size_t>(v)] = region;
+    if (!_region.empty()) _region[static_cast<std::size_t>(v)] = region;
     _queue.push(v, 0.0, 0.0);
 }
 
@@ -50,6 +49,7 @@ bool TreeSearch::run(const SearchGraph& g, int source, const int* rank, int afte
 
 bool TreeSearch::runFromAll(const SearchGraph& g, const int* sources, int count, const Progress* progress) {
     start(g);
+    if (_region.size() != _s.size()) _region.assign(_s.size(), -1);
     for (int k = 0; k < count; ++k) addSource(sources[k], k);
     return search<true>(g, progress, nullptr, 0, 0);
 }

@@ -36,7 +36,7 @@ public:
     int parent(int v) const { return _s[static_cast<std::size_t>(v)].parent; }
     // The entry of the graph that leads from the predecessor of a settled node (not a source) to it.
     int parentEntry(const SearchGraph& graph, int v) const;
-    // The position in `sources` of the source whose tree holds a settled node.
+    // After runFromAll: the position in `sources` of the source whose tree holds a settled node.
     int region(int v) const { return _region[static_cast<std::size_t>(v)]; }
     // The settled nodes in the order they were settled.
     const std::vector<int>& order() const { return _order; }
@@ -54,7 +54,7 @@ private:
         int parent = -1;
     };
     std::vector<State> _s;
-    std::vector<int> _region;
+    std::vector<int> _region;  // only for searches from several sources
     std::uint32_t _current = 0;
     SearchQueue<double> _queue;
     std::vector<int> _order;
