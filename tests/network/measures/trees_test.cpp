@@ -421,8 +421,7 @@ TEST(EdgeSetPaths, EverySetBecomesRoutes) {
     // A ring is one path.
     TestGraph ring;
     ring.nodes(4);
-    std::vector<Edge*> edges{ring.edge(0, 1, 1.0), ring.edge(1, 2, 1.0), ring.edge(2, 3, 1.0),
-                             ring.edge(3, 0, 1.0)};
+    std::vector<Edge*> edges{ring.edge(0, 1, 1.0), ring.edge(1, 2, 1.0), ring.edge(2, 3, 1.0), ring.edge(3, 0, 1.0)};
     EXPECT_EQ(NetworkTool::edgeSetPaths(edges).size(), 1u);
 }
 
