@@ -1,10 +1,10 @@
 // The files the window reads on the GUI thread: an element-attribute table of the largest size taken
-// (16 MB, in rows and as one line without a line end) and an edge-weight file of a million bad lines.
+// (16 MB, in rows and as one line without a line end) and edge-weight files of a million bad lines and
+// of 16 Mi empty lines.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <algorithm>
 
 #include "scene_files.h"
@@ -43,18 +43,17 @@ void BM_AttributeTableFile(benchmark::State& state) {
 }
 BENCHMARK(BM_AttributeTableFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_EdgeWeightFileOfBadLines(benchmark::State& state) {
-    const QString path = makeFile("weights.ini", "bad\n", 4 * 1000000);
+// The whole read of a weight file for 8 edge-type rows: a million bad lines, and the largest file
+// taken made of empty lines (16 Mi lines).
+void BM_EdgeWeightFile(benchmark::State& state) {
+    const QString path = state.range(0) == 0 ? makeFile("weights.ini", "bad\n", 4 * 1000000)
+                                             : makeFile("empty_lines.ini", "\n", kMaxEdgeWeightFileBytes);
     for (auto _ : state) {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly | QIODevice::Text);
-        QTextStream in(&f);
-        const EdgeWeightFactors read = readEdgeWeightFactors(in);
-        QString message = skippedLinesMessage(path, read.skippedLines);
-        benchmark::DoNotOptimize(message);
+        const EdgeWeightFile read = readEdgeWeightFile(path, 8);
+        benchmark::DoNotOptimize(read);
     }
 }
-BENCHMARK(BM_EdgeWeightFileOfBadLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdgeWeightFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -24,12 +24,13 @@
 #include "node.h"
 #include "pagerank.h"
 #include "search.h"
+#include "setting_checks.h"
 #include "settings_store.h"
 #include "spatial_tool_base.h"
 #include "value_order.h"
 
 City::City() : QThread(nullptr), _isEvaluated(kEvaluatedFlagCount, false) {
-    _max_pagerank_steps = scriptInt("max_pagerank_steps", 10000);
+    _max_pagerank_steps = pageRankSteps(kPageRankStepsAtStart);
     resetEvaluationFlags();
     _spatial_tool = new SpatialToolBase;
     markContentSaved();  // nothing to lose yet
@@ -67,8 +68,37 @@ void City::run() {
     _progress.reset();
     if (isInterruptionRequested()) _progress.requestStop();
     _job_note.clear();
+    _job_end = JobEnd::Open;
     runJob();
     publishSearchInfo();
+}
+
+bool City::settleJob(bool finished) {
+    return settle(finished);
+}
+
+bool City::settleJob() {
+    return settle(std::nullopt);
+}
+
+bool City::settle(std::optional<bool> given) {
+    if (_job_end != JobEnd::Open) return _job_end == JobEnd::Finished;
+    jobSettling();
+    const bool finished = given ? *given : !_progress.stopRequested();
+    _job_end = finished ? JobEnd::Finished : JobEnd::Stopped;
+    if (finished) {
+        // The slots this job wrote are no longer what the measures that own them computed.
+        const std::vector<int> stale = MeasureRawRanges::flagsOverwrittenBy(_eval_mode);
+        if (!stale.empty()) {
+            QMutexLocker lock(&_mutex);  // the panels read the flags
+            for (int flag : stale) {
+                _isEvaluated[flag] = false;
+                _measure_raw_ranges.forget(flag);
+            }
+        }
+    }
+    jobSettled(finished);
+    return finished;
 }
 
 void City::publishSearchInfo() {
@@ -131,6 +161,7 @@ void City::clearNetworkLocked() {
     _ward_clusters.clear();
     delete _grid;
     _grid = nullptr;
+    _no_grid_status.clear();
     touchDrawing();
 }
 
@@ -252,27 +283,25 @@ void City::evaluationTail(bool reshown) {
     // A mode without a range keeps the one stored before.
     const bool display = modeValueSlot(_eval_mode) >= 0;
     const bool raw = modeHasRawRange(_eval_mode);
-    // A measure shown again has its raw range from when it was computed: the raw node fields may hold
-    // another measure's values by now, and a loaded network has none (its raw range is not known).
+    // A measure shown again has its raw values and range from when it was computed: the raw node fields
+    // may hold another job's values by now, and a loaded network has none (its raw range is not known).
+    // (A job that wrote the slot of a whole-network measure has cleared that measure's flag when it
+    // finished: settleJob.)
     const int rawFlag = MeasureRawRanges::flagOfMode(_eval_mode);
     bool rawKnown = true;
     {
         // The view draws the display values and shows the stored range: both change in one section.
         QMutexLocker lock(&_mutex);
+        if (reshown && rawFlag >= 0) _measure_raw_ranges.putBack(rawFlag, _cnetwork._nodes);
         evaluationRange(_eval_mode, _cnetwork, _eval_2edgenodes, lowest, highest, rawLowest, rawHighest,
                         _hold_peak_bottom, _bottom, _peak, _gravity_index);
-        // The measures of picked nodes and toward a target write the slot of a whole-network measure:
-        // that one is computed again when it is asked for next, not shown from values no longer its own.
-        const int owner = MeasureRawRanges::flagOfSlot(modeValueSlot(_eval_mode));
-        if (owner > evaluated_degree && owner != rawFlag) {
-            _isEvaluated[owner] = false;
-            _measure_raw_ranges.forget(owner);
-        }
         if (raw && rawFlag >= 0) {
             if (reshown)
                 rawKnown = _measure_raw_ranges.find(rawFlag, rawLowest, rawHighest);
+            else if (_isEvaluated[rawFlag])
+                _measure_raw_ranges.remember(rawFlag, rawLowest, rawHighest, _cnetwork._nodes);
             else
-                _measure_raw_ranges.remember(rawFlag, rawLowest, rawHighest);
+                _measure_raw_ranges.forget(rawFlag);  // another job's values shown under this mode (agents)
         }
         if (!_hold_peak_bottom) {
             if (display) _bottom = lowest, _peak = highest;
@@ -361,7 +390,7 @@ void City::saveNetwork(QString fileName) {
     QString error;
     if (Packet_City(*this).save(fileName, &error)) {
         markContentSaved();
-        _status_text = QString("saved %1").arg(name);
+        setFileStatus(QString("saved %1").arg(name));
         std::printf("saved %s\n", qPrintable(fileName));
         return;
     }

@@ -47,15 +47,22 @@ bool City::runAgents() {
         kept.swap(_routes);
         touchDrawing();
     }
-    // What a stopped run puts back: the routes, the root and the target, and the display values.
-    std::vector<double> values;
+    // What a stopped run puts back: the routes, the root and the target, the display values and the
+    // pass counts (the walkers count their passes as they go).
+    std::vector<double> values, passes;
     values.reserve(_cnetwork._nodes.size());
-    for (const Node* n : _cnetwork._nodes) values.push_back(n->_value);
+    passes.reserve(_cnetwork._nodes.size());
+    for (const Node* n : _cnetwork._nodes) {
+        values.push_back(n->_value);
+        passes.push_back(n->_pass_count);
+    }
     auto restore = [&] {
         deleteAgents();
         QMutexLocker lock(&_mutex);
-        for (std::size_t i = 0; i < values.size() && i < _cnetwork._nodes.size(); ++i)
+        for (std::size_t i = 0; i < values.size() && i < _cnetwork._nodes.size(); ++i) {
             _cnetwork._nodes[i]->_value = values[i];
+            _cnetwork._nodes[i]->_pass_count = passes[i];
+        }
         _routes.swap(kept);
         _root_node = root;
         _target_node = target;
@@ -123,6 +130,10 @@ bool City::runAgents() {
         if (percent > _progress.value()) _progress.set(percent);
         if (active > 0 && !pause(_agent_interval_ms, _progress)) return restore(), false;
     }
+
+    // Every walk has ended: the run is published whole, also when a stop comes now. (The betweenness
+    // computed before no longer owns the slot the walkers' counts go to.)
+    settleJob(true);
 
     // Every agent arrives unless its walk was impossible or ran into the safety net: the status says so.
     int capped = 0, blocked = 0, routeless = 0;

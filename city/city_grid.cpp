@@ -13,6 +13,8 @@
 
 #include "city.h"
 #include "grid.h"
+#include "model_conventions.h"
+#include "job_status.h"
 #include "node.h"
 
 std::unique_ptr<Grid> City::buildGrid(const gmtl::AABoxd& frame, const QString& texture, const cNetwork& network,
@@ -25,8 +27,9 @@ std::unique_ptr<Grid> City::buildGrid(const gmtl::AABoxd& frame, const QString& 
         return nullptr;
     }
     auto grid = std::make_unique<Grid>(frame, -1.0);
-    // The load has already found the picture's file and checked its size.
-    if (!texture.isEmpty()) grid->_image = QImage(texture);
+    // The load has already found the picture's file and checked its size; the file is read again as
+    // safely (a regular file only, within its cap).
+    if (!texture.isEmpty()) ModelConventions::readGroundPicture(texture, grid->_image, nullptr);
     grid->attachNodes(network);
     std::printf("value grid: %d x %d cells of %g\n", grid->columns(), grid->rows(), grid->_unit);
     return grid;
@@ -39,7 +42,10 @@ void City::placeGridRadially() {
 }
 
 void City::runContours(int mode) {
-    if (!_grid) return missingInput("grid is not initialized");
+    // Names what is missing and what gives a grid (a picture frame, or a network file with a grid).
+    if (!_grid)
+        return missingInput(_no_grid_status.isEmpty() ? noGridStatus(NoGrid::NothingLoaded)
+                                                      : _no_grid_status);
     QElapsedTimer timer;
     timer.start();
     if (mode == mode_kriging_contour) {
@@ -47,7 +53,7 @@ void City::runContours(int mode) {
         _status_text = "generating kriging contour";
         KrigingContourGrid& contour = _grid->_contour;
         for (const Node* n : _cnetwork._nodes) contour.addSample({n->_pos.x, 0.0, n->_pos.z}, n->_value);
-        if (!contour._k.run(1, &_progress)) return;
+        if (!settleJob(contour._k.run(1, &_progress))) return;
         ContourGrid result = contour;
         contour.applyEstimates(result);
         result.extractContours();
@@ -68,7 +74,7 @@ void City::runContours(int mode) {
         _status_text = "generating contour";
         ContourGrid result = _grid->_plain_contour;
         for (const Node* n : _cnetwork._nodes) result.splat({n->_pos.x, 0.0, n->_pos.z}, n->_value, -1.0);
-        if (_progress.stopRequested()) return;
+        if (!settleJob()) return;
         result.extractContours();
         QMutexLocker lock(&_mutex);
         _grid->_plain_contour = std::move(result);

@@ -2,8 +2,9 @@
 //
 // Every job works on the network in place (the measures write their node values only when they ran
 // to the end) and publishes what the view draws (routes, the node order) under _mutex in short
-// sections. A stopped job publishes nothing half-done, sets no evaluated flag, saves nothing and
-// does not beep.
+// sections. Whether a job finished is decided once, where it publishes (settleJob): a stopped job
+// publishes nothing half-done, sets no evaluated flag, saves nothing and does not beep; a finished one
+// publishes everything, its status included, whatever stop comes after the decision.
 
 #include <QDateTime>
 #include <QMutexLocker>
@@ -149,8 +150,10 @@ void City::runJob() {
     if (_progress.stopRequested()) return;
     clearEarlierJobResults(*this, _eval_mode);
     dispatch(_eval_mode);
-    // A job that has ended never reads as if it still ran.
-    _status_text = settledJobStatus(_status_text.get(), _progress.stopRequested());
+    // A job that has ended never reads as if it still ran; it reads as stopped only when it decided so
+    // (or, never having decided, was asked to stop).
+    const bool stopped = _job_end == JobEnd::Open ? _progress.stopRequested() : _job_end == JobEnd::Stopped;
+    _status_text = settledJobStatus(_status_text.get(), stopped);
     // Whatever the job wrote in place (node values, search state, end values) is drawn anew.
     touchDrawing();
 }
@@ -417,7 +420,7 @@ bool City::runLayerPaths(int mode) {
                     return true;
         }
     }
-    if (_progress.stopRequested()) return true;
+    if (!settleJob()) return true;
     publishRoutes(routes, false);
     // The paths between the layers go on to the final steps.
     return false;
@@ -442,13 +445,13 @@ bool City::runPickedCloseness(int mode) {
     _status_text =
         QString(minisum ? "estimate minisum from %1 node(s)" : "estimate minimax to %1 node(s)").arg(count);
     const bool forward = mode == mode_minisum_from_o || mode == mode_minimax_to_come_origins;
-    if (minisum)
-        NetworkTool::Closeness_MiniSum_Centrality(_cnetwork, _network_destinations, _eval_2edgenodes,
-                                                  &_progress, _closeness_node_count, forward);
-    else
-        NetworkTool::MiniMax_Centrality_destinations(_cnetwork, _network_destinations, &_progress,
-                                                     _eval_2edgenodes, forward);
-    if (_progress.stopRequested()) return true;
+    const bool finished =
+        minisum
+            ? NetworkTool::Closeness_MiniSum_Centrality(_cnetwork, _network_destinations, _eval_2edgenodes,
+                                                        &_progress, _closeness_node_count, forward)
+            : NetworkTool::MiniMax_Centrality_destinations(_cnetwork, _network_destinations, &_progress,
+                                                           _eval_2edgenodes, forward);
+    if (!settleJob(finished)) return true;
     resetNodeRoot();
     publishSortedNodes();
     return false;
@@ -460,9 +463,10 @@ bool City::runLayerCloseness(int mode) {
         layerAt(_generatrixpoints, fromOrigins ? _origin_layer_id : _destination_layer_id);
     if (!layer) return missingInput(fromOrigins ? "no origin layer" : "no destination layer"), true;
     _status_text = QString("estimate minisum from %1 element(s)").arg(layer->elements.size());
-    NetworkTool::Closeness_MiniSum_Layer(_cnetwork, _element_weight_id, fromOrigins ? layer : nullptr,
-                                         fromOrigins ? nullptr : layer, &_progress);
-    if (_progress.stopRequested()) return true;
+    const bool finished =
+        NetworkTool::Closeness_MiniSum_Layer(_cnetwork, _element_weight_id, fromOrigins ? layer : nullptr,
+                                             fromOrigins ? nullptr : layer, &_progress);
+    if (!settleJob(finished)) return true;
     resetNodeRoot();
     publishSortedNodes();
     return true;
@@ -480,7 +484,7 @@ void City::runLayerBetweenness() {
         const bool finished = NetworkTool::Betweenness_Centrality(
             _k_paths, _buffer_dijkstra, _cnetwork, _element_weight_id, origins, destinations, &_progress,
             _betweenness_routes, _mutex, _map_path, [this] { touchDrawing(); }, &cuts);
-        if (!finished) {
+        if (!settleJob(finished)) {
             emptyBetweennessRoutes();
             return;  // nothing half-done is published
         }
@@ -537,12 +541,12 @@ bool City::runBetweenness(int m) {
             _k_paths, _buffer_dijkstra, _cnetwork, &_progress, _betweenness_routes, _mutex, _map_path,
             _directedgraph, _eval_2edgenodes, published, &cuts);
         emptyBetweennessRoutes();
-        if (!finished) {
+        // The measure has written its values when it ran to its end: the job then publishes them
+        // whole (range, status, node order), also when a stop comes now.
+        if (!settleJob(finished)) {
             before.restore();
             return false;
         }
-        // The measure has written its values: the job publishes them whole (range, status, node
-        // order), also when a stop comes now.
         resetNodeRoot();
         _isEvaluated[evaluated_betweenness] = true;
         _job_note = routeCutNote(cuts);
@@ -565,7 +569,7 @@ bool City::runBetweenness(int m) {
     emptyBetweennessRoutes();
     // A stopped measure has written nothing; one that ran to its end is published whole (root and
     // routes reset, range, status and node order), also when a stop comes now.
-    if (!finished) return false;
+    if (!settleJob(finished)) return false;
     {
         QMutexLocker lock(&_mutex);  // the view draws the root and the routes
         _root_node = nullptr;
@@ -605,6 +609,9 @@ void City::runFurthest() {
 bool City::runCost() {
     if (!_root_node) return missingInput("no root node: pick a root first"), true;
     _status_text = "measuring distance";
+    // The search writes the distances and the display values as it goes and cannot be stopped part
+    // way (it is one search): the job decides before it, and once it has run publishes it whole.
+    if (!settleJob()) return true;
     const double furthest = searchFrom(_root_node, _cnetwork, true, true);
     _status_text = QString("%1 ~ %2 m").arg(0).arg(furthest);
     placeGridRadially();
@@ -645,12 +652,13 @@ void City::runKShortest() {
     NetworkTool::KShortestOutcome outcome;
     NetworkTool::kShortestPaths(_cnetwork, _root_node, _target_node, _k_paths, _path_buffer, _routes,
                                 &_progress, &_mutex, &outcome);
+    const bool finished = settleJob();
     // Routes a cap cut short are shown, not kept: the next search says so again.
-    if (!_progress.stopRequested() && outcome.cut())
+    if (finished && outcome.cut())
         _status_text =
             shortestPathsStatus(_routes.size(), _root_node, _target_node) + "\n" + kShortestCutNote(outcome);
     QMutexLocker lock(&_mutex);
-    if (_progress.stopRequested()) {
+    if (!finished) {
         // A stopped search leaves neither a part of its routes nor a cache entry.
         _routes.clear();
     } else if (!outcome.cut()) {
@@ -688,6 +696,8 @@ void City::runStandardPart(int m) {
     };
 
     if (m == mode_degree && !_isEvaluated[evaluated_degree]) {
+        // Degree is counted at once and cannot be stopped part way: the job decides before it.
+        if (!settleJob()) return;
         resetNodeRoot();
         NetworkTool::setDisplayValues(_cnetwork, false);
         _status_text = "evaluating degree centrality....";
@@ -701,27 +711,26 @@ void City::runStandardPart(int m) {
         startTimer();
         const DisplayValues before(_cnetwork);
         NetworkTool::setDisplayValues(_cnetwork, false);
+        bool finished;
         if (c.minisum) {
             _status_text = "evaluating closeness centrality....";
-            NetworkTool::MiniSum_Centrality(_cnetwork, &_progress, _eval_2edgenodes, c.toGo);
+            finished = NetworkTool::MiniSum_Centrality(_cnetwork, &_progress, _eval_2edgenodes, c.toGo);
         } else {
             _status_text = "evaluating mini max....";
-            NetworkTool::MiniMax_Centrality(_cnetwork, &_progress, _eval_2edgenodes, c.toGo);
+            finished = NetworkTool::MiniMax_Centrality(_cnetwork, &_progress, _eval_2edgenodes, c.toGo);
         }
-        if (_progress.stopRequested()) {
+        if (!settleJob(finished)) {
             before.restore();
             return;
         }
         resetNodeRoot();
         _isEvaluated[c.flag] = true;
-        finishTimer(c.minisum ? "closeness centrality" : "mini max", "closeness");
+        if (!_progress.stopRequested())
+            finishTimer(c.minisum ? "closeness centrality" : "mini max", "closeness");
     }
-    // A betweenness measure that ran to its end is published whole, whatever stop comes after it.
-    bool measured = false;
     if (m == mode_betweenness || m == mode_betweenness_to_destination ||
         m == mode_betweenness_to_destination_single || m == mode_betweenness_to_destinations) {
         if (!runBetweenness(m)) return;
-        measured = true;
     }
     if (m == mode_pagerank && !_isEvaluated[evaluated_pagerank]) {
         resetNodeRoot();
@@ -734,6 +743,7 @@ void City::runStandardPart(int m) {
         const int steps = _max_pagerank_steps;
         while (steps > 0 && _pagerank_step < steps) {
             if (_progress.stopRequested()) {
+                settleJob(false);
                 before.restore();
                 _pagerank_step = 0;
                 return;
@@ -742,11 +752,14 @@ void City::runStandardPart(int m) {
             _status_text = QString("evaluating Page Rank..%1 step(s)").arg(_pagerank_step);
             _progress.set(100.0 * _pagerank_step / steps);
         }
+        // Every step has been taken: the values are published whole.
+        settleJob(true);
         _status_text = QString("evaluating Page Rank..%1 step(s)").arg(_pagerank_step);
         _isEvaluated[evaluated_pagerank] = true;
-        finishTimer("Page Rank", "pagerank");
+        if (!_progress.stopRequested()) finishTimer("Page Rank", "pagerank");
     }
-    if (_progress.stopRequested() && !measured) return;
+    // A job that measured has decided; one that shows stored values or only its range decides now.
+    if (!settleJob()) return;
     evaluationTail(reshown);
 }
 

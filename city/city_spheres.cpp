@@ -24,8 +24,8 @@ bool City::runSpheres(int m) {
         _starttime = QDateTime::currentDateTime();
         _progress.set(0.0);
         const std::vector<Node*> seeds(_network_pickups.begin(), _network_pickups.end());
-        if (!NetworkTool::sphereDivision(m == mode_sphere_to_go, _cnetwork, seeds, &_progress,
-                                         _sphere_radius != 0.0, -1, DBL_MAX))
+        if (!settleJob(NetworkTool::sphereDivision(m == mode_sphere_to_go, _cnetwork, seeds, &_progress,
+                                                   _sphere_radius != 0.0, -1, DBL_MAX)))
             return false;
         resetNodeRoot();
         for (Node* p : _network_pickups) p->_search_root = p;
@@ -66,6 +66,8 @@ bool City::runSpheres(int m) {
         _status_text = layer.name + " spheres";
         resetNodeRoot();
     }
+    // Every layer is divided: the job publishes the spheres whole.
+    settleJob(true);
     _spheres_evaluated = true;
     finishTimer("spheres", "sphere");
     return true;
@@ -73,7 +75,7 @@ bool City::runSpheres(int m) {
 
 void City::runUnsolvedNodes() {
     _status_text = "find unsolved nodes";
-    if (!NetworkTool::findUnsolvedNodes(_cnetwork, _network_pickups, &_progress)) return;
+    if (!settleJob(NetworkTool::findUnsolvedNodes(_cnetwork, _network_pickups, &_progress))) return;
     {
         QMutexLocker lock(&_mutex);  // the view shows the mode
         _eval_mode = mode_unsolved_nodes;
@@ -149,7 +151,7 @@ void City::runTrees(int m) {
         _status_text = QString("generate mode_fullgraph from %1 node(s)").arg(used);
         finished = NetworkTool::fullGraph(_cnetwork, nodes, &_progress, edges);
     }
-    if (!finished || _progress.stopRequested()) return;
+    if (!settleJob(finished)) return;
     if (edges.empty())
         missingInput(QString("%1: none of the %2 node(s) can be reached from another").arg(name).arg(used));
     // The edge set is no path: it is shown as the paths it is made of.
@@ -164,14 +166,31 @@ void City::runReturnPaths() {
     NetworkTool::ReturnPathOutcome outcome;
     const std::vector<std::vector<Node*>> cycles =
         NetworkTool::hamiltonianPath(_cnetwork, _root_node, _hamilton_buffer, &_progress, &outcome);
-    if (_progress.stopRequested()) return;
+    if (!settleJob()) return;
+    // The search takes every street both ways, on or off: each cycle is listed in the direction it can
+    // be travelled, so that its cost is the real one; a cycle that neither way can is counted and its
+    // line says why.
     std::vector<Route> routes;
-    for (const std::vector<Node*>& cycle : cycles) routes.emplace_back(cycle, _cnetwork._edges);
+    int untravelled = 0;
+    for (const std::vector<Node*>& cycle : cycles) {
+        Route route(cycle, _cnetwork._edges);
+        if (!route.whyNotTravelled().isEmpty()) {
+            Route back(std::vector<Node*>(cycle.rbegin(), cycle.rend()), _cnetwork._edges);
+            if (back.whyNotTravelled().isEmpty())
+                route = std::move(back);
+            else
+                ++untravelled;
+        }
+        routes.push_back(std::move(route));
+    }
     replaceRoutesBetween(*this, _root_node, _root_node, routes);
     // What was found, and whether a longer cycle may exist.
     if (!cycles.empty()) {
-        const QString count = outcome.moreCycles ? QString("the first %1 cycles").arg(cycles.size())
-                                                 : QString("%1 cycle(s)").arg(cycles.size());
+        QString count = outcome.moreCycles ? QString("the first %1 cycles").arg(cycles.size())
+                                           : QString("%1 cycle(s)").arg(cycles.size());
+        // The search takes no account of one-way and switched-off streets: the routes' lines say why
+        // the ones that cannot be travelled cannot.
+        if (untravelled > 0) count += QString(" (%1 cannot be travelled either way)").arg(untravelled);
         _status_text =
             QString("return path: %1 through %2 node(s), %3")
                 .arg(count)

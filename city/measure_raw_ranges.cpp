@@ -1,7 +1,9 @@
 #include "measure_raw_ranges.h"
 
 #include "eval_mode.h"
+#include "evaluation_flags.h"
 #include "evaluation_slot.h"
+#include "node.h"
 
 int MeasureRawRanges::flagOfMode(int mode) {
     switch (mode) {
@@ -34,8 +36,71 @@ int MeasureRawRanges::flagOfSlot(int slot) {
     return slot >= eval_degree && slot <= eval_betweenness ? slot : -1;
 }
 
+int MeasureRawRanges::slotWrittenBy(int mode) {
+    switch (mode) {
+        case mode_degree:
+            return eval_degree;
+        case mode_minisum_to_come:
+        case mode_minisum_to_d:  // the search toward the picked nodes
+            return eval_minisum_to_come;
+        case mode_minisum_to_go:
+        case mode_minisum_from_o:  // the search from the picked nodes
+            return eval_minisum_to_go;
+        case mode_minimax_to_come:
+            return eval_minimax_to_come;
+        case mode_minimax_to_go:
+        case mode_minimax_to_come_origins:  // both directions of the picked-node mini-max
+        case mode_minimax_to_go_destinations:
+            return eval_minimax_to_go;
+        case mode_pagerank:
+            return eval_pagerank;
+        case mode_betweenness:
+        case mode_betweenness_to_destination:
+        case mode_betweenness_to_destination_single:
+        case mode_betweenness_to_destinations:
+        case mode_agents:  // the normalised pass counts of the walkers
+            return eval_betweenness;
+        default:
+            return -1;  // the layer measures write pass counts or sums and display values only
+    }
+}
+
+std::vector<int> MeasureRawRanges::flagsOverwrittenBy(int mode) {
+    const int owner = flagOfSlot(slotWrittenBy(mode));
+    // Degree's slot is written by degree alone.
+    if (owner < 0 || owner == evaluated_degree || owner == flagOfMode(mode)) return {};
+    return {owner};
+}
+
+double Node::*MeasureRawRanges::rawField(int flag) {
+    switch (flag) {
+        case evaluated_minisum_to_come:
+        case evaluated_minisum_to_go:
+            return &Node::_sum_distance;
+        case evaluated_minimax_to_come:
+        case evaluated_minimax_to_go:
+            return &Node::_max_distance;
+        case evaluated_pagerank:
+            return &Node::_pr;
+        case evaluated_betweenness:
+            return &Node::_pass_count;
+        default:
+            return nullptr;
+    }
+}
+
 void MeasureRawRanges::remember(int flag, double lowest, double highest) {
     _ranges[flag] = {lowest, highest};
+    _values.erase(flag);
+}
+
+void MeasureRawRanges::remember(int flag, double lowest, double highest, const std::vector<Node*>& nodes) {
+    remember(flag, lowest, highest);
+    double Node::*field = rawField(flag);
+    if (!field) return;
+    std::vector<double>& kept = _values[flag];
+    kept.reserve(nodes.size());
+    for (const Node* n : nodes) kept.push_back(n->*field);
 }
 
 bool MeasureRawRanges::find(int flag, double& lowest, double& highest) const {
@@ -43,5 +108,13 @@ bool MeasureRawRanges::find(int flag, double& lowest, double& highest) const {
     if (it == _ranges.end()) return false;
     lowest = it->second.first;
     highest = it->second.second;
+    return true;
+}
+
+bool MeasureRawRanges::putBack(int flag, const std::vector<Node*>& nodes) const {
+    const auto it = _values.find(flag);
+    double Node::*field = rawField(flag);
+    if (it == _values.end() || !field || it->second.size() != nodes.size()) return false;
+    for (std::size_t i = 0; i < nodes.size(); ++i) nodes[i]->*field = it->second[i];
     return true;
 }

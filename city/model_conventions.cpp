@@ -1,11 +1,13 @@
 #include "model_conventions.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <algorithm>
 
 #include "exonx_model.h"
+#include "file_read.h"
 
 namespace ModelConventions {
 
@@ -18,7 +20,8 @@ QString fileNameOf(const QString& path) {
 }  // namespace
 
 FileKind fileKind(const QString& path) {
-    const QString name = fileNameOf(path);
+    // Extensions in any letter case: "TOWN.3DM" is a model.
+    const QString name = fileNameOf(path).toLower();
     if (name.contains(".ntwk2") || name.endsWith(".ntwk")) return FileKind::NetworkFile;
     if (name.contains(".dwg")) return FileKind::Ignored;
     if (name.contains(".3dm")) return FileKind::Model;
@@ -116,6 +119,17 @@ QString groundPictureFile(const QString& modelPath, const QString& texturePath, 
 
 namespace {
 
+// The picture file's bytes, read only from a regular file and at most kMaxPictureFileBytes of them.
+bool readPictureBytes(const QString& file, QByteArray& bytes, QString* message) {
+    FileRead read = readRegularFile(file, kMaxPictureFileBytes, QStringLiteral("a ground picture"));
+    if (!read.ok()) {
+        if (message) *message = QString("could not read the picture %1: %2").arg(file, read.why);
+        return false;
+    }
+    bytes = std::move(read.bytes);
+    return true;
+}
+
 bool sizeOk(QImageReader& reader, const QString& file, QString* message) {
     const QSize size = reader.size();
     if (!size.isValid()) {
@@ -137,13 +151,22 @@ bool sizeOk(QImageReader& reader, const QString& file, QString* message) {
 }  // namespace
 
 bool groundPictureSizeOk(const QString& file, QString* message) {
-    QImageReader reader(file);
+    QByteArray bytes;
+    if (!readPictureBytes(file, bytes, message)) return false;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    // The suffix names the format as it does for a file; the content decides when it does not fit.
+    QImageReader reader(&buffer, QFileInfo(file).suffix().toLatin1());
     return sizeOk(reader, file, message);
 }
 
 bool readGroundPicture(const QString& file, QImage& image, QString* message) {
     image = QImage();
-    QImageReader reader(file);
+    QByteArray bytes;
+    if (!readPictureBytes(file, bytes, message)) return false;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, QFileInfo(file).suffix().toLatin1());
     if (!sizeOk(reader, file, message)) return false;
     if (!reader.read(&image)) {
         if (message) *message = QString("could not read the picture %1: %2").arg(file, reader.errorString());

@@ -1,18 +1,18 @@
 #include "network_file.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 #include <QtEndian>
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <algorithm>
 #include <unordered_map>
 
 #include "evaluation_slot.h"
+#include "file_read.h"
+#include "file_save.h"
 #include "grid.h"
 #include "model_conventions.h"
 #include "network_file_picture.h"
@@ -22,8 +22,6 @@
 namespace {
 
 constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_5_12;
-// A network file larger than this is refused before it is read.
-constexpr qint64 kMaxFileBytes = qint64(1) << 30;
 
 // Smallest sizes of the records, used to refuse counts the rest of the file cannot hold.
 constexpr qint64 kMinNodeBytes = 3 * 4 + 3 * 8 + 4 * 4 + 1;
@@ -326,14 +324,12 @@ bool Packet_City::save(const QString& path, QString* error) const {
     if (path.isEmpty()) return failed("no file name");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return failed(QString("%1 cannot be written: %2").arg(path, file.errorString()));
+        return failed(QString("%1 cannot be written: %2").arg(path, fileErrorText(file)));
     QDataStream out(&file);
     write(out);
-    if (out.status() != QDataStream::Ok) {
-        file.cancelWriting();
-        return failed(QString("%1 could not be written completely: %2").arg(path, file.errorString()));
-    }
-    if (!file.commit()) return failed(QString("%1 could not be saved: %2").arg(path, file.errorString()));
+    QString why;
+    if (!finishSave(file, out.status() == QDataStream::Ok, &why))
+        return failed(QString("%1 could not be saved: %2").arg(path, why));
     return true;
 }
 
@@ -343,20 +339,10 @@ bool Packet_City::read(const QString& path, QString* error) {
         if (error) *error = why;
         return false;
     };
-    QFileInfo info(path);
-    if (path.isEmpty() || !info.exists()) return failed("there is no such file");
-    if (!info.isFile()) return failed(QString("%1 is no file").arg(info.fileName()));
-    if (info.size() > kMaxFileBytes)
-        return failed(QString("%1 is larger than %2 MiB").arg(info.fileName()).arg(kMaxFileBytes >> 20));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failed(QString("%1 cannot be opened: %2").arg(info.fileName(), file.errorString()));
-    const QByteArray bytes = file.read(kMaxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return failed(QString("%1 cannot be read: %2").arg(info.fileName(), file.errorString()));
-    if (bytes.size() > kMaxFileBytes)
-        return failed(QString("%1 is larger than %2 MiB").arg(info.fileName()).arg(kMaxFileBytes >> 20));
-    return read(bytes, error);
+    // A FIFO or a device is refused without waiting; the cap holds for the bytes actually read.
+    const FileRead file = readRegularFile(path, kMaxNetworkFileBytes, QStringLiteral("a network file"));
+    if (!file.ok()) return failed(file.why);
+    return read(file.bytes, error);
 }
 
 bool Packet_City::read(const QByteArray& bytes, QString* error) {

@@ -98,10 +98,12 @@ public:
                 const std::vector<bool>& flags, const QImage* picture, const gmtl::AABoxd& box, double unit);
 
     // Writes the packet through QSaveFile: the target is replaced only when everything was written.
-    // On failure returns false with the reason in `error`; the target is untouched.
+    // On failure returns false with the cause of the first failure in `error` (a full disk: "no
+    // space left on the device"); the target is untouched.
     bool save(const QString& path, QString* error) const;
     // Parses the file into this packet (which it replaces). A missing, unreadable, short, damaged or
-    // overlong file gives false and the reason in `error`; the packet is then empty.
+    // overlong file, and anything that is no regular file (a FIFO, a device, a folder: refused without
+    // waiting), gives false and the reason in `error`; the packet is then empty.
     bool read(const QString& path, QString* error);
     // The same from bytes already in memory.
     bool read(const QByteArray& bytes, QString* error);

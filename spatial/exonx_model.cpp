@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "file_read.h"
 #include "model3dm_stream.h"
 #include "progress.h"
 
@@ -56,7 +57,7 @@ int runBridge(const QString& path, QByteArray& out, QString& cause, const Progre
 
     QProcess proc;
     proc.setWorkingDirectory(dir);
-    proc.start(node, {script, "read", path}, QIODevice::ReadOnly);
+    proc.start(node, {script, "read", path, QString::number(kMaxModelFileBytes)}, QIODevice::ReadOnly);
     if (!proc.waitForStarted(30000)) {
         cause = QString("Node.js could not be started: %1").arg(proc.errorString());
         proc.kill();
@@ -128,17 +129,20 @@ void EXONX_Model::read(QString path, const Progress* progress) {
         std::printf("%s\n", line.toLocal8Bit().constData());
         std::fflush(stdout);
     };
-    auto unableToOpen = [&]() {
+    // The path, then the reason on a line of its own.
+    auto unableToOpen = [&](const QString& why) {
         say("  Unable to open file.");
         say(path);
+        if (!why.isEmpty()) say("  " + why);
     };
 
-    QFile file(path);
-    if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        unableToOpen();
+    // A FIFO or a device is refused here without waiting for it; the bridge checks the file it opens
+    // again and reads at most the same cap.
+    const FileRead file = checkRegularFile(path, kMaxModelFileBytes, QStringLiteral("a .3dm model"));
+    if (!file.ok()) {
+        unableToOpen(file.why);
         return;
     }
-    file.close();
 
     QByteArray stream;
     QString cause;
@@ -147,7 +151,7 @@ void EXONX_Model::read(QString path, const Progress* progress) {
         !decodeModel3dmStream(stream.constData(), static_cast<size_t>(stream.size()), *this, cause))
         result = 1;
     if (result == 2) {
-        unableToOpen();
+        unableToOpen(cause);
         return;
     }
     if (result != 0) {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "exonx_model.h"
+#include "file_save.h"
 
 namespace {
 
@@ -118,7 +119,8 @@ bool writeModel3dm(const ModelWriteDescription& description, const QString& path
 
     // Opened first: a target that cannot be written is found before any work is done.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return failed(QString("%1 cannot be written: %2").arg(path, file.errorString()));
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(QString("%1 cannot be written: %2").arg(path, fileErrorText(file)));
 
     QProcess proc;
     proc.setWorkingDirectory(dir);
@@ -164,10 +166,8 @@ bool writeModel3dm(const ModelWriteDescription& description, const QString& path
         file.cancelWriting();
         return failed("the .3dm writer gave no model");
     }
-    if (file.write(out) != out.size()) {
-        file.cancelWriting();
-        return failed(QString("%1 could not be written: %2").arg(path, file.errorString()));
-    }
-    if (!file.commit()) return failed(QString("%1 could not be saved: %2").arg(path, file.errorString()));
+    QString why;
+    if (!finishSave(file, file.write(out) == out.size(), &why))
+        return failed(QString("%1 could not be saved: %2").arg(path, why));
     return true;
 }

@@ -48,6 +48,9 @@ public:
     std::vector<Point3d> _file_points;
     std::array<double, 3> _screen_pos{{0.0, 0.0, 0.0}};
     std::vector<double> _end_values;
+    // The drawn line in window points (x, y, depth), as the view last projected it for picking: the
+    // first node, the interior points the view draws, the second node. Empty when not projected.
+    std::vector<std::array<double, 3>> _screen_strip;
 
     const std::uint64_t _serial;
 };

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "evaluation_slot.h"
+#include "file_save.h"
 #include "network.h"
 
 namespace NetworkTool {
@@ -104,11 +105,13 @@ bool csvModeSupported(int mode) {
     return headerOf(mode) != nullptr;
 }
 
-bool csvExport(QString filename, cNetwork& network, int mode) {
+bool csvExport(QString filename, cNetwork& network, int mode, QString* why) {
     std::printf("void NetworkTool::csvExport(QString filename, cNetwork& network)\n");
     bool written = false;
+    QString cause;
     const char* header = headerOf(mode);
     if (!header) {
+        cause = QString("evaluation mode %1 has no table").arg(mode);
         std::printf("csv export: evaluation mode %d has no table; %s left as it was\n", mode,
                     filename.toLocal8Bit().constData());
     } else {
@@ -119,10 +122,15 @@ bool csvExport(QString filename, cNetwork& network, int mode) {
             out << header;
             for (const Node* n : network._nodes) writeRow(out, n, mode);
             out.flush();
-            written = out.status() == QTextStream::Ok && file.commit();
+            written = finishSave(file, out.status() == QTextStream::Ok, &cause);
+        } else {
+            cause = fileErrorText(file);
         }
-        if (!written) std::printf("csv export: could not write %s\n", filename.toLocal8Bit().constData());
+        if (!written)
+            std::printf("csv export: could not write %s: %s\n", filename.toLocal8Bit().constData(),
+                        cause.toLocal8Bit().constData());
     }
+    if (!written && why) *why = cause;
     std::printf("void NetworkTool::csvExport(QString filename, cNetwork& network) done\n");
     std::fflush(stdout);
     return written;

@@ -206,7 +206,7 @@ void printRange(const char* title, const std::vector<char>& counted, const Reach
 }
 
 // Mini-sum or mini-max over all counted pairs.
-void allPairs(cNetwork& network, Progress* progress, bool includeDegree2, bool toGo, bool minimax) {
+bool allPairs(cNetwork& network, Progress* progress, bool includeDegree2, bool toGo, bool minimax) {
     setProgress(progress, 0.0);
     const double e = network.activeEdgeCount(true);
     const SearchGraph g(network);
@@ -220,7 +220,7 @@ void allPairs(cNetwork& network, Progress* progress, bool includeDegree2, bool t
     rule.atSeed = toGo;
     rule.combine = minimax ? Combine::Max : Combine::Sum;
     Reach reach;
-    if (!gatherPairs(g, rule, progress, reach)) return;
+    if (!gatherPairs(g, rule, progress, reach)) return false;
 
     const std::vector<double> possible(n, static_cast<double>(origins.size()) - 1.0);
     const std::vector<double> values = closenessValues(e, reach, counted, possible);
@@ -238,6 +238,7 @@ void allPairs(cNetwork& network, Progress* progress, bool includeDegree2, bool t
     reportUntravelled(minimax ? "minimax" : "closeness", reach.untravelled);
     printRange(minimax ? "minimax range" : "closeness range", counted, reach, values);
     setProgress(progress, 100.0);
+    return true;
 }
 
 // The possible partners of each node among the picked nodes: all of them, the node itself excepted.
@@ -249,15 +250,15 @@ std::vector<double> pickedPartners(size_t n, const std::vector<int>& picks) {
 
 }  // namespace
 
-void MiniSum_Centrality(cNetwork& network, Progress* progress, bool includeDegree2, bool toGo) {
-    allPairs(network, progress, includeDegree2, toGo, false);
+bool MiniSum_Centrality(cNetwork& network, Progress* progress, bool includeDegree2, bool toGo) {
+    return allPairs(network, progress, includeDegree2, toGo, false);
 }
 
-void MiniMax_Centrality(cNetwork& network, Progress* progress, bool includeDegree2, bool toGo) {
-    allPairs(network, progress, includeDegree2, toGo, true);
+bool MiniMax_Centrality(cNetwork& network, Progress* progress, bool includeDegree2, bool toGo) {
+    return allPairs(network, progress, includeDegree2, toGo, true);
 }
 
-void MiniMax_Centrality_destinations(cNetwork& network, const std::vector<Node*>& nodes, Progress* progress,
+bool MiniMax_Centrality_destinations(cNetwork& network, const std::vector<Node*>& nodes, Progress* progress,
                                      bool includeDegree2, bool forward) {
     setProgress(progress, 0.0);
     const double e = network.activeEdgeCount(true);
@@ -270,7 +271,7 @@ void MiniMax_Centrality_destinations(cNetwork& network, const std::vector<Node*>
     rule.toward = !forward;
     rule.combine = Combine::Max;
     Reach reach;
-    if (!gatherPairs(g, rule, progress, reach)) return;
+    if (!gatherPairs(g, rule, progress, reach)) return false;
 
     const std::vector<double> values = closenessValues(e, reach, counted, pickedPartners(n, rule.seeds));
     for (size_t i = 0; i < n; ++i) {
@@ -282,15 +283,16 @@ void MiniMax_Centrality_destinations(cNetwork& network, const std::vector<Node*>
     reportUntravelled("minimax", reach.untravelled);
     printRange("minimax range", counted, reach, values);
     setProgress(progress, 100.0);
+    return true;
 }
 
-void MiniMax_Centrality_destinations(cNetwork& network, const std::set<Node*, NodeOrder>& nodes,
+bool MiniMax_Centrality_destinations(cNetwork& network, const std::set<Node*, NodeOrder>& nodes,
                                      Progress* progress, bool includeDegree2, bool forward) {
-    MiniMax_Centrality_destinations(network, std::vector<Node*>(nodes.begin(), nodes.end()), progress,
-                                    includeDegree2, forward);
+    return MiniMax_Centrality_destinations(network, std::vector<Node*>(nodes.begin(), nodes.end()), progress,
+                                           includeDegree2, forward);
 }
 
-void Closeness_MiniSum_Centrality(cNetwork& network, const std::vector<Node*>& originNodes,
+bool Closeness_MiniSum_Centrality(cNetwork& network, const std::vector<Node*>& originNodes,
                                   bool includeDegree2, Progress* progress, int power, bool forward) {
     const double e = network.activeEdgeCount(true);
     std::printf("Closeness_MiniSum_Centrality(network, origins, includeDegree2, progress, power, forward)\n");
@@ -308,7 +310,7 @@ void Closeness_MiniSum_Centrality(cNetwork& network, const std::vector<Node*>& o
     rule.toward = !forward;
     rule.power = power;
     Reach reach;
-    if (!gatherPairs(g, rule, progress, reach)) return;
+    if (!gatherPairs(g, rule, progress, reach)) return false;
 
     const std::vector<double> values = closenessValues(e, reach, counted, pickedPartners(n, rule.seeds));
     const int slot = forward ? eval_minisum_to_go : eval_minisum_to_come;
@@ -319,15 +321,16 @@ void Closeness_MiniSum_Centrality(cNetwork& network, const std::vector<Node*>& o
     }
     reportUntravelled("closeness", reach.untravelled);
     setProgress(progress, 100.0);
+    return true;
 }
 
-void Closeness_MiniSum_Centrality(cNetwork& network, const std::set<Node*, NodeOrder>& origins,
+bool Closeness_MiniSum_Centrality(cNetwork& network, const std::set<Node*, NodeOrder>& origins,
                                   bool includeDegree2, Progress* progress, int power, bool forward) {
-    Closeness_MiniSum_Centrality(network, std::vector<Node*>(origins.begin(), origins.end()), includeDegree2,
-                                 progress, power, forward);
+    return Closeness_MiniSum_Centrality(network, std::vector<Node*>(origins.begin(), origins.end()),
+                                        includeDegree2, progress, power, forward);
 }
 
-void Closeness_MiniSum_Layer(cNetwork& network, int weightIndex, const ElementLayer* origins,
+bool Closeness_MiniSum_Layer(cNetwork& network, int weightIndex, const ElementLayer* origins,
                              const ElementLayer* destinations, Progress* progress) {
     setProgress(progress, 0.0);
     const SearchGraph g(network);
@@ -369,7 +372,7 @@ void Closeness_MiniSum_Layer(cNetwork& network, int weightIndex, const ElementLa
     rule.toward = backward;
     rule.seedIsPartner = true;
     Reach reach;
-    if (!gatherPairs(g, rule, progress, reach)) return;
+    if (!gatherPairs(g, rule, progress, reach)) return false;
 
     std::vector<char> valued(n, 0);
     for (size_t i = 0; i < n; ++i) {
@@ -383,6 +386,7 @@ void Closeness_MiniSum_Layer(cNetwork& network, int weightIndex, const ElementLa
         dijkstra(g._nodes[static_cast<size_t>(from.nodes.back())], network, false, true, false, 1.0, 0.0001,
                  true, false, false, true);
     setProgress(progress, 100.0);
+    return true;
 }
 
 }  // namespace NetworkTool

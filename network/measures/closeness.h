@@ -21,34 +21,35 @@ struct ElementLayer;
 // distance of -DBL_MAX); a node without any possible partner gets no value (NaN, display value -1).
 // Partners at no cost at all (zero-cost edges) give the top of the other nodes' closeness. The origins
 // run in parallel (see setMeasureThreadCount) with results that do not depend on the thread count.
-// `progress` may be null; after a stop request a measure returns without writing anything to the nodes.
+// `progress` may be null; after a stop request a measure returns false without writing anything to the
+// nodes, and true when it has written its values.
 namespace NetworkTool {
 
 // Over all counted pairs; slot 1 (to come) or 2 (to go); _sum_distance; _value.
-void MiniSum_Centrality(cNetwork& network, Progress* progress, bool includeDegree2, bool toGo);
+bool MiniSum_Centrality(cNetwork& network, Progress* progress, bool includeDegree2, bool toGo);
 
 // Over all counted pairs; slot 3 (to come) or 4 (to go); _max_distance; _value.
-void MiniMax_Centrality(cNetwork& network, Progress* progress, bool includeDegree2, bool toGo);
+bool MiniMax_Centrality(cNetwork& network, Progress* progress, bool includeDegree2, bool toGo);
 
 // Largest distance from (forward) or toward (backward) the given nodes other than the node itself;
 // slot 4; _max_distance; _value.
-void MiniMax_Centrality_destinations(cNetwork& network, const std::vector<Node*>& nodes, Progress* progress,
+bool MiniMax_Centrality_destinations(cNetwork& network, const std::vector<Node*>& nodes, Progress* progress,
                                      bool includeDegree2, bool forward);
-void MiniMax_Centrality_destinations(cNetwork& network, const std::set<Node*, NodeOrder>& nodes,
+bool MiniMax_Centrality_destinations(cNetwork& network, const std::set<Node*, NodeOrder>& nodes,
                                      Progress* progress, bool includeDegree2, bool forward);
 
 // Sum of distances raised to `power` from (forward, slot 2) or toward (backward, slot 1) the origins
 // other than the node itself (a zero distance is left out for a power below 1); _sum_distance. Writes
 // no display value.
-void Closeness_MiniSum_Centrality(cNetwork& network, const std::vector<Node*>& origins, bool includeDegree2,
+bool Closeness_MiniSum_Centrality(cNetwork& network, const std::vector<Node*>& origins, bool includeDegree2,
                                   Progress* progress, int power, bool forward);
-void Closeness_MiniSum_Centrality(cNetwork& network, const std::set<Node*, NodeOrder>& origins,
+bool Closeness_MiniSum_Centrality(cNetwork& network, const std::set<Node*, NodeOrder>& origins,
                                   bool includeDegree2, Progress* progress, int power, bool forward);
 
 // Weighted sums of distances between the elements of two layers, or from one layer to every node;
 // _sum_distance; _value = 1 - the normalised sum (nearer is higher). With an origin layer, the search
 // state and the radial positions of the last origin's search stay in the nodes.
-void Closeness_MiniSum_Layer(cNetwork& network, int weightIndex, const ElementLayer* origins,
+bool Closeness_MiniSum_Layer(cNetwork& network, int weightIndex, const ElementLayer* origins,
                              const ElementLayer* destinations, Progress* progress);
 
 }  // namespace NetworkTool

@@ -92,6 +92,25 @@ int Route::repeatedEdgeCount() const {
     return static_cast<int>(_edges.size() - static_cast<size_t>(last - sorted.begin()));
 }
 
+QString Route::whyNotTravelled() const {
+    const Node* at = _first;
+    if (!at) return QString();
+    if (!at->_active) return QString("node %1 is switched off").arg(at->_id);
+    for (const Edge* e : _edges) {
+        const Node* next = e->other(at);
+        if (!next) break;  // not a connected list: nothing more to follow
+        if (!e->_active)
+            return QString("the street from node %1 to node %2 is switched off").arg(at->_id).arg(next->_id);
+        if (!(e->cost(at) < DBL_MAX))
+            return QString("the street from node %1 to node %2 is one-way the other way")
+                .arg(at->_id)
+                .arg(next->_id);
+        if (!next->_active) return QString("node %1 is switched off").arg(next->_id);
+        at = next;
+    }
+    return QString();
+}
+
 bool Route::operator<(const Route& o) const {
     if (_cost < o._cost) return true;
     if (o._cost < _cost) return false;

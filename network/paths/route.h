@@ -32,6 +32,12 @@ public:
     void checkRepeatedEdges();
     int repeatedEdgeCount() const;
 
+    // Why the route cannot be travelled from its first node to its last, empty when it can: the first
+    // switched-off node, switched-off street or one-way street taken against its direction on the way
+    // (a route found without regard to them, as a return path is, may hold one; its cost is then
+    // infinite, or holds a street that is off).
+    QString whyNotTravelled() const;
+
     bool empty() const { return _nodes.empty(); }
 
     // By cost; equal costs by the node lists in creation order, a prefix before the longer list.

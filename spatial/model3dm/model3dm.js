@@ -1,7 +1,9 @@
 #!/usr/bin/env node
 // Reads and writes .3dm models with openNURBS (rhino3dm) for Orlaquin.
 //
-//   node model3dm.js read <path>    streams what Orlaquin uses of the model to stdout
+//   node model3dm.js read <path> <maxBytes>
+//                                   streams what Orlaquin uses of the model to stdout; only a regular
+//                                   file of at most maxBytes bytes is read
 //   node model3dm.js write          reads a model description from stdin and writes the model, file
 //                                   version 5, to stdout
 //
@@ -207,13 +209,55 @@ function writeMesh(w, m) {
     release(vertices, faces);
 }
 
-async function read(file) {
-    let bytes;
+// What a file that is no regular file is.
+function kindOf(stats) {
+    if (stats.isDirectory()) return 'a folder';
+    if (stats.isFIFO()) return 'a FIFO';
+    if (stats.isCharacterDevice() || stats.isBlockDevice()) return 'a device';
+    if (stats.isSocket()) return 'a socket';
+    return 'not a regular file';
+}
+
+// The bytes of the model file. Only a regular file is read: it is opened without waiting (a FIFO
+// would wait for a writer) and its type is checked on the opened file. At most maxBytes bytes are
+// read, counted as they come, so a file that claims a smaller size is stopped too.
+function readModelFile(file, maxBytes) {
+    let fd;
     try {
-        bytes = fs.readFileSync(file);
+        fd = fs.openSync(file, fs.constants.O_RDONLY | fs.constants.O_NONBLOCK);
     } catch (e) {
         throw new Fail(`cannot open ${file}: ${e.code || e.message}`, 2);
     }
+    try {
+        const stats = fs.fstatSync(fd);
+        if (!stats.isFile()) throw new Fail(`it is ${kindOf(stats)}`, 2);
+        const tooLarge = () => new Fail(`it holds more than the ${maxBytes} bytes a .3dm model may hold`, 2);
+        if (stats.size > maxBytes) throw tooLarge();
+        let buf = Buffer.allocUnsafe(Math.min(stats.size, maxBytes) + 1);
+        let total = 0;
+        for (;;) {
+            if (total === buf.length) {
+                if (total > maxBytes) throw tooLarge();
+                const bigger = Buffer.allocUnsafe(Math.min(buf.length * 2, maxBytes + 1));
+                buf.copy(bigger, 0, 0, total);
+                buf = bigger;
+            }
+            const n = fs.readSync(fd, buf, total, buf.length - total, null);
+            if (n === 0) break;
+            total += n;
+        }
+        if (total > maxBytes) throw tooLarge();
+        return buf.subarray(0, total);
+    } catch (e) {
+        if (e instanceof Fail) throw e;
+        throw new Fail(`cannot read ${file}: ${e.code || e.message}`, 2);
+    } finally {
+        fs.closeSync(fd);
+    }
+}
+
+async function read(file, maxBytes) {
+    let bytes = readModelFile(file, maxBytes);
 
     const rhino3dm = require('rhino3dm');
     const rh = await rhino3dm();
@@ -435,9 +479,10 @@ async function write() {
 async function main() {
     const args = process.argv.slice(2);
     if (args.length === 1 && args[0] === 'write') return write();
-    if (args.length !== 2 || args[0] !== 'read')
-        throw new Fail('usage: model3dm.js read <path> | model3dm.js write', 3);
-    await read(path.resolve(args[1]));
+    const maxBytes = Number(args[2]);
+    if (args.length !== 3 || args[0] !== 'read' || !Number.isSafeInteger(maxBytes) || maxBytes < 0)
+        throw new Fail('usage: model3dm.js read <path> <maxBytes> | model3dm.js write', 3);
+    await read(path.resolve(args[1]), maxBytes);
 }
 
 main().then(

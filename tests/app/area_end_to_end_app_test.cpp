@@ -74,7 +74,7 @@ TEST(AreaEndToEndGlTest, KMeansFromTheAreaTabClustersTheSanFranciscoModel) {
     // The "area" tab: "set nodes", then five clicks in the view.
     ControlPanel* panels = scene->_controlpanel;
     AreaPanel* area = panels->_areapanel;
-    panels->_tab->setCurrentWidget(area);
+    panels->showPanel(area);
     ASSERT_TRUE(area->_button_0->isVisible());
     QTest::mouseClick(area->_button_0, Qt::LeftButton);
     EXPECT_EQ(scene->_sel_mode, sel_mode_add_origin);

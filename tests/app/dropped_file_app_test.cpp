@@ -16,6 +16,7 @@
 #include "app/app_test_util.h"
 #include "app/gl_window_util.h"
 #include "city.h"
+#include "common/non_regular_files.h"
 #include "control_panel.h"
 #include "csv_fields.h"
 #include "element_layer_panel.h"
@@ -145,8 +146,12 @@ TEST_F(DroppedFileAppTest, AttributeTablesWithQuotedShopNames) {
         writeFile(dir, "shops.csv",
                   "name,floor area,staff,\n\"shop 3,W\",120.5,4,\n\"shop 4,W\",80,2,\nshop 5,W,1,1,\n");
     ASSERT_TRUE(w.scene->dropUrls({QUrl::fromLocalFile(table)}));
-    EXPECT_TRUE(warnings().isEmpty());
-    // The unquoted last line is split at its comma: "shop 5" is no element, so shop 5 gets zeros.
+    // The unquoted last line is split at its comma: "shop 5" is no element, so shop 5 gets zeros, and
+    // the user is told.
+    ASSERT_EQ(warnings().size(), 1);
+    EXPECT_EQ(
+        warnings()[0].text,
+        "shops.csv: 1 row(s) name no element and were left out (names are matched exactly): \"shop 5\".");
     EXPECT_EQ(shop("shop 3,W")->_values, (QVector<double>{120.5, 4, 0, 0}));
     EXPECT_EQ(shop("shop 4,W")->_values, (QVector<double>{80, 2, 0, 0}));
     EXPECT_EQ(shop("shop 5,W")->_values, (QVector<double>{0, 0, 0, 0}));
@@ -177,6 +182,53 @@ TEST_F(DroppedFileAppTest, AttributeTablesWithQuotedShopNames) {
         EXPECT_EQ(m[0].text, r.problem);
         EXPECT_EQ(shop("shop 3,W")->_values, (QVector<double>{120.5, 4, 0, 0})) << qPrintable(r.path);
         EXPECT_EQ(columns->count(), 5) << qPrintable(r.path);
+    }
+}
+
+// A table that gives a shop twice and names shops that do not exist: the first row of a name counts,
+// and one message counts the rows left out and names the first few.
+TEST_F(DroppedFileAppTest, RepeatedAndUnknownNamesAreCountedAndNamed) {
+    Window& w = window();
+    City* city = app()._city;
+    QTemporaryDir dir;
+    const QString table =
+        writeFile(dir, "twice.csv",
+                  "name,floor area,\n\"shop 3,W\",100,\n\"shop 4,W\",50,\n\"shop 3,W\",200,\n"
+                  "\"shop 99,W\",1,\n\"shop 3,W\",300,\n");
+    ASSERT_TRUE(w.scene->dropUrls({QUrl::fromLocalFile(table)}));
+    const QList<Message> m = warnings();
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_EQ(
+        m[0].text,
+        "twice.csv: 1 row(s) name no element and were left out (names are matched exactly): \"shop 99,W\". 2 "
+        "row(s) repeat the name of an earlier row and were left out (the first row of a name counts): "
+        "\"shop 3,W\".");
+    for (const ElementLayer& layer : city->_generatrixpoints)
+        for (const Element& e : layer.elements)
+            if (e._name == "shop 3,W") EXPECT_EQ(e._values, (QVector<double>{100, 0}));
+}
+
+// What is no regular file, dropped under the name of a model, a network file or a table: refused at
+// once as what it is (a FIFO named x.ntwk2 is no network file), and the network stays.
+TEST_F(DroppedFileAppTest, WhatIsNoRegularFileIsRefusedAsWhatItIs) {
+    Window& w = window();
+    City* city = app()._city;
+    const std::size_t nodes = city->_cnetwork._nodes.size();
+    const Node* first = city->_cnetwork._nodes.front();
+    QTemporaryDir dir;
+    for (const char* name : {"x.ntwk2", "town.3dm", "shops.csv"}) {
+        for (const NonRegularFile& f : makeNonRegularFiles(dir, QString::fromLatin1(name))) {
+            FifoUnblocker unblock(f.path);
+            clearRecordedMessages();
+            EXPECT_FALSE(w.scene->dropUrls({QUrl::fromLocalFile(f.path)})) << name << ", " << f.what;
+            EXPECT_FALSE(city->isRunning());
+            const QList<Message> m = warnings();
+            ASSERT_EQ(m.size(), 1) << name << ", " << f.what;
+            EXPECT_EQ(m[0].text, QString::fromLatin1(name) + " was not opened: " + f.why + ".");
+            EXPECT_EQ(city->_cnetwork._nodes.size(), nodes);
+            EXPECT_EQ(city->_cnetwork._nodes.front(), first);
+            EXPECT_FALSE(unblock.released()) << name << ", " << f.what;
+        }
     }
 }
 

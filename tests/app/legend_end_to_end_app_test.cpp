@@ -1,8 +1,9 @@
 // End to end on the real window: the colour legend over the San Francisco model after mini-sum
 // closeness from the "evaluation(total)" tab: where the picture shows it, that the screen shot key
 // and the frame recorder save it, that it hides with the data text (T), goes when the values are
-// reset and marks a held range. Needs an X display with OpenGL (xvfb-run) and ../shared/data;
-// skipped without them.
+// reset and marks a held range; and on the sample town, that it comes back with the colours when a
+// job that had changed them is stopped. Needs an X display with OpenGL (xvfb-run) and, for the San
+// Francisco model, ../shared/data; skipped without them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -131,7 +132,7 @@ TEST(LegendEndToEndGlTest, MiniSumClosenessOfTheSanFranciscoModelGetsItsColourBa
     EXPECT_EQ(legend->title, QStringLiteral("Degree Centrality"));
 
     // "mini-sum to come" from the "evaluation(total)" tab.
-    panels->_tab->setCurrentWidget(panels->_evaluationpanel);
+    panels->showPanel(panels->_evaluationpanel);
     QPushButton* minisum = panels->_evaluationpanel->_eval_buttons[1];
     ASSERT_EQ(minisum->text(), QStringLiteral("mini-sum to come"));
     press(minisum);
@@ -172,7 +173,7 @@ TEST(LegendEndToEndGlTest, MiniSumClosenessOfTheSanFranciscoModelGetsItsColourBa
     EXPECT_TRUE(showsRamp(grab(scene, view), *legend, scene->_data_font));
 
     // "set nodes(Closeness)" resets the values: no measure is shown, no legend.
-    panels->_tab->setCurrentWidget(panels->_evaluationpanel2);
+    panels->showPanel(panels->_evaluationpanel2);
     press(panelWidget<QPushButton>(panels->_evaluationpanel2, "_button_7"));
     const QImage reset = grab(scene, view);
     EXPECT_FALSE(shownNodeLegend(scene).has_value());
@@ -194,6 +195,72 @@ TEST(LegendEndToEndGlTest, MiniSumClosenessOfTheSanFranciscoModelGetsItsColourBa
     EXPECT_TRUE(showsRamp(held, *legend, scene->_data_font));
     city->_hold_peak_bottom = false;
     panels->_visualpanel->_check_17->setChecked(true);
+}
+
+// A job zeroes the node values as it starts (PageRank here, with more steps than it could take before
+// the stop): the picture shows no measure and no legend. Stopped, the job puts the values back: the nodes
+// show the degree colours again, and the legend with them.
+TEST(LegendEndToEndGlTest, AStoppedJobLeavesTheLegendOfTheColoursItPutBack) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    if (!app()._city) app().createCity();
+    City* city = app()._city;
+    auto* scene = new Scene(app());
+    auto* view = new GraphicsView(scene, QStringLiteral("Orlaquin"));
+    struct Cleanup {
+        Scene* scene;
+        GraphicsView* view;
+        int steps;
+        ~Cleanup() {
+            app()._city->stopJob();
+            app()._city->_max_pagerank_steps = steps;
+            delete view;
+            delete scene;
+        }
+    } cleanup{scene, view, city->_max_pagerank_steps};
+    view->move(700, 0);
+    view->resize(880, 660);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(scene->dropUrls({QUrl::fromLocalFile(sampleModel())}));
+    ASSERT_TRUE(waitForJob(scene, sampleModel(), 300000));
+
+    const QImage loaded = grab(scene, view);
+    const std::optional<ColorLegend> degree = shownNodeLegend(scene);
+    ASSERT_TRUE(degree.has_value());
+    EXPECT_EQ(degree->title, QStringLiteral("Degree Centrality"));
+    EXPECT_TRUE(showsRamp(loaded, *degree, scene->_data_font));
+    std::uint64_t degreeValues;
+    {
+        QMutexLocker lock(&city->_mutex);
+        degreeValues = displayValuesFingerprint(city->_cnetwork._nodes);
+    }
+
+    city->_max_pagerank_steps = 2000000000;
+    city->requestJob(mode_pagerank);
+    // The run has zeroed the values: a frame painted now shows no legend.
+    ASSERT_TRUE(waitFor([&] {
+        QMutexLocker lock(&city->_mutex);
+        return displayValuesFingerprint(city->_cnetwork._nodes) != degreeValues;
+    }));
+    ASSERT_TRUE(city->isRunning()) << "the run ended before the stop";
+    view->viewport()->repaint();
+    EXPECT_FALSE(shownNodeLegend(scene).has_value());
+
+    city->stopJob();
+    ASSERT_TRUE(waitForIdle(scene, 60000));
+    EXPECT_TRUE(city->_status_text.get().startsWith(QStringLiteral("stopped: ")))
+        << qPrintable(city->_status_text.get());
+    {
+        QMutexLocker lock(&city->_mutex);
+        ASSERT_EQ(displayValuesFingerprint(city->_cnetwork._nodes), degreeValues) << "the values are back";
+    }
+    const QImage stopped = grab(scene, view);
+    EXPECT_TRUE(stopped.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/legend_after_stopped_job.png")));
+    const std::optional<ColorLegend> back = shownNodeLegend(scene);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, *degree);
+    EXPECT_TRUE(showsRamp(stopped, *back, scene->_data_font));
 }
 
 }  // namespace

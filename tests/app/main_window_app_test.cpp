@@ -212,9 +212,9 @@ TEST_F(MainWindowGlTest, ALoadShowsTheWholeNetworkInAnyWindow) {
         settle(w);
         expectWholeNetworkShown(w);
         // The edit panel's new edge-type rows are laid out at their size, not squashed into the
-        // panel's first height.
+        // panel's first height (its tab scrolls to reach them).
         const ControlPanel* panel = w.scene->_controlpanel;
-        EXPECT_GE(panel->height(), panel->sizeHint().height());
+        EXPECT_GE(panel->_editpanel->height(), panel->_editpanel->sizeHint().height());
         for (const QLabel* label : panel->_editpanel->_edge_type_labels)
             if (label && !label->text().isEmpty()) {
                 EXPECT_GE(label->height(), label->sizeHint().height()) << label->text().toStdString();

@@ -79,7 +79,7 @@ TEST(PanelEndToEndGlTest, MiniSumClosenessFromTheEvaluationPanelColoursTheSanFra
 
     // The user's way: the "evaluation(total)" tab, then "mini-sum to go".
     ControlPanel* panels = scene->_controlpanel;
-    panels->_tab->setCurrentWidget(panels->_evaluationpanel);
+    panels->showPanel(panels->_evaluationpanel);
     QPushButton* button = panels->_evaluationpanel->_eval_buttons[2];
     ASSERT_EQ(button->text(), QStringLiteral("mini-sum to go"));
     ASSERT_TRUE(button->isVisible());

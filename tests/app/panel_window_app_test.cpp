@@ -21,6 +21,7 @@
 #include "edit_panel.h"
 #include "graphics_view.h"
 #include "opengl_draw.h"
+#include "panel_page.h"
 #include "scene.h"
 #include "visual_panel.h"
 
@@ -84,31 +85,42 @@ TEST_F(PanelWindowAppTest, AtItsDefaultSizeEveryTabNameAndLabelCanBeRead) {
 TEST_F(PanelWindowAppTest, TheWheelScrollsThePanelAndLeavesTheControlsItPasses) {
     Window& w = window();
     ControlPanelArea* area = w.scene->_controlpanelarea;
-    QTabWidget* tabs = w.scene->_controlpanel->_tab;
-    VisualPanel* visual = w.scene->_controlpanel->_visualpanel;
-    EditPanel* edit = w.scene->_controlpanel->_editpanel;
+    ControlPanel* panels = w.scene->_controlpanel;
+    QTabWidget* tabs = panels->_tab;
+    VisualPanel* visual = panels->_visualpanel;
+    EditPanel* edit = panels->_editpanel;
     const int shownTab = tabs->currentIndex();
+    // A window low enough that the visual and edit tabs scroll.
+    const QSize opened = area->size();
+    panels->showPanel(edit);
+    QApplication::processEvents();
+    const int chrome = area->height() - panels->pageOf(edit)->viewport()->height();
+    area->resize(area->width(), chrome + edit->sizeHint().height() * 2 / 3);
+    QApplication::processEvents();
     area->activateWindow();
     QApplication::setActiveWindow(area);
-    QScrollBar* bar = area->verticalScrollBar();
     const double opacity = w.scene->_opengldraw->_opac_map;
     const double circles = w.scene->_opengldraw->_circle_scale;
 
-    tabs->setCurrentWidget(visual);
+    panels->showPanel(visual);
     QApplication::processEvents();
+    // Each tab scrolls in a page of its own.
+    QScrollBar* bar = panels->pageOf(visual)->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
     for (QSlider* slider : {visual->_slider_3, visual->_slider_0}) {
         area->setFocus();
         const int value = slider->value();
         const int scrolled = bar->value();
         for (int i = 0; i < 3; ++i) wheel(slider, bar->value() == bar->maximum() ? 120 : -120);
         EXPECT_EQ(slider->value(), value);
-        if (bar->maximum() > 0) EXPECT_NE(bar->value(), scrolled);
+        EXPECT_NE(bar->value(), scrolled);
     }
     EXPECT_EQ(w.scene->_opengldraw->_opac_map, opacity) << "the map stays";
     EXPECT_EQ(w.scene->_opengldraw->_circle_scale, circles) << "the discs stay";
 
-    tabs->setCurrentWidget(edit);
+    panels->showPanel(edit);
     QApplication::processEvents();
+    bar = panels->pageOf(edit)->verticalScrollBar();
     QSlider* row = edit->_edge_type_sliders.front();
     const int weight = row->value();
     wheel(row, 120);
@@ -122,13 +134,15 @@ TEST_F(PanelWindowAppTest, TheWheelScrollsThePanelAndLeavesTheControlsItPasses) 
     EXPECT_NE(row->value(), weight);
     row->setValue(weight);
 
-    // Over the tab names the wheel scrolls too and leaves the shown tab.
+    // Over the tab names the wheel scrolls the shown tab too and leaves it shown.
+    ASSERT_GT(bar->maximum(), 0);
     tabs->tabBar()->setFocus(Qt::OtherFocusReason);
     bar->setValue(0);
     wheel(tabs->tabBar(), -120);
-    EXPECT_EQ(tabs->currentWidget(), edit);
-    if (bar->maximum() > 0) EXPECT_GT(bar->value(), 0);
+    EXPECT_EQ(tabs->currentWidget(), panels->pageOf(edit));
+    EXPECT_GT(bar->value(), 0);
     tabs->setCurrentIndex(shownTab);
+    area->resize(opened);
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST(PathPanelEndToEndGlTest, ARootAndATargetClickedFromTheShortestPathTabShowDi
 
     ControlPanel* panels = scene->_controlpanel;
     ShortesetPathPanel* path = panels->_shortestpathpanel;
-    panels->_tab->setCurrentWidget(path);
+    panels->showPanel(path);
     press(path->_button_0);
     EXPECT_EQ(scene->_sel_mode, sel_mode_root);
     EXPECT_EQ(city->_eval_mode, mode_cost);
@@ -143,7 +143,7 @@ TEST(PathPanelEndToEndGlTest, ARootAndATargetClickedFromTheShortestPathTabShowDi
     // A weight change on the edit tab while the route is shown: the job is run again, and the route
     // is traced again from the same root to the same target with the new costs.
     EditPanel* edit = panels->_editpanel;
-    panels->_tab->setCurrentWidget(edit);
+    panels->showPanel(edit);
     ASSERT_FALSE(edit->_edge_type_sliders.empty());
     const double cost = city->_routes[0]._cost;
     const int type = edit->_edge_type_ids.back();
@@ -160,7 +160,7 @@ TEST(PathPanelEndToEndGlTest, ARootAndATargetClickedFromTheShortestPathTabShowDi
     path->grab().save(QStringLiteral(ORLAQUIN_BINARY_DIR "/path_panel_path_tab.png"));
 
     // k to 3 on the shortest-path tab: the same root and target, now with the three shortest routes.
-    panels->_tab->setCurrentWidget(path);
+    panels->showPanel(path);
     path->_slider_2->setValue(3);
     EXPECT_EQ(city->_eval_mode, mode_shortestpath_complex);
     ASSERT_TRUE(waitForIdle(scene, 300000));
@@ -174,7 +174,7 @@ TEST(PathPanelEndToEndGlTest, ARootAndATargetClickedFromTheShortestPathTabShowDi
     // An origin layer from the element-layer tab, when the model has element layers.
     if (!city->_generatrixpoints.isEmpty()) {
         ElementLayerPanel* layers = panels->_elementlayerpanel;
-        panels->_tab->setCurrentWidget(layers);
+        panels->showPanel(layers);
         ASSERT_EQ(layers->_cbbox_0->count(), city->_generatrixpoints.size() + 1);
         layers->_cbbox_0->setCurrentIndex(1);
         const ElementLayer& first = city->_generatrixpoints[0];

@@ -87,7 +87,7 @@ TEST(RoutingEndToEndGlTest, ADeliveryTripWithTwoSuppliersIsPlannedOnTheSanFranci
     ControlPanel* panels = scene->_controlpanel;
     RoutingPanel* routing = panels->_routingpanel;
     RoutingSettingPanel* editor = scene->_routingsettingpanel;
-    panels->_tab->setCurrentWidget(routing);
+    panels->showPanel(routing);
     ASSERT_TRUE(routing->_button_0->isVisible());
     const std::vector<Node*> nodes = spreadNodes(scene, 5, 120);
     ASSERT_EQ(nodes.size(), 5u);

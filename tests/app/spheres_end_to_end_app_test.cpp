@@ -65,7 +65,7 @@ TEST(SpheresEndToEndGlTest, SpheresAndMstFromTheAreaTabOnTheSanFranciscoModel) {
     // "set nodes", three clicks in the view, then "sphere(to go)".
     ControlPanel* panels = scene->_controlpanel;
     AreaPanel* area = panels->_areapanel;
-    panels->_tab->setCurrentWidget(area);
+    panels->showPanel(area);
     QTest::mouseClick(area->_button_0, Qt::LeftButton);
     const std::vector<Node*> nodes = spreadNodes(scene, 3, 120);
     ASSERT_EQ(nodes.size(), 3u);

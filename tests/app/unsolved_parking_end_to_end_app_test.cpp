@@ -105,7 +105,7 @@ TEST(UnsolvedNodesEndToEndGlTest, TwoPickedNodesOfTheSanFranciscoModelGiveTheirU
 
     ControlPanel* panels = scene->_controlpanel;
     EvaluationPanel2* eval2 = panels->_evaluationpanel2;
-    panels->_tab->setCurrentWidget(eval2);
+    panels->showPanel(eval2);
     panels->_visualpanel->_check_17->setChecked(false);  // the red labels of the fragmented model
 
     // "set nodes(unsolved)", a range of 300 m on the slider, two clicks in the view.
@@ -191,7 +191,7 @@ TEST(ParkingCapacityEndToEndGlTest, TheSampleTownsParkingCapacityFromTheSpecifyP
 
     ControlPanel* panels = scene->_controlpanel;
     EvaluationPanel2* eval2 = panels->_evaluationpanel2;
-    panels->_tab->setCurrentWidget(eval2);
+    panels->showPanel(eval2);
     const auto generation = city->jobGeneration();
     press(eval2->_button_16);
     ASSERT_TRUE(waitForIdle(scene, 600000));

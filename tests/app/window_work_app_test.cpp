@@ -1,8 +1,8 @@
-// Working in the real window: the click picks the nearest of what lies within the radius and shows it
-// highlighted before the click; the overlay names the click mode and Esc or a right click leaves it;
-// Esc and closing the main window ask before unsaved edits are lost; the control-panel window stays
-// and key 1 brings it back; the stop control ends a long job. Needs an X display with OpenGL
-// (xvfb-run); skipped without one.
+// Working in the real window: the click picks the nearest of what lies within the radius (a street by
+// its drawn line) and shows it highlighted before the click; the overlay names the click mode and Esc
+// or a right click leaves it; Esc, closing the main window, a dropped model and "Revert Street" ask
+// before unsaved edits are lost; the control-panel window stays and key 1 brings it back; the stop
+// control ends a long job. Needs an X display with OpenGL (xvfb-run); skipped without one.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,14 +11,18 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsSceneDragDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMutexLocker>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -31,9 +35,11 @@
 #include "area_panel.h"
 #include "city.h"
 #include "click_mode.h"
+#include "common/prompt_stop.h"
 #include "control_panel.h"
 #include "control_panel_area.h"
 #include "edge.h"
+#include "edit_panel.h"
 #include "element_layer_panel.h"
 #include "graphics_view.h"
 #include "job_progress_row.h"
@@ -194,11 +200,13 @@ private:
 };
 
 // Clicks the button of the quit question with this text.
-std::function<bool(QWidget*)> quitAnswer(const QString& text, QString* question = nullptr) {
-    return [text, question](QWidget* w) {
+std::function<bool(QWidget*)> quitAnswer(const QString& text, QString* question = nullptr,
+                                         QString* informative = nullptr) {
+    return [text, question, informative](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         if (!box) return false;
         if (question) *question = box->text();
+        if (informative) *informative = box->informativeText();
         for (QAbstractButton* b : box->buttons())
             if (b->text() == text) {
                 b->click();
@@ -242,6 +250,30 @@ void disconnectAStreet(View& v) {
     }
     v.scene->_sel_mode = sel_mode_none;
     ASSERT_TRUE(city->hasUnsavedEdits());
+}
+
+int switchedOffStreets() {
+    int n = 0;
+    for (const auto& entry : app()._city->_cnetwork._edges) n += entry.second->_active ? 0 : 1;
+    return n;
+}
+
+// A long street bowed to the north with a short street hanging from its east end, in a loop of five
+// (tests/fixtures/generate_models.js "pick"): written once per program; empty when that failed.
+QString pickModel() {
+    static QTemporaryDir dir;
+    static QString path;
+    if (!path.isEmpty()) return path;
+    const QString out = dir.filePath(QStringLiteral("pick.3dm"));
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("node")),
+            {QStringLiteral(ORLAQUIN_SOURCE_DIR "/tests/fixtures/generate_models.js"), QStringLiteral("pick"),
+             out});
+    if (p.waitForFinished(120000) && p.exitCode() == 0 && QFileInfo::exists(out))
+        path = out;
+    else
+        ADD_FAILURE() << "fixture generator failed: " << p.readAllStandardError().constData();
+    return path;
 }
 
 class WindowWorkGlTest : public ::testing::Test {
@@ -356,6 +388,66 @@ TEST_F(WindowWorkGlTest, TheStreetUnderTheCursorIsHighlightedInTheDisconnectMode
     v.scene->_sel_mode = sel_mode_none;
 }
 
+// The pick fixture at the fitted view. A cursor on the long street's drawn line near its east end lies
+// nearer to the short street's midpoint than to any other, and far from the middle of the long
+// street's chord: the click must take the long street all the same, and the highlight must show it
+// whole before the click.
+TEST_F(WindowWorkGlTest, TheDisconnectClickTakesTheStreetUnderTheCursorNotTheNearestMidpoint) {
+    const QString model = pickModel();
+    ASSERT_FALSE(model.isEmpty());
+    View& v = view(model);
+    City* city = app()._city;
+    Edge *bowed = nullptr, *shortOne = nullptr;
+    for (auto& entry : city->_cnetwork._edges) {
+        Edge* e = entry.second;
+        if (e->_points.size() == 3) bowed = e;
+        if (std::abs(e->_length - 70.0) < 1.0) shortOne = e;
+    }
+    ASSERT_NE(bowed, nullptr) << "the long street keeps its three inner points";
+    ASSERT_NE(shortOne, nullptr);
+    v.scene->_sel_mode = sel_mode_disconnect;
+    ASSERT_TRUE(stillFrame(v.scene));
+    ASSERT_EQ(bowed->_screen_strip.size(), 5u) << "its drawn line: both ends and the inner points";
+
+    // A third of the way along the long street's last drawn segment, from its east end.
+    const auto& strip = bowed->_screen_strip;
+    // The strip runs from the node a to b: east is the end with the larger window x.
+    const bool eastLast = strip.back()[0] > strip.front()[0];
+    const std::array<double, 3>& end = eastLast ? strip[4] : strip[0];
+    const std::array<double, 3>& inner = eastLast ? strip[3] : strip[1];
+    const QPointF east(end[0], end[1]);
+    const QPointF cursor = east + (QPointF(inner[0], inner[1]) - east) / 3.0;
+    // The fixture shows the fault: of the midpoints within the radius, the short street's is nearest.
+    Edge* nearestMidpoint = nullptr;
+    double nearest2 = 0.0;
+    for (auto& entry : city->_cnetwork._edges) {
+        const double d2 = pickDistance2(entry.second->_screen_pos, cursor.x(), cursor.y());
+        if (d2 < v.scene->_hit_range2 && (!nearestMidpoint || d2 < nearest2))
+            nearestMidpoint = entry.second, nearest2 = d2;
+    }
+    ASSERT_EQ(nearestMidpoint, shortOne) << "the fixture no longer shows the nearest-midpoint fault";
+
+    moveTo(v, QPointF(-5000, -5000));
+    const QImage plain = grab(v.scene, v.view);
+    moveTo(v, cursor);
+    EXPECT_EQ(v.scene->_hovered_edge, bowed);
+    const QImage shown = grab(v.scene, v.view);
+    shown.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/window_work_disconnect_bowed.png"));
+    // Highlighted along every drawn segment of the long street, and not along the short one.
+    for (std::size_t i = 0; i + 1 < strip.size(); ++i) {
+        const QPointF mid((strip[i][0] + strip[i + 1][0]) / 2.0, (strip[i][1] + strip[i + 1][1]) / 2.0);
+        EXPECT_GT(highlightPixels(shown, mid, 4) - highlightPixels(plain, mid, 4), 3) << "segment " << i;
+    }
+    const QPointF shortMid(shortOne->_screen_pos[0], shortOne->_screen_pos[1]);
+    EXPECT_LE(highlightPixels(shown, shortMid, 3), highlightPixels(plain, shortMid, 3));
+
+    click(v, cursor);
+    EXPECT_FALSE(bowed->_active);
+    EXPECT_TRUE(shortOne->_active);
+    EXPECT_EQ(switchedOffStreets(), 1);
+    v.scene->_sel_mode = sel_mode_none;
+}
+
 // ---- the click mode: named, and left with Esc or a right click --------------------------------------
 
 TEST_F(WindowWorkGlTest, TheOverlayNamesTheClickModeAndEscOrARightClickLeavesIt) {
@@ -442,7 +534,7 @@ TEST_F(WindowWorkGlTest, WithoutUnsavedEditsEscQuitsAtOnce) {
     View& v = view();
     ASSERT_FALSE(app()._city->hasUnsavedEdits());
     int asked = 0;
-    setQuitQuestion([&] {
+    setQuitQuestion([&](EditsLoss, const QString&) {
         ++asked;
         return QuitAnswer::Cancel;
     });
@@ -511,7 +603,7 @@ TEST_F(WindowWorkGlTest, SaveAsksForTheNetworkFileAndACancelledDialogKeepsThePro
     EXPECT_EQ(switchedOff(), off);
     EXPECT_FALSE(app()._city->hasUnsavedEdits());
     int asked = 0;
-    setQuitQuestion([&] {
+    setQuitQuestion([&](EditsLoss, const QString&) {
         ++asked;
         return QuitAnswer::Cancel;
     });
@@ -536,6 +628,175 @@ TEST_F(WindowWorkGlTest, ClosingTheMainWindowWithUnsavedEditsAsksToo) {
         EXPECT_EQ(answers.answered(), 1u);
     }
     EXPECT_FALSE(v.view->isVisible());
+}
+
+// ---- a dropped model and "Revert Street" ask before unsaved edits are lost -----------------------------
+
+TEST_F(WindowWorkGlTest, WithoutUnsavedEditsADroppedModelLoadsAtOnce) {
+    const QString other = pickModel();
+    ASSERT_FALSE(other.isEmpty());
+    View& v = view();
+    ASSERT_FALSE(app()._city->hasUnsavedEdits());
+    int asked = 0;
+    setQuitQuestion([&](EditsLoss, const QString&) {
+        ++asked;
+        return QuitAnswer::Cancel;
+    });
+    ASSERT_TRUE(v.scene->dropUrls({QUrl::fromLocalFile(other)}));
+    ASSERT_TRUE(waitForJob(v.scene, other, 120000));
+    EXPECT_EQ(asked, 0);
+}
+
+TEST_F(WindowWorkGlTest, ADroppedModelOnUnsavedEditsAsksAndCancelKeepsTheNetworkAndItsEdits) {
+    const QString other = pickModel();
+    ASSERT_FALSE(other.isEmpty());
+    View& v = view();
+    City* city = app()._city;
+    disconnectAStreet(v);
+    const Node* first = city->_cnetwork._nodes.front();
+    const int off = switchedOffStreets();
+    const std::uint64_t jobs = city->jobGeneration();
+    auto unchanged = [&](const char* how) {
+        EXPECT_FALSE(city->isRunning()) << how;
+        EXPECT_EQ(city->jobGeneration(), jobs) << how;
+        EXPECT_EQ(city->_filename, sampleModel()) << how;
+        EXPECT_EQ(city->_cnetwork._nodes.front(), first) << how;
+        EXPECT_EQ(switchedOffStreets(), off) << how;
+        EXPECT_TRUE(city->hasUnsavedEdits()) << how;
+    };
+    installQuitQuestionBox();
+    QString question, informative;
+    {
+        Answerer answers({quitAnswer(QStringLiteral("Cancel"), &question, &informative)});
+        EXPECT_FALSE(v.scene->dropUrls({QUrl::fromLocalFile(other)}));
+        EXPECT_EQ(answers.answered(), 1u);
+    }
+    EXPECT_EQ(question, QStringLiteral("The network has changes that are not saved."));
+    EXPECT_EQ(informative, QStringLiteral("Save them before pick.3dm replaces the network?"));
+    unchanged("Cancel");
+
+    // Dropped as a file manager drops it: the question comes once the drop has ended.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(other)});
+    QGraphicsSceneDragDropEvent drop(QEvent::GraphicsSceneDrop);
+    drop.setMimeData(&mime);
+    {
+        Answerer answers({quitAnswer(QStringLiteral("Cancel"))});
+        QCoreApplication::sendEvent(v.scene, &drop);
+        EXPECT_EQ(answers.answered(), 0u) << "asked inside the drop";
+        EXPECT_TRUE(waitFor([&] { return answers.answered() == 1u; }, 30000));
+    }
+    EXPECT_TRUE(drop.isAccepted());
+    QTest::qWait(50);
+    unchanged("Cancel after a drop");
+
+    // An element-attribute table replaces no network: nothing to ask.
+    QTemporaryDir dir;
+    const QString table = dir.filePath(QStringLiteral("shops.csv"));
+    {
+        QFile f(table);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("name,floor area\n\"shop 3,W\",120\n");
+    }
+    int asked = 0;
+    setQuitQuestion([&](EditsLoss, const QString&) {
+        ++asked;
+        return QuitAnswer::Cancel;
+    });
+    EXPECT_TRUE(v.scene->dropUrls({QUrl::fromLocalFile(table)}));
+    EXPECT_EQ(asked, 0);
+    unchanged("a table");
+
+    // Discard: the dropped model replaces the network, edits and all.
+    installQuitQuestionBox();
+    {
+        Answerer answers({quitAnswer(QStringLiteral("Discard"))});
+        EXPECT_TRUE(v.scene->dropUrls({QUrl::fromLocalFile(other)}));
+        EXPECT_EQ(answers.answered(), 1u);
+    }
+    ASSERT_TRUE(waitForJob(v.scene, other, 120000));
+    EXPECT_EQ(switchedOffStreets(), 0);
+    EXPECT_FALSE(city->hasUnsavedEdits());
+}
+
+TEST_F(WindowWorkGlTest, SaveBeforeADroppedModelKeepsTheEditsInTheNetworkFile) {
+    const QString other = pickModel();
+    ASSERT_FALSE(other.isEmpty());
+    View& v = view();
+    City* city = app()._city;
+    disconnectAStreet(v);
+    const int off = switchedOffStreets();
+    const std::uint64_t jobs = city->jobGeneration();
+    installQuitQuestionBox();
+    // A cancelled file dialog saves nothing and drops nothing.
+    {
+        Answerer answers({quitAnswer(QStringLiteral("Save")), fileAnswer(QString())});
+        EXPECT_FALSE(v.scene->dropUrls({QUrl::fromLocalFile(other)}));
+        EXPECT_EQ(answers.answered(), 2u);
+    }
+    EXPECT_EQ(city->jobGeneration(), jobs);
+    EXPECT_EQ(city->_filename, sampleModel());
+    EXPECT_EQ(switchedOffStreets(), off);
+    EXPECT_TRUE(city->hasUnsavedEdits());
+
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("before_the_drop"));
+    {
+        Answerer answers({quitAnswer(QStringLiteral("Save")), fileAnswer(name)});
+        EXPECT_TRUE(v.scene->dropUrls({QUrl::fromLocalFile(other)}));
+        EXPECT_EQ(answers.answered(), 2u);
+    }
+    ASSERT_TRUE(waitForJob(v.scene, other, 120000));
+    EXPECT_FALSE(city->hasUnsavedEdits());
+    const QString saved = name + QStringLiteral(".ntwk2");
+    ASSERT_TRUE(QFileInfo::exists(saved));
+    // The saved file holds the edit.
+    view(saved);
+    EXPECT_EQ(city->_filename, saved);
+    EXPECT_EQ(switchedOffStreets(), off);
+    EXPECT_FALSE(city->hasUnsavedEdits());
+}
+
+TEST_F(WindowWorkGlTest, RevertStreetWithUnsavedEditsAsksFirst) {
+    View& v = view();
+    City* city = app()._city;
+    QPushButton* revert = v.scene->_controlpanel->_editpanel->_button_2;
+    ASSERT_EQ(revert->text(), QStringLiteral("Revert Street"));
+    disconnectAStreet(v);
+    const int off = switchedOffStreets();
+    const std::uint64_t jobs = city->jobGeneration();
+    installQuitQuestionBox();
+    QString informative;
+    {
+        Answerer answers({quitAnswer(QStringLiteral("Cancel"), nullptr, &informative)});
+        QTest::mouseClick(revert, Qt::LeftButton);
+        EXPECT_EQ(answers.answered(), 1u);
+    }
+    EXPECT_EQ(informative,
+              QStringLiteral("Save them before the network is read again from sample_town.3dm?"));
+    EXPECT_FALSE(city->isRunning());
+    EXPECT_EQ(city->jobGeneration(), jobs);
+    EXPECT_EQ(switchedOffStreets(), off);
+    EXPECT_TRUE(city->hasUnsavedEdits());
+    {
+        Answerer answers({quitAnswer(QStringLiteral("Discard"))});
+        QTest::mouseClick(revert, Qt::LeftButton);
+        EXPECT_EQ(answers.answered(), 1u);
+    }
+    ASSERT_TRUE(waitForJob(v.scene, sampleModel(), 120000));
+    EXPECT_GT(city->jobGeneration(), jobs);
+    EXPECT_EQ(switchedOffStreets(), 0);
+    EXPECT_FALSE(city->hasUnsavedEdits());
+    // Without edits it reads the file again at once.
+    int asked = 0;
+    setQuitQuestion([&](EditsLoss, const QString&) {
+        ++asked;
+        return QuitAnswer::Cancel;
+    });
+    const std::uint64_t before = city->jobGeneration();
+    QTest::mouseClick(revert, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return city->jobGeneration() > before && !city->isRunning(); }));
+    EXPECT_EQ(asked, 0);
 }
 
 // ---- the panel window -------------------------------------------------------------------------------
@@ -594,6 +855,7 @@ TEST_F(WindowWorkGlTest, TheStopButtonAndTheStopKeyEndALongJobWithinHalfASecond)
     const int elementLayer = city->_element_layer_id;
     city->_element_layer_id = -1;
 
+    StopWatch watch(*city, &city->_progress);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "stop button" : "stop key");
         {
@@ -614,17 +876,17 @@ TEST_F(WindowWorkGlTest, TheStopButtonAndTheStopKeyEndALongJobWithinHalfASecond)
         EXPECT_TRUE(row->_button_stop->isEnabled());
         if (round == 0) row->grab().save(QStringLiteral(ORLAQUIN_BINARY_DIR "/window_work_progress_row.png"));
 
-        QElapsedTimer stopping;
-        stopping.start();
-        if (round == 0)
-            row->_button_stop->click();
-        else
-            key(v, Qt::Key_X);
-        // The control waits for the job's end; on a loaded machine allow for a late wake-up.
-        while (city->isRunning() && stopping.elapsed() < 5000) QTest::qWait(1);
-        const qint64 took = stopping.elapsed();
+        // The control waits for the job's end; the worker does next to nothing after the request.
+        const StopRecord stop = watch.stop([&] {
+            if (round == 0)
+                row->_button_stop->click();
+            else
+                key(v, Qt::Key_X);
+            while (city->isRunning()) QTest::qWait(1);
+        });
         EXPECT_FALSE(city->isRunning());
-        EXPECT_LT(took, 500) << "the job took " << took << " ms to stop";
+        EXPECT_TRUE(stop.runningAtRequest);
+        EXPECT_TRUE(servedPromptly(stop));
         EXPECT_TRUE(waitForIdle(v.scene, 10000));
         row->slot_refresh();
         EXPECT_FALSE(row->_button_stop->isEnabled());

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "app/app_test_util.h"
+#include "app/own_x_server.h"
 
 namespace {
 
@@ -18,15 +19,6 @@ TEST(XDisplayGlTest, TheProgramRunsOnItsXServer) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no X display (run under xvfb-run)";
     EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-}
-
-// A display number that no X server uses now.
-int freeDisplayNumber() {
-    for (int n = 400 + int(QCoreApplication::applicationPid() % 500); n < 1400; ++n)
-        if (!QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) &&
-            !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-            return n;
-    return -1;
 }
 
 TEST(XDisplayGlTest, AProgramStartedBeforeItsXServerWaitsForIt) {

@@ -135,12 +135,10 @@ TEST_P(BetweennessStop, LeavesTheOldValuesOrPublishesTheNewOnesWhole) {
         }
         ++published;
         SCOPED_TRACE(trial);
-        // From one origin the final status is the running one, in its past form once the job ended (or
-        // marked as stopped when the stop came after the values were published).
+        // From one origin the final status is the running one, in its past form: the job ended, also
+        // when the stop came after the values were published.
         if (sc.mode == mode_betweenness_to_destinations)
-            EXPECT_TRUE(after.status.startsWith("evaluated betweenness") ||
-                        after.status.startsWith("stopped: evaluating betweenness"))
-                << qPrintable(after.status);
+            EXPECT_TRUE(after.status.startsWith("evaluated betweenness")) << qPrintable(after.status);
         else
             EXPECT_TRUE(after.status.startsWith("Betweenness Centrality")) << qPrintable(after.status);
         EXPECT_TRUE(std::is_sorted(city._sorted_nodes.begin(), city._sorted_nodes.end(), nodeValueLess));

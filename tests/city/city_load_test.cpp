@@ -8,6 +8,8 @@
 #include <cfloat>
 #include <random>
 
+#include "common/non_regular_files.h"
+#include "common/prompt_stop.h"
 #include "edge.h"
 #include "message_sink.h"
 #include "model_conventions.h"
@@ -284,7 +286,8 @@ TEST_P(CityLoadNames, FileNameDecides) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, CityLoadNames,
-    ::testing::Values(NameCase{"town.3dm", true, true}, NameCase{"town.3DM", false, true},
+    ::testing::Values(NameCase{"town.3dm", true, true}, NameCase{"town.3DM", true, true},
+                      NameCase{"TOWN.3Dm", true, true}, NameCase{"plan.DWG.3dm", false, true},
                       NameCase{"plan.dwg", false, true}, NameCase{"plan.dwg.3dm", false, true},
                       NameCase{"net.ntwk2", false, true}, NameCase{"folder.3dm/notes.txt", false, true},
                       NameCase{"nondirected/town.3dm", true, true}, NameCase{"EPSG4326/town.3dm", true, true},
@@ -320,6 +323,38 @@ TEST_F(CityLoad, UnreadableModelChangesNothing) {
         messages[0].text,
         "broken.3dm was not loaded: the model could not be read (openNURBS could not read the file as a .3dm "
         "model)");
+}
+
+// A model or network file that is a FIFO, a link to /dev/zero, a folder or a link to /dev/null is
+// refused at once, saying what it is, and the loaded network stays.
+TEST_F(CityLoad, WhatIsNoRegularFileIsRefusedAndChangesNothing) {
+    City city;
+    city.reload(LoadingFixtures::get().path("conventions.3dm"));
+    Node* first = city._cnetwork._nodes.front();
+    const std::size_t nodes = city._cnetwork._nodes.size();
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        const char* says;  // what the message says before the reason
+    } files[] = {{"town.3dm", "town.3dm was not loaded: the model could not be read (%1)"},
+                 {"x.ntwk2", "x.ntwk2 was not loaded: %1"},
+                 {"auto.ntwk", "auto.ntwk was not loaded: %1"}};
+    for (const auto& file : files) {
+        for (const NonRegularFile& f : makeNonRegularFiles(dir, QString::fromLatin1(file.name))) {
+            FifoUnblocker unblock(f.path);
+            city._isLoaded = false;
+            clearRecordedMessages();
+            city.reload(f.path);
+            EXPECT_FALSE(unblock.released())
+                << file.name << ", " << f.what << ": the reader waited on the FIFO";
+            EXPECT_FALSE(city._isLoaded);
+            EXPECT_EQ(city._cnetwork._nodes.size(), nodes);
+            EXPECT_EQ(city._cnetwork._nodes.front(), first);
+            const QList<Message> messages = recordedMessages();
+            ASSERT_EQ(messages.size(), 1) << file.name << ", " << f.what;
+            EXPECT_EQ(messages[0].text, QString::fromLatin1(file.says).arg(f.why));
+        }
+    }
 }
 
 // The settings are read once per load: a malformed "area_analyze" gives one message, not one per
@@ -464,6 +499,15 @@ TEST(ModelConventionsTable, EdgeTypesAndGroups) {
     EXPECT_EQ(elementGroup("elements"), "");
     EXPECT_EQ(dotFields("a,,b"), (QStringList{"a", "", "b"}));
     EXPECT_EQ(fileKind("/x.3dm/a.ntwk2.3dm"), FileKind::NetworkFile);
+    // Extensions in any letter case.
+    const struct {
+        const char* path;
+        FileKind kind;
+    } kinds[] = {{"/a/TOWN.3DM", FileKind::Model},          {"/a/town.3Dm", FileKind::Model},
+                 {"/a/saved.NTWK2", FileKind::NetworkFile}, {"/a/saved.Ntwk2", FileKind::NetworkFile},
+                 {"/a/auto.NTWK", FileKind::NetworkFile},   {"/a/PLAN.DWG", FileKind::Ignored},
+                 {"/a/table.CSV", FileKind::Unknown}};
+    for (const auto& k : kinds) EXPECT_EQ(fileKind(k.path), k.kind) << k.path;
     EXPECT_EQ(fileKind("/models.3dm/readme"), FileKind::Unknown);
     EXPECT_TRUE(isGeographic("/a/town_epsg4326.3dm"));
     EXPECT_FALSE(isGeographic("/EPSG4326/town.3dm"));
@@ -527,8 +571,8 @@ TEST_F(CityLoad, LoadReadsAndBuildsWithoutTheMutex) {
     EXPECT_EQ(city._cnetwork._nodes.size(), 10u);
 }
 
-// A stop during the openness set-up of a model of many triangles ends the load there: the network and
-// the openness world loaded before stay.
+// A stop during the openness set-up of a model of many triangles ends the load there, at once: the
+// network and the openness world loaded before stay.
 TEST_F(CityLoad, StopDuringTheOpennessSetUpKeepsTheOldNetwork) {
     QTemporaryDir dir;
     const QString meshModel = dir.filePath("terrain.3dm");
@@ -541,6 +585,7 @@ TEST_F(CityLoad, StopDuringTheOpennessSetUpKeepsTheOldNetwork) {
     ASSERT_TRUE(loadAndWait(city, LoadingFixtures::get().path("conventions.3dm")));
     Node* first = city._cnetwork._nodes.front();
     SpatialToolBase* tool = city._spatial_tool;
+    StopWatch watch(city, &city._progress);
     city.reloadAndEvaluate(meshModel);
     QElapsedTimer t;
     t.start();
@@ -549,9 +594,7 @@ TEST_F(CityLoad, StopDuringTheOpennessSetUpKeepsTheOldNetwork) {
         QThread::msleep(1);
     ASSERT_TRUE(city._status_text.get().startsWith("preparing the openness check"))
         << qPrintable(city._status_text.get());
-    t.restart();
-    city.stopJob();
-    std::printf("stop served in %lld ms\n", static_cast<long long>(t.elapsed()));
+    EXPECT_TRUE(servedPromptly(watch.stop([&] { city.stopJob(); })));
     EXPECT_FALSE(city.isRunning());
     EXPECT_FALSE(city._isLoaded);
     EXPECT_TRUE(city._status_text.get().contains("was stopped")) << qPrintable(city._status_text.get());

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <random>
 
+#include "common/file_size_limit.h"
+#include "common/non_regular_files.h"
 #include "common/peak_memory.h"
 #include "edge.h"
 #include "network_file.h"
@@ -473,6 +475,47 @@ TEST(NetworkFile, SaveReplacesTheTargetOnlyWhenComplete) {
     EXPECT_FALSE(p.read(dir.filePath("nothing.ntwk2"), &error));
     EXPECT_EQ(error, "there is no such file");
     EXPECT_FALSE(p.read(dir.path(), &error));
+}
+
+// A save that fails on its way says why (never "Writing canceled by application") and leaves the file
+// that was there. A file size limit fails the writes the way a full disk does.
+TEST(NetworkFile, AFailedWriteNamesItsCauseAndKeepsTheOldFile) {
+    Fixture fx;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("town.ntwk2");
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("previous content");
+    old.close();
+    QString error;
+    bool saved = true;
+    {
+        FileSizeLimit limit(64);
+        if (!limit.set()) GTEST_SKIP() << "the file size limit cannot be set";
+        saved = fx.packet().save(path, &error);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error,
+              path + " could not be saved: the file is larger than the file system or the process may write");
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "previous content");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"town.ntwk2"});
+}
+
+// A network file that is a FIFO, a link to /dev/zero, a folder or a link to /dev/null is refused at
+// once, saying what it is.
+TEST(NetworkFile, WhatIsNoRegularFileIsRefusedSayingWhatItIs) {
+    QTemporaryDir dir;
+    for (const NonRegularFile& f : makeNonRegularFiles(dir, QStringLiteral("x.ntwk2"))) {
+        FifoUnblocker unblock(f.path);
+        Packet_City p;
+        QString error;
+        EXPECT_FALSE(p.read(f.path, &error)) << f.what;
+        EXPECT_EQ(error, f.why) << f.what;
+        EXPECT_TRUE(p._network.nodes.empty());
+        EXPECT_FALSE(unblock.released()) << f.what << ": the reader waited on the FIFO";
+    }
 }
 
 TEST(NetworkFile, EveryPrefixAndRandomFlipsAreRejectedOrLoadWithoutHarm) {

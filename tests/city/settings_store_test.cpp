@@ -2,15 +2,19 @@
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
 #include <cmath>
 #include <thread>
 
+#include "common/non_regular_files.h"
+#include "file_read.h"
 #include "message_sink.h"
 #include "settings_store.h"
 #include "settings_test_util.h"
@@ -193,6 +197,49 @@ TEST(Settings, MissingFileWarnsAndChangesNothing) {
     ASSERT_TRUE(fx.evaluate("finesegments = 0.5;"));
     EXPECT_FALSE(evaluateScriptFile("no/such/camera.ini"));
     EXPECT_EQ(scriptNumber("finesegments", 0.01), 0.5);  // the loaded values stay
+}
+
+// A settings or camera file that is a FIFO, a link to /dev/zero, a folder or a link to /dev/null is
+// refused at once with a message saying what it is; the settings read so far stay. Refused as the
+// settings file, it leaves the built-in defaults, like a missing one.
+TEST(Settings, WhatIsNoRegularFileIsRefusedAtOnceSayingWhatItIs) {
+    QTemporaryDir dir;
+    for (const NonRegularFile& f : makeNonRegularFiles(dir, QStringLiteral("camera.ini"))) {
+        SettingsFixture fx;
+        ASSERT_TRUE(fx.evaluate("finesegments = 0.5;"));
+        clearRecordedMessages();
+        {
+            FifoUnblocker unblock(f.path);
+            EXPECT_FALSE(evaluateScriptFile(f.path)) << f.what;
+            EXPECT_FALSE(unblock.released()) << f.what << ": the reader waited on the FIFO";
+        }
+        ASSERT_EQ(recordedMessages().size(), 1) << f.what;
+        EXPECT_EQ(recordedMessages()[0].title, "could not open");
+        EXPECT_EQ(recordedMessages()[0].text, f.path + " was not read: " + f.why + ".");
+        EXPECT_EQ(scriptNumber("finesegments", 0.01), 0.5) << f.what;
+    }
+    for (const NonRegularFile& f : makeNonRegularFiles(dir, QStringLiteral("setting.ini"))) {
+        SettingsFixture fx;
+        FifoUnblocker unblock(f.path);
+        EXPECT_FALSE(loadSettingsFile(f.path)) << f.what;
+        ASSERT_EQ(recordedMessages().size(), 1) << f.what;
+        EXPECT_EQ(recordedMessages()[0].text, f.path + " was not read: " + f.why + ".");
+        EXPECT_EQ(scriptInt("hit_range", 100), 100) << f.what << ": the built-in value";
+        EXPECT_FALSE(unblock.released()) << f.what;
+    }
+}
+
+// A script over the cap is refused unread.
+TEST(Settings, AScriptOverTheCapIsRefusedUnread) {
+    SettingsFixture fx;
+    const QString path = fx.write("setting.ini", "hit_range = 30;\n");
+    ASSERT_TRUE(QFile(path).resize(kMaxScriptFileBytes + 1));
+    EXPECT_FALSE(evaluateScriptFile(path));
+    ASSERT_EQ(recordedMessages().size(), 1);
+    EXPECT_EQ(
+        recordedMessages()[0].text,
+        path + " was not read: it holds 1.0 MB, more than the 1 MB a settings or camera file may hold.");
+    EXPECT_EQ(scriptInt("hit_range", 100), 0) << "nothing loaded";
 }
 
 TEST(Settings, LaterFilesAddToTheSameScope) {
@@ -486,13 +533,18 @@ TEST(Settings, KeyTableHoldsEveryKeyTheProgramReads) {
         {"scriptNumberArray", ScriptGetter::NumberArray},
         {"scriptIntArray", ScriptGetter::IntArray},
         {"scriptStringList", ScriptGetter::StringList},
+        // the checked readers
+        {"checkedNumber", ScriptGetter::Number},
+        {"checkedNumberUsable", ScriptGetter::Number},
+        {"checkedFloat", ScriptGetter::Float},
+        {"checkedInt", ScriptGetter::Int},
         // the camera loader's helpers
         {"finiteNumber", ScriptGetter::Number},
         {"readVector", ScriptGetter::NumberArray},
     };
     const QRegularExpression call(
-        "\\b(script\\w+|finiteNumber|readVector)\\(\\s*(?:QStringLiteral\\(|QString\\(|QLatin1String\\()?\"(["
-        "^\"]+)\"");
+        "\\b(script\\w+|checked\\w+|finiteNumber|readVector)\\(\\s*(?:QStringLiteral\\(|QString\\(|"
+        "QLatin1String\\()?\"([^\"]+)\"");
     QMap<QString, ScriptGetter> table;
     for (const ScriptKey& k : scriptKeys()) table.insert(k.name, k.getter);
     QSet<QString> read;

@@ -3,13 +3,16 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <memory>
 #include <random>
 
+#include "common/non_regular_files.h"
 #include "exonx_model.h"
+#include "file_read.h"
 #include "model3dm_stream.h"
 #include "progress.h"
 
@@ -402,6 +405,41 @@ const FailureCase kFailures[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ModelReaderFailureTest, ::testing::ValuesIn(kFailures),
                          [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+// A model path that names a FIFO, a link to /dev/zero, a folder or a link to /dev/null: refused at
+// once, the log naming what it is. The bridge checks the file it opens itself: handed such a path
+// directly, it refuses it too without waiting, and it reads no more than the cap it is given.
+TEST(ModelReader, WhatIsNoRegularFileIsRefusedByTheReaderAndTheBridge) {
+    ASSERT_TRUE(Fixtures::get().ok());
+    QTemporaryDir dir;
+    for (const NonRegularFile& f : makeNonRegularFiles(dir, QStringLiteral("town.3dm"))) {
+        FifoUnblocker unblock(f.path);
+        EXONX_Model model;
+        model.read(f.path);
+        EXPECT_EQ(model._log, "  Unable to open file.\n" + f.path + "\n  " + f.why + "\n") << f.what;
+        EXPECT_TRUE(model._objects.empty());
+        EXPECT_TRUE(model._file_path.isEmpty());
+
+        QProcess p;
+        p.start(QStandardPaths::findExecutable("node"),
+                {kBridgeScript, "read", f.path, QString::number(kMaxModelFileBytes)});
+        ASSERT_TRUE(p.waitForFinished(60000)) << f.what;
+        EXPECT_EQ(p.exitCode(), 2) << f.what;
+        EXPECT_EQ(p.readAllStandardError().trimmed(), f.why.toUtf8()) << f.what;
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty()) << f.what;
+        EXPECT_FALSE(unblock.released()) << f.what << ": a reader waited on the FIFO";
+    }
+    // A model one byte over the cap the bridge is given.
+    const QString model = Fixtures::get().path(7);
+    const qint64 size = QFileInfo(model).size();
+    QProcess p;
+    p.start(QStandardPaths::findExecutable("node"),
+            {kBridgeScript, "read", model, QString::number(size - 1)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_EQ(p.readAllStandardError().trimmed(),
+              QString("it holds more than the %1 bytes a .3dm model may hold").arg(size - 1).toUtf8());
+}
+
 TEST(ModelReader, ReadsAFileWhosePathIsNotAscii) {
     ASSERT_TRUE(Fixtures::get().ok());
     QTemporaryDir dir;
@@ -465,7 +503,8 @@ TEST(ModelReader, ReadsPiedmont) {
 
 TEST(Model3dmStream, EveryTruncationAndEveryCorruptionFailsCleanly) {
     ASSERT_TRUE(Fixtures::get().ok());
-    const QByteArray stream = runNode({kBridgeScript, "read", Fixtures::get().path(7)});
+    const QByteArray stream =
+        runNode({kBridgeScript, "read", Fixtures::get().path(7), QString::number(kMaxModelFileBytes)});
     ASSERT_GT(stream.size(), 100);
 
     EXONX_Model model;

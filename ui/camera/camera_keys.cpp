@@ -1,6 +1,7 @@
 #include "camera_keys.h"
 
 #include "cam_box.h"
+#include "file_save.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,12 +58,13 @@ QString addCameraKey(const sg::Camera& camera, QString* error) {
     // The text sg::Camera::save writes, but with a failure that can be told.
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate) ||
-        file.write(camera.fileText(QString()).toUtf8()) < 0 || !file.commit()) {
-        if (error) *error = QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());
-        return QString();
-    }
-    return path;
+    QString why;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
+        why = fileErrorText(file);
+    else if (finishSave(file, file.write(camera.fileText(QString()).toUtf8()) >= 0, &why))
+        return path;
+    if (error) *error = QStringLiteral("%1 cannot be written: %2").arg(path, why);
+    return QString();
 }
 
 int clearCameraKeys(int* failed) {

@@ -1,14 +1,13 @@
 // The scene's edge-weight actions: the weight file "var/edge_weight.ini" (the "," key) and the reset
 // to weight 1 (the "." key), and the edge-list slots.
-#include <QFile>
 #include <QLabel>
 #include <QMutexLocker>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStringList>
-#include <QTextStream>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "city.h"
 #include "control_panel.h"
@@ -30,9 +29,9 @@ int factorSliderValue(const QSlider* slider, double factor) {
 
 }  // namespace
 
-void Scene::setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<double>& factors) {
+int Scene::setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<double>& factors) {
     EditPanel* edit = _controlpanel ? _controlpanel->_editpanel : nullptr;
-    if (!edit) return;
+    if (!edit) return 0;
     // The sliders only show the new state: their slots would re-cost the edges and restart the job
     // once per slider, with weights rounded to the slider's steps.
     edit->setLoadSliders(upLoad, downLoad);
@@ -60,7 +59,7 @@ void Scene::setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<doubl
             QMutexLocker lock(&city->_mutex);
             for (const auto& c : changed) city->_cnetwork._edge_types[c.first] = c.second;
         }
-        return;
+        return int(changed.size());
     }
     std::vector<int> types(edit->_edge_type_ids.begin(), edit->_edge_type_ids.begin() + long(rows));
     const double up = upLoad / 10.0;
@@ -77,30 +76,20 @@ void Scene::setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<doubl
             city->setEdgeTypeWeight(type, up, down, w);
         }
     });
+    return int(changed.size());
 }
 
 void Scene::loadEdgeWeights(QString path) {
-    std::vector<double> factors;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text) && file.size() > kMaxEdgeWeightFileBytes) {
-        // One number per edge type: a file this large is no weight file, and reading it would hold up
-        // the window.
-        postMessage(
-            MessageLevel::Warning, QStringLiteral("edge weights"),
-            QStringLiteral("%1 was not read: it holds %2 MB, more than the %3 MB a weight file may hold.")
-                .arg(path)
-                .arg(double(file.size()) / (1 << 20), 0, 'f', 1)
-                .arg(kMaxEdgeWeightFileBytes >> 20));
-    } else if (file.isOpen()) {
-        QTextStream in(&file);
-        const EdgeWeightFactors read = readEdgeWeightFactors(in);
-        factors = read.factors;
-        if (!read.skippedLines.isEmpty())
-            postMessage(MessageLevel::Warning, QStringLiteral("edge weights"),
-                        skippedLinesMessage(path, read.skippedLines));
-    }
-    // A missing file still sets the load factors.
-    setEdgeTypeFactors(30, -10, factors);
+    EditPanel* edit = _controlpanel ? _controlpanel->_editpanel : nullptr;
+    // Only the lines of the rows are kept; a FIFO, a device or a file over the cap is refused unread.
+    const EdgeWeightFile file = readEdgeWeightFile(path, edit ? edit->_edge_type_ids.size() : 0);
+    if (!file.problem.isEmpty())
+        postMessage(MessageLevel::Warning, QStringLiteral("edge weights"), file.problem);
+    // A missing file still sets the load factors; the user is told what was set.
+    const int set = setEdgeTypeFactors(30, -10, file.read.factors);
+    const QString text = edgeWeightsSetText(path, file.state, set, 30, -10);
+    std::printf("%s\n", qPrintable(text));
+    showToast(text);
 }
 
 void Scene::slot_apply_tawe_edge_weight() {

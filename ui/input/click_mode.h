@@ -7,7 +7,7 @@
 enum class ClickTarget {
     Nothing,      // the plain mode and the drag modes: a click picks nothing
     Node,         // the hovered node
-    Edge,         // the street whose midpoint is nearest (disconnect)
+    Edge,         // the street whose drawn line is nearest (disconnect)
     Destination,  // the picked destination nearest to the cursor (remove routing node)
 };
 

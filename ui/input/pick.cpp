@@ -1,5 +1,6 @@
 #include "pick.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -21,6 +22,24 @@ bool withinPickRadius(const std::array<double, 3>& screenPos, double cx, double 
     return pickDistance2(screenPos, cx, cy) < double(hitRange2);
 }
 
+double pickDistance2(const std::vector<std::array<double, 3>>& line, double cx, double cy) {
+    if (line.empty()) return HUGE_VAL;
+    if (line.size() == 1) return pickDistance2(line.front(), cx, cy);
+    double best = HUGE_VAL;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        const std::array<double, 3>& p = line[i];
+        const std::array<double, 3>& q = line[i + 1];
+        const double dx = q[0] - p[0], dy = q[1] - p[1];
+        const double len2 = dx * dx + dy * dy;
+        double t = len2 > 0.0 ? ((cx - p[0]) * dx + (cy - p[1]) * dy) / len2 : 0.0;
+        t = std::min(1.0, std::max(0.0, t));
+        const std::array<double, 3> at{{p[0] + t * dx, p[1] + t * dy, p[2] + t * (q[2] - p[2])}};
+        const double d2 = pickDistance2(at, cx, cy);
+        if (d2 < best) best = d2;
+    }
+    return best;
+}
+
 namespace {
 
 // Keeps the nearest candidate within the radius; a later one replaces it only when strictly nearer.
@@ -30,7 +49,9 @@ struct Nearest {
     T* best = nullptr;
     double bestDistance2 = 0.0;
     void offer(T* item, const std::array<double, 3>& screenPos) {
-        const double d2 = pickDistance2(screenPos, cx, cy);
+        offerAt(item, pickDistance2(screenPos, cx, cy));
+    }
+    void offerAt(T* item, double d2) {
         if (!(d2 < limit)) return;
         if (best && !(d2 < bestDistance2)) return;
         best = item;
@@ -60,7 +81,13 @@ std::vector<Node*> pickNodesInRange(const std::vector<Node*>& nodes, double cx, 
 
 Edge* pickEdge(const EdgeMap& edges, double cx, double cy, int hitRange2) {
     Nearest<Edge> nearest{cx, cy, double(hitRange2)};
-    for (const auto& entry : edges) nearest.offer(entry.second, entry.second->_screen_pos);
+    for (const auto& entry : edges) {
+        const Edge* e = entry.second;
+        if (e->_screen_strip.empty())
+            nearest.offer(entry.second, e->_screen_pos);
+        else
+            nearest.offerAt(entry.second, pickDistance2(e->_screen_strip, cx, cy));
+    }
     return nearest.best;
 }
 

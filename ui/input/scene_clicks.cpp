@@ -1,8 +1,6 @@
 // What the view shows of a click before it happens, and the ways out of a click mode: the highlight of
 // the node (or street) a left click would pick, the overlay line naming the click mode, and the step
 // back that Esc and a right click take.
-#include <GL/glu.h>
-
 #include <QFontMetrics>
 #include <QMutexLocker>
 #include <QPainter>
@@ -75,29 +73,16 @@ void Scene::refreshHover() {
     _hovered_edge = r.hoveredEdge;
 }
 
-void Scene::projectHoveredEdge(const QRectF& rect) {
+void Scene::outlineHoveredEdge() {
     _hovered_edge_outline.clear();
     City* city = _app._city;
     if (!city || _sel_mode != sel_mode_disconnect) return;
     QMutexLocker lock(&city->_mutex);
     dropStalePicks();
     const Edge* e = _hovered_edge;
-    if (!e || !e->_node_a || !e->_node_b) return;
-    // The matrices the network was just drawn with.
-    GLdouble modelview[16], projection[16];
-    GLint viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    std::vector<Point3d> strip{e->_node_a->_draw_pos};
-    // The deformed view draws the streets straight between their moved nodes.
-    if (!_opengldraw->_deformed) strip.insert(strip.end(), e->_points.begin(), e->_points.end());
-    strip.push_back(e->_node_b->_draw_pos);
-    for (const Point3d& p : strip) {
-        GLdouble x, y, z;
-        if (gluProject(p.x, p.y, p.z, modelview, projection, viewport, &x, &y, &z) != GL_TRUE) continue;
-        _hovered_edge_outline << QPointF(x + rect.x(), rect.y() + rect.height() - y);
-    }
+    if (!e) return;
+    // The very line the pick measured: the strip the drawing projected with this frame's matrices.
+    for (const std::array<double, 3>& p : e->_screen_strip) _hovered_edge_outline << QPointF(p[0], p[1]);
 }
 
 void Scene::paintClickFeedback(QPainter& p, const QRectF& rect) {

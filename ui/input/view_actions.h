@@ -23,9 +23,9 @@ struct MoveResult {
 };
 
 // What lies under the cursor at window point (cx, cy), as the last projection placed it, and the
-// cursor: in mode 7 the nearest street midpoint, in mode 20 the nearest picked destination, in 9 and
-// 10 nothing (they act on every node within the radius), in 11 nothing, otherwise the nearest node
-// that is not of two edges. Call it holding the City's _mutex.
+// cursor: in mode 7 the street whose drawn line is nearest (pickEdge), in mode 20 the nearest picked
+// destination, in 9 and 10 nothing (they act on every node within the radius), in 11 nothing,
+// otherwise the nearest node that is not of two edges. Call it holding the City's _mutex.
 MoveResult hoverAt(City& city, int selMode, double cx, double cy, int hitRange2);
 
 // A mouse move at window point (cx, cy): what hoverAt finds, the cursor,

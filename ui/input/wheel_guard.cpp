@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QWheelEvent>
 
 #include "control_panel_area.h"
@@ -22,8 +23,12 @@ bool inPanelWindow(const QWidget* widget) {
     return false;
 }
 
-// The scroll area whose page holds the widget, or null.
+// The scroll area whose page holds the widget, or null. For the names of a tab widget, the tab shown
+// when it is a scroll area (as the control panel's tabs are).
 QAbstractScrollArea* scrollAreaOf(QWidget* widget) {
+    if (auto* bar = qobject_cast<QTabBar*>(widget))
+        if (auto* tabs = qobject_cast<QTabWidget*>(bar->parentWidget()))
+            if (auto* page = qobject_cast<QAbstractScrollArea*>(tabs->currentWidget())) return page;
     for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
         auto* area = qobject_cast<QAbstractScrollArea*>(w);
         if (area && area->viewport()->isAncestorOf(widget)) return area;
@@ -72,9 +77,12 @@ bool WheelGuard::eventFilter(QObject* watched, QEvent* event) {
     auto* wheel = static_cast<QWheelEvent*>(event);
     if (QAbstractScrollArea* area = scrollAreaOf(widget)) {
         QWidget* viewport = area->viewport();
-        QWheelEvent copy(QPointF(widget->mapTo(viewport, wheel->position().toPoint())),
-                         wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
-                         wheel->modifiers(), wheel->phase(), wheel->inverted(), wheel->source());
+        const QPoint at = viewport->isAncestorOf(widget)
+                              ? widget->mapTo(viewport, wheel->position().toPoint())
+                              : viewport->rect().center();
+        QWheelEvent copy(QPointF(at), wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
+                         wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
+                         wheel->source());
         QCoreApplication::sendEvent(viewport, &copy);
     }
     return true;

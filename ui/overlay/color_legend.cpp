@@ -204,11 +204,15 @@ std::optional<ColorLegend> NodeLegendTracker::update(bool workerRunning, std::ui
     if (!workerRunning) {
         if (jobGeneration != _seen_job) {
             _seen_job = jobGeneration;
-            if (jobLeftItsMeasure(in, fingerprint != _idle_fingerprint)) {
-                if (std::optional<ColorLegend> fresh = nodeLegend(in)) {
-                    _legend = fresh;
-                    _fingerprint = fingerprint;
-                }
+            std::optional<ColorLegend> fresh;
+            if (jobLeftItsMeasure(in, fingerprint != _idle_fingerprint)) fresh = nodeLegend(in);
+            if (fresh) {
+                _legend = _kept = fresh;
+                _fingerprint = fingerprint;
+            } else if (_kept && fingerprint == _fingerprint) {
+                // A job that left the values as they were (a stopped one puts back those it had
+                // changed while it ran): the measure's colours are shown again, and its legend.
+                _legend = _kept;
             }
         }
         _idle_fingerprint = fingerprint;

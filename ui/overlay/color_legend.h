@@ -67,7 +67,9 @@ std::uint64_t displayValuesFingerprint(const std::vector<Node*>& nodes);
 // Keeps the node legend with the display values it describes. When a job has ended having left its
 // measure, its mode gives the new legend; a job that shows no measure, stopped, or lacked its input
 // keeps the legend of the values it left untouched. Values changed afterwards by anything else (a
-// reset of the display values, marking, a mix of measures) drop the legend.
+// reset of the display values, marking, a mix of measures) drop the legend; so do the values a job
+// changes while it runs, but a job that ends with the values the legend described (a stopped job puts
+// them back) brings it back.
 class NodeLegendTracker {
 public:
     // One overlay pass: `jobGeneration` is the number of the last job started, `in` what the City
@@ -79,7 +81,8 @@ private:
     std::uint64_t _seen_job = 0;
     std::uint64_t _fingerprint = 0;       // the values the legend describes
     std::uint64_t _idle_fingerprint = 0;  // the values of the last pass with no job running or ended
-    std::optional<ColorLegend> _legend;
+    std::optional<ColorLegend> _legend;   // shown
+    std::optional<ColorLegend> _kept;     // the legend of the values of _fingerprint, shown or dropped
 };
 
 // Where one legend is drawn: its backing box, the title line, the colour bar and the two end values.

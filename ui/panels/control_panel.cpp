@@ -12,6 +12,7 @@
 #include "evaluation_panel.h"
 #include "evaluation_panel2.h"
 #include "mas_tool_panel.h"
+#include "panel_page.h"
 #include "routing_panel.h"
 #include "shortest_path_panel.h"
 #include "side_tab_style.h"
@@ -49,11 +50,12 @@ void ControlPanel::setupTabs() {
     _evaluationpanel2 = new EvaluationPanel2(_root);
     _routingpanel = new RoutingPanel(_root);
     _areapanel = new AreaPanel(_root);
-    // addTab re-parents each panel into the tab widget, so it shows as a page, not as a window.
+    // Each panel is the page of its tab, not a window, in a scroll area of its own: a tab scrolls only
+    // as far as its own panel reaches, and the tab names stay in view while it scrolls.
     for (QWidget* panel :
          std::initializer_list<QWidget*>{_visualpanel, _editpanel, _elementlayerpanel, _shortestpathpanel,
                                          _evaluationpanel, _evaluationpanel2, _routingpanel, _areapanel})
-        _tab->addTab(panel, panel->windowTitle());
+        _tab->addTab(new PanelPage(panel), panel->windowTitle());
 
     // The agent and openness tools under the area tab's controls.
     _mastoolpanel = new MASToolPanel(_root);
@@ -68,4 +70,17 @@ void ControlPanel::setupTabs() {
             grid->addWidget(box, row++, 1, 1, 2);
         }
     }
+}
+
+PanelPage* ControlPanel::pageOf(const QWidget* panel) const {
+    if (!_tab || !panel) return nullptr;
+    for (int i = 0; i < _tab->count(); ++i) {
+        auto* page = qobject_cast<PanelPage*>(_tab->widget(i));
+        if (page && page->widget() == panel) return page;
+    }
+    return nullptr;
+}
+
+void ControlPanel::showPanel(const QWidget* panel) {
+    if (PanelPage* page = pageOf(panel)) _tab->setCurrentWidget(page);
 }

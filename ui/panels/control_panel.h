@@ -8,6 +8,7 @@ class ElementLayerPanel;
 class EvaluationPanel;
 class EvaluationPanel2;
 class MASToolPanel;
+class PanelPage;
 class QTabWidget;
 class RoutingPanel;
 class Scene;
@@ -16,7 +17,8 @@ class SpatialToolPanel;
 class VisualPanel;
 
 // The tabs of every control panel, shown inside the ControlPanelArea window. The tabs can be
-// dragged into another order.
+// dragged into another order. Each panel stands in a scroll area of its own (a PanelPage), which is
+// the tab's page: a tab scrolls only as far as its panel reaches, and the tab names stay in view.
 class ControlPanel : public QWidget {
     Q_OBJECT
 
@@ -28,6 +30,11 @@ public:
     // "evaluation(specify)", "Routing", "area". The agent and openness tool panels sit under the
     // area tab's controls, each in a box titled with its window title.
     void setupTabs();
+
+    // The page that shows `panel` (one of the eight), or null.
+    PanelPage* pageOf(const QWidget* panel) const;
+    // Brings the tab of `panel` to the front.
+    void showPanel(const QWidget* panel);
 
     Scene* _root;
     QTabWidget* _tab = nullptr;

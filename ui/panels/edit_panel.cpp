@@ -17,6 +17,7 @@
 #include "element_layer_panel.h"
 #include "opengl_draw.h"
 #include "panel_layout.h"
+#include "quit_question.h"
 #include "scene.h"
 #include "screen_shot.h"
 #include "selection_mode.h"
@@ -222,10 +223,12 @@ void EditPanel::slot_button_1() {
 void EditPanel::slot_button_2() {
     City* c = city();
     if (!idle() || c->_cnetwork._nodes.empty()) return;
+    // Reading the file again drops the edits: with edits not saved, the user decides first.
+    if (!_root->confirmEditsLoss(EditsLoss::Revert, c->_filename)) return;
     // The worker replaces the network: nothing here may keep pointing into the old one.
     _root->_hovered = nullptr;
     _root->_connect_from = nullptr;
-    _root->_sorted_edges.clear();
+    _root->forgetEdgeList();
     c->reloadAndEvaluate(c->_filename);
     if (_root->_controlpanel && _root->_controlpanel->_elementlayerpanel)
         _root->_controlpanel->_elementlayerpanel->refresh();

@@ -15,10 +15,11 @@ class QSlider;
 class Scene;
 
 // The "edit" tab: editing the street network and its costs. Two buttons choose the connect and
-// disconnect click modes, "Revert Street" loads the model file again, "Export(.3dm)" writes the
-// network; the up- and down-load sliders and one slider row per edge type (rebuilt by the scene
-// after every network generation) set the costs. Every cost change goes through
-// City::changePathInputs: the running job is stopped, the change applied and the job started again.
+// disconnect click modes, "Revert Street" loads the model file again (asking first when edits are
+// not saved), "Export(.3dm)" writes the network; the up- and down-load sliders and one slider row
+// per edge type (rebuilt by the scene after every network generation) set the costs. Every cost
+// change goes through City::changePathInputs: the running job is stopped, the change applied and the
+// job started again.
 class EditPanel : public QWidget {
     Q_OBJECT
 

@@ -1,4 +1,5 @@
-// The end of the program: Esc and closing the main window ask before unsaved edits are lost.
+// What would lose the user's edits asks first: the end of the program (Esc, closing the main window), a
+// dropped file that replaces the network, and "Revert Street".
 #include <QApplication>
 
 #include "app.h"
@@ -7,11 +8,11 @@
 #include "scene.h"
 #include "screen_shot.h"
 
-bool Scene::confirmQuit() {
+bool Scene::confirmEditsLoss(EditsLoss loss, const QString& file) {
     City* city = _app._city;
     if (!city || !city->hasUnsavedEdits()) return true;
-    switch (askQuitQuestion()) {
-        case QuitAnswer::Quit:
+    switch (askQuitQuestion(loss, file)) {
+        case QuitAnswer::Discard:
             return true;
         case QuitAnswer::Cancel:
             return false;
@@ -22,10 +23,14 @@ bool Scene::confirmQuit() {
     const QString name = askSaveFileName(QStringLiteral("Save Street"), QStringLiteral("network (*.ntwk2)"),
                                          QStringLiteral("ntwk2"));
     if (name.isEmpty()) return false;
-    city->stopJob();  // a job writes what is saved; the program ends anyway
+    city->stopJob();  // a job writes what is saved; what follows replaces or ends it anyway
     city->saveNetwork(name);
-    // A failed save has said why; the edits are kept and the program stays.
+    // A failed save has said why; the edits are kept.
     return !city->hasUnsavedEdits();
+}
+
+bool Scene::confirmQuit() {
+    return confirmEditsLoss(EditsLoss::Quit, QString());
 }
 
 bool Scene::quitProgram() {

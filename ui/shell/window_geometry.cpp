@@ -50,3 +50,15 @@ QRect mainWindowGeometry(const std::vector<int>& screen, const QRect& available,
     const QRect set = clampedScreenGeometry(screen, available);
     return set.isValid() ? set : defaultMainWindowGeometry(available, panel);
 }
+
+QRect panelWindowFrame(const QPoint& at, const QSize& size, const QMargins& frame, const QRect& available) {
+    const QSize wanted = size.grownBy(frame).expandedTo(QSize(1, 1));
+    if (!available.isValid()) return QRect(at, wanted);
+    const QRect inset =
+        available.adjusted(kPanelWindowMargin, kPanelWindowMargin, -kPanelWindowMargin, -kPanelWindowMargin);
+    const QRect room = inset.isValid() ? inset : available;
+    const int w = std::min(wanted.width(), room.width());
+    const int h = std::min(wanted.height(), room.height());
+    return QRect(placeWithin(at.x(), w, room.left(), room.width()),
+                 placeWithin(at.y(), h, room.top(), room.height()), w, h);
+}

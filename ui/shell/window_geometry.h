@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QMargins>
+#include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <vector>
 
-// Where the main window opens, worked out without any window so that it can be tested.
+// Where the main window and the control-panel window open, worked out without any window so that it
+// can be tested.
 
 // The share of the available screen that the main window takes when no geometry is set.
 constexpr double kMainWindowScreenShare = 0.8;
@@ -26,3 +30,12 @@ QRect defaultMainWindowGeometry(const QRect& available, const QRect& panel);
 
 // The setting when it is usable, else the default.
 QRect mainWindowGeometry(const std::vector<int>& screen, const QRect& available, const QRect& panel);
+
+// The space kept between the control-panel window and the edges of the available area.
+constexpr int kPanelWindowMargin = 10;
+
+// The control-panel window's frame (the window with the window manager's `frame` around it) for a
+// window asked for with its frame's top left at `at` and `size` without the frame: cut to the
+// available area less kPanelWindowMargin on each side (the whole area when that leaves nothing) and
+// moved to lie wholly inside it. The window never gets taller or wider than the screen offers.
+QRect panelWindowFrame(const QPoint& at, const QSize& size, const QMargins& frame, const QRect& available);

@@ -16,6 +16,7 @@
 #include "edge.h"
 #include "grid.h"
 #include "node.h"
+#include "opengl_draw_parts.h"
 #include "setting_checks.h"
 #include "settings_store.h"
 
@@ -63,11 +64,13 @@ struct Projector {
         wz = z / w * 0.5 + 0.5;
         return true;
     }
-    // The scene's screen position: window x + rect.x, rect.y + rect.height - window y, depth.
-    void screen(const Point3d& p, std::array<double, 3>& out) const {
+    // The scene's screen position: window x + rect.x, rect.y + rect.height - window y, depth; false
+    // (out unchanged) when p cannot be projected.
+    bool screen(const Point3d& p, std::array<double, 3>& out) const {
         double wx, wy, wz;
-        if (!window(p, wx, wy, wz)) return;
+        if (!window(p, wx, wy, wz)) return false;
         out = {{wx + rect.x(), rect.y() + rect.height() - wy, wz}};
+        return true;
     }
 };
 
@@ -76,11 +79,10 @@ struct Projector {
 OpenglDraw::OpenglDraw(QWidget* parent) : QGLWidget(QGLFormat(QGL::SampleBuffers), parent, nullptr) {
     makeCurrent();
     // A value that would hide the discs, the map or the moving layout is replaced, with a message.
-    _circle_scale = usableSetting("circle_scale", scriptNumber("circle_scale", 1.0), kCircleScaleRange, 1.0);
-    _size_max_circle =
-        usableSetting("size_max_circle", scriptNumber("size_max_circle", 3.0), kSizeMaxCircleRange, 3.0);
-    _deform_speed = usableSetting("deform_speed", scriptNumber("deform_speed", 0.1), kDeformSpeedRange, 0.1);
-    _opac_map = usableSetting("opac_map", scriptNumber("opac_map", 0.7), kOpacityRange, 0.7);
+    _circle_scale = checkedNumber("circle_scale", 1.0, kCircleScaleRange, 1.0);
+    _size_max_circle = checkedNumber("size_max_circle", 3.0, kSizeMaxCircleRange, 3.0);
+    _deform_speed = checkedNumber("deform_speed", 0.1, kDeformSpeedRange, 0.1);
+    _opac_map = checkedNumber("opac_map", 0.7, kOpacityRange, 0.7);
     _black_background = scriptBool("black_background", false);
 
     static const float fixed[17][3] = {
@@ -169,7 +171,7 @@ void OpenglDraw::drawNetwork(City* city, QRectF rect, int selMode) {
     camera.insert(camera.end(), viewport, viewport + 4);
     camera.insert(camera.end(),
                   {rect.x(), rect.y(), rect.width(), rect.height(), double(selMode == kSelModeNoHover),
-                   double(_edge_labels || selMode == kSelModeDisconnect)});
+                   double(_edge_labels), double(selMode == kSelModeDisconnect)});
     if (recompile || !sameKey(camera, _projected_key)) {
         project(city, rect, selMode);
         _projected_key.swap(camera);
@@ -272,11 +274,29 @@ void OpenglDraw::project(City* city, QRectF rect, int selMode) {
 
     if (selMode != kSelModeNoHover)
         for (Node* n : city->_sorted_nodes) proj.screen(n->_draw_pos, n->_screen_pos);
-    if (_edge_labels || selMode == kSelModeDisconnect)
+    const bool lines = selMode == kSelModeDisconnect;
+    if (!lines && _strips_projected) {
+        // Only the disconnect mode picks by line: the strips go with it.
+        for (auto& entry : city->_cnetwork._edges)
+            std::vector<std::array<double, 3>>().swap(entry.second->_screen_strip);
+        _strips_projected = false;
+    }
+    if (_edge_labels || lines) {
+        // The disconnect click picks a street by its line as drawn: the strip compileEdges draws.
+        const bool interior = !_animating && !_deformed;
+        std::vector<Point3d> strip;
+        std::array<double, 3> at;
         for (auto& entry : city->_cnetwork._edges) {
             Edge* e = entry.second;
             proj.screen((e->_node_a->_draw_pos + e->_node_b->_draw_pos) * 0.5, e->_screen_pos);
+            if (!lines) continue;
+            opengl_draw_parts::edgeStrip(e, interior, strip);
+            e->_screen_strip.clear();
+            for (const Point3d& p : strip)
+                if (proj.screen(p, at)) e->_screen_strip.push_back(at);
         }
+        _strips_projected = lines;
+    }
     // Element labels read these whether or not the markers are shown.
     for (int id : {city->_origin_layer_id, city->_destination_layer_id}) {
         if (id < 0 || id >= city->_generatrixpoints.size()) continue;

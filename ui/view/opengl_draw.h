@@ -53,7 +53,8 @@ public:
 
     // The per-frame pass: animation, projection, and the display list brought up to date. Holds the
     // City's _mutex throughout. selMode is the scene's selection mode: 11 (no hover) skips the node
-    // projection, 7 (disconnect) projects the edge midpoints.
+    // projection, 7 (disconnect) projects the edge midpoints and each edge's drawn strip
+    // (Edge::_screen_strip, emptied again in the other modes).
     void drawNetwork(City* city, QRectF rect, int selMode);
     // Plays the network list (holding the City's _mutex).
     void callNetworkList(City* city);
@@ -190,6 +191,7 @@ private:
     bool _force_compile = true;
     std::uint64_t _compile_count = 0;
     std::uint64_t _projection_count = 0;
+    bool _strips_projected = false;  // the edges hold their projected strips (disconnect mode)
     std::vector<double> _last_call_key;
     std::vector<double> _picture_key;
     QOpenGLFramebufferObject* _picture_samples = nullptr;  // multisampled render target

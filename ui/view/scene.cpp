@@ -37,6 +37,7 @@
 #include "groups.h"
 #include "opengl_draw.h"
 #include "pick.h"
+#include "quit_question.h"
 #include "routing_setting_panel.h"
 #include "scene_files.h"
 #include "search.h"
@@ -96,8 +97,7 @@ Scene::Scene(App& app) : QGraphicsScene(nullptr), _app(app) {
     }
 
     _connect_from = nullptr;
-    _hit_range2 = hitRangeSquared(
-        int(usableSetting("hit_range", scriptInt(QStringLiteral("hit_range"), 100), kHitRangeRange, 100)));
+    _hit_range2 = hitRangeSquared(checkedInt("hit_range", 100, kHitRangeRange, 100));
     _show_node_info = scriptBool(QStringLiteral("show_node_info"), false);
     _show_element_labels = true;
     _record_frames = false;
@@ -109,9 +109,10 @@ Scene::Scene(App& app) : QGraphicsScene(nullptr), _app(app) {
     _controlpanelarea = new ControlPanelArea(_controlpanel);
     _controlpanelarea->setWidget(_controlpanel);
     _controlpanelarea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _controlpanelarea->resize(_controlpanel->width(), 930);
     _controlpanelarea->setMinimumWidth(_controlpanel->width());
-    _controlpanelarea->move(10, 10);
+    // At (10, 10), 930 pixels tall, or as tall as the screen has room for: the progress row at the
+    // window's bottom stays on the screen.
+    _controlpanelarea->placeOnScreen(QPoint(10, 10), QSize(_controlpanel->width(), 930));
     // Closing the main window ends the program, even while the panel window is open.
     _controlpanelarea->setAttribute(Qt::WA_QuitOnClose, false);
     _controlpanelarea->setFooter(new JobProgressRow(this, _controlpanelarea));
@@ -170,8 +171,21 @@ void Scene::dragLeaveEvent(QGraphicsSceneDragDropEvent* event) {
 
 void Scene::dropEvent(QGraphicsSceneDragDropEvent* event) {
     const QMimeData* mime = event->mimeData();
-    if (mime && mime->hasUrls()) dropUrls(mime->urls());
     event->accept();
+    if (!mime || !mime->hasUrls()) return;
+    const QList<QUrl> urls = mime->urls();
+    // The question waits for the user: asked once the drop has ended, so the program that the file
+    // was dragged from is not held meanwhile.
+    if (dropAsks(urls))
+        QTimer::singleShot(0, this, [this, urls] { dropUrls(urls); });
+    else
+        dropUrls(urls);
+}
+
+bool Scene::dropAsks(const QList<QUrl>& urls) {
+    City* city = _app._city;
+    return city && !city->isRunning() && firstDroppedFile(urls).kind == DroppedFileKind::Model &&
+           city->hasUnsavedEdits();
 }
 
 bool Scene::dropUrls(const QList<QUrl>& urls) {
@@ -193,6 +207,9 @@ bool Scene::dropUrls(const QList<QUrl>& urls) {
         return false;
     }
 
+    // A model replaces the network: edits that are not saved are not lost without a word.
+    if (file.kind == DroppedFileKind::Model && !confirmEditsLoss(EditsLoss::Replace, file.path)) return false;
+
     _show_texture = false;
     _show_data_text = true;
     _opengldraw->_label_mode = 0;
@@ -206,7 +223,7 @@ bool Scene::dropUrls(const QList<QUrl>& urls) {
     // The worker replaces the network: nothing here may keep pointing into the old one.
     _hovered = nullptr;
     _connect_from = nullptr;
-    _sorted_edges.clear();
+    forgetEdgeList();
     city->reloadAndEvaluate(file.path);
     _controlpanel->_elementlayerpanel->refresh();
     return true;
@@ -240,6 +257,9 @@ bool Scene::loadElementAttributes(const QString& path) {
                     QStringLiteral("%1 has more than %2 columns: only the first %2 are read.")
                         .arg(path)
                         .arg(kMaxAttributeColumns));
+    // Rows that repeat a name or name no element are read without effect: the user learns which.
+    const QString leftOut = leftOutRowsMessage(QFileInfo(path).fileName(), table);
+    if (!leftOut.isEmpty()) postMessage(MessageLevel::Warning, QStringLiteral("element attributes"), leftOut);
     return true;
 }
 
@@ -282,7 +302,7 @@ void Scene::drawBackground(QPainter* painter, const QRectF& rect) {
         glPushAttrib(0xFFFFF);
         _opengldraw->drawNetwork(city, rect, _sel_mode);
         _opengldraw->callNetworkList(city);
-        projectHoveredEdge(rect);
+        outlineHoveredEdge();
         glPopAttrib();
     }
     painter->endNativePainting();
@@ -341,15 +361,8 @@ void Scene::slot_network_generated() {
     edit->setLoadSliders(int(city->_cnetwork._up_load * 10), int(city->_cnetwork._down_load * 10));
     for (const auto& type : city->_cnetwork._edge_types) edit->addEdgeTypeRow(type.first, type.second);
 
-    _sorted_edges.clear();
-    _sorted_edges.reserve(city->_cnetwork._edges.size());
-    double total = 0.0;
-    for (const auto& entry : city->_cnetwork._edges) {
-        _sorted_edges.push_back(entry.second);
-        total += entry.second->_length;
-    }
-    _edge_length_average = _sorted_edges.empty() ? 0.0 : total / double(_sorted_edges.size());
-    std::sort(_sorted_edges.begin(), _sorted_edges.end(), compareEdgesForList);
+    forgetEdgeList();
+    followEdgeList();
 
     // A grid without a picture shows none: the picture of the model loaded before must not lie under
     // the new network.
@@ -424,7 +437,38 @@ QString Scene::dataBoardText() const {
     return city ? ::dataBoardText(*city) : QString();
 }
 
+void Scene::forgetEdgeList() {
+    _sorted_edges.clear();
+    _edge_length_average = 0.0;
+    _sorted_edges_built = false;
+}
+
+void Scene::followEdgeList() {
+    City* city = _app._city;
+    if (!city) return;
+    const std::size_t count = city->_cnetwork._edges.size();
+    if (_sorted_edges_built && _sorted_edges_generation == city->networkGeneration() &&
+        _sorted_edges_source == count)
+        return;
+    _sorted_edges.clear();
+    _sorted_edges.reserve(count);
+    double total = 0.0;
+    for (const auto& entry : city->_cnetwork._edges) {
+        _sorted_edges.push_back(entry.second);
+        total += entry.second->_length;
+    }
+    _edge_length_average = _sorted_edges.empty() ? 0.0 : total / double(_sorted_edges.size());
+    std::sort(_sorted_edges.begin(), _sorted_edges.end(), compareEdgesForList);
+    _sorted_edges_generation = city->networkGeneration();
+    _sorted_edges_source = count;
+    _sorted_edges_built = true;
+}
+
 void Scene::slot_out_edgelistCsv() {
+    City* city = _app._city;
+    if (!city) return;
+    QMutexLocker lock(&city->_mutex);
+    followEdgeList();
     // A file that cannot be created is skipped without a word.
     writeEdgeListFile(QStringLiteral("edges.csv"), _sorted_edges);
 }

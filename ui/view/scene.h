@@ -20,6 +20,8 @@
 #include "node_label_flags.h"
 
 class App;
+struct DataTextInput;
+enum class EditsLoss;
 class ControlPanel;
 class ControlPanelArea;
 class Edge;
@@ -44,8 +46,12 @@ public:
 
     // What a drop does, for the URLs of a drop in their order: the first local regular file with a
     // model suffix (.3dm, .ntwk2, .ntwk) is loaded and evaluated, or the first .csv file is read as
-    // element attributes; nothing happens while the worker runs. True when a file was taken.
+    // element attributes; nothing happens while the worker runs. A model that would replace a network
+    // with unsaved edits asks first (confirmEditsLoss); Cancel keeps the network. True when a file was
+    // taken.
     bool dropUrls(const QList<QUrl>& urls);
+    // Whether dropping these URLs would ask before it replaces the network.
+    bool dropAsks(const QList<QUrl>& urls);
     // Reads a dropped element-attribute table into the elements of every layer and lists its
     // columns in the element-layer panel's value combo box. A file that cannot be opened changes
     // nothing. Call it only while the worker is idle. False when nothing was read.
@@ -53,18 +59,21 @@ public:
     // Reads the speed factors of the edge-type rows from an edge-weight file (one per line; a line
     // that is no positive number leaves its row as it is) and applies the weights 1 / factor with the
     // load factors 3 and -1: the sliders show them, and the job is stopped, re-costed and started
-    // again once. A file that cannot be read still sets the load factors.
+    // again once. A file that cannot be read still sets the load factors. A toast (and a console
+    // line) says what was set (edgeWeightsSetText).
     void loadEdgeWeights(QString path);
     // Shows the load sliders (x 10) and the speed factors of the edge-type rows in row order (slider
     // int(factor x 5); NaN: the row keeps its weight), then applies the weights 1 / factor in one
-    // restart of the job.
-    void setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<double>& factors);
+    // restart of the job. Returns the number of rows that got a weight.
+    int setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<double>& factors);
     // Replaces the ground picture with the grid's image; an image of width 0 leaves the current
     // texture.
     void setMapImage(const QImage& image);
     // The data board's table for the City's current mode (empty for a mode without one); call it
     // only while the worker is idle.
     QString dataBoardText() const;
+    // The data text of the overlay as the next frame draws it (whether it is shown or not).
+    QString overlayDataText() const;
 
     GraphicsView* _view = nullptr;
     App& _app;
@@ -112,6 +121,11 @@ public:
     std::uint64_t _picked_generation = 0;  // network generation that _hovered and _connect_from belong to
     bool _drag_reset = false;              // this node-off / node-on drag has reset the evaluation flags
     NodeLegendTracker _node_legend;        // the legend of the node colours and the values it describes
+    // The network that _sorted_edges and _edge_length_average were built from: its generation and its
+    // number of edges (a network only ever gains edges, by a connect, until it is replaced).
+    std::uint64_t _sorted_edges_generation = 0;
+    std::size_t _sorted_edges_source = 0;
+    bool _sorted_edges_built = false;
     // What a click picks, shown before the click (scene_clicks.cpp): the street under the cursor in
     // the disconnect mode, its polyline in window points as the last frame projected it, and a right
     // button press that has not yet moved far enough to be a camera drag.
@@ -131,9 +145,12 @@ public:
     // (confirmQuit), then saves the camera to "var/camera.ini" and closes every window. False when the
     // user chose to stay.
     bool quitProgram();
-    // Whether the program may end: true at once without unsaved edits; otherwise asks (save / quit
-    // without saving / cancel). Save asks for the network file and saves it; a cancelled dialog or a
-    // failed save keeps the program running.
+    // Whether the network's edits may be lost to `loss` (`file`: what would replace the network): true
+    // at once without unsaved edits; otherwise asks (save / discard / cancel). Save asks for the
+    // network file and saves it; Cancel, a cancelled dialog or a failed save keep the network and its
+    // edits (false).
+    bool confirmEditsLoss(EditsLoss loss, const QString& file);
+    // Whether the program may end: confirmEditsLoss for the end of the program.
     bool confirmQuit();
     bool _quit_confirmed = false;  // quitProgram is closing the windows: the main window asks no more
 
@@ -142,7 +159,8 @@ public:
     void stopRunning();
     // The camera path of "cambox/" and the recording of frames (scene_flight.cpp).
     // Loads the key cameras of "cambox/" and flies through them once; with fewer than two keys it says
-    // so and returns false.
+    // so and returns false. While frames are recorded the flight is the recording, from the first key's
+    // camera (the frames saved before the flight are removed) to the last key's.
     bool playCameraPath();
     // Ends a camera flight where it is (the stop control, Esc); false when none flies.
     bool endFlight();
@@ -171,6 +189,16 @@ public:
     std::vector<double> frameKey();
     // Renders a fresh frame, asks for a file name and saves the picture; false when nothing was saved.
     bool saveScreenShot();
+    // What the overlay's data text shows now: the network's counts (as followEdgeList left them), the
+    // routes, the edit panel's labels and the status text as the view shows it. The City's _mutex
+    // must be held.
+    DataTextInput dataTextInput() const;
+    // Rebuilds _sorted_edges and _edge_length_average from the City's network when it was replaced or
+    // gained a street since they were built, so that the counts shown follow the network. The City's
+    // _mutex must be held.
+    void followEdgeList();
+    // Drops the edge list (the network is about to be replaced); the next followEdgeList rebuilds it.
+    void forgetEdgeList();
 
 public slots:
     // Declared in their meta-object order (indexes 0 to 9), the repaint tick last.
@@ -224,8 +252,9 @@ private:
     // that moved since the last pick (the wheel, a drag, a camera key: _rehover; or a camera flight).
     // Holding the City's _mutex.
     void refreshHover();
-    // Projects the hovered street's polyline with the frame's matrices (background pass).
-    void projectHoveredEdge(const QRectF& rect);
+    // The hovered street's outline: its drawn line as the frame projected it for the pick (background
+    // pass).
+    void outlineHoveredEdge();
     // Draws the highlight of what a click picks and the line naming the click mode (overlay pass,
     // holding the City's _mutex).
     void paintClickFeedback(QPainter& painter, const QRectF& rect);

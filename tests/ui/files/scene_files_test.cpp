@@ -4,10 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QTextStream>
 #include <algorithm>
 #include <cmath>
 
+#include "common/non_regular_files.h"
 #include "edge_list_order.h"
 #include "network.h"
 #include "scene_files.h"
@@ -170,6 +172,76 @@ TEST_F(AttributeTableFileTest, AUtf16TableIsRead) {
     EXPECT_EQ(read.table.values.value("shop 3,W"), (QVector<double>{5, 0}));
 }
 
+// Every Unicode form with its byte-order mark reads alike: UTF-8, UTF-16 and UTF-32, both byte orders,
+// with Windows line ends too (no byte of a wide character is taken for a line end).
+TEST_F(AttributeTableFileTest, EveryUnicodeFormWithItsMarkReadsAlike) {
+    const QString text = QStringLiteral("\uFEFFname,h,\r\n\"shop 3,W\",5,\r\n\"shop 4,W\",7.5,\r\n");
+    const struct {
+        const char* file;
+        const char* codec;
+    } forms[] = {{"utf8.csv", "UTF-8"},
+                 {"utf16le.csv", "UTF-16LE"},
+                 {"utf16be.csv", "UTF-16BE"},
+                 {"utf32le.csv", "UTF-32LE"},
+                 {"utf32be.csv", "UTF-32BE"}};
+    for (const auto& f : forms) {
+        const QByteArray bytes = QTextCodec::codecForName(f.codec)->fromUnicode(text);
+        ASSERT_GT(bytes.size(), text.size()) << f.codec;
+        const AttributeTableFile read = readAttributeTableFile(write(f.file, bytes), names);
+        EXPECT_TRUE(read.problem.isEmpty()) << f.codec << ": " << qPrintable(read.problem);
+        EXPECT_EQ(read.table.columns, (QStringList{"h", ""})) << f.codec;
+        EXPECT_EQ(read.table.values.value("shop 3,W"), (QVector<double>{5, 0})) << f.codec;
+        EXPECT_EQ(read.table.values.value("shop 4,W"), (QVector<double>{7.5, 0})) << f.codec;
+    }
+}
+
+// A FIFO, a link to /dev/zero, a folder and a link to /dev/null named like a table: refused at once,
+// saying what they are.
+TEST_F(AttributeTableFileTest, WhatIsNoRegularFileIsRefusedSayingWhatItIs) {
+    for (const NonRegularFile& f : makeNonRegularFiles(dir, QStringLiteral("shops.csv"))) {
+        FifoUnblocker unblock(f.path);
+        const AttributeTableFile read = readAttributeTableFile(f.path, names);
+        EXPECT_EQ(read.problem, "shops.csv was not read: " + f.why + ".") << f.what;
+        EXPECT_EQ(read.table.rows, 0) << f.what;
+        EXPECT_FALSE(unblock.released()) << f.what << ": the reader waited on the FIFO";
+    }
+}
+
+// Rows that repeat a name or name no element are counted, with the first few names, and the header
+// line's name is no such row.
+TEST_F(AttributeTableFileTest, RepeatedAndUnmatchedRowsAreCountedAndNamed) {
+    const QSet<QString> elements{"A", "B", "C"};
+    QByteArray text = "name,h\nA,1\nA,2\nB,3\nx,4\nA,5\nB,6\nx,7\n\"shop 9,W\",8\n";
+    for (int i = 0; i < 6; ++i) text += "y" + QByteArray::number(i) + ",0\n";
+    const AttributeTableFile read = readAttributeTableFile(write("rows.csv", text), elements);
+    EXPECT_TRUE(read.problem.isEmpty()) << qPrintable(read.problem);
+    const AttributeTable& t = read.table;
+    EXPECT_EQ(t.values.value("A"), QVector<double>{1}) << "the first row of a name counts";
+    EXPECT_EQ(t.values.value("B"), QVector<double>{3});
+    EXPECT_EQ(t.repeated.rows, 3);
+    EXPECT_EQ(t.repeated.names, 2);
+    EXPECT_EQ(t.repeated.first, (QStringList{"A", "B"}));
+    EXPECT_EQ(t.unmatched.rows, 9);
+    EXPECT_EQ(t.unmatched.names, 8);
+    EXPECT_EQ(t.unmatched.first, (QStringList{"x", "shop 9,W", "y0", "y1", "y2"}));
+    EXPECT_EQ(
+        leftOutRowsMessage("rows.csv", t),
+        "rows.csv: 9 row(s) name no element and were left out (names are matched exactly): \"x\", "
+        "\"shop 9,W\", \"y0\", \"y1\", \"y2\" and 3 more. 3 row(s) repeat the name of an earlier row and "
+        "were left out (the first row of a name counts): \"A\", \"B\".");
+
+    // A table whose rows each name an element once says nothing.
+    const AttributeTableFile clean =
+        readAttributeTableFile(write("clean.csv", "name,h\nA,1\nB,2\n"), elements);
+    EXPECT_TRUE(leftOutRowsMessage("clean.csv", clean.table).isEmpty());
+    // A long name is cut in the message.
+    const AttributeTableFile longName =
+        readAttributeTableFile(write("long.csv", "name,h\nA,1\n" + QByteArray(100, 'n') + ",2\n"), elements);
+    EXPECT_EQ(leftOutRowsMessage("long.csv", longName.table),
+              "long.csv: 1 row(s) name no element and were left out (names are matched exactly): \"" +
+                  QString(40, 'n') + "\u2026\".");
+}
+
 TEST_F(AttributeTableFileTest, AQuotedShopNameGetsItsValues) {
     const AttributeTableFile read = readAttributeTableFile(
         write("shops.csv", "name,floor area,\n\"shop 3,W\",120.5,\nshop 4,W,80,\n"), names);
@@ -182,9 +254,8 @@ TEST_F(AttributeTableFileTest, AQuotedShopNameGetsItsValues) {
     EXPECT_EQ(read.table.values.value("shop 3,W"), (QVector<double>{120.5, 0, 0}));
 }
 
-EdgeWeightFactors factorsOf(QString text) {
-    QTextStream in(&text);
-    return readEdgeWeightFactors(in);
+EdgeWeightFactors factorsOf(const QString& text) {
+    return readEdgeWeightFactors(text);
 }
 
 TEST(EdgeWeightFile, OneFactorPerLine) {
@@ -201,7 +272,43 @@ TEST(EdgeWeightFile, LinesThatAreNoPositiveNumberAreSkippedInPlace) {
     EXPECT_EQ(f.factors[7], 3.0);
     EXPECT_TRUE(std::isnan(f.factors[8]));
     EXPECT_EQ(f.factors[9], 4.0);
-    EXPECT_EQ(f.skippedLines, (QList<int>{2, 3, 4, 5, 6, 7, 9}));
+    EXPECT_EQ(f.skippedCount, 7);
+    EXPECT_EQ(f.skippedLines, (QList<int>{2, 3, 4, 5, 6})) << "the first ones";
+}
+
+// Lines end at "\n"; a "\r" before it, and blanks around a number, do not count.
+TEST(EdgeWeightFile, LinesAsATextStreamReadsThem) {
+    EXPECT_TRUE(factorsOf("").factors.empty());
+    EXPECT_EQ(factorsOf("\n").skippedCount, 1);
+    EXPECT_EQ(factorsOf("2\r\n3\r\n").factors, (std::vector<double>{2, 3}));
+    EXPECT_EQ(factorsOf("2\n\n").factors.size(), 2u);
+    EXPECT_EQ(factorsOf(" 2\t\n+3").factors, (std::vector<double>{2, 3}));
+}
+
+// Only the factors of the rows are kept, but every line is checked.
+TEST(EdgeWeightFile, OnlyTheFactorsAskedForAreKept) {
+    const EdgeWeightFactors f = readEdgeWeightFactors("2\nx\n4\ny\n", 2);
+    EXPECT_EQ(f.factors.size(), 2u);
+    EXPECT_EQ(f.factors[0], 2.0);
+    EXPECT_TRUE(std::isnan(f.factors[1]));
+    EXPECT_EQ(f.skippedCount, 2);
+    EXPECT_EQ(f.skippedLines, (QList<int>{2, 4}));
+}
+
+// A FIFO, a link to /dev/zero, a folder and a link to /dev/null named like the weight file: refused
+// at once, saying what they are; a missing file is no line and no message.
+TEST(EdgeWeightFile, WhatIsNoRegularFileIsRefusedSayingWhatItIs) {
+    QTemporaryDir dir;
+    for (const NonRegularFile& f : makeNonRegularFiles(dir, QStringLiteral("edge_weight.ini"))) {
+        FifoUnblocker unblock(f.path);
+        const EdgeWeightFile read = readEdgeWeightFile(f.path, 3);
+        EXPECT_EQ(read.problem, f.path + " was not read: " + f.why + ".") << f.what;
+        EXPECT_TRUE(read.read.factors.empty()) << f.what;
+        EXPECT_FALSE(unblock.released()) << f.what << ": the reader waited on the FIFO";
+    }
+    const EdgeWeightFile missing = readEdgeWeightFile(dir.filePath("none.ini"), 3);
+    EXPECT_TRUE(missing.problem.isEmpty());
+    EXPECT_TRUE(missing.read.factors.empty());
 }
 
 TEST(EdgeWeightFile, FactorWhoseWeightOverflowsIsSkipped) {
@@ -216,14 +323,14 @@ TEST(EdgeWeightFile, FactorWhoseWeightOverflowsIsSkipped) {
 // One short message however many lines are bad: the count and the first few line numbers.
 TEST(EdgeWeightFile, TheSkippedLinesMessageStaysShort) {
     EXPECT_EQ(
-        skippedLinesMessage("w.ini", {2, 3}),
+        skippedLinesMessage("w.ini", 2, {2, 3}),
         "w.ini: 2 line(s) hold no positive number and were skipped (line(s) 2, 3); their edge types keep "
         "their weights.");
     QString text;
     for (int i = 0; i < 1000000; ++i) text += QStringLiteral("bad\n");
     const EdgeWeightFactors f = factorsOf(text);
-    EXPECT_EQ(f.skippedLines.size(), 1000000);
-    const QString message = skippedLinesMessage("w.ini", f.skippedLines);
+    EXPECT_EQ(f.skippedCount, 1000000);
+    const QString message = skippedLinesMessage("w.ini", f.skippedCount, f.skippedLines);
     EXPECT_EQ(
         message,
         "w.ini: 1000000 line(s) hold no positive number and were skipped (line(s) 1, 2, 3, 4, 5 and 999995 "

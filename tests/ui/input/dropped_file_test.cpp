@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <string>
 
+#include "common/non_regular_files.h"
 #include "dropped_file.h"
 
 namespace {
@@ -40,7 +41,14 @@ INSTANTIATE_TEST_SUITE_P(
                       DropCase{"attributes.csv", false, DroppedFileKind::ElementAttributes},
                       DropCase{"plan.dwg", false, DroppedFileKind::None},
                       DropCase{"PLAN.DWG", false, DroppedFileKind::None},
-                      DropCase{"TOWN.3DM", false, DroppedFileKind::None},
+                      // Extensions in any letter case.
+                      DropCase{"TOWN.3DM", false, DroppedFileKind::Model},
+                      DropCase{"town.3Dm", false, DroppedFileKind::Model},
+                      DropCase{"saved.Ntwk2", false, DroppedFileKind::Model},
+                      DropCase{"AUTO.NTWK", false, DroppedFileKind::Model},
+                      DropCase{"ATTRIBUTES.CSV", false, DroppedFileKind::ElementAttributes},
+                      DropCase{"Table.Csv", false, DroppedFileKind::ElementAttributes},
+                      DropCase{"FOLDER.3DM", true, DroppedFileKind::None},
                       DropCase{"a.3dm.bak", false, DroppedFileKind::None},
                       DropCase{"notes.csv.txt", false, DroppedFileKind::None},
                       DropCase{"a.3dm.bak", true, DroppedFileKind::None},
@@ -69,6 +77,9 @@ TEST(DroppedFile, TheFirstTakenUrlWinsWhateverItsKind) {
     EXPECT_EQ(first.kind, DroppedFileKind::ElementAttributes);
     EXPECT_EQ(first.path, csv.toLocalFile());
     EXPECT_EQ(firstDroppedFile({model, csv}).kind, DroppedFileKind::Model);
+    // An upper-case extension is taken like a lower-case one.
+    const QUrl upper = make("TOWN.3DM");
+    EXPECT_EQ(firstDroppedFile({text, upper}).kind, DroppedFileKind::Model);
     // Remote URLs and lists without a taken file give nothing.
     EXPECT_EQ(firstDroppedFile({QUrl(QStringLiteral("https://example.org/town.3dm")), text}).kind,
               DroppedFileKind::None);
@@ -97,7 +108,6 @@ TEST(DroppedFile, ADropThatOpensNothingSaysWhy) {
          "element-attribute tables."},
         {{make("PLAN.DWG")},
          "PLAN.DWG was not opened: .dwg drawings cannot be read; save the model as a .3dm file."},
-        {{make("TOWN.3DM")}, "TOWN.3DM was not opened: its extension .3DM must be written in lower case."},
         {{QUrl::fromLocalFile(dir.filePath("gone.3dm"))}, "gone.3dm was not opened: there is no such file."},
         {{QUrl::fromLocalFile(dir.filePath("plans.3dm"))}, "plans.3dm was not opened: it is a folder."},
         {{QUrl("https://example.org/town.3dm")},
@@ -108,6 +118,23 @@ TEST(DroppedFile, ADropThatOpensNothingSaysWhy) {
     };
     for (const auto& c : cases) EXPECT_EQ(droppedFilesProblem(c.urls), c.text);
     EXPECT_TRUE(droppedFilesProblem({}).isEmpty());
+}
+
+// A FIFO, a link to a device and a folder are refused as what they are, whatever their name says: a
+// FIFO named x.ntwk2 is no network file, and no extension is blamed.
+TEST(DroppedFile, WhatIsNoRegularFileIsRefusedAsWhatItIs) {
+    QTemporaryDir dir;
+    for (const char* name : {"x.ntwk2", "town.3dm", "shops.csv", "TOWN.3DM", "notes.txt"}) {
+        for (const NonRegularFile& f : makeNonRegularFiles(dir, QString::fromLatin1(name))) {
+            FifoUnblocker unblock(f.path);
+            EXPECT_EQ(classifyDroppedFile(f.path), DroppedFileKind::None) << name << ", " << f.what;
+            EXPECT_EQ(firstDroppedFile({QUrl::fromLocalFile(f.path)}).kind, DroppedFileKind::None);
+            EXPECT_EQ(droppedFilesProblem({QUrl::fromLocalFile(f.path)}),
+                      QString::fromLatin1(name) + " was not opened: " + f.why + ".")
+                << f.what;
+            EXPECT_FALSE(unblock.released()) << f.what;
+        }
+    }
 }
 
 }  // namespace

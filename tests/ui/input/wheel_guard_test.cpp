@@ -7,6 +7,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -58,25 +59,28 @@ TEST(WheelGuard, OnlyAFocusedControlTakesTheWheelElseThePanelScrolls) {
     ControlPanelArea area(panel);
     area.setWidget(panel);
     area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area.resize(panel->width() + 30, 300);  // short, so that every tab scrolls
+    area.resize(panel->width() + 30, 300);  // short, so that most tabs scroll
     area.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
     QApplication::setActiveWindow(&area);
     ASSERT_EQ(QApplication::activeWindow(), &area);
-    QScrollBar* bar = area.verticalScrollBar();
 
-    int tried = 0, scrolled = 0, taken = 0;
+    int tried = 0, onScrolling = 0, scrolled = 0, taken = 0;
     for (int tab = 0; tab < panel->_tab->count(); ++tab) {
         panel->_tab->setCurrentIndex(tab);
         QApplication::processEvents();
         const QString name = panel->_tab->tabText(tab);
-        for (QWidget* w : panel->_tab->widget(tab)->findChildren<QWidget*>()) {
+        // Each tab scrolls in a page of its own.
+        auto* page = qobject_cast<QScrollArea*>(panel->_tab->widget(tab));
+        ASSERT_NE(page, nullptr);
+        QScrollBar* bar = page->verticalScrollBar();
+        for (QWidget* w : page->findChildren<QWidget*>()) {
             if (!WheelGuard::guards(w) || !w->isVisibleTo(&area)) continue;
             SCOPED_TRACE(qPrintable(name + " / " + w->objectName() + " " + w->metaObject()->className()));
             ++tried;
             EXPECT_NE(w->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus) << "the wheel gives no focus";
             area.setFocus();
-            area.ensureWidgetVisible(w);
+            page->ensureWidgetVisible(w);
             QApplication::processEvents();
             const int before = valueOf(w);
             const int barBefore = bar->value();
@@ -84,12 +88,15 @@ TEST(WheelGuard, OnlyAFocusedControlTakesTheWheelElseThePanelScrolls) {
             EXPECT_EQ(valueOf(w), before) << "an unfocused control keeps its value";
             EXPECT_FALSE(w->hasFocus());
             if (bar->maximum() > 0) {
+                ++onScrolling;
                 EXPECT_NE(bar->value(), barBefore) << "the panel scrolls instead";
                 scrolled += bar->value() != barBefore;
+            } else {
+                EXPECT_EQ(area.verticalScrollBar()->value(), 0) << "a tab that fits does not scroll";
             }
 
             // With the focus the control takes the wheel.
-            area.ensureWidgetVisible(w);
+            page->ensureWidgetVisible(w);
             w->setFocus(Qt::TabFocusReason);
             QApplication::processEvents();
             ASSERT_TRUE(w->hasFocus());
@@ -102,14 +109,16 @@ TEST(WheelGuard, OnlyAFocusedControlTakesTheWheelElseThePanelScrolls) {
             taken += valueOf(w) != focusedBefore;
         }
     }
-    // The visual tab alone has seven sliders and a combo box.
+    // The visual tab alone has seven sliders and a combo box. A tab that fits its page (the element
+    // layers' three combo boxes) does not scroll; every other one scrolls under each control.
     EXPECT_GE(tried, 20);
-    EXPECT_GE(scrolled, 20);
+    EXPECT_GE(onScrolling, 15);
+    EXPECT_EQ(scrolled, onScrolling);
     EXPECT_GE(taken, 10);
 }
 
-// The tab names at the panel's left: the wheel over them scrolls the panel and leaves the shown tab,
-// also while the tab bar has the keyboard focus (the window gives it when it is activated).
+// The tab names at the panel's left: the wheel over them scrolls the shown tab and leaves the shown
+// tab, also while the tab bar has the keyboard focus (the window gives it when it is activated).
 TEST(WheelGuard, TheWheelOverTheTabNamesScrollsThePanel) {
     auto* panel = new ControlPanel(nullptr);
     panel->setupTabs();
@@ -121,9 +130,12 @@ TEST(WheelGuard, TheWheelOverTheTabNamesScrollsThePanel) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
     QApplication::setActiveWindow(&area);
     QTabBar* tabs = panel->_tab->tabBar();
-    QScrollBar* bar = area.verticalScrollBar();
+    panel->_tab->setCurrentIndex(6);  // "Routing", longer than its page
+    QApplication::processEvents();
+    auto* page = qobject_cast<QScrollArea*>(panel->_tab->currentWidget());
+    ASSERT_NE(page, nullptr);
+    QScrollBar* bar = page->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
-    panel->_tab->setCurrentIndex(2);
     for (bool focused : {false, true}) {
         if (focused)
             tabs->setFocus(Qt::TabFocusReason);
@@ -134,7 +146,7 @@ TEST(WheelGuard, TheWheelOverTheTabNamesScrollsThePanel) {
         for (int delta : {-120, -120, 120}) {
             const int barBefore = bar->value();
             wheel(tabs, delta);
-            EXPECT_EQ(panel->_tab->currentIndex(), 2) << focused;
+            EXPECT_EQ(panel->_tab->currentIndex(), 6) << focused;
             EXPECT_NE(bar->value(), barBefore) << focused;
         }
     }

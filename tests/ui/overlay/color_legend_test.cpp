@@ -255,6 +255,33 @@ TEST(ColorLegendTest, OnlyAJobThatLeftItsMeasureGivesTheLegendOfItsMode) {
     }
 }
 
+// A job changes the values while it runs (it zeroes them first): the legend goes. Stopped, the job
+// puts the values back, and with the measure's colours the legend comes back. A job that ends with
+// other values (finished, or reset by a panel meanwhile) leaves none.
+TEST(ColorLegendTest, AStoppedJobThatPutTheValuesBackBringsTheLegendBack) {
+    NodeLegendInput degree = ranged(mode_degree, 0, 1, 5);
+    degree.statusText = "Degree Centrality 0 ~ 1 (1 ~ 5)";
+    NodeLegendInput stopped = ranged(mode_minisum_to_come, 0, 1, 5);
+    stopped.statusText = "stopped: evaluating closeness centrality";
+    NodeLegendInput agents = ranged(mode_agents, 0, 1, 5);
+    agents.statusText = "stopped: agents processing";
+    const std::uint64_t A = 31, zeroed = 32, other = 33;
+    NodeLegendTracker t;
+    ASSERT_TRUE(t.update(false, 1, degree, A));
+    std::uint64_t generation = 1;
+    for (const NodeLegendInput& job : {stopped, agents}) {
+        ++generation;
+        EXPECT_FALSE(t.update(true, generation, job, zeroed)) << "the values shown are not degree's";
+        const std::optional<ColorLegend> back = t.update(false, generation, job, A);
+        ASSERT_TRUE(back.has_value()) << qPrintable(job.statusText);
+        EXPECT_EQ(back->title, QStringLiteral("Degree Centrality"));
+        EXPECT_EQ(back->high, QStringLiteral("1"));
+    }
+    EXPECT_FALSE(t.update(true, 10, stopped, zeroed));
+    EXPECT_FALSE(t.update(false, 10, stopped, other)) << "the job ended with values of no measure";
+    EXPECT_FALSE(t.update(false, 10, stopped, A)) << "no job ended since";
+}
+
 TEST(ColorLegendTest, LegendsStackInTheTopRightCornerInsideTheWindow) {
     const QFont font("Helvetica", 11);
     const ColorLegend shortOne = legendOf("Degree Centrality", "0", "1");

@@ -4,21 +4,29 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
-#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 
 #include "area_panel.h"
 #include "control_panel.h"
 #include "control_panel_area.h"
 #include "edit_panel.h"
-#include "panel_layout.h"
 #include "element_layer_panel.h"
+#include "job_progress_row.h"
+#include "panel_layout.h"
+#include "panel_page.h"
 #include "routing_panel.h"
 #include "routing_setting_panel.h"
+#include "window_geometry.h"
 
 namespace {
 
@@ -32,13 +40,22 @@ TEST(ControlPanel, EightTabsInOrderTitledByTheirPanels) {
     ASSERT_EQ(panel._tab->count(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(panel._tab->tabText(i), expected[i]);
-        EXPECT_EQ(panel._tab->widget(i)->windowTitle(), expected[i]);
-        EXPECT_EQ(panel._tab->widget(i)->parentWidget()->parentWidget(), panel._tab)
-            << "a page, not a window";
+        // Each page is a scroll area of its own that shows the panel.
+        auto* page = qobject_cast<PanelPage*>(panel._tab->widget(i));
+        ASSERT_NE(page, nullptr) << i;
+        ASSERT_NE(page->widget(), nullptr) << i;
+        EXPECT_EQ(page->widget()->windowTitle(), expected[i]);
+        EXPECT_FALSE(page->widget()->isWindow()) << "a page, not a window";
+        EXPECT_TRUE(page->isAncestorOf(page->widget()));
+        EXPECT_EQ(page->parentWidget()->parentWidget(), panel._tab);
+        EXPECT_EQ(panel.pageOf(page->widget()), page);
     }
-    EXPECT_EQ(panel._tab->widget(1), static_cast<QWidget*>(panel._editpanel));
-    EXPECT_EQ(panel._tab->widget(6), static_cast<QWidget*>(panel._routingpanel));
-    EXPECT_EQ(panel._tab->widget(7), static_cast<QWidget*>(panel._areapanel));
+    EXPECT_EQ(panel.pageOf(panel._editpanel), panel._tab->widget(1));
+    EXPECT_EQ(panel.pageOf(panel._routingpanel), panel._tab->widget(6));
+    EXPECT_EQ(panel.pageOf(panel._areapanel), panel._tab->widget(7));
+    EXPECT_EQ(panel.pageOf(nullptr), nullptr);
+    panel.showPanel(panel._routingpanel);
+    EXPECT_EQ(panel._tab->currentIndex(), 6);
     EXPECT_TRUE(panel._tab->tabBar()->isMovable());
     EXPECT_EQ(panel.windowTitle(), QStringLiteral("Control Panel"));
 }
@@ -112,6 +129,110 @@ TEST(ControlPanelArea, InnerPanelFollowsTheWindowAndItsWidgets) {
     area.resize(300, inner->sizeHint().height() + 200);
     QApplication::processEvents();
     EXPECT_EQ(inner->height(), area.viewport()->height());
+}
+
+// The control-panel window as the scene makes it, with its progress row.
+struct PanelWindow {
+    ControlPanel* panel = new ControlPanel(nullptr);
+    ControlPanelArea area{panel};
+    JobProgressRow* row = nullptr;
+
+    PanelWindow() {
+        panel->setupTabs();
+        area.setWidget(panel);
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.setMinimumWidth(panel->width());
+        row = new JobProgressRow(nullptr, &area);
+        area.setFooter(row);
+    }
+    PanelPage* page(int tab) const { return qobject_cast<PanelPage*>(panel->_tab->widget(tab)); }
+};
+
+// The rectangle of `w` in the window's coordinates.
+QRect inWindow(const QWidget* w, const QWidget* window) {
+    return QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+}
+
+// Each tab scrolls only as far as its own panel reaches: in a window where the shortest panel fits and
+// the tallest does not, a panel that fits does not scroll and a longer one scrolls by what it needs
+// beyond its page. The window itself never scrolls, and with any page scrolled to its end the tab
+// names and the stop button stand in the window, outside the scrolled page.
+TEST(ControlPanel, EachTabScrollsOnlyAsFarAsItsOwnPanel) {
+    PanelWindow w;
+    w.area.resize(w.panel->width(), 930);
+    w.area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.area));
+    QTabWidget* tabs = w.panel->_tab;
+    QTabBar* names = tabs->tabBar();
+    int shortest = INT_MAX, tallest = 0;
+    for (int i = 0; i < tabs->count(); ++i) {
+        ASSERT_NE(w.page(i), nullptr);
+        const QWidget* shown = w.page(i)->widget();
+        const int needed = std::max(shown->sizeHint().height(), shown->minimumSizeHint().height());
+        shortest = std::min(shortest, needed);
+        tallest = std::max(tallest, needed);
+    }
+    ASSERT_LT(shortest + 40, tallest) << "the tabs differ in length";
+    // Pages between the shortest and the tallest panel.
+    const int chrome = w.area.height() - w.page(0)->viewport()->height();
+    w.area.resize(w.area.width(), chrome + (shortest + tallest) / 2);
+    QApplication::processEvents();
+
+    int fits = 0, scrolls = 0;
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QApplication::processEvents();
+        PanelPage* page = w.page(i);
+        QWidget* shown = page->widget();
+        SCOPED_TRACE(qPrintable(tabs->tabText(i)));
+        const int view = page->viewport()->height();
+        // What its widgets need at their size.
+        const int needed = std::max(shown->sizeHint().height(), shown->minimumSizeHint().height());
+        QScrollBar* bar = page->verticalScrollBar();
+        EXPECT_EQ(shown->height(), std::max(view, needed)) << "the panel's own height, not the tallest's";
+        EXPECT_EQ(bar->maximum(), std::max(0, needed - view));
+        fits += bar->maximum() == 0;
+        scrolls += bar->maximum() > 0;
+        EXPECT_EQ(shown->width(), page->viewport()->width());
+
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+        EXPECT_EQ(w.area.verticalScrollBar()->maximum(), 0) << "only the page scrolls";
+        const QRect window = w.area.rect();
+        EXPECT_TRUE(names->isVisible());
+        EXPECT_FALSE(page->isAncestorOf(names));
+        EXPECT_TRUE(window.contains(inWindow(names, &w.area)));
+        for (int t = 0; t < tabs->count(); ++t) EXPECT_TRUE(names->rect().contains(names->tabRect(t))) << t;
+        EXPECT_TRUE(w.row->_button_stop->isVisible());
+        const QRect stop = inWindow(w.row->_button_stop, &w.area);
+        EXPECT_TRUE(window.contains(stop));
+        EXPECT_FALSE(stop.intersects(inWindow(w.area.viewport(), &w.area))) << "under the panel, not on it";
+    }
+    EXPECT_GE(fits, 1);
+    EXPECT_GE(scrolls, 1);
+}
+
+// Placed as the scene places it, the window lies inside its screen's available area however tall it
+// asks to be, and its stop button with it.
+TEST(ControlPanelArea, IsPlacedInsideTheAvailableAreaOfItsScreen) {
+    PanelWindow w;
+    QScreen* screen = w.area.screen();
+    ASSERT_NE(screen, nullptr);
+    const QRect available = screen->availableGeometry();
+    for (int asked : {available.height() / 2, available.height() + 330}) {
+        SCOPED_TRACE(asked);
+        w.area.placeOnScreen(QPoint(10, 10), QSize(w.panel->width(), asked));
+        w.area.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.area));
+        QApplication::processEvents();
+        const QRect frame = w.area.frameGeometry();
+        const int framing = frame.height() - w.area.height();  // the window manager's title and borders
+        EXPECT_TRUE(available.contains(frame));
+        EXPECT_LE(frame.height(), available.height());
+        EXPECT_EQ(frame.height(), std::min(asked + framing, available.height() - 2 * kPanelWindowMargin));
+        const QRect stop(w.row->_button_stop->mapToGlobal(QPoint(0, 0)), w.row->_button_stop->size());
+        EXPECT_TRUE(available.contains(stop));
+    }
 }
 
 TEST(EditPanel, LoadSlidersAreSetWithoutRunningTheirSlots) {

@@ -1,5 +1,6 @@
 // Where the main window opens: the "screen" setting kept inside the desktop, and without it most of
-// the screen beside the control-panel window.
+// the screen beside the control-panel window. Where the control-panel window opens: at its corner,
+// as tall as it asks or as the screen has room for.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -111,6 +112,70 @@ TEST(MainWindowGeometry, TheSettingWinsWhenUsable) {
     EXPECT_EQ(mainWindowGeometry({100, 50, 1280, 720}, available, panel), QRect(100, 50, 1280, 720));
     EXPECT_EQ(mainWindowGeometry({}, available, panel), defaultMainWindowGeometry(available, panel));
     EXPECT_EQ(mainWindowGeometry({1, 2, 3}, available, panel), defaultMainWindowGeometry(available, panel));
+}
+
+// The control-panel window as the scene asks for it: its frame at (10, 10), 372 x 930 without the
+// frame. `frame` is the window manager's frame (none, or a title bar and thin borders).
+struct PanelCase {
+    const char* what;
+    QRect available;
+    QMargins frame;
+    QRect expected;  // the frame's place and size
+};
+
+class PanelWindowFrameTest : public ::testing::TestWithParam<PanelCase> {};
+
+TEST_P(PanelWindowFrameTest, LiesInsideTheAvailableArea) {
+    const PanelCase& c = GetParam();
+    const QRect r = panelWindowFrame(QPoint(10, 10), QSize(372, 930), c.frame, c.available);
+    EXPECT_EQ(r, c.expected) << c.what;
+    EXPECT_TRUE(c.available.contains(r)) << c.what;
+    // The window itself (without its frame) is never taller than the screen offers.
+    EXPECT_LE(r.height() - c.frame.top() - c.frame.bottom(),
+              c.available.height() - c.frame.top() - c.frame.bottom())
+        << c.what;
+}
+
+const QMargins noFrame;
+const QMargins titleBar(1, 24, 1, 1);
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, PanelWindowFrameTest,
+    ::testing::Values(
+        // Room for all 930 pixels: where and as tall as asked.
+        PanelCase{"1600x1200", QRect(0, 0, 1600, 1200), noFrame, QRect(10, 10, 372, 930)},
+        PanelCase{"1600x1200 framed", QRect(0, 0, 1600, 1200), titleBar, QRect(10, 10, 374, 955)},
+        // Less room: the bottom (the progress row and its stop button) stays 10 pixels above the
+        // screen's edge, frame included.
+        PanelCase{"1280x800", QRect(0, 0, 1280, 800), noFrame, QRect(10, 10, 372, 780)},
+        PanelCase{"1280x800 framed", QRect(0, 0, 1280, 800), titleBar, QRect(10, 10, 374, 780)},
+        PanelCase{"1366x768", QRect(0, 0, 1366, 768), noFrame, QRect(10, 10, 372, 748)},
+        PanelCase{"1366x768 framed", QRect(0, 0, 1366, 768), titleBar, QRect(10, 10, 374, 748)},
+        PanelCase{"1600x1000 framed", QRect(0, 0, 1600, 1000), titleBar, QRect(10, 10, 374, 955)},
+        // A bar of 30 pixels at the top: the window goes below it.
+        PanelCase{"1366x768 under a bar", QRect(0, 30, 1366, 738), titleBar, QRect(10, 40, 374, 718)},
+        // A second screen right of the first: the window comes onto it.
+        PanelCase{"second screen", QRect(1920, 0, 1280, 800), noFrame, QRect(1930, 10, 372, 780)},
+        // Smaller than the window in both directions, then smaller than twice the margin: the whole
+        // area.
+        PanelCase{"320x240", QRect(0, 0, 320, 240), titleBar, QRect(10, 10, 300, 220)},
+        PanelCase{"16x16", QRect(0, 0, 16, 16), titleBar, QRect(0, 0, 16, 16)}),
+    [](const ::testing::TestParamInfo<PanelCase>& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+TEST(PanelWindowFrame, AWindowAskedForOffTheScreenIsMovedOntoIt) {
+    const QRect available(0, 0, 1280, 800);
+    // Asked for below and right of the screen, and above and left of it.
+    EXPECT_EQ(panelWindowFrame(QPoint(2000, 2000), QSize(372, 300), noFrame, available),
+              QRect(1280 - 10 - 372, 800 - 10 - 300, 372, 300));
+    EXPECT_EQ(panelWindowFrame(QPoint(-400, -50), QSize(372, 300), noFrame, available),
+              QRect(10, 10, 372, 300));
+    // Without a screen (an invalid area) the window is left as asked.
+    EXPECT_EQ(panelWindowFrame(QPoint(10, 10), QSize(372, 930), titleBar, QRect()), QRect(10, 10, 374, 955));
 }
 
 }  // namespace
