@@ -68,7 +68,8 @@ bool fullGraph(cNetwork& network, const std::set<Node*, NodeOrder>& nodes, Progr
     const std::vector<Node*> p(nodes.begin(), nodes.end());
     const int g = static_cast<int>(p.size());
     if (g < 2) return true;
-    const SearchGraph graph(network, SearchCosts::Length);
+    const SearchGraph graph(network, SearchCosts::Length, progress);
+    if (graph.stopped()) return false;
     const int n = graph.size();
     // The position of each node of the set, and how many nodes of the set follow each one.
     std::vector<int> index(static_cast<std::size_t>(g));
@@ -153,7 +154,8 @@ bool MST(cNetwork& network, const std::set<Node*, NodeOrder>& terminals, Progres
     const std::vector<Node*> t(terminals.begin(), terminals.end());
     const std::size_t g = t.size();
     if (g < 2) return true;
-    const SearchGraph graph(network, SearchCosts::Length);
+    const SearchGraph graph(network, SearchCosts::Length, progress);
+    if (graph.stopped()) return false;
     const int n = graph.size();
 
     // One search from all terminals at once: each node lies in the region of its nearest terminal.

@@ -4,12 +4,28 @@
 #include <cfloat>
 
 #include "network.h"
+#include "progress.h"
 
-SearchGraph::SearchGraph(const cNetwork& network, SearchCosts costs) : _nodes(network._nodes) {
+namespace {
+// Nodes between two looks for a stop while the graph is built.
+constexpr size_t kBuildStopCheck = 4096;
+}  // namespace
+
+SearchGraph::SearchGraph(const cNetwork& network, SearchCosts costs, const Progress* progress)
+    : _nodes(network._nodes) {
     const bool lengths = costs == SearchCosts::Length;
     const size_t n = _nodes.size();
+    // At every few thousandth node: whether a stop was requested, which leaves the graph incomplete.
+    auto stop = [&](size_t i) {
+        if (!progress || i % kBuildStopCheck != 0 || !stopRequested(progress)) return false;
+        _stopped = true;
+        return true;
+    };
     _index.reserve(n);
-    for (size_t i = 0; i < n; ++i) _index.emplace(_nodes[i], static_cast<int>(i));
+    for (size_t i = 0; i < n; ++i) {
+        if (stop(i)) return;
+        _index.emplace(_nodes[i], static_cast<int>(i));
+    }
     _active.resize(n);
     _group.resize(n);
     _degree.resize(n);
@@ -22,6 +38,7 @@ SearchGraph::SearchGraph(const cNetwork& network, SearchCosts costs) : _nodes(ne
     _cost_out.reserve(entries);
     _cost_in.reserve(entries);
     for (size_t i = 0; i < n; ++i) {
+        if (stop(i)) return;
         const Node* node = _nodes[i];
         _active[i] = node->_active ? 1 : 0;
         _group[i] = node->_group;
@@ -41,6 +58,7 @@ SearchGraph::SearchGraph(const cNetwork& network, SearchCosts costs) : _nodes(ne
         }
     }
     _first[n] = static_cast<int>(_head.size());
+    if (stop(0)) return;
     _arcs.reserve(_head.size());
     for (size_t a = 0; a < _head.size(); ++a) {
         const size_t k = static_cast<size_t>(_head[a]);

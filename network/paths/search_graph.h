@@ -10,6 +10,7 @@
 class cNetwork;
 class Edge;
 class Node;
+class Progress;
 
 // What a SearchGraph's entries cost.
 enum class SearchCosts {
@@ -24,11 +25,15 @@ enum class SearchCosts {
 // active neighbours with the cost in both directions. Searches on it write nothing into the nodes.
 class SearchGraph {
 public:
-    explicit SearchGraph(const cNetwork& network, SearchCosts costs = SearchCosts::Travel);
+    // With `progress`, the building looks for a stop every few thousand nodes; a graph whose building
+    // was stopped (stopped()) is incomplete and must not be searched.
+    explicit SearchGraph(const cNetwork& network, SearchCosts costs = SearchCosts::Travel,
+                         const Progress* progress = nullptr);
 
     int size() const { return static_cast<int>(_nodes.size()); }
     // Position of `node` in the network, or -1.
     int indexOf(const Node* node) const;
+    bool stopped() const { return _stopped; }
 
     std::vector<Node*> _nodes;
     std::vector<unsigned char> _active;
@@ -60,6 +65,7 @@ private:
     double longestWalk() const;
 
     std::unordered_map<const Node*, int> _index;
+    bool _stopped = false;
 };
 
 // Per-thread state of one search on a SearchGraph: distances indexed by node, valid for the last run.

@@ -1,12 +1,13 @@
 // The spanning tree and complete graph jobs: the status counts the nodes they connect and says why
 // they found nothing; a stopped job publishes nothing.
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <QElapsedTimer>
+#include <QMutexLocker>
 #include <QThread>
 #include <cmath>
 
+#include "common/prompt_stop.h"
 #include "eval_mode.h"
 #include "model_fixtures.h"
 #include "node.h"
@@ -95,34 +96,31 @@ void grid(City& city, int side) {
     city._sorted_nodes = net._nodes;
 }
 
-double processCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-// A stop during the searches of the complete graph (every junction of a 10,000-node grid) and of the
-// branched tree (a third of them picked) publishes nothing and says so; the job spends little
-// processor time after the request (every thread of it counted), however busy the machine.
+// A stop during the searches of the complete graph (every junction of a 100,000-node grid) and of
+// the branched tree (a third of the nodes picked) publishes nothing and says so; the job's threads
+// spend little processor time after the request, however busy the machine.
 TEST(CityTrees, AStopPublishesNothing) {
     SettingsFixture fx;
     for (int mode : {mode_fullgraph, mode_branched_MST}) {
         SCOPED_TRACE(mode);
         City city;
-        grid(city, 100);
+        grid(city, 316);
         if (mode == mode_branched_MST)
             for (std::size_t i = 0; i < city._cnetwork._nodes.size(); i += 3)
                 city._network_pickups.insert(city._cnetwork._nodes[i]);
-        city._eval_mode = mode;
-        city.start();
-        QElapsedTimer guard;
-        guard.start();
-        while (city.isRunning() && city._progress.value() == 0.0 && guard.elapsed() < 120000)
+        StopWatch watch(city, &city._progress);
+        const std::uint64_t generation = city.jobGeneration();
+        city.requestJob(mode);
+        QElapsedTimer waited;
+        waited.start();
+        while ((city.jobGeneration() == generation || city._progress.value() == 0.0) &&
+               waited.elapsed() < 120000)
             QThread::usleep(100);
         ASSERT_TRUE(city.isRunning());
-        const double cpu = processCpuMs();
-        city.stopJob();
-        EXPECT_LT(processCpuMs() - cpu, 500.0);
+        const StopRecord stop = watch.stop([&] { city.stopJob(); });
+        EXPECT_TRUE(stop.runningAtRequest);
+        EXPECT_TRUE(servedPromptly(stop));
+        QMutexLocker lock(&city._mutex);
         EXPECT_TRUE(city._routes.empty());
         EXPECT_TRUE(city._status_text.get().startsWith("stopped: ")) << city._status_text.get().toStdString();
     }

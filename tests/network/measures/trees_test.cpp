@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -12,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "common/prompt_stop.h"
 #include "edge.h"
 #include "graph_fixture.h"
 #include "node.h"
@@ -297,84 +297,88 @@ void streetGrid(TestGraph& g, int side) {
         }
 }
 
-double processCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-// One stop, judged by what the job does after the request rather than by the wall clock (which a
-// busy machine stretches): the job runs on a thread of its own and is stopped as soon as its progress
-// moves; from the request on, the processor time of the whole process (every thread of the job) and
-// the progress it still shows are taken.
-struct StopOutcome {
-    bool runningAtRequest = false;
+// A job stopped on a thread of its own, judged by what it did after the request (StopWatch).
+struct StoppedJob {
+    StopRecord stop;
     bool finished = true;  // what the job returned
     std::size_t edges = 0;
-    double cpuAfterMs = 0.0;
-    double progressAtRequest = 0.0, progressAtEnd = 0.0;
 };
 
-StopOutcome stopOnceProgressMoves(const std::function<bool(Progress*, std::vector<Edge*>&)>& job) {
+// Runs `job` and requests a stop `afterMs` after it began, or, with `onceProgressMoves`, as soon as
+// its progress moves.
+StoppedJob stopJob(const std::function<bool(Progress*, std::vector<Edge*>&)>& job, bool onceProgressMoves,
+                   int afterMs = 0) {
     Progress progress;
+    StopWatch watch(&progress);
     std::vector<Edge*> edges;
-    std::atomic<bool> done{false};
-    StopOutcome out;
+    std::atomic<bool> begun{false}, done{false};
+    StoppedJob out;
     std::thread worker([&] {
+        WorkerScope watched(watch);
+        begun = true;
         out.finished = job(&progress, edges);
-        done.store(true);
+        done = true;
     });
-    while (!done.load() && progress.value() == 0.0) std::this_thread::yield();
-    const double cpu = processCpuMs();
-    progress.requestStop();
-    out.runningAtRequest = !done.load();
-    out.progressAtRequest = progress.value();
-    worker.join();
-    out.cpuAfterMs = processCpuMs() - cpu;
-    out.progressAtEnd = progress.value();
+    while (!begun) std::this_thread::yield();
+    if (onceProgressMoves)
+        while (!done && progress.value() == 0.0) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+    out.stop = watch.stop([&] {
+        progress.requestStop();
+        worker.join();
+    });
     out.edges = edges.size();
     return out;
 }
 
-// The CPU time a job may spend between a stop request and its end: the half second a user waits at
-// most, on an idle machine.
-constexpr double kStopCpuBudgetMs = 500.0;
-
-// Stopped during the searches of 10,000 sources on eight threads: each thread ends within its search
-// or path walk, the progress moves by no more than the step each thread had in hand, and nothing is
-// handed out.
+// Stopped on the 100,000-node grid (every node picked, eight threads), early in the first searches and
+// once the progress moves: each thread ends within its search or path walk, the progress moves by no
+// more than the steps the threads had in hand, and nothing is handed out.
 TEST(FullGraph, AStopIsServedWithinTheSearches) {
     TestGraph g;
-    streetGrid(g, 100);
+    streetGrid(g, 316);
     const NodeSet all(g.n.begin(), g.n.end());
     Threads threads(8);
-    const StopOutcome s = stopOnceProgressMoves(
-        [&](Progress* p, std::vector<Edge*>& edges) { return NetworkTool::fullGraph(g.net, all, p, edges); });
-    ASSERT_TRUE(s.runningAtRequest);
-    EXPECT_FALSE(s.finished);
-    EXPECT_EQ(s.edges, 0u);
-    EXPECT_LT(s.cpuAfterMs, kStopCpuBudgetMs);
-    // The first source has the most pairs: (g - 1) of g (g - 1) / 2.
-    const double step = 100.0 * 2.0 / static_cast<double>(all.size());
-    EXPECT_LE(s.progressAtEnd, s.progressAtRequest + 8 * step);
-}
-
-// Stopped while the spanning tree of 90,000 terminals joins them: the job ends at once. The whole job
-// is short, so a stop that came after its end is tried again.
-TEST(MST, AStopIsServedWhileItJoins) {
-    TestGraph g;
-    streetGrid(g, 300);
-    const NodeSet all(g.n.begin(), g.n.end());
-    int served = 0;
-    for (int attempt = 0; attempt < 6 && served < 2; ++attempt) {
-        const StopOutcome s = stopOnceProgressMoves(
-            [&](Progress* p, std::vector<Edge*>& edges) { return NetworkTool::MST(g.net, all, p, edges); });
-        if (!s.runningAtRequest) continue;
-        ++served;
+    for (const bool onceProgressMoves : {false, true}) {
+        SCOPED_TRACE(onceProgressMoves ? "once the progress moves" : "early");
+        const StoppedJob s = stopJob(
+            [&](Progress* p, std::vector<Edge*>& edges) { return NetworkTool::fullGraph(g.net, all, p, edges); },
+            onceProgressMoves, 30);
+        ASSERT_TRUE(s.stop.runningAtRequest);
+        EXPECT_TRUE(servedPromptly(s.stop));
         EXPECT_FALSE(s.finished);
         EXPECT_EQ(s.edges, 0u);
-        EXPECT_LT(s.cpuAfterMs, kStopCpuBudgetMs);
-        EXPECT_LE(s.progressAtEnd, s.progressAtRequest + 1.5 * 100.0 / static_cast<double>(all.size()));
+        // The first source has the most pairs: (g - 1) of g (g - 1) / 2.
+        const double step = 100.0 * 2.0 / static_cast<double>(all.size());
+        EXPECT_LE(s.stop.progressAtEnd, s.stop.progressAtRequest + 8 * step);
+    }
+}
+
+// Stopped on the 100,000-node grid (every node a terminal) during the search from all terminals and
+// while it joins them: the job ends at once. The joining is short, so a stop that came after the end
+// is tried again.
+TEST(MST, AStopIsServedInTheSearchAndWhileItJoins) {
+    TestGraph g;
+    streetGrid(g, 316);
+    const NodeSet all(g.n.begin(), g.n.end());
+    auto job = [&](Progress* p, std::vector<Edge*>& edges) { return NetworkTool::MST(g.net, all, p, edges); };
+    const StoppedJob early = stopJob(job, false, 5);
+    ASSERT_TRUE(early.stop.runningAtRequest);
+    EXPECT_TRUE(servedPromptly(early.stop));
+    EXPECT_FALSE(early.finished);
+    EXPECT_EQ(early.edges, 0u);
+    int served = 0;
+    for (int attempt = 0; attempt < 6 && served < 2; ++attempt) {
+        const StoppedJob s = stopJob(job, true);
+        if (!s.stop.runningAtRequest) continue;
+        ++served;
+        EXPECT_TRUE(servedPromptly(s.stop));
+        EXPECT_FALSE(s.finished);
+        EXPECT_EQ(s.edges, 0u);
+        // The progress is read just before the request, and a joining step takes a microsecond: a
+        // hundred steps of the 99,856 may come between.
+        EXPECT_LE(s.stop.progressAtEnd, s.stop.progressAtRequest + 100 * 100.0 / static_cast<double>(all.size()));
     }
     EXPECT_GE(served, 1);
 }
