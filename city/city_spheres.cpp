@@ -126,10 +126,11 @@ void City::runParkingCapacity() {
 
 void City::runTrees(int m) {
     std::set<Node*, NodeOrder> nodes = _network_pickups;
+    // The network lists its nodes in creation order, the set's order: each is put at the end.
     if (m != mode_branched_MST && nodes.empty())
         for (Node* n : _cnetwork._nodes) {
             const int d = n->degree();
-            if ((m == mode_MST && _eval_2edgenodes) || (d > 0 && d != 2)) nodes.insert(n);
+            if ((m == mode_MST && _eval_2edgenodes) || (d > 0 && d != 2)) nodes.insert(nodes.end(), n);
         }
     // The count is of the nodes the tree connects: the picked ones, or those taken in their place.
     const int used = static_cast<int>(nodes.size());

@@ -21,16 +21,27 @@ namespace NetworkTool {
 
 using EdgeSet = std::set<Edge*, EdgeOrder>;
 
-// The union of the length-shortest paths between every pair of `nodes`. False when stopped (edges
+// The union of the length-shortest paths between every pair of `nodes`: one search from each node
+// (on the measure threads), walked back from the later nodes of the set. False when stopped (edges
 // then empty).
 bool fullGraph(cNetwork& network, const std::set<Node*, NodeOrder>& nodes, Progress* progress,
                std::vector<Edge*>& edges);
 
-// A spanning tree over the terminals by Prim's rule on shortest-path lengths; each joining step adds
-// the edges of the length-shortest path from the tree node to the joined terminal. Unreachable
-// terminals are never joined. Fewer than two terminals give no edge.
+// One joining step of the spanning tree: `to` joined to the tree at `from` by a path of `length`.
+struct TreeJoin {
+    Node* from;
+    Node* to;
+    double length;
+};
+
+// A spanning tree over the terminals by Prim's rule on shortest-path lengths, from the first terminal;
+// each joining step adds the edges of a length-shortest path from the tree terminal to the joined
+// one. Built from one search from all terminals and the links between their regions, so its joining
+// steps add up to the length of Prim's tree over all pairs, and they are the same steps wherever
+// Prim's rule meets no tie. Unreachable terminals are never joined. Fewer than two terminals give no
+// edge. `joins` (optional) receives the joining steps in order. False when stopped (edges then empty).
 bool MST(cNetwork& network, const std::set<Node*, NodeOrder>& terminals, Progress* progress,
-         std::vector<Edge*>& edges);
+         std::vector<Edge*>& edges, std::vector<TreeJoin>* joins = nullptr);
 
 // The complete graph of the selected nodes, a spanning tree over its nodes, then the leaves that were
 // not selected pruned edge by edge.

@@ -4,22 +4,47 @@
 #include <cfloat>
 
 #include "network.h"
+#include "progress.h"
 
-SearchGraph::SearchGraph(const cNetwork& network) : _nodes(network._nodes) {
+namespace {
+// Nodes between two looks for a stop while the graph is built.
+constexpr size_t kBuildStopCheck = 4096;
+}  // namespace
+
+SearchGraph::SearchGraph(const cNetwork& network, SearchCosts costs, const Progress* progress)
+    : _nodes(network._nodes) {
+    const bool lengths = costs == SearchCosts::Length;
     const size_t n = _nodes.size();
+    // At every few thousandth node: whether a stop was requested, which leaves the graph incomplete.
+    auto stop = [&](size_t i) {
+        if (!progress || i % kBuildStopCheck != 0 || !stopRequested(progress)) return false;
+        _stopped = true;
+        return true;
+    };
     _index.reserve(n);
-    for (size_t i = 0; i < n; ++i) _index.emplace(_nodes[i], static_cast<int>(i));
+    for (size_t i = 0; i < n; ++i) {
+        if (stop(i)) return;
+        _index.emplace(_nodes[i], static_cast<int>(i));
+    }
     _active.resize(n);
     _group.resize(n);
     _degree.resize(n);
     _first.assign(n + 1, 0);
+    // Room for every entry at once: no copies while the lists grow.
+    size_t entries = 0;
+    for (const Node* node : _nodes) entries += node->_connections.size();
+    _head.reserve(entries);
+    _edge.reserve(entries);
+    _cost_out.reserve(entries);
+    _cost_in.reserve(entries);
     for (size_t i = 0; i < n; ++i) {
+        if (stop(i)) return;
         const Node* node = _nodes[i];
         _active[i] = node->_active ? 1 : 0;
         _group[i] = node->_group;
         _degree[i] = node->degree();
         _first[i] = static_cast<int>(_head.size());
-        if (!node->_active) continue;
+        if (!node->_active && !lengths) continue;
         for (Edge* e : node->_connections) {
             if (!e->_active) continue;
             const Node* k = e->other(node);
@@ -28,15 +53,16 @@ SearchGraph::SearchGraph(const cNetwork& network) : _nodes(network._nodes) {
             if (ki < 0) continue;
             _head.push_back(ki);
             _edge.push_back(e);
-            _cost_out.push_back(e->cost(node));
-            _cost_in.push_back(e->cost(k));
+            _cost_out.push_back(lengths ? e->_length : e->cost(node));
+            _cost_in.push_back(lengths ? e->_length : e->cost(k));
         }
     }
     _first[n] = static_cast<int>(_head.size());
-    _arcs.resize(_head.size());
+    if (stop(0)) return;
+    _arcs.reserve(_head.size());
     for (size_t a = 0; a < _head.size(); ++a) {
         const size_t k = static_cast<size_t>(_head[a]);
-        _arcs[a] = {_cost_out[a], _cost_in[a], _head[a], _first[k + 1] - _first[k]};
+        _arcs.push_back({_cost_out[a], _cost_in[a], _head[a], _first[k + 1] - _first[k]});
     }
 
     // Buckets a quarter of the mean arc cost wide: a bucket holds few of the nodes waiting at a time,
@@ -95,13 +121,14 @@ double SearchGraph::longestWalk() const {
         }
         longest = std::max(longest, sum);
     };
-    // Each street from both of its ends; then the rings of inner nodes without an end, once round.
+    // Each street from both of its ends (a switched-off node with entries is an end: no walk passes
+    // it); then the rings of inner nodes without an end, once round.
     for (int v = 0; v < n; ++v)
-        if (degree(v) != 2)
+        if (degree(v) != 2 || !_active[static_cast<size_t>(v)])
             for (int a = _first[static_cast<size_t>(v)]; a < _first[static_cast<size_t>(v) + 1]; ++a)
                 walk(v, a);
     for (int v = 0; v < n; ++v)
-        if (degree(v) == 2 && !walked[static_cast<size_t>(v)]) {
+        if (degree(v) == 2 && _active[static_cast<size_t>(v)] && !walked[static_cast<size_t>(v)]) {
             walked[static_cast<size_t>(v)] = 1;
             walk(v, _first[static_cast<size_t>(v)]);
         }

@@ -10,17 +10,30 @@
 class cNetwork;
 class Edge;
 class Node;
+class Progress;
+
+// What a SearchGraph's entries cost.
+enum class SearchCosts {
+    Travel,  // each edge's directional costs (one-way blocks and weights included)
+    Length,  // each edge's _length in both directions; a switched-off node also lists its active
+             // edges to active neighbours, and since no entry leads to it, only a search from it
+             // enters it (as the node-field search with lengths does)
+};
 
 // A read-only snapshot of the active part of a network for measures that search from many origins:
 // nodes are numbered by their position in _nodes, and each active node lists its active edges to
 // active neighbours with the cost in both directions. Searches on it write nothing into the nodes.
 class SearchGraph {
 public:
-    explicit SearchGraph(const cNetwork& network);
+    // With `progress`, the building looks for a stop every few thousand nodes; a graph whose building
+    // was stopped (stopped()) is incomplete and must not be searched.
+    explicit SearchGraph(const cNetwork& network, SearchCosts costs = SearchCosts::Travel,
+                         const Progress* progress = nullptr);
 
     int size() const { return static_cast<int>(_nodes.size()); }
     // Position of `node` in the network, or -1.
     int indexOf(const Node* node) const;
+    bool stopped() const { return _stopped; }
 
     std::vector<Node*> _nodes;
     std::vector<unsigned char> _active;
@@ -52,6 +65,7 @@ private:
     double longestWalk() const;
 
     std::unordered_map<const Node*, int> _index;
+    bool _stopped = false;
 };
 
 // Per-thread state of one search on a SearchGraph: distances indexed by node, valid for the last run.

@@ -1,17 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cfloat>
+#include <cmath>
+#include <functional>
 #include <map>
 #include <numeric>
+#include <random>
+#include <thread>
 
+#include "common/prompt_stop.h"
 #include "edge.h"
 #include "graph_fixture.h"
 #include "node.h"
+#include "origin_runner.h"
 #include "progress.h"
 #include "return_paths.h"
 #include "route.h"
 #include "trees.h"
+#include "trees_reference.h"
 
 namespace {
 
@@ -119,6 +128,259 @@ TEST(MST, TwoTerminalsOneTerminalAndUnreachable) {
     stopped.requestStop();
     EXPECT_FALSE(NetworkTool::MST(g.net, {g.n[0], g.n[15]}, &stopped, edges));
     EXPECT_TRUE(edges.empty());
+}
+
+struct Threads {
+    explicit Threads(int n) { NetworkTool::setMeasureThreadCount(n); }
+    ~Threads() { NetworkTool::setMeasureThreadCount(0); }
+};
+
+// The random graphs of the comparisons with the first implementation. Integer lengths make ties
+// common, real lengths make them practically absent; one-way streets count both ways (lengths). By
+// the seed: some graphs switch a node off with its edges (randomGraph), some switch one off alone,
+// its edges left on (a switched-off node can only start a path then), some add a piece of two nodes
+// that no path reaches, some with integer lengths give a few edges no length. The picked set is drawn from
+// every node (switched-off and unreachable ones too), or is every node.
+struct RandomCase {
+    TestGraph g;
+    NodeSet picked;
+    bool integer;
+
+    RandomCase(std::uint32_t seed, bool integerLengths) : integer(integerLengths) {
+        std::mt19937 rng(seed);
+        const int count = 8 + static_cast<int>(seed % 37);
+        randomGraph(g, count, static_cast<int>(seed % 50), seed, integer);
+        if (seed % 3 == 0) g.n[rng() % g.n.size()]->_active = false;
+        if (seed % 4 == 0) {
+            const int a = static_cast<int>(g.n.size());
+            g.node(1000, 0), g.node(1010, 0);
+            g.edge(a, a + 1, 3.0);
+        }
+        if (seed % 5 == 0 && integer)
+            for (const auto& entry : g.net._edges)
+                if (rng() % 6 == 0) entry.second->_length = 0.0;
+        const std::size_t k = seed % 6 == 0 ? g.n.size() : std::min<std::size_t>(g.n.size(), 2 + seed % 11);
+        while (picked.size() < k) picked.insert(g.n[rng() % g.n.size()]);
+    }
+};
+
+TEST(FullGraph, IsTheUnionOfThePathsOfTheFirstImplementation) {
+    for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+        RandomCase c(seed, seed % 2 == 0);
+        const std::vector<Edge*> expected = reference::fullGraph(c.g.net, c.picked);
+        for (int threads : {1, 8}) {
+            Threads t(threads);
+            std::vector<Edge*> edges;
+            ASSERT_TRUE(NetworkTool::fullGraph(c.g.net, c.picked, nullptr, edges));
+            ASSERT_EQ(edges, expected) << "seed " << seed << ", " << threads << " thread(s)";
+        }
+    }
+}
+
+// The joining steps add up to Prim's tree over the lengths of all pairs of terminals; each is a
+// shortest path between its terminals; the same terminals are joined (unreachable ones never).
+// Without ties the steps, and so the edges, are the first implementation's.
+TEST(MST, JoinsAsPrimOverAllPairs) {
+    int sameTree = 0;
+    for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+        RandomCase c(seed, seed % 2 == 0);
+        SCOPED_TRACE(testing::Message() << "seed " << seed << (c.integer ? ", integer lengths" : ""));
+        std::vector<reference::Join> expected;
+        double closure = 0.0;
+        const std::vector<Edge*> expectedEdges = reference::MST(c.g.net, c.picked, &expected, &closure);
+        std::vector<NetworkTool::TreeJoin> joins;
+        std::vector<Edge*> edges;
+        ASSERT_TRUE(NetworkTool::MST(c.g.net, c.picked, nullptr, edges, &joins));
+        ASSERT_EQ(joins.size(), expected.size());
+        const std::vector<std::vector<double>> d = floydWarshall(c.g, true);
+        double sum = 0.0;
+        NodeSet joined, expectedJoined;
+        for (std::size_t k = 0; k < joins.size(); ++k) {
+            sum += joins[k].length;
+            joined.insert(joins[k].to);
+            expectedJoined.insert(expected[k].to);
+            // A switched-off first terminal starts paths all the same; Floyd-Warshall knows none.
+            if (!joins[k].from->_active) continue;
+            const std::size_t a = static_cast<std::size_t>(joins[k].from->_id);
+            const std::size_t b = static_cast<std::size_t>(joins[k].to->_id);
+            EXPECT_NEAR(joins[k].length, d[a][b], 1e-9);
+        }
+        EXPECT_EQ(joined, expectedJoined);
+        if (c.integer)
+            EXPECT_EQ(sum, closure);
+        else
+            EXPECT_NEAR(sum, closure, 1e-9 * closure);
+        NodeSet tree(joined);
+        if (!joins.empty()) tree.insert(joins.front().from);
+        EXPECT_TRUE(connects(edges, tree));
+        EXPECT_TRUE(std::is_sorted(edges.begin(), edges.end(), EdgeOrder()));
+        if (c.integer) continue;
+        for (std::size_t k = 0; k < joins.size(); ++k) {
+            EXPECT_EQ(joins[k].from, expected[k].from) << "step " << k;
+            EXPECT_EQ(joins[k].to, expected[k].to) << "step " << k;
+        }
+        EXPECT_EQ(edges, expectedEdges);
+        sameTree += edges == expectedEdges;
+    }
+    EXPECT_EQ(sameTree, 150);
+}
+
+// With every node a terminal the tree is the street graph's own minimum spanning tree (lengths, both
+// ways), whose total Kruskal's rule gives.
+TEST(MST, OfEveryNodeIsTheMinimumSpanningTreeOfTheStreets) {
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        TestGraph g;
+        randomGraph(g, 30 + static_cast<int>(seed), 40, seed, seed % 2 == 0, false);
+        std::vector<Edge*> all;
+        for (const auto& entry : g.net._edges) all.push_back(entry.second);
+        std::sort(all.begin(), all.end(),
+                  [](const Edge* a, const Edge* b) { return a->_length < b->_length; });
+        std::vector<int> up(g.n.size());
+        std::iota(up.begin(), up.end(), 0);
+        std::function<int(int)> root = [&](int v) {
+            return up[static_cast<std::size_t>(v)] == v
+                       ? v
+                       : up[static_cast<std::size_t>(v)] = root(up[static_cast<std::size_t>(v)]);
+        };
+        double kruskal = 0.0;
+        for (const Edge* e : all) {
+            const int a = root(e->_node_a->_id), b = root(e->_node_b->_id);
+            if (a == b) continue;
+            up[static_cast<std::size_t>(a)] = b;
+            kruskal += e->_length;
+        }
+        std::vector<Edge*> edges;
+        ASSERT_TRUE(NetworkTool::MST(g.net, NodeSet(g.n.begin(), g.n.end()), nullptr, edges));
+        EXPECT_EQ(edges.size(), g.n.size() - 1) << seed;
+        EXPECT_NEAR(total(edges), kruskal, 1e-9 * kruskal) << seed;
+    }
+}
+
+// Where the spanning tree meets no tie (real lengths), the branched tree is the first
+// implementation's; with ties too, one thread and eight give the same tree.
+TEST(BranchedMST, AsTheFirstImplementationAndTheSameOnEightThreads) {
+    for (std::uint32_t seed = 1; seed <= 80; ++seed) {
+        RandomCase c(seed, seed % 2 == 0);
+        if (!c.integer) {
+            std::vector<Edge*> edges;
+            ASSERT_TRUE(NetworkTool::branchedMST(c.g.net, c.picked, nullptr, edges));
+            EXPECT_EQ(edges, reference::branchedMST(c.g.net, c.picked)) << seed;
+        }
+        std::vector<Edge*> one, eight;
+        {
+            Threads t(1);
+            ASSERT_TRUE(NetworkTool::branchedMST(c.g.net, c.picked, nullptr, one));
+        }
+        {
+            Threads t(8);
+            ASSERT_TRUE(NetworkTool::branchedMST(c.g.net, c.picked, nullptr, eight));
+        }
+        EXPECT_EQ(one, eight) << seed;
+    }
+}
+
+// A square street grid of side x side nodes 50 m apart, shifted a little so that paths rarely tie.
+void streetGrid(TestGraph& g, int side) {
+    std::mt19937 rng(2);
+    std::uniform_real_distribution<double> shift(-5.0, 5.0);
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) g.node(50.0 * c + shift(rng), 50.0 * r + shift(rng));
+    auto link = [&](int a, int b) {
+        const Point3d d = g.n[static_cast<std::size_t>(a)]->_pos - g.n[static_cast<std::size_t>(b)]->_pos;
+        const double l = std::sqrt(d.x * d.x + d.z * d.z);
+        g.edge(a, b, l, l, l);
+    };
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) {
+            if (c + 1 < side) link(r * side + c, r * side + c + 1);
+            if (r + 1 < side) link(r * side + c, (r + 1) * side + c);
+        }
+}
+
+// A job stopped on a thread of its own, judged by what it did after the request (StopWatch).
+struct StoppedJob {
+    StopRecord stop;
+    bool finished = true;  // what the job returned
+    std::size_t edges = 0;
+};
+
+// Runs `job` and requests a stop `afterMs` after it began, or, with `onceProgressMoves`, as soon as
+// its progress moves.
+StoppedJob stopJob(const std::function<bool(Progress*, std::vector<Edge*>&)>& job, bool onceProgressMoves,
+                   int afterMs = 0) {
+    Progress progress;
+    StopWatch watch(&progress);
+    std::vector<Edge*> edges;
+    std::atomic<bool> begun{false}, done{false};
+    StoppedJob out;
+    std::thread worker([&] {
+        WorkerScope watched(watch);
+        begun = true;
+        out.finished = job(&progress, edges);
+        done = true;
+    });
+    while (!begun) std::this_thread::yield();
+    if (onceProgressMoves)
+        while (!done && progress.value() == 0.0) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+    out.stop = watch.stop([&] {
+        progress.requestStop();
+        worker.join();
+    });
+    out.edges = edges.size();
+    return out;
+}
+
+// Stopped on the 100,000-node grid (every node picked, eight threads), early in the first searches and
+// once the progress moves: each thread ends within its search or path walk, the progress moves by no
+// more than the steps the threads had in hand, and nothing is handed out.
+TEST(FullGraph, AStopIsServedWithinTheSearches) {
+    TestGraph g;
+    streetGrid(g, 316);
+    const NodeSet all(g.n.begin(), g.n.end());
+    Threads threads(8);
+    for (const bool onceProgressMoves : {false, true}) {
+        SCOPED_TRACE(onceProgressMoves ? "once the progress moves" : "early");
+        const StoppedJob s = stopJob(
+            [&](Progress* p, std::vector<Edge*>& edges) { return NetworkTool::fullGraph(g.net, all, p, edges); },
+            onceProgressMoves, 30);
+        ASSERT_TRUE(s.stop.runningAtRequest);
+        EXPECT_TRUE(servedPromptly(s.stop));
+        EXPECT_FALSE(s.finished);
+        EXPECT_EQ(s.edges, 0u);
+        // The first source has the most pairs: (g - 1) of g (g - 1) / 2.
+        const double step = 100.0 * 2.0 / static_cast<double>(all.size());
+        EXPECT_LE(s.stop.progressAtEnd, s.stop.progressAtRequest + 8 * step);
+    }
+}
+
+// Stopped on the 100,000-node grid (every node a terminal) during the search from all terminals and
+// while it joins them: the job ends at once. The joining is short, so a stop that came after the end
+// is tried again.
+TEST(MST, AStopIsServedInTheSearchAndWhileItJoins) {
+    TestGraph g;
+    streetGrid(g, 316);
+    const NodeSet all(g.n.begin(), g.n.end());
+    auto job = [&](Progress* p, std::vector<Edge*>& edges) { return NetworkTool::MST(g.net, all, p, edges); };
+    const StoppedJob early = stopJob(job, false, 5);
+    ASSERT_TRUE(early.stop.runningAtRequest);
+    EXPECT_TRUE(servedPromptly(early.stop));
+    EXPECT_FALSE(early.finished);
+    EXPECT_EQ(early.edges, 0u);
+    int served = 0;
+    for (int attempt = 0; attempt < 6 && served < 2; ++attempt) {
+        const StoppedJob s = stopJob(job, true);
+        if (!s.stop.runningAtRequest) continue;
+        ++served;
+        EXPECT_TRUE(servedPromptly(s.stop));
+        EXPECT_FALSE(s.finished);
+        EXPECT_EQ(s.edges, 0u);
+        // The progress is read just before the request, and a joining step takes a microsecond: a
+        // hundred steps of the 99,856 may come between.
+        EXPECT_LE(s.stop.progressAtEnd, s.stop.progressAtRequest + 100 * 100.0 / static_cast<double>(all.size()));
+    }
+    EXPECT_GE(served, 1);
 }
 
 TEST(BranchedMST, StarKeepsThePickedSpokes) {
