@@ -117,7 +117,8 @@ public:
     // A sample without a finite position or value is left out.
     void addData(const Point3d& p, double value);
     // Estimates every grid point whose y is not -1. Returns false when stopped through progress (the
-    // estimates are then incomplete); the next addData starts a new sample set either way.
+    // estimates are then left as they were); the next addData starts a new sample set either way.
+    // Progress moves through the covariances, the factorisation and the solves alike.
     bool run(int type, Progress* progress = nullptr);
     // One estimate at x0, solving the whole system for that point alone.
     double estimate(const Point3d& x0, int type);
