@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <thread>
+
+#include <sys/mman.h>
 
 #include "grid_limits.h"
 #include "origin_runner.h"
@@ -20,6 +24,8 @@ constexpr std::int64_t kMatrixBudgetBytes = std::int64_t(512) << 20;
 constexpr std::int64_t kPanel = 64;
 constexpr std::int64_t kTrailRows = 32;
 constexpr std::int64_t kTrailColumns = 256;
+// Matrices from this size are laid on huge pages.
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
 // Rows of the covariance matrix computed together.
 constexpr std::int64_t kFillRows = 64;
 // Grid points solved together (columns of one block of right-hand sides).
@@ -428,10 +434,36 @@ bool tooLarge(const char* where, std::size_t n) {
 
 // ---------------------------------------------------------------------------------------------
 
-void SymmetricMatrix::resize(std::int64_t n) {
-    if (n == _n) return;
+void SymmetricMatrix::Release::operator()(double* p) const {
+    std::free(p);
+}
+
+void SymmetricMatrix::allocate(std::int64_t n) {
+    if (n == _n && _data) return;
+    _data.reset();
     _n = std::max<std::int64_t>(0, n);
-    _data.assign(static_cast<std::size_t>(elementCount(_n)), 0.0);
+    const std::size_t bytes = static_cast<std::size_t>(std::max<std::int64_t>(1, elementCount(_n))) * sizeof(double);
+    void* p;
+    if (bytes < kHugePage) {
+        p = std::malloc(bytes);
+    } else {
+        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        p = std::aligned_alloc(kHugePage, rounded);
+#ifdef MADV_HUGEPAGE
+        if (p) madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+    }
+    if (!p) {
+        _n = 0;
+        throw std::bad_alloc();
+    }
+    _data.reset(static_cast<double*>(p));
+}
+
+void SymmetricMatrix::resize(std::int64_t n) {
+    if (n == _n && _data) return;
+    allocate(n);
+    std::fill_n(_data.get(), static_cast<std::size_t>(elementCount(_n)), 0.0);
 }
 
 void KrigingVector::resize(std::int64_t n) {
@@ -690,8 +722,9 @@ bool Kriging::run(int type, Progress* progress) {
     RunWork work(progress, _run_progress);
 
     // The matrix is the same for every point: built, stabilised and factorised once.
+    // Every element is written below, on the threads, which also share the first touch of the memory.
     SymmetricMatrix A;
-    A.resize(size);
+    A.allocate(size);
     work.beginPhase(fillWork, fillWork / total);
     const std::int64_t fillBands = (n + kFillRows - 1) / kFillRows;
     parallelFor(fillBands, n > 512 ? threads : 1, [&](std::int64_t band) {
