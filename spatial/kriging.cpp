@@ -78,20 +78,21 @@ private:
     double _base = 0.0, _share = 0.0, _units = 1.0;
 };
 
-// Runs fn(t) for t = 0 .. count - 1 on up to `threads` threads.
+// Runs fn(t, worker) for t = 0 .. count - 1 on up to `threads` threads; worker (0 .. threads - 1)
+// names the thread, for storage of its own.
 template <typename Fn>
 void parallelFor(std::int64_t count, int threads, Fn fn) {
     threads = static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(threads, count)));
     if (threads <= 1) {
-        for (std::int64_t t = 0; t < count; ++t) fn(t);
+        for (std::int64_t t = 0; t < count; ++t) fn(t, 0);
         return;
     }
     std::atomic<std::int64_t> next{0};
     std::vector<std::thread> pool;
     pool.reserve(static_cast<std::size_t>(threads));
     for (int k = 0; k < threads; ++k)
-        pool.emplace_back([&]() {
-            for (std::int64_t t = next.fetch_add(1); t < count; t = next.fetch_add(1)) fn(t);
+        pool.emplace_back([&, k]() {
+            for (std::int64_t t = next.fetch_add(1); t < count; t = next.fetch_add(1)) fn(t, k);
         });
     for (std::thread& th : pool) th.join();
 }
@@ -213,6 +214,39 @@ __attribute__((target_clones("avx2", "default"))) void updateTrailingRows(
     }
 }
 
+// The panel's columns k0 .. k1 - 1 of the R trailing rows r .. r + R - 1 (row k1 + r of the system):
+// each element loses the terms of the panel's earlier columns, in order, and gives its multiplier
+// (into F, p to a row) and its place in the panel packed by column (m to a column). The R rows run as
+// independent chains side by side.
+template <int R>
+void panelColumns(SymmetricMatrix& A, std::int64_t k0, std::int64_t k1, std::int64_t r, double* F, double* panel,
+                  std::int64_t m) {
+    const std::int64_t p = k1 - k0;
+    double* ri[R];
+    double* fr[R];
+    for (int q = 0; q < R; ++q) {
+        ri[q] = A.row(k1 + r + q);
+        fr[q] = F + (r + q) * p - k0;  // fr[q][k] for k = k0 .. k1 - 1
+    }
+    for (std::int64_t j = k0; j < k1; ++j) {
+        const double* rj = A.row(j);
+        double s[R];
+#pragma GCC unroll 4
+        for (int q = 0; q < R; ++q) s[q] = ri[q][j];
+        for (std::int64_t k = k0; k < j; ++k) {
+            const double a = rj[k];
+#pragma GCC unroll 4
+            for (int q = 0; q < R; ++q) s[q] -= fr[q][k] * a;
+        }
+        const double d = rj[j];
+        for (int q = 0; q < R; ++q) {
+            ri[q][j] = s[q];
+            fr[q][j] = s[q] / d;
+            panel[(j - k0) * m + r + q] = s[q];
+        }
+    }
+}
+
 // Factorises a stabilised system in place (see above). Returns gaussSolver's status (0 or the first
 // small pivot); stopped is set when a stop was requested (the matrix is then incomplete). Work is
 // counted in multiply-subtract steps (factorWork gives the total).
@@ -247,27 +281,23 @@ int factorSystem(SymmetricMatrix& A, int threads, RunWork& work, bool& stopped) 
         F.resize(static_cast<std::size_t>(m * p));
         panel.resize(static_cast<std::size_t>(m * p));
         const std::int64_t chunks = (m + kTrailRows - 1) / kTrailRows;
-        parallelFor(chunks, used, [&](std::int64_t chunk) {
+        parallelFor(chunks, used, [&](std::int64_t chunk, int) {
             if (work.stopped()) return;
-            const std::int64_t r1 = std::min(m, (chunk + 1) * kTrailRows);
-            for (std::int64_t r = chunk * kTrailRows; r < r1; ++r) {
-                double* ri = A.row(k1 + r);
-                double* fr = F.data() + r * p;
-                for (std::int64_t j = k0; j < k1; ++j) {
-                    const double* rj = A.row(j);
-                    double s = ri[j];
-                    for (std::int64_t k = k0; k < j; ++k) s -= fr[k - k0] * rj[k];
-                    ri[j] = s;
-                    fr[j - k0] = s / rj[j];
-                    panel[static_cast<std::size_t>((j - k0) * m + r)] = s;
+            const std::int64_t r0 = chunk * kTrailRows, r1 = std::min(m, r0 + kTrailRows);
+            for (std::int64_t r = r0; r < r1; r += 4) {
+                switch (std::min<std::int64_t>(4, r1 - r)) {
+                    case 4: panelColumns<4>(A, k0, k1, r, F.data(), panel.data(), m); break;
+                    case 3: panelColumns<3>(A, k0, k1, r, F.data(), panel.data(), m); break;
+                    case 2: panelColumns<2>(A, k0, k1, r, F.data(), panel.data(), m); break;
+                    default: panelColumns<1>(A, k0, k1, r, F.data(), panel.data(), m); break;
                 }
             }
-            work.done(double(r1 - chunk * kTrailRows) * double(p * p) / 2.0);
+            work.done(double(r1 - r0) * double(p * p) / 2.0);
         });
         if (work.stopped()) return stopped = true, 0;
 
         // The trailing matrix, in blocks of rows from the last (the longest) up.
-        parallelFor(chunks, used, [&](std::int64_t item) {
+        parallelFor(chunks, used, [&](std::int64_t item, int) {
             if (work.stopped()) return;
             const std::int64_t r1 = m - item * kTrailRows;
             const std::int64_t r0 = std::max<std::int64_t>(0, r1 - kTrailRows);
@@ -727,7 +757,7 @@ bool Kriging::run(int type, Progress* progress) {
     A.allocate(size);
     work.beginPhase(fillWork, fillWork / total);
     const std::int64_t fillBands = (n + kFillRows - 1) / kFillRows;
-    parallelFor(fillBands, n > 512 ? threads : 1, [&](std::int64_t band) {
+    parallelFor(fillBands, n > 512 ? threads : 1, [&](std::int64_t band, int) {
         if (work.stopped()) return;
         // The last rows (the longest) first.
         const std::int64_t i1 = n + 1 - band * kFillRows;
@@ -754,11 +784,14 @@ bool Kriging::run(int type, Progress* progress) {
     work.beginPhase(solveWork, solveWork / total);
     std::vector<double> estimates(targets.size(), 0.0);
     const std::size_t blocks = (targets.size() + kPointBlock - 1) / kPointBlock;
-    parallelFor(static_cast<std::int64_t>(blocks), threads, [&](std::int64_t blockIndex) {
+    // One block of right-hand sides per thread, reused from block to block.
+    std::vector<std::vector<double>> blockStore(static_cast<std::size_t>(std::max(1, threads)));
+    parallelFor(static_cast<std::int64_t>(blocks), threads, [&](std::int64_t blockIndex, int worker) {
         if (work.stopped()) return;
         const std::size_t first = static_cast<std::size_t>(blockIndex) * kPointBlock;
         const std::size_t width = std::min(kPointBlock, targets.size() - first);
-        std::vector<double> B(static_cast<std::size_t>(size) * kPointBlock, 0.0);
+        std::vector<double>& B = blockStore[static_cast<std::size_t>(worker)];
+        B.assign(static_cast<std::size_t>(size) * kPointBlock, 0.0);
         for (std::size_t c = 0; c < width; ++c) {
             const Point3d x0 = position(_grid[targets[first + c]]);
             for (std::int64_t i = 1; i <= n; ++i)
