@@ -1,8 +1,8 @@
 // Kriging on a 100 x 100 grid of estimation points from 1,000 and 5,000 random samples (ordinary
 // kriging, as the kriging contour runs it): the system factored once and solved for blocks of points
 // on the measure threads. For comparison, one estimate that solves the whole system for a single
-// point, as every grid point would without the shared factorisation. The run on one thread as well. Also the value grid's node
-// attachment and the splats of a contour over a network of 20,000 nodes.
+// point, as every grid point would without the shared factorisation. The run on one thread as well. Also the
+// value grid's node attachment and the splats of a contour over a network of 20,000 nodes.
 //
 // The kriging contour job as a user runs it (KrigingJob/CASE/THREADS): on peninsula.3dm (its nodes on
 // its value grid, as the contour job takes them) and on 10,000 random samples with a grid of 21 x 21
@@ -11,7 +11,7 @@
 // changes, last change to end); stop_ms, stop_worker_cpu_ms and stop_threads_cpu_ms, the longest wall
 // time, worker CPU time and CPU time of all threads from a stop request to the run's end, over stops
 // requested 50, 250 and 1000 ms after the start (tests/common/stop_watch.h); stops, how many found the
-// run still going.
+// run still going (KRIGING_BENCH_VERBOSE=1 prints each stop).
 //
 //   bench_kriging --dump CASE PATH   writes the case's samples, grid points and estimates (one thread
 //                                    per core) and the run's wall time, for bench/kriging_vs_numpy.py
@@ -159,7 +159,8 @@ bool peninsulaCase(JobCase& c) {
     c.unit = grid._unit;
     for (const Node* n : city._cnetwork._nodes) {
         c.samples.push_back({n->_pos.x, 0.0, n->_pos.z});
-        c.values.push_back(n->_value != 0.0 ? n->_value : std::sin(0.01 * n->_pos.x) + std::cos(0.013 * n->_pos.z));
+        c.values.push_back(n->_value != 0.0 ? n->_value
+                                            : std::sin(0.01 * n->_pos.x) + std::cos(0.013 * n->_pos.z));
     }
     return true;
 }
@@ -259,7 +260,8 @@ void BM_KrigingJob(benchmark::State& state, const std::string& name, int threads
                 job.join();
             });
             quiet(false);
-            if (std::getenv("KRIGING_BENCH_VERBOSE")) std::fprintf(stderr, "%s %d ms: %s\n", name.c_str(), moment, stop.describe().c_str());
+            if (std::getenv("KRIGING_BENCH_VERBOSE"))
+                std::fprintf(stderr, "%s %d ms: %s\n", name.c_str(), moment, stop.describe().c_str());
             if (!stop.runningAtRequest) continue;
             ++stops;
             stopWall = std::max(stopWall, stop.wallMs);
@@ -297,7 +299,8 @@ int dump(const std::string& name, const char* path) {
     for (std::size_t i = 0; i < c->samples.size(); ++i)
         out << c->samples[i].x << " " << c->samples[i].z << " " << c->values[i] << "\n";
     for (const KrigingPoint& p : k._grid) out << p.x << " " << p.z << " " << p.value << "\n";
-    std::printf("%s: %zu samples, %zu points, %.3f s\n", name.c_str(), c->samples.size(), k._grid.size(), wall);
+    std::printf("%s: %zu samples, %zu points, %.3f s\n", name.c_str(), c->samples.size(), k._grid.size(),
+                wall);
     return out ? 0 : 1;
 }
 
@@ -315,8 +318,8 @@ int main(int argc, char** argv) {
         for (int threads : {1, 0}) {
             if (std::string(name) == "random10k" && threads == 1) continue;  // minutes on one core
             benchmark::RegisterBenchmark(
-                (std::string("KrigingJob/") + name + "/" + (threads ? "1" : "all")).c_str(), BM_KrigingJob, name,
-                threads)
+                (std::string("KrigingJob/") + name + "/" + (threads ? "1" : "all")).c_str(), BM_KrigingJob,
+                name, threads)
                 ->Iterations(1)
                 ->UseManualTime()
                 ->Unit(benchmark::kSecond);

@@ -138,7 +138,6 @@ void fillKtMatrix(const std::vector<KrigingPoint>& samples, const std::vector<Dr
 // one gaussSolver computes, whatever the tiles and threads.
 using Vec4 = double __attribute__((vector_size(32)));
 
-
 // For R rows q and eight columns c: out[q][c] -= f[q][k] * panel[k * stride + c] for k = 0 .. p - 1,
 // in that order, each element loaded and stored once.
 template <int R>
@@ -176,8 +175,8 @@ inline void updateTile(double* const* out, const double* const* f, const double*
 // cache for all the rows.
 // Compiled for AVX2 as well (no fused multiply-add: the same results).
 __attribute__((target_clones("avx2", "default"))) void updateTrailingRows(
-    SymmetricMatrix& A, std::int64_t t, std::int64_t r0, std::int64_t r1, const double* F, const double* panel,
-    std::int64_t stride, std::int64_t p) {
+    SymmetricMatrix& A, std::int64_t t, std::int64_t r0, std::int64_t r1, const double* F,
+    const double* panel, std::int64_t stride, std::int64_t p) {
     for (std::int64_t c0 = 0; c0 < r1; c0 += kTrailColumns) {
         const std::int64_t c1 = std::min(r1, c0 + kTrailColumns);
         for (std::int64_t r = std::max(r0, c0); r < r1;) {
@@ -196,10 +195,18 @@ __attribute__((target_clones("avx2", "default"))) void updateTrailingRows(
                 for (int q = 0; q < rows; ++q) at[q] = out[q] + c;
                 const double* pc = panel + c;
                 switch (rows) {
-                    case 4: updateTile<4>(at, f, pc, stride, p); break;
-                    case 3: updateTile<3>(at, f, pc, stride, p); break;
-                    case 2: updateTile<2>(at, f, pc, stride, p); break;
-                    default: updateTile<1>(at, f, pc, stride, p); break;
+                    case 4:
+                        updateTile<4>(at, f, pc, stride, p);
+                        break;
+                    case 3:
+                        updateTile<3>(at, f, pc, stride, p);
+                        break;
+                    case 2:
+                        updateTile<2>(at, f, pc, stride, p);
+                        break;
+                    default:
+                        updateTile<1>(at, f, pc, stride, p);
+                        break;
                 }
             }
             // ... then the rest of each row's columns in the chunk, one by one.
@@ -219,8 +226,8 @@ __attribute__((target_clones("avx2", "default"))) void updateTrailingRows(
 // (into F, p to a row) and its place in the panel packed by column (m to a column). The R rows run as
 // independent chains side by side.
 template <int R>
-void panelColumns(SymmetricMatrix& A, std::int64_t k0, std::int64_t k1, std::int64_t r, double* F, double* panel,
-                  std::int64_t m) {
+void panelColumns(SymmetricMatrix& A, std::int64_t k0, std::int64_t k1, std::int64_t r, double* F,
+                  double* panel, std::int64_t m) {
     const std::int64_t p = k1 - k0;
     double* ri[R];
     double* fr[R];
@@ -286,10 +293,18 @@ int factorSystem(SymmetricMatrix& A, int threads, RunWork& work, bool& stopped) 
             const std::int64_t r0 = chunk * kTrailRows, r1 = std::min(m, r0 + kTrailRows);
             for (std::int64_t r = r0; r < r1; r += 4) {
                 switch (std::min<std::int64_t>(4, r1 - r)) {
-                    case 4: panelColumns<4>(A, k0, k1, r, F.data(), panel.data(), m); break;
-                    case 3: panelColumns<3>(A, k0, k1, r, F.data(), panel.data(), m); break;
-                    case 2: panelColumns<2>(A, k0, k1, r, F.data(), panel.data(), m); break;
-                    default: panelColumns<1>(A, k0, k1, r, F.data(), panel.data(), m); break;
+                    case 4:
+                        panelColumns<4>(A, k0, k1, r, F.data(), panel.data(), m);
+                        break;
+                    case 3:
+                        panelColumns<3>(A, k0, k1, r, F.data(), panel.data(), m);
+                        break;
+                    case 2:
+                        panelColumns<2>(A, k0, k1, r, F.data(), panel.data(), m);
+                        break;
+                    default:
+                        panelColumns<1>(A, k0, k1, r, F.data(), panel.data(), m);
+                        break;
                 }
             }
             work.done(double(r1 - r0) * double(p * p) / 2.0);
@@ -322,14 +337,14 @@ double factorWork(std::int64_t n) {
 }
 
 // Solves the factorised system for a block of right-hand sides: B holds kPointBlock columns per row
-// (row i at B + (i - 1) * kPointBlock; unused columns are solved along) and becomes the solutions. Per column the arithmetic is that of
-// gaussSolver: forward elimination subtracting f_ik b_k (f_ik = a_ik / a_kk) from b_i in the order
-// k = 1, 2, ..., then back substitution subtracting a_ji x_j from b_i in the order j = n, n - 1, ....
-// Rows are taken in bands, so that a band of B stays in cache while the rows before (or after) it
-// stream past once per band; the order of the subtractions on each element stays the same.
-// Two different rows of a block never overlap. The work of each band (its rows times the rows it
-// meets, times `points`: n (n + 1) points over the whole solve) is added to `work`; false when a stop
-// was requested (B is then incomplete).
+// (row i at B + (i - 1) * kPointBlock; unused columns are solved along) and becomes the solutions. Per
+// column the arithmetic is that of gaussSolver: forward elimination subtracting f_ik b_k
+// (f_ik = a_ik / a_kk) from b_i in the order k = 1, 2, ..., then back substitution subtracting a_ji x_j
+// from b_i in the order j = n, n - 1, .... Rows are taken in bands, so that a band of B stays in cache
+// while the rows before (or after) it stream past once per band; the order of the subtractions on each
+// element stays the same. Two different rows of a block never overlap. The work of each band (its rows
+// times the rows it meets, times `points`: n (n + 1) points over the whole solve) is added to `work`;
+// false when a stop was requested (B is then incomplete).
 inline void subtractRow(double* __restrict__ target, double f, const double* __restrict__ source) {
     for (std::size_t c = 0; c < kPointBlock; ++c) target[c] -= f * source[c];
 }
@@ -371,8 +386,8 @@ inline void subtractFour(double* __restrict__ t0, double* __restrict__ t1, const
 
 // Compiled for AVX2 as well, chosen at load time where the processor has it: wider vectors, the same
 // operations (no fused multiply-add), so the same results.
-__attribute__((target_clones("avx2", "default"))) bool solveBlock(const SymmetricMatrix& A, double* B, RunWork& work,
-                                                                    double points) {
+__attribute__((target_clones("avx2", "default"))) bool solveBlock(const SymmetricMatrix& A, double* B,
+                                                                  RunWork& work, double points) {
     constexpr std::size_t width = kPointBlock;
     const std::int64_t n = A.size();
     auto rowOf = [&](std::int64_t i) { return B + static_cast<std::size_t>(i - 1) * width; };
@@ -472,7 +487,8 @@ void SymmetricMatrix::allocate(std::int64_t n) {
     if (n == _n && _data) return;
     _data.reset();
     _n = std::max<std::int64_t>(0, n);
-    const std::size_t bytes = static_cast<std::size_t>(std::max<std::int64_t>(1, elementCount(_n))) * sizeof(double);
+    const std::size_t bytes =
+        static_cast<std::size_t>(std::max<std::int64_t>(1, elementCount(_n))) * sizeof(double);
     void* p;
     if (bytes < kHugePage) {
         p = std::malloc(bytes);

@@ -347,7 +347,8 @@ TEST(Kriging, LargeSystemIsTheSameOnOneAndEightThreads) {
         NetworkTool::setMeasureThreadCount(0);
         EXPECT_EQ(byThreads[0], byThreads[1]) << "type " << type;
         for (std::size_t i : {std::size_t(0), k._grid.size() / 2, k._grid.size() - 1})
-            EXPECT_EQ(k._grid[i].value, k.estimate(at(k._grid[i]), type)) << "type " << type << " point " << i;
+            EXPECT_EQ(k._grid[i].value, k.estimate(at(k._grid[i]), type))
+                << "type " << type << " point " << i;
     }
 }
 
@@ -392,7 +393,7 @@ TEST(Kriging, StopIsServedPromptlyInEveryPhase) {
         double progressPct;  // reached before the stop: inside the phase
     };
     const Case cases[] = {
-        {"the factorisation", 6000, 1000.0, 1.0},  // the covariances take 0.5 % of the run
+        {"the factorisation", 6000, 1000.0, 1.0},             // the covariances take 0.5 % of the run
         {"the solves of the grid points", 1500, 10.0, 10.0},  // the solves take 99 %
     };
     for (const Case& c : cases) {
