@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <thread>
+
+#include <sys/mman.h>
 
 #include "grid_limits.h"
 #include "origin_runner.h"
@@ -14,9 +19,15 @@ namespace {
 constexpr double kPivotLimit = 1e-7;
 // Memory for the packed system matrix of one run.
 constexpr std::int64_t kMatrixBudgetBytes = std::int64_t(512) << 20;
-// Rows of the factorisation handed out together, and rows one thread works on at once.
-constexpr std::int64_t kFactorBlock = 32;
-constexpr int kRowGroup = 4;
+// Columns of one panel of the factorisation; rows of the trailing matrix handed to a thread at once;
+// columns of the packed panel kept in cache together.
+constexpr std::int64_t kPanel = 64;
+constexpr std::int64_t kTrailRows = 32;
+constexpr std::int64_t kTrailColumns = 256;
+// Matrices from this size are laid on huge pages.
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+// Rows of the covariance matrix computed together.
+constexpr std::int64_t kFillRows = 64;
 // Grid points solved together (columns of one block of right-hand sides).
 constexpr std::size_t kPointBlock = 64;
 // Rows of B kept in cache together while solving.
@@ -26,33 +37,80 @@ Point3d position(const KrigingPoint& p) {
     return {p.x, p.y, p.z};
 }
 
-// Runs fn(t) for t = 0 .. count - 1 on up to `threads` threads.
+// The progress of one run over its phases (the covariances, the factorisation, the solves), each
+// weighted by its arithmetic. Workers on any thread add the work they finish; the run's progress only
+// moves forward.
+class RunWork {
+public:
+    RunWork(Progress* progress, std::atomic<double>& shown) : _progress(progress), _shown(shown) {}
+
+    // The next phase: `units` of work that take `share` of the run (after the earlier phases' shares).
+    void beginPhase(double units, double share) {
+        _base += _share;
+        _share = share;
+        _units = std::max(1.0, units);
+        _done.store(0.0, std::memory_order_relaxed);
+        publish(_base);
+    }
+    // Adds finished work; false once a stop was requested.
+    bool done(double units) {
+        double d = _done.load(std::memory_order_relaxed);
+        while (!_done.compare_exchange_weak(d, d + units, std::memory_order_relaxed)) {
+        }
+        publish(_base + _share * std::min(1.0, (d + units) / _units));
+        return !stopped();
+    }
+    bool stopped() const { return stopRequested(_progress); }
+
+private:
+    void publish(double fraction) {
+        double shown = _shown.load(std::memory_order_relaxed);
+        while (fraction > shown)
+            if (_shown.compare_exchange_weak(shown, fraction, std::memory_order_relaxed)) {
+                setProgress(_progress, 100.0 * fraction);
+                return;
+            }
+    }
+
+    Progress* _progress;
+    std::atomic<double>& _shown;
+    std::atomic<double> _done{0.0};
+    double _base = 0.0, _share = 0.0, _units = 1.0;
+};
+
+// Runs fn(t, worker) for t = 0 .. count - 1 on up to `threads` threads; worker (0 .. threads - 1)
+// names the thread, for storage of its own.
 template <typename Fn>
 void parallelFor(std::int64_t count, int threads, Fn fn) {
     threads = static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(threads, count)));
     if (threads <= 1) {
-        for (std::int64_t t = 0; t < count; ++t) fn(t);
+        for (std::int64_t t = 0; t < count; ++t) fn(t, 0);
         return;
     }
     std::atomic<std::int64_t> next{0};
     std::vector<std::thread> pool;
     pool.reserve(static_cast<std::size_t>(threads));
     for (int k = 0; k < threads; ++k)
-        pool.emplace_back([&]() {
-            for (std::int64_t t = next.fetch_add(1); t < count; t = next.fetch_add(1)) fn(t);
+        pool.emplace_back([&, k]() {
+            for (std::int64_t t = next.fetch_add(1); t < count; t = next.fetch_add(1)) fn(t, k);
         });
     for (std::thread& th : pool) th.join();
 }
 
-// The matrix of the system: covariances between the samples, then the constraint rows.
-void fillCovarianceMatrix(const std::vector<KrigingPoint>& samples, double range, SymmetricMatrix& A) {
-    const std::int64_t n = static_cast<std::int64_t>(samples.size());
-    for (std::int64_t i = 1; i <= n; ++i) {
+// Covariances of rows i0 .. i1 - 1 of the system with the samples before them.
+void fillCovarianceRows(const std::vector<KrigingPoint>& samples, double range, SymmetricMatrix& A,
+                        std::int64_t i0, std::int64_t i1) {
+    for (std::int64_t i = i0; i < i1; ++i) {
         const Point3d pi = position(samples[static_cast<std::size_t>(i - 1)]);
         double* row = A.row(i);
         for (std::int64_t j = 1; j <= i; ++j)
             row[j] = exponentialCovariance(pi, position(samples[static_cast<std::size_t>(j - 1)]), range);
     }
+}
+
+// The matrix of the system: covariances between the samples, then the constraint rows.
+void fillCovarianceMatrix(const std::vector<KrigingPoint>& samples, double range, SymmetricMatrix& A) {
+    fillCovarianceRows(samples, range, A, 1, static_cast<std::int64_t>(samples.size()) + 1);
 }
 
 void fillOkMatrix(std::int64_t n, SymmetricMatrix& A) {
@@ -72,107 +130,221 @@ void fillKtMatrix(const std::vector<KrigingPoint>& samples, const std::vector<Dr
     }
 }
 
-// Factorises a stabilised system in place with the arithmetic of gaussSolver's elimination, element
-// by element: element (i, j), j <= i, ends as a_ij - f_i1 a_j1 - ... - f_i,j-1 a_j,j-1 (subtracted in
-// that order) with f_ik = a_ik / a_kk, the same chain of roundings gaussSolver performs step by step.
-// Rows are computed in blocks; the part of a block's rows that depends only on earlier blocks runs
-// in parallel. Returns gaussSolver's status (0 or the first small pivot); stopped is set when a stop
-// was requested (the matrix is then incomplete).
-int factorSystem(SymmetricMatrix& A, int threads, const Progress* progress, bool& stopped) {
+// The factorisation is right-looking in panels of kPanel columns, with the arithmetic of gaussSolver's
+// elimination: element (i, j), j <= i, ends as a_ij - f_i1 a_j1 - ... - f_i,j-1 a_j,j-1, subtracted in
+// that order, with f_ik = a_ik / a_kk (a_jk and a_ik final). A panel's columns are finished first,
+// then every later element loses the panel's terms in one pass over tiles of the trailing matrix that
+// stay in cache: each element still sees its terms in the order k = 1, 2, ..., so the result is the
+// one gaussSolver computes, whatever the tiles and threads.
+using Vec4 = double __attribute__((vector_size(32)));
+
+// For R rows q and eight columns c: out[q][c] -= f[q][k] * panel[k * stride + c] for k = 0 .. p - 1,
+// in that order, each element loaded and stored once.
+template <int R>
+inline void updateTile(double* const* out, const double* const* f, const double* panel, std::int64_t stride,
+                       std::int64_t p) {
+    Vec4 acc[R][2];
+#pragma GCC unroll 4
+    for (int q = 0; q < R; ++q) {
+        std::memcpy(&acc[q][0], out[q], sizeof(Vec4));
+        std::memcpy(&acc[q][1], out[q] + 4, sizeof(Vec4));
+    }
+    for (std::int64_t k = 0; k < p; ++k) {
+        const double* a = panel + k * stride;
+        Vec4 a0, a1;
+        std::memcpy(&a0, a, sizeof a0);
+        std::memcpy(&a1, a + 4, sizeof a1);
+#pragma GCC unroll 4
+        for (int q = 0; q < R; ++q) {
+            const double fk = f[q][k];
+            const Vec4 fv = {fk, fk, fk, fk};
+            acc[q][0] -= fv * a0;
+            acc[q][1] -= fv * a1;
+        }
+    }
+#pragma GCC unroll 4
+    for (int q = 0; q < R; ++q) {
+        std::memcpy(out[q], &acc[q][0], sizeof(Vec4));
+        std::memcpy(out[q] + 4, &acc[q][1], sizeof(Vec4));
+    }
+}
+
+// The trailing update of one panel on trailing rows r0 .. r1 - 1 (row t + r of the system, t the first
+// row after the panel): element (t + r, t + c), c <= r, loses F[r * p + k] * panel[k * stride + c] for
+// k = 0 .. p - 1. Columns are taken in chunks of kTrailColumns, so that a chunk of the panel stays in
+// cache for all the rows.
+// Compiled for AVX2 as well (no fused multiply-add: the same results).
+__attribute__((target_clones("avx2", "default"))) void updateTrailingRows(
+    SymmetricMatrix& A, std::int64_t t, std::int64_t r0, std::int64_t r1, const double* F,
+    const double* panel, std::int64_t stride, std::int64_t p) {
+    for (std::int64_t c0 = 0; c0 < r1; c0 += kTrailColumns) {
+        const std::int64_t c1 = std::min(r1, c0 + kTrailColumns);
+        for (std::int64_t r = std::max(r0, c0); r < r1;) {
+            const int rows = static_cast<int>(std::min<std::int64_t>(4, r1 - r));
+            double* out[4];
+            const double* f[4];
+            for (int q = 0; q < rows; ++q) {
+                out[q] = A.row(t + r + q) + t;
+                f[q] = F + (r + q) * p;
+            }
+            // Columns that every row of the group has (c <= r), eight at a time ...
+            const std::int64_t full = std::min(c1, r + 1);
+            std::int64_t c = c0;
+            for (; c + 8 <= full; c += 8) {
+                double* at[4];
+                for (int q = 0; q < rows; ++q) at[q] = out[q] + c;
+                const double* pc = panel + c;
+                switch (rows) {
+                    case 4:
+                        updateTile<4>(at, f, pc, stride, p);
+                        break;
+                    case 3:
+                        updateTile<3>(at, f, pc, stride, p);
+                        break;
+                    case 2:
+                        updateTile<2>(at, f, pc, stride, p);
+                        break;
+                    default:
+                        updateTile<1>(at, f, pc, stride, p);
+                        break;
+                }
+            }
+            // ... then the rest of each row's columns in the chunk, one by one.
+            for (int q = 0; q < rows; ++q)
+                for (std::int64_t cc = c; cc < std::min(c1, r + q + 1); ++cc) {
+                    double s = out[q][cc];
+                    for (std::int64_t k = 0; k < p; ++k) s -= f[q][k] * panel[k * stride + cc];
+                    out[q][cc] = s;
+                }
+            r += rows;
+        }
+    }
+}
+
+// The panel's columns k0 .. k1 - 1 of the R trailing rows r .. r + R - 1 (row k1 + r of the system):
+// each element loses the terms of the panel's earlier columns, in order, and gives its multiplier
+// (into F, p to a row) and its place in the panel packed by column (m to a column). The R rows run as
+// independent chains side by side.
+template <int R>
+void panelColumns(SymmetricMatrix& A, std::int64_t k0, std::int64_t k1, std::int64_t r, double* F,
+                  double* panel, std::int64_t m) {
+    const std::int64_t p = k1 - k0;
+    double* ri[R];
+    double* fr[R];
+    for (int q = 0; q < R; ++q) {
+        ri[q] = A.row(k1 + r + q);
+        fr[q] = F + (r + q) * p - k0;  // fr[q][k] for k = k0 .. k1 - 1
+    }
+    for (std::int64_t j = k0; j < k1; ++j) {
+        const double* rj = A.row(j);
+        double s[R];
+#pragma GCC unroll 4
+        for (int q = 0; q < R; ++q) s[q] = ri[q][j];
+        for (std::int64_t k = k0; k < j; ++k) {
+            const double a = rj[k];
+#pragma GCC unroll 4
+            for (int q = 0; q < R; ++q) s[q] -= fr[q][k] * a;
+        }
+        const double d = rj[j];
+        for (int q = 0; q < R; ++q) {
+            ri[q][j] = s[q];
+            fr[q][j] = s[q] / d;
+            panel[(j - k0) * m + r + q] = s[q];
+        }
+    }
+}
+
+// Factorises a stabilised system in place (see above). Returns gaussSolver's status (0 or the first
+// small pivot); stopped is set when a stop was requested (the matrix is then incomplete). Work is
+// counted in multiply-subtract steps (factorWork gives the total).
+int factorSystem(SymmetricMatrix& A, int threads, RunWork& work, bool& stopped) {
     stopped = false;
     const std::int64_t n = A.size();
     if (n < 2) return 0;
-    // Per row of the current block: its multipliers f_i1 .. f_i,i-1 (1-based).
-    std::vector<std::vector<double>> multipliers(static_cast<std::size_t>(kFactorBlock));
-    for (std::int64_t b0 = 1; b0 <= n; b0 += kFactorBlock) {
-        if (stopRequested(progress)) {
-            stopped = true;
-            return 0;
-        }
-        const std::int64_t b1 = std::min(n + 1, b0 + kFactorBlock);  // rows b0 .. b1 - 1
-        const std::int64_t rows = b1 - b0;
-        for (std::int64_t r = 0; r < rows; ++r) multipliers[static_cast<std::size_t>(r)].assign(static_cast<std::size_t>(b0 + r + 1), 0.0);
-
-        // Columns before the block: rows 1 .. b0 - 1 are final. Rows are worked on in groups, so that
-        // one thread runs several independent chains over each earlier row.
-        const std::int64_t groups = (rows + kRowGroup - 1) / kRowGroup;
-        auto columnsBefore = [&](std::int64_t g) {
-            const std::int64_t r0 = g * kRowGroup;
-            const int count = static_cast<int>(std::min<std::int64_t>(kRowGroup, rows - r0));
-            double* out[kRowGroup];
-            double* f[kRowGroup];
-            for (int q = 0; q < count; ++q) {
-                out[q] = A.row(b0 + r0 + q);
-                f[q] = multipliers[static_cast<std::size_t>(r0 + q)].data();
-            }
-            for (std::int64_t j = 1; j < b0; ++j) {
+    std::vector<double> F, panel;
+    for (std::int64_t k0 = 1; k0 <= n; k0 += kPanel) {
+        const std::int64_t k1 = std::min(n + 1, k0 + kPanel);  // the panel's columns k0 .. k1 - 1
+        const std::int64_t p = k1 - k0;
+        const std::int64_t m = n + 1 - k1;  // rows after the panel
+        // The panel's own rows, in order.
+        std::vector<double> f(static_cast<std::size_t>(p));
+        for (std::int64_t i = k0; i < k1; ++i) {
+            double* ri = A.row(i);
+            for (std::int64_t j = k0; j <= i; ++j) {
                 const double* rj = A.row(j);
-                if (count == kRowGroup) {
-                    double s0 = out[0][j], s1 = out[1][j], s2 = out[2][j], s3 = out[3][j];
-                    for (std::int64_t k = 1; k < j; ++k) {
-                        const double a = rj[k];
-                        s0 -= f[0][k] * a;
-                        s1 -= f[1][k] * a;
-                        s2 -= f[2][k] * a;
-                        s3 -= f[3][k] * a;
-                    }
-                    const double d = rj[j];
-                    out[0][j] = s0, f[0][j] = s0 / d;
-                    out[1][j] = s1, f[1][j] = s1 / d;
-                    out[2][j] = s2, f[2][j] = s2 / d;
-                    out[3][j] = s3, f[3][j] = s3 / d;
-                } else {
-                    for (int q = 0; q < count; ++q) {
-                        double s = out[q][j];
-                        for (std::int64_t k = 1; k < j; ++k) s -= f[q][k] * rj[k];
-                        out[q][j] = s;
-                        f[q][j] = s / rj[j];
-                    }
+                double s = ri[j];
+                for (std::int64_t k = k0; k < j; ++k) s -= f[static_cast<std::size_t>(k - k0)] * rj[k];
+                ri[j] = s;
+                if (j < i) f[static_cast<std::size_t>(j - k0)] = s / rj[j];
+            }
+        }
+        // The pivots of the panel, in order: the first small one ends the factorisation.
+        for (std::int64_t k = k0; k < k1; ++k)
+            if (std::abs(A(k, k)) < kPivotLimit) return static_cast<int>(k);
+        if (m == 0) break;
+        const int used = double(m) * double(m) * double(p) > 4e6 ? threads : 1;
+
+        // The panel's columns of the later rows, their multipliers F and the panel packed by column.
+        F.resize(static_cast<std::size_t>(m * p));
+        panel.resize(static_cast<std::size_t>(m * p));
+        const std::int64_t chunks = (m + kTrailRows - 1) / kTrailRows;
+        parallelFor(chunks, used, [&](std::int64_t chunk, int) {
+            if (work.stopped()) return;
+            const std::int64_t r0 = chunk * kTrailRows, r1 = std::min(m, r0 + kTrailRows);
+            for (std::int64_t r = r0; r < r1; r += 4) {
+                switch (std::min<std::int64_t>(4, r1 - r)) {
+                    case 4:
+                        panelColumns<4>(A, k0, k1, r, F.data(), panel.data(), m);
+                        break;
+                    case 3:
+                        panelColumns<3>(A, k0, k1, r, F.data(), panel.data(), m);
+                        break;
+                    case 2:
+                        panelColumns<2>(A, k0, k1, r, F.data(), panel.data(), m);
+                        break;
+                    default:
+                        panelColumns<1>(A, k0, k1, r, F.data(), panel.data(), m);
+                        break;
                 }
             }
-        };
-        parallelFor(groups, b0 > 256 ? threads : 1, columnsBefore);
+            work.done(double(r1 - r0) * double(p * p) / 2.0);
+        });
+        if (work.stopped()) return stopped = true, 0;
 
-        // Columns inside the block: the terms of the earlier rows, in parallel ...
-        auto partialInside = [&](std::int64_t r) {
-            const std::int64_t i = b0 + r;
-            double* out = A.row(i);
-            const double* f = multipliers[static_cast<std::size_t>(r)].data();
-            for (std::int64_t j = b0; j <= i; ++j) {
-                const double* rj = A.row(j);
-                double s = out[j];
-                for (std::int64_t k = 1; k < b0; ++k) s -= f[k] * rj[k];
-                out[j] = s;
-            }
-        };
-        parallelFor(rows, b0 > 256 ? threads : 1, partialInside);
-        // ... then the terms of the block's own rows, in order.
-        for (std::int64_t r = 0; r < rows; ++r) {
-            const std::int64_t i = b0 + r;
-            double* out = A.row(i);
-            double* f = multipliers[static_cast<std::size_t>(r)].data();
-            for (std::int64_t j = b0; j <= i; ++j) {
-                const double* rj = A.row(j);
-                double s = out[j];
-                for (std::int64_t k = b0; k < j; ++k) s -= f[k] * rj[k];
-                out[j] = s;
-                if (j < i) f[j] = s / rj[j];
-            }
-        }
-        // The pivots of the block, in order: the first small one ends the factorisation.
-        for (std::int64_t k = b0; k < b1; ++k)
-            if (std::abs(A(k, k)) < kPivotLimit) return k;
+        // The trailing matrix, in blocks of rows from the last (the longest) up.
+        parallelFor(chunks, used, [&](std::int64_t item, int) {
+            if (work.stopped()) return;
+            const std::int64_t r1 = m - item * kTrailRows;
+            const std::int64_t r0 = std::max<std::int64_t>(0, r1 - kTrailRows);
+            updateTrailingRows(A, k1, r0, r1, F.data(), panel.data(), m, p);
+            // Columns 0 .. r for row r.
+            work.done(double(r1 - r0) * double(r0 + r1 + 1) / 2.0 * double(p));
+        });
+        if (work.stopped()) return stopped = true, 0;
     }
     return 0;
 }
 
+// The multiply-subtract steps factorSystem counts for a system of size n.
+double factorWork(std::int64_t n) {
+    double total = 0.0;
+    for (std::int64_t k0 = 1; k0 <= n; k0 += kPanel) {
+        const std::int64_t k1 = std::min(n + 1, k0 + kPanel);
+        const double p = double(k1 - k0), m = double(n + 1 - k1);
+        total += m * p * p / 2.0 + m * (m + 1.0) / 2.0 * p;
+    }
+    return total;
+}
+
 // Solves the factorised system for a block of right-hand sides: B holds kPointBlock columns per row
-// (row i at B + (i - 1) * kPointBlock; unused columns are solved along) and becomes the solutions. Per column the arithmetic is that of
-// gaussSolver: forward elimination subtracting f_ik b_k (f_ik = a_ik / a_kk) from b_i in the order
-// k = 1, 2, ..., then back substitution subtracting a_ji x_j from b_i in the order j = n, n - 1, ....
-// Rows are taken in bands, so that a band of B stays in cache while the rows before (or after) it
-// stream past once per band; the order of the subtractions on each element stays the same.
-// Two different rows of a block never overlap.
+// (row i at B + (i - 1) * kPointBlock; unused columns are solved along) and becomes the solutions. Per
+// column the arithmetic is that of gaussSolver: forward elimination subtracting f_ik b_k
+// (f_ik = a_ik / a_kk) from b_i in the order k = 1, 2, ..., then back substitution subtracting a_ji x_j
+// from b_i in the order j = n, n - 1, .... Rows are taken in bands, so that a band of B stays in cache
+// while the rows before (or after) it stream past once per band; the order of the subtractions on each
+// element stays the same. Two different rows of a block never overlap. The work of each band (its rows
+// times the rows it meets, times `points`: n (n + 1) points over the whole solve) is added to `work`;
+// false when a stop was requested (B is then incomplete).
 inline void subtractRow(double* __restrict__ target, double f, const double* __restrict__ source) {
     for (std::size_t c = 0; c < kPointBlock; ++c) target[c] -= f * source[c];
 }
@@ -214,7 +386,8 @@ inline void subtractFour(double* __restrict__ t0, double* __restrict__ t1, const
 
 // Compiled for AVX2 as well, chosen at load time where the processor has it: wider vectors, the same
 // operations (no fused multiply-add), so the same results.
-__attribute__((target_clones("avx2", "default"))) void solveBlock(const SymmetricMatrix& A, double* B) {
+__attribute__((target_clones("avx2", "default"))) bool solveBlock(const SymmetricMatrix& A, double* B,
+                                                                  RunWork& work, double points) {
     constexpr std::size_t width = kPointBlock;
     const std::int64_t n = A.size();
     auto rowOf = [&](std::int64_t i) { return B + static_cast<std::size_t>(i - 1) * width; };
@@ -252,6 +425,7 @@ __attribute__((target_clones("avx2", "default"))) void solveBlock(const Symmetri
             for (std::int64_t k = i0; k < i; ++k)
                 subtract(rowOf(i), ri[k] / diagonal[static_cast<std::size_t>(k)], rowOf(k));
         }
+        if (!work.done(double(i1 - i0) * double(i0) * points)) return false;
     }
     const std::int64_t bands = (n + kSolveBand - 1) / kSolveBand;
     for (std::int64_t band = bands - 1; band >= 0; --band) {
@@ -285,7 +459,9 @@ __attribute__((target_clones("avx2", "default"))) void solveBlock(const Symmetri
             const double* rj = A.row(j);
             for (std::int64_t i = i0; i < j; ++i) subtract(rowOf(i), rj[i], xj);
         }
+        if (!work.done(double(i1 - i0) * double(n + 1 - i0) * points)) return false;
     }
+    return true;
 }
 
 void reportEmpty(const char* where) {
@@ -303,10 +479,37 @@ bool tooLarge(const char* where, std::size_t n) {
 
 // ---------------------------------------------------------------------------------------------
 
-void SymmetricMatrix::resize(std::int64_t n) {
-    if (n == _n) return;
+void SymmetricMatrix::Release::operator()(double* p) const {
+    std::free(p);
+}
+
+void SymmetricMatrix::allocate(std::int64_t n) {
+    if (n == _n && _data) return;
+    _data.reset();
     _n = std::max<std::int64_t>(0, n);
-    _data.assign(static_cast<std::size_t>(elementCount(_n)), 0.0);
+    const std::size_t bytes =
+        static_cast<std::size_t>(std::max<std::int64_t>(1, elementCount(_n))) * sizeof(double);
+    void* p;
+    if (bytes < kHugePage) {
+        p = std::malloc(bytes);
+    } else {
+        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        p = std::aligned_alloc(kHugePage, rounded);
+#ifdef MADV_HUGEPAGE
+        if (p) madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+    }
+    if (!p) {
+        _n = 0;
+        throw std::bad_alloc();
+    }
+    _data.reset(static_cast<double*>(p));
+}
+
+void SymmetricMatrix::resize(std::int64_t n) {
+    if (n == _n && _data) return;
+    allocate(n);
+    std::fill_n(_data.get(), static_cast<std::size_t>(elementCount(_n)), 0.0);
 }
 
 void KrigingVector::resize(std::int64_t n) {
@@ -556,16 +759,35 @@ bool Kriging::run(int type, Progress* progress) {
     const std::int64_t n = static_cast<std::int64_t>(samples.size());
     const std::int64_t size = n + (type == 1 ? 1 : static_cast<std::int64_t>(drifts.size()));
 
+    // The work of the phases: the covariances (an exponential and a distance, counted as twenty
+    // multiply-subtract steps), the factorisation and the solves of every point.
+    const int threads = NetworkTool::measureThreadCount();
+    const double fillWork = 20.0 * double(n) * double(n + 1) / 2.0;
+    const double solveWork = double(targets.size()) * double(size) * double(size + 1);
+    const double total = fillWork + factorWork(size) + solveWork;
+    RunWork work(progress, _run_progress);
+
     // The matrix is the same for every point: built, stabilised and factorised once.
+    // Every element is written below, on the threads, which also share the first touch of the memory.
     SymmetricMatrix A;
-    A.resize(size);
-    fillCovarianceMatrix(samples, _cov_range, A);
+    A.allocate(size);
+    work.beginPhase(fillWork, fillWork / total);
+    const std::int64_t fillBands = (n + kFillRows - 1) / kFillRows;
+    parallelFor(fillBands, n > 512 ? threads : 1, [&](std::int64_t band, int) {
+        if (work.stopped()) return;
+        // The last rows (the longest) first.
+        const std::int64_t i1 = n + 1 - band * kFillRows;
+        const std::int64_t i0 = std::max<std::int64_t>(1, i1 - kFillRows);
+        fillCovarianceRows(samples, _cov_range, A, i0, i1);
+        work.done(20.0 * double(i1 - i0) * double(i0 + i1) / 2.0);
+    });
+    if (work.stopped()) return finish(false);
     if (type == 1) fillOkMatrix(n, A);
     if (type == 2) fillKtMatrix(samples, drifts, A);
     stabilizeDiagonal(A);
-    const int threads = NetworkTool::measureThreadCount();
+    work.beginPhase(factorWork(size), factorWork(size) / total);
     bool stopped = false;
-    _last_status = factorSystem(A, threads, progress, stopped);
+    _last_status = factorSystem(A, threads, work, stopped);
     if (stopped) return finish(false);
     if (_last_status != 0) {
         std::printf("kriging: the system cannot be solved (pivot %d below 1e-7): every estimate is 0\n",
@@ -573,18 +795,19 @@ bool Kriging::run(int type, Progress* progress) {
         return zeroAll(), finish(true);
     }
 
-    // Blocks of points: right-hand sides, solve, weighted sums.
+    // Blocks of points: right-hand sides, solve, weighted sums. The estimates are kept aside until
+    // every block is done, so that a stopped run leaves the grid as it was.
+    work.beginPhase(solveWork, solveWork / total);
+    std::vector<double> estimates(targets.size(), 0.0);
     const std::size_t blocks = (targets.size() + kPointBlock - 1) / kPointBlock;
-    std::atomic<std::size_t> done{0};
-    std::atomic<bool> halted{false};
-    parallelFor(static_cast<std::int64_t>(blocks), threads, [&](std::int64_t blockIndex) {
-        if (halted.load() || stopRequested(progress)) {
-            halted = true;
-            return;
-        }
+    // One block of right-hand sides per thread, reused from block to block.
+    std::vector<std::vector<double>> blockStore(static_cast<std::size_t>(std::max(1, threads)));
+    parallelFor(static_cast<std::int64_t>(blocks), threads, [&](std::int64_t blockIndex, int worker) {
+        if (work.stopped()) return;
         const std::size_t first = static_cast<std::size_t>(blockIndex) * kPointBlock;
         const std::size_t width = std::min(kPointBlock, targets.size() - first);
-        std::vector<double> B(static_cast<std::size_t>(size) * kPointBlock, 0.0);
+        std::vector<double>& B = blockStore[static_cast<std::size_t>(worker)];
+        B.assign(static_cast<std::size_t>(size) * kPointBlock, 0.0);
         for (std::size_t c = 0; c < width; ++c) {
             const Point3d x0 = position(_grid[targets[first + c]]);
             for (std::int64_t i = 1; i <= n; ++i)
@@ -595,17 +818,16 @@ bool Kriging::run(int type, Progress* progress) {
                 for (std::size_t k = 0; k < drifts.size(); ++k)
                     B[(static_cast<std::size_t>(n) + k) * kPointBlock + c] = drifts[k](x0);
         }
-        solveBlock(A, B.data());
+        if (!solveBlock(A, B.data(), work, double(width))) return;
         for (std::size_t c = 0; c < width; ++c) {
             double sum = 0.0;
             for (std::int64_t i = 1; i <= n; ++i)
                 sum += B[static_cast<std::size_t>(i - 1) * kPointBlock + c] * samples[static_cast<std::size_t>(i - 1)].value;
-            _grid[targets[first + c]].value = sum;
+            estimates[first + c] = sum;
         }
-        const std::size_t d = done.fetch_add(width) + width;
-        _run_progress = double(d) / double(targets.size());
-        setProgress(progress, 100.0 * double(d) / double(targets.size()));
     });
-    if (halted.load() || stopRequested(progress)) return finish(false);
+    if (work.stopped()) return finish(false);
+    for (std::size_t k = 0; k < targets.size(); ++k) _grid[targets[k]].value = estimates[k];
+    setProgress(progress, 100.0);
     return finish(true);
 }

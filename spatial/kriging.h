@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "aabox.h"
@@ -22,31 +23,31 @@ struct KrigingPoint {
 };
 
 // A symmetric matrix of size n stored as its lower triangle, packed row by row: row i holds the
-// columns 1 .. i. Indices are 1-based; sizes are 64-bit, so no element count overflows.
+// columns 1 .. i. Indices are 1-based; sizes are 64-bit, so no element count overflows. Large
+// matrices are laid on huge pages where the system offers them (touching them first costs less).
 class SymmetricMatrix {
 public:
     // A new size discards the contents (all elements 0); the same size keeps them.
     void resize(std::int64_t n);
+    // A new size with the elements left unset, for a caller that writes every one of them.
+    void allocate(std::int64_t n);
     std::int64_t size() const { return _n; }
     static std::int64_t elementCount(std::int64_t n) { return n * (n + 1) / 2; }
 
     // Element (i, j) for either order of the indices.
-    double& operator()(std::int64_t i, std::int64_t j) {
-        return i >= j ? _data[static_cast<std::size_t>(offset(i) + j - 1)]
-                      : _data[static_cast<std::size_t>(offset(j) + i - 1)];
-    }
-    double operator()(std::int64_t i, std::int64_t j) const {
-        return i >= j ? _data[static_cast<std::size_t>(offset(i) + j - 1)]
-                      : _data[static_cast<std::size_t>(offset(j) + i - 1)];
-    }
+    double& operator()(std::int64_t i, std::int64_t j) { return i >= j ? row(i)[j] : row(j)[i]; }
+    double operator()(std::int64_t i, std::int64_t j) const { return i >= j ? row(i)[j] : row(j)[i]; }
     // Row i as a 1-based array: row(i)[j] is element (i, j) for j = 1 .. i.
-    double* row(std::int64_t i) { return _data.data() + offset(i) - 1; }
-    const double* row(std::int64_t i) const { return _data.data() + offset(i) - 1; }
+    double* row(std::int64_t i) { return _data.get() + offset(i) - 1; }
+    const double* row(std::int64_t i) const { return _data.get() + offset(i) - 1; }
 
 private:
+    struct Release {
+        void operator()(double* p) const;
+    };
     static std::int64_t offset(std::int64_t i) { return i * (i - 1) / 2; }
     std::int64_t _n = 0;
-    std::vector<double> _data;
+    std::unique_ptr<double, Release> _data;
 };
 
 // A vector of n doubles with 1-based access. A new size discards the contents.
@@ -117,7 +118,8 @@ public:
     // A sample without a finite position or value is left out.
     void addData(const Point3d& p, double value);
     // Estimates every grid point whose y is not -1. Returns false when stopped through progress (the
-    // estimates are then incomplete); the next addData starts a new sample set either way.
+    // estimates are then left as they were); the next addData starts a new sample set either way.
+    // Progress moves through the covariances, the factorisation and the solves alike.
     bool run(int type, Progress* progress = nullptr);
     // One estimate at x0, solving the whole system for that point alone.
     double estimate(const Point3d& x0, int type);

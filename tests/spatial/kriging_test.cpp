@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <set>
+#include <thread>
 #include <vector>
 
+#include "common/prompt_stop.h"
 #include "kriging.h"
 #include "origin_runner.h"
 #include "progress.h"
@@ -318,4 +324,104 @@ TEST(Kriging, StoppedRunEndsEarly) {
     EXPECT_EQ(k.runProgress(), 1.0);
     k.addData({0, 0, 0}, 1.0);
     EXPECT_EQ(k._voisin.size(), 1u);
+}
+
+// Past the factorisation's first panels and tiles, where its threads share the trailing matrix: one
+// thread and eight give the same estimates, bit for bit, and both are what the whole solve for one
+// point alone gives.
+TEST(Kriging, LargeSystemIsTheSameOnOneAndEightThreads) {
+    const int n = 700;
+    for (int type : {0, 1, 2}) {
+        std::vector<std::vector<double>> byThreads;
+        Kriging k;
+        k.setupGrid(box(0, 0, 1000, 1000), 250.0, kRange);
+        if (type == 2) k._drift_functions.push_back([](const Point3d& p) { return p.x / 1000.0; });
+        for (int threads : {1, 8}) {
+            RandomSamples(n, 7u, 1000.0, 20.0).addTo(k);
+            NetworkTool::setMeasureThreadCount(threads);
+            ASSERT_TRUE(k.run(type));
+            std::vector<double> values;
+            for (const KrigingPoint& p : k._grid) values.push_back(p.value);
+            byThreads.push_back(values);
+        }
+        NetworkTool::setMeasureThreadCount(0);
+        EXPECT_EQ(byThreads[0], byThreads[1]) << "type " << type;
+        for (std::size_t i : {std::size_t(0), k._grid.size() / 2, k._grid.size() - 1})
+            EXPECT_EQ(k._grid[i].value, k.estimate(at(k._grid[i]), type))
+                << "type " << type << " point " << i;
+    }
+}
+
+// The progress moves all through the factorisation of a large system (a single grid point: nearly all
+// of the run is the factorisation), forward only.
+TEST(Kriging, ProgressMovesThroughTheFactorisation) {
+    Kriging k;
+    k.setupGrid(box(0, 0, 0, 0), 1.0, kRange);
+    ASSERT_EQ(k._grid.size(), 1u);
+    RandomSamples(2000, 9u, 5000.0).addTo(k);
+    NetworkTool::setMeasureThreadCount(1);
+    Progress progress;
+    std::atomic<bool> ended{false};
+    std::vector<double> seen;
+    std::thread watcher([&] {
+        while (!ended) {
+            const double v = progress.value();
+            if (seen.empty() || v != seen.back()) seen.push_back(v);
+            std::this_thread::yield();
+        }
+    });
+    EXPECT_TRUE(k.run(1, &progress));
+    ended = true;
+    watcher.join();
+    NetworkTool::setMeasureThreadCount(0);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    // The covariances take about 1.5 % of the run and the solve of the point 0.2 %.
+    std::set<double> during;
+    for (double v : seen)
+        if (v > 2.0 && v < 99.0) during.insert(v);
+    EXPECT_GE(during.size(), 20u) << "the progress stood still through the factorisation";
+    EXPECT_EQ(progress.value(), 100.0);
+}
+
+// A stop in each long phase of a large run is served promptly, and the stopped run leaves the
+// estimates as they were.
+TEST(Kriging, StopIsServedPromptlyInEveryPhase) {
+    struct Case {
+        const char* phase;
+        int samples;
+        double unit;         // of the grid over 1000 x 1000
+        double progressPct;  // reached before the stop: inside the phase
+    };
+    const Case cases[] = {
+        {"the factorisation", 6000, 1000.0, 1.0},             // the covariances take 0.5 % of the run
+        {"the solves of the grid points", 1500, 10.0, 10.0},  // the solves take 99 %
+    };
+    for (const Case& c : cases) {
+        Kriging k;
+        k.setupGrid(box(0, 0, 1000, 1000), c.unit, kRange);
+        RandomSamples(c.samples, 21u, 1000.0).addTo(k);
+        Progress progress;
+        StopWatch watch(&progress);
+        std::atomic<bool> ended{false};
+        bool finished = true;
+        std::thread job([&] {
+            WorkerScope watched(watch);
+            finished = k.run(1, &progress);
+            ended = true;
+        });
+        const auto begun = std::chrono::steady_clock::now();
+        while (progress.value() < c.progressPct && !ended &&
+               std::chrono::steady_clock::now() - begun < std::chrono::seconds(120))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool endedEarly = ended;
+        const StopRecord stop = watch.stop([&] {
+            progress.requestStop();
+            job.join();
+        });
+        ASSERT_FALSE(endedEarly) << c.phase << ": the run ended before it could be stopped";
+        EXPECT_LT(stop.progressAtRequest, 99.0) << c.phase;
+        EXPECT_TRUE(servedPromptly(stop)) << c.phase;
+        EXPECT_FALSE(finished) << c.phase;
+        for (const KrigingPoint& p : k._grid) ASSERT_EQ(p.value, 0.0) << c.phase << ": a half-done estimate";
+    }
 }
