@@ -55,12 +55,12 @@ int countDistinctCosts(const std::set<Route>& routes, double* lastCost) {
 
 void kShortestRoutes(const SubtrackTree& tree, int origin, int rank_k, double buffer,
                      std::vector<Route>& routes, Progress* progress, const Progress* stop, QMutex* mutex,
-                     KShortestOutcome* outcome, bool verbose) {
+                     KShortestOutcome* outcome, bool verbose, KShortestWork* work) {
     underLock(mutex, [&] { routes.clear(); });
     setProgress(progress, 0.0);
     if (outcome) *outcome = KShortestOutcome();
     if (stopRequested(stop)) return;
-    SubtrackStructure structure(tree, origin);
+    SubtrackStructure structure(tree, origin, work ? &work->pool : nullptr);
     if (!structure.reachable()) return;
 
     // The cheapest route along the tree; every other route is a candidate, taken cheapest first.
@@ -80,6 +80,7 @@ void kShortestRoutes(const SubtrackTree& tree, int origin, int rank_k, double bu
     int distinct = 1;
     // Once the list is full, the search only looks whether a further route would have qualified.
     bool full = false;
+    std::size_t taken = 0;  // candidates taken
 
     while (!stopRequested(stop)) {
         if (buffered && found.size() >= kMaxBufferedRoutes) {
@@ -95,6 +96,7 @@ void kShortestRoutes(const SubtrackTree& tree, int origin, int rank_k, double bu
         else if (distinct >= rank_k)
             limit = anchor + kCostTolerance - best;
         Route route;
+        if (++taken % KShortestWork::kTickCandidates == 0 && work && work->tick) work->tick();
         PathCandidate* c = structure.nextCandidate(limit, route);
         if (!c) {
             if (structure.capped() && outcome) outcome->candidateCap = true;

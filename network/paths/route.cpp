@@ -18,14 +18,23 @@ Route::Route(const std::vector<Node*>& nodes, const EdgeMap& edgeMap) {
     finish();
 }
 
-void Route::finish() {
+Route Route::withoutRepeats(const std::vector<Edge*>& edges, Node* start) {
+    Route r;
+    if (edges.empty()) return r;
+    r._nodes = traceNodes(edges, r._cost, start);
+    r._edges = edges;
+    r.finish(false);
+    return r;
+}
+
+void Route::finish(bool check) {
     if (!_nodes.empty()) {
         _first = _nodes.front();
         _last = _nodes.back();
     }
     _length = 0.0;
     for (const Edge* e : _edges) _length += e->_length;
-    checkRepeatedEdges();
+    if (check) checkRepeatedEdges();
 }
 
 std::vector<Node*> Route::traceNodes(const std::vector<Edge*>& edges, double& cost, Node* start) {

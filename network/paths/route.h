@@ -19,6 +19,9 @@ public:
     // A route through a node list whose consecutive nodes are adjacent; the edges are looked up in
     // `edgeMap` (never inserted). An empty list gives an empty route.
     Route(const std::vector<Node*>& nodes, const EdgeMap& edgeMap);
+    // The route along `edges` from `start` as the first constructor makes it, for a caller that knows
+    // the list uses no edge twice: _repeated is false without a look.
+    static Route withoutRepeats(const std::vector<Edge*>& edges, Node* start);
 
     // The nodes along `edges` in travel order from `start` (see the constructor), and the directional
     // cost in `cost`.
@@ -54,5 +57,6 @@ public:
     bool _repeated = false;
 
 private:
-    void finish();
+    // Sets _first, _last and _length; looks for repeated edges when `check`.
+    void finish(bool check = true);
 };

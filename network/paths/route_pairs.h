@@ -45,9 +45,10 @@ struct RouteCuts {
 // from the path cache when it holds them; otherwise they are found (one tree per destination, shared by its
 // origins) and, while the cache's budget of `cacheBudget` node and edge pointers lasts, stored in the cache
 // after the run (holding `cacheLock`), except when a cap cut them. `shown` (optional) is called with each
-// pair's routes, from any thread. Progress runs over the pairs; a stop is served between pairs: false then,
-// with `pass` partly summed and nothing stored in the cache. `lastRoutes` (optional) receives the routes of
-// the last pair in order.
+// pair's routes, from any thread. Progress runs over the pairs and moves within a pair (1/1024 of a pair
+// at a time while a tree is built or a long search runs); a stop is looked for within each tree's building
+// and before each candidate of a search: false then, with `pass` as it was and nothing stored in the cache.
+// `lastRoutes` (optional) receives the routes of the last pair in order.
 bool runRoutePairs(const SearchGraph& graph, const RouteDestinations& destinations, int rank_k, double buffer,
                    RouteShare share, PathCache& cache, QMutex& cacheLock, std::size_t cacheBudget,
                    Progress* progress, std::vector<double>& pass,

@@ -2,14 +2,14 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <functional>
 #include <memory>
-#include <queue>
 #include <vector>
 
 class cNetwork;
 class Edge;
 class Node;
+class Progress;
 class Route;
 class SearchGraph;
 class SearchWorkspace;
@@ -81,6 +81,19 @@ public:
     // groups a route can pass. The graph (and the bridges) must outlive the tree.
     SubtrackTree(const SearchGraph& graph, SearchWorkspace& workspace, int destination,
                  const BridgeGroups* bridges = nullptr);
+    // A tree without a destination, to build() later.
+    explicit SubtrackTree(const SearchGraph& graph, const BridgeGroups* bridges = nullptr);
+    ~SubtrackTree();
+    SubtrackTree(const SubtrackTree&) = delete;
+    SubtrackTree& operator=(const SubtrackTree&) = delete;
+
+    // Builds the tree toward `destination` anew, in the memory of the tree built before. A stop
+    // requested through `stop` (optional) ends it early: false, and the tree is not complete().
+    // `tick` (optional) is called now and then while it runs.
+    bool build(SearchWorkspace& workspace, int destination, const Progress* stop = nullptr,
+               const std::function<void()>& tick = {});
+    // Built to its end (a tree that a stop cut short must not be used).
+    bool complete() const { return _complete; }
 
     const SearchGraph& graph() const { return _graph; }
     int destination() const { return _destination; }
@@ -100,6 +113,20 @@ public:
     // way of bridges from the origin's group to the destination's.
     bool passable(int origin, int v) const;
 
+    // The shortest-path tree as a walk from the destination. A node's number of tree edges to the
+    // destination; -1 outside the tree.
+    int depth(int v) const { return _depth[static_cast<std::size_t>(v)]; }
+    // True when node a lies on v's tree path to the destination (v itself included); both in the tree.
+    bool onTreePath(int a, int v) const {
+        const std::size_t ai = static_cast<std::size_t>(a), vi = static_cast<std::size_t>(v);
+        return _tree_enter[ai] <= _tree_enter[vi] && _tree_enter[vi] <= _tree_last[ai];
+    }
+    // The node at depth d of v's tree path (0 <= d <= depth(v)).
+    int treeAncestor(int v, int d) const;
+    // True when adjacency entry `entry` (from its tail to `head`) is the edge of head's tree parent entry,
+    // i.e. it travels a tree edge away from the destination.
+    bool downTree(int entry, int head) const;
+
 private:
     int copyEntry(int i);
     int merge(int a, int b);
@@ -116,8 +143,24 @@ private:
     const BridgeGroups* _bridges = nullptr;
     std::vector<int> _enter;
     std::vector<int> _leave;
+    // The walk of the shortest-path tree from the destination: each node's entry time and the last entry
+    // time in its subtree, its depth, and for each depth the entry times of its nodes in ascending
+    // order (`_at_depth` from `_depth_first[d]`) with the node of each entry time.
+    std::vector<int> _tree_enter;
+    std::vector<int> _tree_last;
+    std::vector<int> _depth;
+    std::vector<int> _depth_first;
+    std::vector<int> _at_depth;
+    std::vector<int> _node_at;
     std::size_t _subtrack_count = 0;
     std::size_t _tree_size = 0;
+    bool _complete = false;
+    // Scratch of build().
+    std::vector<int> _position;
+    std::vector<int> _child_first;
+    std::vector<int> _child;
+    std::vector<std::pair<int, int>> _walk;
+    std::vector<HeapEntry> _list;
 };
 
 // One route above the cheapest, written as a chain of subtracks: the route follows the tree from the
@@ -135,16 +178,69 @@ struct PathCandidate {
     double _cost_before = 0.0;
     // _cost_before plus the delta of `_subtrack`: the route's cost above the cheapest.
     double _total = 0.0;
-    // The route up to the head of `_subtrack` uses an edge twice: no chain continues after it.
-    bool _closed = false;
     // Order of making; breaks ties of _total so that the enumeration repeats from run to run.
     std::uint64_t _serial = 0;
+    // The last node of this part's tree path before the tail of `_subtrack` (-1 when the part starts
+    // at the tail): the part's tree edges are the parent edges of the nodes from `_start` up to it.
+    // Known once the candidate is taken.
+    int _below_tail = -1;
+    // The route up to the head of `_subtrack` uses an edge twice: no chain continues after it.
+    bool _closed = false;
 
     // Ascending _total, equal totals in the order of making.
     bool operator<(const PathCandidate& o) const {
         if (_total != o._total) return _total < o._total;
         return _serial < o._serial;
     }
+};
+
+// Where one search after another keeps its candidates and its scratch (one per thread), so that a
+// search allocates nothing per candidate. A search forgets the candidates of the one before; what a
+// search far beyond the ordinary needed is returned when the next one starts. One search at a time.
+class CandidatePool {
+public:
+    CandidatePool() = default;
+    CandidatePool(const CandidatePool&) = delete;
+    CandidatePool& operator=(const CandidatePool&) = delete;
+
+    // Candidates made since the last clear.
+    std::size_t size() const { return _size; }
+    // Forgets every candidate, keeping the memory of at most kKeptCandidates of them.
+    void clear();
+    // Memory held, in bytes (candidates and scratch).
+    std::size_t bytes() const;
+
+    // Candidates whose memory a pool keeps between searches.
+    static constexpr std::size_t kKeptCandidates = std::size_t(1) << 18;
+
+private:
+    friend class SubtrackStructure;
+    static constexpr std::size_t kChunk = 4096;
+
+    PathCandidate* make();
+
+    std::vector<std::unique_ptr<PathCandidate[]>> _chunks;
+    std::size_t _size = 0;
+    // The candidates made and not taken, as a four-way heap (cheapest on top) of their order keys:
+    // the total, and the serial, which is the candidate's place in the pool plus one.
+    struct Open {
+        double total;
+        std::uint32_t serial;
+        bool operator<(const Open& o) const { return total != o.total ? total < o.total : serial < o.serial; }
+    };
+    void pushOpen(const Open& e);
+    // Removes the top of the heap.
+    void popOpen();
+    PathCandidate* candidate(std::uint32_t serial) {
+        return &_chunks[(serial - 1) / kChunk][(serial - 1) % kChunk];
+    }
+    std::vector<Open> _open;
+    // Scratch of the route of a candidate and of the reach check.
+    std::vector<Edge*> _edges;
+    std::vector<Edge*> _crossed;
+    std::vector<std::uint32_t> _mark;
+    std::uint32_t _mark_current = 0;
+    std::vector<int> _stack;
 };
 
 // The routes from one origin to the destination of a SubtrackTree, cheapest first: the tree route,
@@ -155,12 +251,14 @@ public:
     // At most this many candidates are made for one pair; the enumeration then ends, so that a pair
     // with few acceptable routes cannot grow candidates without end.
     static constexpr std::size_t kMaxCandidates = 500000;
+    static_assert(kMaxCandidates < 0xffffffffu, "a candidate's serial is kept in 32 bits");
 
     // A structure with a tree of its own (a snapshot of the network's active part; the network must
     // not change while it lives). Writes nothing into the network.
     SubtrackStructure(Node* origin, Node* destination, cNetwork& network);
     // Origin `origin` (a node number of the tree's graph) on a shared tree, which must outlive this.
-    SubtrackStructure(const SubtrackTree& tree, int origin);
+    // The candidates live in `pool` (cleared here; it must outlive this), or in a pool of its own.
+    SubtrackStructure(const SubtrackTree& tree, int origin, CandidatePool* pool = nullptr);
     ~SubtrackStructure();
     SubtrackStructure(const SubtrackStructure&) = delete;
     SubtrackStructure& operator=(const SubtrackStructure&) = delete;
@@ -185,6 +283,8 @@ public:
     // Frees every candidate (the destructor does it as well).
     void release();
 
+    // Candidates made so far.
+    std::size_t candidatesMade() const { return _pool->size(); }
     // The candidate limit was reached: routes beyond it were not looked at.
     bool capped() const { return _capped; }
 
@@ -193,18 +293,23 @@ public:
     Node* _destination = nullptr;
 
 private:
-    struct CandidateAfter {
-        bool operator()(const PathCandidate* a, const PathCandidate* b) const { return *b < *a; }
-    };
-
     void start(int origin);
     // The edges of the candidate's route; `prefix` receives the number of them up to the head of the
     // last subtrack. False when the chain does not follow the tree (never for a sound tree).
     bool candidateEdges(const PathCandidate& c, std::vector<Edge*>& edges, std::size_t& prefix) const;
     void makeCandidate(PathCandidate* previous, int start, int subtrack, double costBefore);
-    // True when the destination can be reached from node `from` without the first `prefix` edges of
-    // _edges, along permitted directions.
-    bool reachesDestination(int from, std::size_t prefix);
+    // Sets c._below_tail; false when the tail of c's subtrack is not on the tree path of its start
+    // (never for a sound tree).
+    bool placeOnTree(PathCandidate& c) const;
+    // True when the route of c up to the head of its subtrack uses an edge twice, given that the
+    // chain before c does not.
+    bool partRepeats(const PathCandidate& c) const;
+    // True when the tree path from node v to the destination uses an edge of c's route up to the
+    // head of c's subtrack (v the head: c's route uses an edge twice).
+    bool treePathMeetsChain(const PathCandidate& c, int v) const;
+    // True when the destination can be reached from the head of c's subtrack along permitted
+    // directions without an edge of c's route up to that head.
+    bool reachesDestination(const PathCandidate& c);
 
     // Candidates in a row without a route before the reach of each further one is checked.
     static constexpr int kBarrenRun = 64;
@@ -212,16 +317,11 @@ private:
     std::unique_ptr<SearchGraph> _own_graph;
     std::unique_ptr<SearchWorkspace> _own_workspace;
     std::unique_ptr<SubtrackTree> _own_tree;
+    std::unique_ptr<CandidatePool> _own_pool;
     const SubtrackTree* _tree = nullptr;
+    CandidatePool* _pool = nullptr;
     int _origin_index = -1;
     bool _reachable = false;
-    std::deque<PathCandidate> _all_candidates;
-    std::priority_queue<PathCandidate*, std::vector<PathCandidate*>, CandidateAfter> _open;
-    std::vector<Edge*> _edges;    // scratch
-    std::vector<Edge*> _scratch;  // scratch
-    std::vector<std::uint32_t> _seen;
-    std::uint32_t _seen_mark = 0;
-    std::vector<int> _queue;
     int _barren = 0;
     bool _capped = false;
 };

@@ -205,7 +205,7 @@ TEST_F(DroppedFileAppTest, RepeatedAndUnknownNamesAreCountedAndNamed) {
         "\"shop 3,W\".");
     for (const ElementLayer& layer : city->_generatrixpoints)
         for (const Element& e : layer.elements)
-            if (e._name == "shop 3,W") EXPECT_EQ(e._values, (QVector<double>{100, 0}));
+            if (e._name == "shop 3,W") { EXPECT_EQ(e._values, (QVector<double>{100, 0})); }
 }
 
 // What is no regular file, dropped under the name of a model, a network file or a table: refused at

@@ -334,7 +334,7 @@ TEST_F(EdgeWeightTest, TheKeysLoadTheWorkingFolderFileAndResetEverythingToOne) {
     startBlockingJob();
     auto jobs = jobsOf([&] { key(Qt::Key_Comma); });
     ASSERT_EQ(jobs.size(), 2u);
-    if (!existed) EXPECT_EQ(jobs[1].edgeTypes, (std::map<int, double>{{0, 1.0}, {1, 0.5}, {5, 2.0}}));
+    if (!existed) { EXPECT_EQ(jobs[1].edgeTypes, (std::map<int, double>{{0, 1.0}, {1, 0.5}, {5, 2.0}})); }
     EXPECT_EQ(edit->_slider_0->value(), 30);
 
     startBlockingJob();

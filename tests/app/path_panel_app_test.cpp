@@ -289,7 +289,7 @@ TEST_F(PathPanelTest, EdgeTypeSlidersSetTheWeightAndLabelAfterStoppingTheJob) {
             << "the data text's list";
         if (c.type == 2) {
             for (const auto& entry : city->_cnetwork._edges)
-                if (entry.second->_type == 2) EXPECT_EQ(entry.second->_active, c.active) << c.label;
+                if (entry.second->_type == 2) { EXPECT_EQ(entry.second->_active, c.active) << c.label; }
         }
     }
     // Type 3 at weight 0.1: ten times cheaper than its length.

@@ -402,7 +402,7 @@ TEST_F(ShellTest, TheEdgeListSlotWritesEdgesCsvInListOrder) {
         EXPECT_TRUE(lines[int(i) + 1].startsWith(QStringLiteral("%1,%2,%3,").arg(a).arg(b).arg(e->_length)))
             << qPrintable(lines[int(i) + 1]);
         EXPECT_TRUE(lines[int(i) + 1].endsWith(QLatin1Char(','))) << qPrintable(lines[int(i) + 1]);
-        if (i > 0) EXPECT_FALSE(compareEdgesForList(edges[i], edges[i - 1])) << i;
+        if (i > 0) { EXPECT_FALSE(compareEdgesForList(edges[i], edges[i - 1])) << i; }
     }
 }
 

@@ -239,7 +239,8 @@ std::function<bool(QWidget*)> fileAnswer(const QString& name, QString* caption =
 void disconnectAStreet(View& v) {
     City* city = app()._city;
     v.scene->_sel_mode = sel_mode_disconnect;
-    QTest::qWait(150);  // the drawing projects the edge midpoints in this mode
+    // The drawing projects the edges' midpoints and drawn lines in this mode: a frame drawn since.
+    ASSERT_TRUE(stillFrame(v.scene));
     for (auto& entry : city->_cnetwork._edges) {
         Edge* e = entry.second;
         const QPointF p(e->_screen_pos[0], e->_screen_pos[1]);
@@ -359,7 +360,7 @@ TEST_F(WindowWorkGlTest, TheStreetUnderTheCursorIsHighlightedInTheDisconnectMode
     View& v = view();
     City* city = app()._city;
     v.scene->_sel_mode = sel_mode_disconnect;
-    QTest::qWait(150);  // the edge midpoints are projected in this mode
+    ASSERT_TRUE(stillFrame(v.scene));  // the edges' midpoints and drawn lines are projected in this mode
     Edge* target = nullptr;
     for (auto& entry : city->_cnetwork._edges) {
         Edge* e = entry.second;

@@ -121,7 +121,7 @@ TEST_P(JobResults, EarlierRoutesAndRaysAreClearedUnlessTheJobBuildsOnThem) {
                                   [](const Route& r) { return r._from == "earlier"; });
     EXPECT_EQ(kept, c.keepsRoutes);
     EXPECT_EQ(jobKeepsRoutes(c.mode), c.keepsRoutes);
-    if (c.keepsRoutes) EXPECT_EQ(city._routes.front()._from, "earlier");  // the new ones follow it
+    if (c.keepsRoutes) { EXPECT_EQ(city._routes.front()._from, "earlier"); }  // the new ones follow it
     // Only the local check may cast rays of its own, never the earlier ones.
     const SpatialToolBase& tool = *city._spatial_tool;
     for (const std::vector<Point3d>& line : tool._rayLines) EXPECT_NE(line.front().x, kMark.x);

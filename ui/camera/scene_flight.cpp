@@ -26,9 +26,10 @@ bool Scene::playCameraPath() {
     path.playing = true;
     _cambox = std::move(path);
     _interpolating = true;
-    // A flight played while recording is the recording, from its first camera to its last: the frames
-    // saved so far show the view before the flight and make way for it.
-    _recording.restart(_frame_recorder);
+    // A flight played while recording is the recording, from its first camera to its last: frames saved
+    // so far of a still view (the moments between ticking the box and the flight) make way for it.
+    // Frames of a view the user moved are kept; the flight's own frames are named when it ends.
+    if (_recording.still()) _recording.restart(_frame_recorder);
     _recording._flight = _recording.on();
     _recording._flight_first = _frame_recorder.counter;
     if (_controlpanel && _controlpanel->_visualpanel) _controlpanel->_visualpanel->refreshCameraKeys();
@@ -65,7 +66,11 @@ void Scene::recordFrame(QPainter& painter, const QRectF& rect) {
     // What the painter has drawn so far reaches the frame buffer before it is read.
     painter.beginNativePainting();
     painter.endNativePainting();
-    _recording.save(_frame_recorder, _opengldraw->grabFrameBuffer(false));
+    if (_recording.save(_frame_recorder, _opengldraw->grabFrameBuffer(false))) {
+        const sg::Camera& c = _camera;
+        _recording.noteView({c.eye.x, c.eye.y, c.eye.z, c.lookAt.x, c.lookAt.y, c.lookAt.z, c.up.x, c.up.y,
+                             c.up.z, c.orthoZoom});
+    }
 
     // The line in the top right corner, under the colour legends.
     const QString line = _recording.overlayLine();

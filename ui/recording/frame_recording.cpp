@@ -28,6 +28,8 @@ void FrameRecording::start(FrameRecorder& recorder, const QString& folder) {
     _first = recorder.counter;
     _saved = 0;
     _failed = 0;
+    _has_view = false;
+    _moved = false;
     _flight = false;
     _on = true;
 }
@@ -41,7 +43,19 @@ int FrameRecording::restart(FrameRecorder& recorder) {
     recorder.counter = _first;
     _saved = 0;
     _failed = 0;
+    _has_view = false;
+    _moved = false;
     return removed;
+}
+
+void FrameRecording::noteView(const View& view) {
+    if (!_on) return;
+    if (!_has_view) {
+        _view = view;
+        _has_view = true;
+    } else if (view != _view) {
+        _moved = true;
+    }
 }
 
 void FrameRecording::stop() {

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QString>
+#include <array>
 
 class FrameRecorder;
 
@@ -19,6 +20,11 @@ public:
     // removed from its folder and the next frame takes the first one's number. The number of frames
     // removed.
     int restart(FrameRecorder& recorder);
+    // The camera of the frame just saved (eye, look-at point, up, zoom), told by the view. A recording
+    // whose frames all show one view is still: its frames hold nothing a flight's recording would lose.
+    using View = std::array<double, 10>;
+    void noteView(const View& view);
+    bool still() const { return !_moved; }
     bool on() const { return _on; }
 
     // Saves one painted frame (only while on). False when it could not be saved.
@@ -47,6 +53,9 @@ private:
     bool _on = false;
     QString _folder;
     int _first = 0;  // the number of the recording's first frame
+    View _view{};    // the view of its first frame
+    bool _has_view = false;
+    bool _moved = false;  // a frame showed another view than the first
     int _saved = 0;
     int _failed = 0;
 };

@@ -111,6 +111,16 @@ ElementLayer layerAt(const TestGraph& g, const std::vector<int>& nodes) {
     return layer;
 }
 
+// A grid of side x side nodes whose streets cost 1 to 5 in a repeating pattern: few routes tie.
+void streetGrid(TestGraph& g, int side) {
+    g.nodes(side * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            if (x + 1 < side) g.edge(y * side + x, y * side + x + 1, 1.0 + (x * 7 + y * 3) % 5);
+            if (y + 1 < side) g.edge(y * side + x, (y + 1) * side + x, 1.0 + (x * 3 + y * 5) % 4);
+        }
+}
+
 struct Mode {
     int k;
     double buffer;
@@ -392,13 +402,7 @@ TEST(RouteBetweenness, ProgressMovesAndAStopIsServedBetweenPairs) {
         SCOPED_TRACE(threads);
         Threads t(threads);
         TestGraph g;
-        const int side = 45;
-        g.nodes(side * side);
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) {
-                if (x + 1 < side) g.edge(y * side + x, y * side + x + 1, 1.0 + (x * 7 + y * 3) % 5);
-                if (y + 1 < side) g.edge(y * side + x, (y + 1) * side + x, 1.0 + (x * 3 + y * 5) % 4);
-            }
+        streetGrid(g, 45);
         for (Node* n : g.n) {
             n->_pass_count = 5.0;
             n->_value = 0.25;
@@ -433,6 +437,102 @@ TEST(RouteBetweenness, ProgressMovesAndAStopIsServedBetweenPairs) {
             ASSERT_EQ(n->_value, 0.25);
             ASSERT_EQ(slotValue(n, eval_betweenness), 3.0);
         }
+    }
+}
+
+// A stop during an all-pairs run on a grid of 90,000 nodes is served promptly wherever it comes: while
+// the first destination's tree is built (the progress has just moved off 0) and among the candidates of
+// a pair (a few pairs done); one thread or many. The run ends with false and leaves pass counts, slots
+// and display values as they were, and nothing in the path cache.
+TEST(RouteBetweenness, AStopOnALargeGridIsServedPromptly) {
+    TestGraph g;
+    streetGrid(g, 300);
+    struct Case {
+        int threads;
+        double pairsBeforeStop;  // the stop is requested once the progress counts more pairs than this
+    };
+    for (const Case& c : {Case{1, 0.0}, Case{8, 0.0}, Case{1, 2.5}, Case{8, 20.5}}) {
+        SCOPED_TRACE(testing::Message() << c.threads << " threads, stop after " << c.pairsBeforeStop << " pairs");
+        Threads t(c.threads);
+        for (Node* n : g.n) {
+            n->_pass_count = 5.0;
+            n->_value = 0.25;
+            setSlot(n, eval_betweenness, 3.0);
+        }
+        Holder h;
+        StopWatch watch(&h.progress);
+        std::atomic<bool> result{true};
+        std::atomic<bool> ended{false};
+        std::thread worker([&] {
+            WorkerScope watched(watch);
+            result =
+                Betweenness_Centrality(3, 0.0, g.net, &h.progress, h.routes, h.mutex, h.cache, false, true);
+            ended = true;
+        });
+        const auto begin = std::chrono::steady_clock::now();
+        while (h.progress.stepsDone() <= c.pairsBeforeStop && !ended &&
+               std::chrono::steady_clock::now() - begin < std::chrono::seconds(120))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const StopRecord stop = watch.stop([&] {
+            h.progress.requestStop();
+            worker.join();
+        });
+        std::printf("pairs done at the request: %g\n", stop.stepsAtRequest);
+        ASSERT_FALSE(result) << "the run ended before the stop";
+        EXPECT_GT(stop.stepsAtRequest, c.pairsBeforeStop);
+        EXPECT_TRUE(servedPromptly(stop));
+        EXPECT_TRUE(h.cache.empty());
+        for (Node* n : g.n) {
+            ASSERT_EQ(n->_pass_count, 5.0);
+            ASSERT_EQ(n->_value, 0.25);
+            ASSERT_EQ(slotValue(n, eval_betweenness), 3.0);
+        }
+    }
+}
+
+// One pair across a grid of 90,000 nodes whose search for its 10 cheapest costs goes through many
+// thousands of candidates (seconds of work): a stop requested in that search, once the destination's
+// tree is built and the progress has moved within the pair, is served promptly, and nothing is
+// published or cached.
+TEST(RouteBetweenness, AStopWithinOnePairsSearchIsServedPromptly) {
+    TestGraph g;
+    const int side = 300;
+    streetGrid(g, side);
+    for (Node* n : g.n) {
+        n->_pass_count = 5.0;
+        n->_value = 0.25;
+        setSlot(n, eval_betweenness, 3.0);
+    }
+    Node* origin = g.n[static_cast<std::size_t>(side * 10 + 10)];
+    const std::set<Node*, NodeOrder> destination{g.n[static_cast<std::size_t>(side * 290 + 280)]};
+    Holder h;
+    StopWatch watch(&h.progress);
+    std::atomic<bool> result{true};
+    std::atomic<bool> ended{false};
+    std::thread worker([&] {
+        WorkerScope watched(watch);
+        result = Betweenness_Centrality_from(10, 0.0, false, g.net, destination, origin, &h.progress, h.mutex,
+                                             h.cache, false, h.routes);
+        ended = true;
+    });
+    // The tree's building moves the progress by less than a tenth of the pair.
+    const auto begin = std::chrono::steady_clock::now();
+    while (h.progress.stepsDone() < 0.1 && !ended &&
+           std::chrono::steady_clock::now() - begin < std::chrono::seconds(120))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const StopRecord stop = watch.stop([&] {
+        h.progress.requestStop();
+        worker.join();
+    });
+    ASSERT_FALSE(result) << "the run ended before the stop";
+    EXPECT_GE(stop.stepsAtRequest, 0.1);
+    EXPECT_LT(stop.stepsAtRequest, 1.0);
+    EXPECT_TRUE(servedPromptly(stop));
+    EXPECT_TRUE(h.cache.empty());
+    for (Node* n : g.n) {
+        ASSERT_EQ(n->_pass_count, 5.0);
+        ASSERT_EQ(n->_value, 0.25);
+        ASSERT_EQ(slotValue(n, eval_betweenness), 3.0);
     }
 }
 

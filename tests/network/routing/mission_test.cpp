@@ -67,7 +67,7 @@ TEST(MissionSchedule, Table) {
         EXPECT_EQ(r.served, c.served + (c.stopped ? 0 : 1));
         EXPECT_EQ(r.stopped, c.stopped);
         EXPECT_EQ(m->_arrival.isValid(), c.arrival.isValid());
-        if (c.arrival.isValid()) EXPECT_EQ(m->_arrival, QDateTime(kDay, c.arrival));
+        if (c.arrival.isValid()) { EXPECT_EQ(m->_arrival, QDateTime(kDay, c.arrival)); }
         // Missions after a stop keep an empty status and no arrival.
         EXPECT_EQ(after->_arrival.isValid(), !c.stopped);
         EXPECT_TRUE(after->_schedule_status.isEmpty());

@@ -430,9 +430,10 @@ TEST(RouteOrder, OddPointSetsEndCleanlyForEveryMethod) {
                     EXPECT_EQ(routes[0]._nodes.back(), g.n[0]);
                 }
                 for (int p : c.points)
-                    if (p != 5)
+                    if (p != 5) {
                         EXPECT_NE(std::find(routes[0]._nodes.begin(), routes[0]._nodes.end(), g.n[p]),
                                   routes[0]._nodes.end());
+                    }
             }
         }
     }

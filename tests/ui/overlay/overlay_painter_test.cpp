@@ -251,7 +251,7 @@ TEST(OverlayPainterTest, FaultLabelsNeverPileUpAndTheHiddenOnesAreCounted) {
         EXPECT_GE(drawn, previous) << spread;
         previous = drawn;
         EXPECT_EQ(out.faultCounts, faultCountsText(19, 19, 20, out.labelsHidden));
-        if (spread == 1.0) EXPECT_EQ(drawn, 1);
+        if (spread == 1.0) { EXPECT_EQ(drawn, 1); }
     }
     EXPECT_EQ(previous, 20);
     EXPECT_EQ(faultCountsText(19, 19, 20, 7),

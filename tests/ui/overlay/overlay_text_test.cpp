@@ -62,7 +62,7 @@ TEST(OverlayDataTextTest, EachPieceOnItsOwnLine) {
 
 TEST(OverlayDataTextTest, RoutesWithMarkAndMinutes) {
     DataTextInput in = baseData();
-    in.routes = {{5, 81.0, 90.25}, {3, 80.0, 80.0}};
+    in.routes = {{5, 81.0, 90.25, {}, -1, -1}, {3, 80.0, 80.0, {}, -1, -1}};
     in.currentPath = 0;  // counts back from the newest: route 2 is marked
     const QString s = dataText(in);
     EXPECT_TRUE(s.contains("2 path(s)\n"));
@@ -85,7 +85,7 @@ TEST(OverlayDataTextTest, LongRouteListIsCutToAFewLines) {
                           {400, kDataTextRouteLines, "\u2026 and 395 more\n"}};
     for (const Case& c : cases) {
         DataTextInput in = baseData();
-        for (int i = 0; i < c.routes; ++i) in.routes.push_back({3, 100.0 + i, 100.0 + i});
+        for (int i = 0; i < c.routes; ++i) in.routes.push_back({3, 100.0 + i, 100.0 + i, {}, -1, -1});
         const QString s = dataText(in);
         EXPECT_TRUE(s.contains(QString("%1 path(s)\n").arg(c.routes))) << c.routes;
         EXPECT_EQ(s.count(QRegularExpression("route \\d+: ")), c.lines) << c.routes;
@@ -370,7 +370,7 @@ TEST(OverlayDataTextTest, ARouteThatCannotBeTravelledSaysWhy) {
     DataTextInput in = baseData();
     const QString why = "the street from node 40 to node 41 is one-way the other way";
     const RouteSummary blocked{82, HUGE_VAL, 7049.8, why, 1, 1};
-    in.routes = {blocked, {5, 81.0, 90.0}};
+    in.routes = {blocked, {5, 81.0, 90.0, {}, -1, -1}};
     const QString s = dataText(in);
     EXPECT_TRUE(
         s.contains(" route 1: 82 nodes (7049.8 m) cannot be travelled: the street from node 40 to node "

@@ -103,6 +103,35 @@ TEST_F(FrameRecordingTest, ARestartRemovesOnlyTheRecordingsOwnFramesAndNumbersFr
     EXPECT_EQ(recorder.counter, 7);
 }
 
+// A recording is still while every frame it saved showed the view of its first; one moved frame
+// makes it worth keeping (a flight then keeps it). Each start and restart begins still again.
+TEST_F(FrameRecordingTest, ARecordingIsStillUntilAFrameShowsAnotherView) {
+    FrameRecorder recorder;
+    FrameRecording recording;
+    const FrameRecording::View a{1, 2, 3, 0, 0, 0, 0, 1, 0, 100};
+    FrameRecording::View b = a;
+    b[9] = 120;  // zoomed
+    recording.noteView(b);  // off: not noted
+    recording.start(recorder, "out");
+    EXPECT_TRUE(recording.still());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(recording.save(recorder, image));
+        recording.noteView(a);
+    }
+    EXPECT_TRUE(recording.still());
+    ASSERT_TRUE(recording.save(recorder, image));
+    recording.noteView(b);
+    EXPECT_FALSE(recording.still());
+    recording.noteView(a);
+    EXPECT_FALSE(recording.still()) << "coming back to the first view keeps the frames between";
+    EXPECT_EQ(recording.restart(recorder), 4);
+    EXPECT_TRUE(recording.still());
+    recording.noteView(b);
+    recording.stop();
+    recording.start(recorder, "out");
+    EXPECT_TRUE(recording.still());
+}
+
 TEST_F(FrameRecordingTest, AFolderThatCannotBeWrittenIsSaidOncePerRecording) {
     QFile blocker("blocked");  // a file where the folder would be
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
