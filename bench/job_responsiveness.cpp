@@ -5,8 +5,9 @@
 // without a change of progress). Then the job is started again and stopped after kStopAfterMs:
 // stop_ms (request to end) and stop_cpu_ms (the worker's CPU time after the request; a busy machine
 // does not stretch it). The data board rows: board_call_ms is the time of the GUI-thread call that
-// puts the 100,000-line table in, board_turn_ms the longest turn of the event loop until it is all in,
-// board_total_ms the whole. Builds against older sources too (no data board fill: one setPlainText).
+// puts the 100,000-line table in (text_ms of it: making the table's text), board_turn_ms the longest
+// later turn of the event loop until it is all in, board_total_ms the whole. Builds against older
+// sources too (no data board fill: one setPlainText).
 
 #include <benchmark/benchmark.h>
 
@@ -236,7 +237,7 @@ void BM_DataBoard(benchmark::State& state) {
     }
     state.counters["text_ms"] = text;
     state.counters["board_call_ms"] = call;
-    state.counters["board_turn_ms"] = std::max(turn, call);
+    state.counters["board_turn_ms"] = turn;
     state.counters["board_total_ms"] = total;
 }
 

@@ -27,9 +27,11 @@ bool AgentPlanner::stopped() const {
 std::vector<Route> AgentPlanner::routes(Node* from, Node* to, unsigned k, double buffer) {
     std::vector<Route> found;
     if (!from || !to || from == to || stopped()) return found;
-    if (!_tree || _tree_node != to) {
-        _tree.reset();
-        _tree = std::make_unique<SubtrackTree>(_graph, _workspace, _graph.indexOf(to));
+    if (!_tree) _tree = std::make_unique<SubtrackTree>(_graph);
+    if (_tree_node != to || !_tree->complete()) {
+        // Built again in the memory of the last one; a stop leaves it incomplete.
+        _tree_node = nullptr;
+        if (!_tree->build(_workspace, _graph.indexOf(to), _stop)) return found;
         _tree_node = to;
     }
     const int origin = _graph.indexOf(from);

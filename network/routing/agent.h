@@ -14,7 +14,8 @@ class SubtrackTree;
 // The route searches of one agent run: the network's search graph, made once, and the tree toward
 // the destination that every re-plan heads for, made once per destination, so that a re-plan only
 // enumerates its routes (kShortestRoutes) and finds what kShortestPaths finds. A stop request on
-// `stop` ends a search at once. The network must not change while the planner is in use.
+// `stop` ends a search at once, also while a tree is built. The network must not change while the
+// planner is in use.
 class AgentPlanner {
 public:
     AgentPlanner(cNetwork& network, const Progress* stop = nullptr);
