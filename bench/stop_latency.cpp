@@ -129,6 +129,7 @@ const StopJob kJobs[] = {
          c._k_paths = 3;
      }},
     {"openness", mode_spatialcheck, [](City& c) { c._check_range = 200.0; }},
+    {"unsolved_nodes", mode_unsolved_nodes, [](City& c) { pickSpread(c, 2); }},
 };
 
 // ---- the networks ----------------------------------------------------------------------------

@@ -87,10 +87,13 @@ bool City::runAgents() {
     const int count = std::max(0, _agent_count);
     const unsigned k = static_cast<unsigned>(std::max(1, _k_paths));
     usePathCache(_path_buffer);
+    // Every route search of the run (the first agent's, the re-plans) shares one search graph and the
+    // tree toward the end; a stop ends a search at once.
+    AgentPlanner planner(_cnetwork, &_progress);
     for (int i = 0; i < count; ++i) {
         if (_progress.stopRequested()) return restore(), false;
         // The first agent may search for routes: it is made outside the lock.
-        Agent* agent = new Agent(i, start, end, _cnetwork, _map_path, given, k, _path_buffer);
+        Agent* agent = new Agent(i, start, end, _cnetwork, _map_path, given, k, _path_buffer, &planner);
         QMutexLocker lock(&_mutex);
         _agents.push_back(agent);
         _status_text = QString("adding %1 agent(s)").arg(_agents.size());
@@ -113,7 +116,7 @@ bool City::runAgents() {
         for (const Agent* a : _agents) {
             if (_progress.stopRequested()) return restore(), false;
             moved.push_back(*a);
-            moved.back().step(_map_path, _cnetwork, k, _path_buffer);
+            moved.back().step(_map_path, _cnetwork, k, _path_buffer, &planner);
             if (moved.back()._active) ++active;
         }
         {

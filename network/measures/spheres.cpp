@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 
 #include "edge.h"
 #include "element.h"
@@ -217,26 +219,185 @@ double routeOverlap(const std::vector<Edge*>& a, const std::vector<Edge*>& b) {
     return static_cast<double>(near) / static_cast<double>(s.size());
 }
 
+namespace {
+
+// The same share as routeOverlap, for long routes: the edges of the longer route are looked up in a
+// sorted list and its midpoints in cells of kNearCell, so that each edge of the shorter route is
+// compared with the midpoints of the nine cells around its own only (a midpoint in any other cell lies
+// further than 4.0 away). Falls back on routeOverlap for coordinates that are not finite.
+class OverlapScratch {
+public:
+    double overlap(const std::vector<Edge*>& a, const std::vector<Edge*>& b) {
+        const std::vector<Edge*>& s = a.size() < b.size() ? a : b;
+        const std::vector<Edge*>& t = a.size() < b.size() ? b : a;
+        if (s.empty()) return 0.0;
+        if (s.size() * t.size() <= 256) return routeOverlap(a, b);
+        _edges.assign(t.begin(), t.end());
+        std::sort(_edges.begin(), _edges.end());
+        _cells.clear();
+        for (const Edge* f : t) {
+            const Point3d m = midpoint(f);
+            if (!std::isfinite(m.x) || !std::isfinite(m.y)) return routeOverlap(a, b);
+            _cells.push_back({std::floor(m.x / kNearCell), std::floor(m.y / kNearCell), m});
+        }
+        std::sort(_cells.begin(), _cells.end(), [](const Cell& x, const Cell& y) {
+            return x.cx < y.cx || (x.cx == y.cx && x.cy < y.cy);
+        });
+        std::size_t near = 0;
+        for (Edge* e : s) {
+            if (std::binary_search(_edges.begin(), _edges.end(), e)) {
+                ++near;
+                continue;
+            }
+            const Point3d m = midpoint(e);
+            if (!std::isfinite(m.x) || !std::isfinite(m.y)) return routeOverlap(a, b);
+            const double cx = std::floor(m.x / kNearCell), cy = std::floor(m.y / kNearCell);
+            bool found = false;
+            for (double x = cx - 1.0; x <= cx + 1.0 && !found; x += 1.0) {
+                auto it = std::lower_bound(_cells.begin(), _cells.end(), std::make_pair(x, cy - 1.0),
+                                           [](const Cell& c, const std::pair<double, double>& k) {
+                                               return c.cx < k.first || (c.cx == k.first && c.cy < k.second);
+                                           });
+                for (; it != _cells.end() && it->cx == x && it->cy <= cy + 1.0; ++it)
+                    if (distance3d(m, it->m) < 4.0) {
+                        found = true;
+                        break;
+                    }
+            }
+            if (found) ++near;
+        }
+        return static_cast<double>(near) / static_cast<double>(s.size());
+    }
+
+private:
+    // Twice the nearness of routeOverlap: rounding cannot bring a midpoint two cells away within it.
+    static constexpr double kNearCell = 8.0;
+    struct Cell {
+        double cx, cy;
+        Point3d m;
+    };
+    std::vector<Edge*> _edges;
+    std::vector<Cell> _cells;
+};
+
+// The edge from each node's predecessor to the node in the search from `source` that `ws` holds, as
+// the search in the nodes (dijkstra) leaves it: of the neighbours that give the node its distance,
+// the one settled first (in (distance, creation order) order, the source before all), and the edge
+// the network's edge map holds between the two. nullptr for the source, unreached nodes and a pair
+// that the map lacks; `parent` gets the predecessor (-1 where none).
+bool predecessors(const SearchGraph& graph, const cNetwork& network, const SearchWorkspace& ws, int source,
+                  std::vector<Edge*>& edge, std::vector<int>& parent, Progress* progress) {
+    const int n = graph.size();
+    edge.assign(static_cast<std::size_t>(n), nullptr);
+    parent.assign(static_cast<std::size_t>(n), -1);
+    auto before = [&](int i, int k) {
+        if (i == source) return k != source;
+        if (k == source) return false;
+        const double di = ws.distance(i), dk = ws.distance(k);
+        return di < dk || (di == dk && graph._nodes[static_cast<std::size_t>(i)]->_serial <
+                                           graph._nodes[static_cast<std::size_t>(k)]->_serial);
+    };
+    for (int k = 0; k < n; ++k) {
+        if ((k & 4095) == 0 && stopRequested(progress)) return false;
+        if (k == source || !ws.reached(k)) continue;
+        const double dk = ws.distance(k);
+        int best = -1;
+        for (int a = graph._first[static_cast<std::size_t>(k)]; a < graph._first[static_cast<std::size_t>(k) + 1];
+             ++a) {
+            const int i = graph._head[static_cast<std::size_t>(a)];
+            const double w = graph._cost_in[static_cast<std::size_t>(a)];
+            if (w >= DBL_MAX || !ws.reached(i) || ws.distance(i) + w != dk || !before(i, k)) continue;
+            if (best < 0 || before(i, best)) best = i;
+        }
+        if (best < 0) continue;
+        parent[static_cast<std::size_t>(k)] = best;
+        Edge* e = network.findEdge(graph._nodes[static_cast<std::size_t>(best)],
+                                   graph._nodes[static_cast<std::size_t>(k)]);
+        if (!e)
+            std::printf("findUnsolvedNodes: no edge between nodes %d and %d\n",
+                        graph._nodes[static_cast<std::size_t>(best)]->_id,
+                        graph._nodes[static_cast<std::size_t>(k)]->_id);
+        edge[static_cast<std::size_t>(k)] = e;
+    }
+    return true;
+}
+
+// The edges from the search's source to `k` along `parent`, source end first (pairs without an edge
+// left out); empty for the source and unreached nodes.
+void pathTo(int k, const std::vector<int>& parent, const std::vector<Edge*>& edge, std::vector<Edge*>& path) {
+    path.clear();
+    for (int v = k; parent[static_cast<std::size_t>(v)] >= 0; v = parent[static_cast<std::size_t>(v)])
+        if (Edge* e = edge[static_cast<std::size_t>(v)]) path.push_back(e);
+    std::reverse(path.begin(), path.end());
+}
+
+// findUnsolvedNodes on the search graph: both searches there, then every node's two routes compared on
+// the measure threads. Each node's result is its own, so the threads do not change it.
+bool unsolvedOnGraph(cNetwork& network, const SearchGraph& graph, int first, int second, Progress* progress,
+                     std::vector<double>& value, std::vector<std::vector<Edge*>>& path) {
+    const int n = graph.size();
+    std::vector<Edge*> edgeA, edgeB;
+    std::vector<int> parentA, parentB;
+    {
+        SearchWorkspace ws(n);
+        ws.run(graph, first, false, false, false);
+        if (!predecessors(graph, network, ws, first, edgeA, parentA, progress)) return false;
+        ws.run(graph, second, false, false, false);
+        if (!predecessors(graph, network, ws, second, edgeB, parentB, progress)) return false;
+    }
+    return runOrigins(graph, n, progress, {}, [&](SearchWorkspace&, int k, double* const*) {
+        thread_local OverlapScratch scratch;
+        thread_local std::vector<Edge*> other;
+        std::vector<Edge*>& mine = path[static_cast<std::size_t>(k)];
+        pathTo(k, parentA, edgeA, mine);
+        pathTo(k, parentB, edgeB, other);
+        if (mine.empty())
+            mine.swap(other);
+        else if (scratch.overlap(other, mine) >= 0.5)
+            value[static_cast<std::size_t>(k)] = 1.0;
+    });
+}
+
+}  // namespace
+
 bool findUnsolvedNodes(cNetwork& network, const std::set<Node*, NodeOrder>& origins, Progress* progress) {
     if (origins.size() != 2) return true;
     const std::vector<Node*>& nodes = network._nodes;
     std::vector<double> value(nodes.size(), -0.3);
     std::vector<std::vector<Edge*>> path(nodes.size());
-    std::size_t round = 0;
-    for (Node* origin : origins) {
+    Node* const first = *origins.begin();
+    Node* const second = *std::next(origins.begin());
+    // A switched-off origin (which the search graph leaves out) or a negative cost takes the searches
+    // in the nodes.
+    const SearchGraph graph(network);
+    const int a = graph.indexOf(first), b = graph.indexOf(second);
+    if (!graph._negative_cost && a >= 0 && b >= 0 && graph._active[static_cast<std::size_t>(a)] &&
+        graph._active[static_cast<std::size_t>(b)]) {
+        if (!unsolvedOnGraph(network, graph, a, b, progress, value, path)) return false;
         if (stopRequested(progress)) return false;
-        searchFrom(origin, network);
-        for (std::size_t k = 0; k < nodes.size(); ++k) {
-            // Comparing the paths of a large network takes a while: a stop is honoured on the way.
-            if ((k & 255) == 0 && stopRequested(progress)) return false;
-            if (value[k] > 0.0) continue;
-            std::vector<Edge*> p = tracePath(nodes[k], network);
-            if (path[k].empty())
-                path[k].swap(p);
-            else if (routeOverlap(p, path[k]) >= 0.5)
-                value[k] = 1.0;
+        // The search state of the second origin stays in the nodes, as the searches in the nodes leave it.
+        searchFrom(second, network);
+    } else {
+        std::size_t round = 0;
+        for (Node* origin : origins) {
+            if (stopRequested(progress)) return false;
+            searchFrom(origin, network);
+            for (std::size_t k = 0; k < nodes.size(); ++k) {
+                // Comparing the paths of a large network takes a while: a stop is honoured on the way.
+                if ((k & 255) == 0) {
+                    if (stopRequested(progress)) return false;
+                    setProgress(progress, 50.0 * (static_cast<double>(round) +
+                                                  static_cast<double>(k) / static_cast<double>(nodes.size())));
+                }
+                if (value[k] > 0.0) continue;
+                std::vector<Edge*> p = tracePath(nodes[k], network);
+                if (path[k].empty())
+                    path[k].swap(p);
+                else if (routeOverlap(p, path[k]) >= 0.5)
+                    value[k] = 1.0;
+            }
+            setProgress(progress, 50.0 * static_cast<double>(++round));
         }
-        setProgress(progress, 50.0 * static_cast<double>(++round));
     }
     if (stopRequested(progress)) return false;
     for (std::size_t k = 0; k < nodes.size(); ++k) {

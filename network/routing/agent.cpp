@@ -9,8 +9,38 @@
 #include <random>
 
 #include "edge.h"
+#include "k_shortest.h"
 #include "network_tool.h"
 #include "node.h"
+#include "progress.h"
+#include "subtrack.h"
+
+AgentPlanner::AgentPlanner(cNetwork& network, const Progress* stop)
+    : _graph(network), _workspace(_graph.size()), _stop(stop) {}
+
+AgentPlanner::~AgentPlanner() = default;
+
+bool AgentPlanner::stopped() const {
+    return stopRequested(_stop);
+}
+
+std::vector<Route> AgentPlanner::routes(Node* from, Node* to, unsigned k, double buffer) {
+    std::vector<Route> found;
+    if (!from || !to || from == to || stopped()) return found;
+    if (!_tree) _tree = std::make_unique<SubtrackTree>(_graph);
+    if (_tree_node != to || !_tree->complete()) {
+        // Built again in the memory of the last one; a stop leaves it incomplete.
+        _tree_node = nullptr;
+        if (!_tree->build(_workspace, _graph.indexOf(to), _stop)) return found;
+        _tree_node = to;
+    }
+    const int origin = _graph.indexOf(from);
+    if (!_tree->reaches(origin)) return found;
+    NetworkTool::kShortestRoutes(*_tree, origin, static_cast<int>(k), buffer, found, nullptr, _stop, nullptr,
+                                 nullptr, false);
+    if (stopped()) found.clear();
+    return found;
+}
 
 bool Agent::isPathBetween(const std::vector<Edge*>& edges, const Node* from, const Node* to) {
     if (edges.empty() || !from || !to) return false;
@@ -24,15 +54,19 @@ bool Agent::isPathBetween(const std::vector<Edge*>& edges, const Node* from, con
 }
 
 const std::vector<Route>& Agent::routesBetween(Node* from, Node* to, cNetwork& network, PathCache& cache,
-                                               unsigned k, double buffer) {
+                                               unsigned k, double buffer, AgentPlanner* planner) {
     const std::vector<Node*> key{from, to};
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
-    return cache[key] = NetworkTool::kShortestPaths(network, from, to, static_cast<int>(k), buffer);
+    if (!planner) return cache[key] = NetworkTool::kShortestPaths(network, from, to, static_cast<int>(k), buffer);
+    std::vector<Route> found = planner->routes(from, to, k, buffer);
+    static const std::vector<Route> none;
+    if (planner->stopped()) return none;
+    return cache[key] = std::move(found);
 }
 
 Agent::Agent(int id, Node* start, Node* destination, cNetwork& network, PathCache& cache,
-             std::vector<std::vector<Edge*>> routes, unsigned k, double buffer)
+             std::vector<std::vector<Edge*>> routes, unsigned k, double buffer, AgentPlanner* planner)
     : _at_node(start), _destination(destination), _id(id) {
     if (start) _position = start->_draw_pos;
     const int a = std::rand();
@@ -51,7 +85,7 @@ Agent::Agent(int id, Node* start, Node* destination, cNetwork& network, PathCach
     if (cache.find(key) == cache.end() && !given.empty()) {
         _path = given[std::rand() % given.size()];
     } else {
-        const std::vector<Route>& found = routesBetween(start, destination, network, cache, k, buffer);
+        const std::vector<Route>& found = routesBetween(start, destination, network, cache, k, buffer, planner);
         std::vector<const Route*> usable;
         for (const Route& r : found)
             if (isPathBetween(r._edges, start, destination)) usable.push_back(&r);
@@ -85,7 +119,7 @@ void Agent::arrive() {
     _arrived = true;
 }
 
-void Agent::step(PathCache& cache, cNetwork& network, unsigned k, double buffer) {
+void Agent::step(PathCache& cache, cNetwork& network, unsigned k, double buffer, AgentPlanner* planner) {
     if (!_active) return;
     if (++_steps > _max_steps) {
         _active = false;
@@ -120,7 +154,7 @@ void Agent::step(PathCache& cache, cNetwork& network, unsigned k, double buffer)
                 arrive();
                 over = 0.0;
             } else if (!follow) {
-                const std::vector<Route>& found = routesBetween(next, _destination, network, cache, k, buffer);
+                const std::vector<Route>& found = routesBetween(next, _destination, network, cache, k, buffer, planner);
                 std::vector<const Route*> usable;
                 for (const Route& r : found)
                     if (isPathBetween(r._edges, next, _destination)) usable.push_back(&r);

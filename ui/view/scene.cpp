@@ -27,6 +27,7 @@
 #include "control_panel.h"
 #include "control_panel_area.h"
 #include "data_board.h"
+#include "data_board_fill.h"
 #include "dropped_file.h"
 #include "edge_list_order.h"
 #include "edit_panel.h"
@@ -131,6 +132,7 @@ Scene::Scene(App& app) : QGraphicsScene(nullptr), _app(app) {
     _databoard->setWindowTitle(QStringLiteral("data board"));
     _databoard->move(_controlpanelarea->x() + _controlpanelarea->width() + 50, 50);
     _databoard->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    _databoard_fill = new DataBoardFill(_databoard, this);
 
     _logo = QImage(QStringLiteral(":logo_pemrok"));
 
@@ -429,7 +431,7 @@ void Scene::slot_city_thread_destroyed() {
 
 void Scene::slot_databorad_update() {
     if (!takeFinishedJob(_databoard_generation)) return;
-    if (_databoard) _databoard->setPlainText(dataBoardText());
+    if (_databoard_fill) _databoard_fill->show(dataBoardText());
 }
 
 QString Scene::dataBoardText() const {

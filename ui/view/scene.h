@@ -15,6 +15,7 @@
 #include "cam_box.h"
 #include "camera.h"
 #include "color_legend.h"
+#include "data_board_fill.h"
 #include "frame_recorder.h"
 #include "frame_recording.h"
 #include "node_label_flags.h"
@@ -113,6 +114,8 @@ public:
     std::vector<Edge*> _sorted_edges;
     QImage _logo;
     QPlainTextEdit* _databoard = nullptr;
+    // Puts each job's table into _databoard without holding the window.
+    DataBoardFill* _databoard_fill = nullptr;
     int _defaultview_interpolate = 0;
     RoutingSettingPanel* _routingsettingpanel = nullptr;
 
@@ -220,9 +223,11 @@ public slots:
     // The repaint timer's tick: paints when something moves, changed or was touched (see FrameGate).
     void slot_repaint_tick();
 
-    // The latest job whose finished() both slots have handled (0 before the first).
+    // The latest job whose finished() both slots have handled and whose table is all on the data
+    // board (0 before the first).
     std::uint64_t handledJobGeneration() const {
-        return std::min(_databoard_generation, _relabel_generation);
+        const std::uint64_t handled = std::min(_databoard_generation, _relabel_generation);
+        return _databoard_fill && _databoard_fill->filling() && handled > 0 ? handled - 1 : handled;
     }
 
 protected:

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <random>
+#include <thread>
 
 #include "edge.h"
 #include "element.h"
+#include "common/prompt_stop.h"
 #include "graph_fixture.h"
 #include "node.h"
+#include "origin_runner.h"
 #include "progress.h"
 #include "search.h"
 #include "spheres.h"
@@ -161,6 +168,144 @@ TEST(UnsolvedNodes, TwoOriginsAndOtherCounts) {
     EXPECT_TRUE(NetworkTool::findUnsolvedNodes(g.net, {g.n[0], g.n[4]}));
     EXPECT_EQ(values(g), (std::vector<double>{-0.3, -0.3, -0.3, -0.3, -0.3, -0.3, 1.0}));
     EXPECT_EQ(g.n[6]->_path.size(), 4u);
+}
+
+// The unsolved nodes as plain searches in the nodes, a path traced per node and compared edge by edge:
+// the reference for the searches on the search graph and the routes compared on the threads.
+struct Unsolved {
+    std::vector<double> value;
+    std::vector<std::vector<Edge*>> path;
+};
+Unsolved unsolvedReference(cNetwork& net, const std::set<Node*, NodeOrder>& origins) {
+    const std::vector<Node*>& nodes = net._nodes;
+    Unsolved r{std::vector<double>(nodes.size(), -0.3), std::vector<std::vector<Edge*>>(nodes.size())};
+    for (Node* origin : origins) {
+        NetworkTool::dijkstra(origin, net, false, false, false, 1.0, 0.01, false, false, false, true);
+        for (std::size_t k = 0; k < nodes.size(); ++k) {
+            if (r.value[k] > 0.0) continue;
+            std::vector<Edge*> p = NetworkTool::tracePath(nodes[k], net);
+            if (r.path[k].empty())
+                r.path[k].swap(p);
+            else if (NetworkTool::routeOverlap(p, r.path[k]) >= 0.5)
+                r.value[k] = 1.0;
+        }
+    }
+    return r;
+}
+
+// Random street graphs with many equal costs (which predecessor a node gets then depends on the
+// settling order), nodes listed out of their creation order and scattered closely enough that many
+// midpoints lie within 4 of each other: the values, the routes kept and the search left in the nodes
+// are those of the searches in the nodes, for one thread and for eight.
+TEST(UnsolvedNodes, TheSameAsTheSearchesInTheNodesForAnyThreadCount) {
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        TestGraph g;
+        const bool integer = seed % 3 != 0;
+        randomGraph(g, 150, 260, seed, integer, seed % 4 == 0);
+        std::mt19937 rng(seed);
+        for (Node* n : g.n)
+            n->_pos = Point3d(std::uniform_real_distribution<double>(0, 60)(rng), 0.0,
+                              std::uniform_real_distribution<double>(0, 60)(rng));
+        std::shuffle(g.net._nodes.begin(), g.net._nodes.end(), rng);
+        Node* a = g.n[seed % 7];
+        Node* b = g.n[50 + seed];
+        if (!a->_active || !b->_active) continue;
+        const std::set<Node*, NodeOrder> origins{a, b};
+        const Unsolved expected = unsolvedReference(g.net, origins);
+        std::vector<double> distance, parent;
+        for (const Node* n : g.net._nodes) {
+            distance.push_back(n->_distance);
+            parent.push_back(n->_parent ? n->_parent->_id : -1);
+        }
+        for (int threads : {1, 8}) {
+            SCOPED_TRACE(threads);
+            NetworkTool::setMeasureThreadCount(threads);
+            for (Node* n : g.n) {
+                n->_value = 9.0;
+                n->_distance = -1.0;
+                n->_path.clear();
+            }
+            ASSERT_TRUE(NetworkTool::findUnsolvedNodes(g.net, origins));
+            NetworkTool::setMeasureThreadCount(0);
+            for (std::size_t k = 0; k < g.net._nodes.size(); ++k) {
+                const Node* n = g.net._nodes[k];
+                ASSERT_EQ(n->_value, expected.value[k]) << "node " << n->_id;
+                ASSERT_EQ(n->_path, expected.path[k]) << "node " << n->_id;
+                ASSERT_EQ(n->_distance, distance[k]) << "node " << n->_id;
+                if (n->_distance < DBL_MAX) ASSERT_EQ(n->_parent ? n->_parent->_id : -1, parent[k]);
+            }
+        }
+    }
+}
+
+// Routes long enough for the compared midpoints to be looked up by cell: a grid of streets 3 apart
+// (parallel streets lie within 4 of each other), with the two origins at neighbouring corners.
+TEST(UnsolvedNodes, LongRoutesOnACloseGrid) {
+    TestGraph g;
+    const int side = 40;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) g.node(3.0 * x, 3.0 * y);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            if (x + 1 < side) g.edge(y * side + x, y * side + x + 1, 1.0 + (x * 7 + y * 3) % 3);
+            if (y + 1 < side) g.edge(y * side + x, (y + 1) * side + x, 1.0 + (x * 3 + y * 5) % 2);
+        }
+    const std::set<Node*, NodeOrder> origins{g.n[0], g.n[side - 1]};
+    const Unsolved expected = unsolvedReference(g.net, origins);
+    ASSERT_TRUE(NetworkTool::findUnsolvedNodes(g.net, origins));
+    int unsolved = 0;
+    for (std::size_t k = 0; k < g.n.size(); ++k) {
+        ASSERT_EQ(g.n[k]->_value, expected.value[k]) << k;
+        ASSERT_EQ(g.n[k]->_path, expected.path[k]) << k;
+        unsolved += g.n[k]->_value > 0.0;
+    }
+    EXPECT_GT(unsolved, 0);
+    EXPECT_LT(unsolved, static_cast<int>(g.n.size()));
+}
+
+// A stop while the routes of a large grid are compared is served at once, on one thread and on
+// several; the nodes keep their values and routes.
+TEST(UnsolvedNodes, AStopIsServedWhileTheRoutesAreCompared) {
+    TestGraph g;
+    const int side = 220;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) g.node(10.0 * x, 10.0 * y);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            if (x + 1 < side) g.edge(y * side + x, y * side + x + 1, 10.0 + (x * 7 + y * 3) % 5 * 0.1);
+            if (y + 1 < side) g.edge(y * side + x, (y + 1) * side + x, 10.0 + (x * 3 + y * 5) % 4 * 0.1);
+        }
+    for (Node* n : g.n) n->_value = 0.25;
+    const std::set<Node*, NodeOrder> origins{g.n[0], g.n[side * side - 1]};
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        NetworkTool::setMeasureThreadCount(threads);
+        Progress progress;
+        StopWatch watch(&progress);
+        std::atomic<bool> result{true};
+        std::atomic<bool> ended{false};
+        std::thread worker([&] {
+            WorkerScope watched(watch);
+            result = NetworkTool::findUnsolvedNodes(g.net, origins, &progress);
+            ended = true;
+        });
+        const auto begin = std::chrono::steady_clock::now();
+        while (progress.value() <= 1.0 && !ended &&
+               std::chrono::steady_clock::now() - begin < std::chrono::seconds(60))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const StopRecord stop = watch.stop([&] {
+            progress.requestStop();
+            worker.join();
+        });
+        NetworkTool::setMeasureThreadCount(0);
+        ASSERT_FALSE(result) << "the run ended before the stop";
+        EXPECT_TRUE(servedPromptly(stop));
+        for (const Node* n : g.n) {
+            ASSERT_EQ(n->_value, 0.25);
+            ASSERT_TRUE(n->_path.empty());
+        }
+    }
 }
 
 TEST(Gravity, TwoNodesAndTheBoundPerNode) {

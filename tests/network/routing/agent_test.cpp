@@ -7,7 +7,9 @@
 #include "agent.h"
 #include "edge.h"
 #include "graph_fixture.h"
+#include "network_tool.h"
 #include "node.h"
+#include "progress.h"
 
 namespace {
 
@@ -221,4 +223,52 @@ TEST(Agent, TheStepCapStopsAnAgentAndSaysSo) {
     EXPECT_FALSE(a._blocked);
     EXPECT_EQ(g.n[5]->_pass_count, 0.0);
     EXPECT_NE(a._at_node, g.n[5]);
+}
+
+// The planner's routes are those of kShortestPaths for every pair, its tree kept while the destination
+// stays and made again when it changes; random graphs with equal costs, one-way and switched-off parts.
+TEST(AgentPlanner, FindsTheRoutesOfKShortestPaths) {
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        TestGraph g;
+        randomGraph(g, 60, 90, seed, seed % 2 == 0);
+        AgentPlanner planner(g.net);
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> pick(0, 59);
+        for (int destination : {pick(rng), pick(rng)}) {
+            for (int i = 0; i < 15; ++i) {
+                Node* from = g.n[static_cast<std::size_t>(pick(rng))];
+                Node* to = g.n[static_cast<std::size_t>(destination)];
+                for (const std::pair<unsigned, double>& c : {std::make_pair(3u, 0.0), std::make_pair(1u, 4.0)}) {
+                    const std::vector<Route> expected =
+                        NetworkTool::kShortestPaths(g.net, from, to, static_cast<int>(c.first), c.second);
+                    const std::vector<Route> found = planner.routes(from, to, c.first, c.second);
+                    ASSERT_EQ(found.size(), expected.size()) << from->_id << " -> " << to->_id;
+                    for (std::size_t r = 0; r < found.size(); ++r) {
+                        EXPECT_EQ(found[r]._edges, expected[r]._edges);
+                        EXPECT_EQ(found[r]._cost, expected[r]._cost);
+                    }
+                }
+            }
+        }
+        EXPECT_FALSE(planner.stopped());
+    }
+}
+
+// After a stop request the planner finds nothing, and neither a new agent nor a re-planning one keeps
+// anything of such a search in the path cache: a later run searches again.
+TEST(AgentPlanner, AStoppedSearchFindsNothingAndCachesNothing) {
+    TestGraph g;
+    line(g, 6, 100.0);
+    g.edge(1, 4, 250.0);
+    Progress progress;
+    AgentPlanner planner(g.net, &progress);
+    ASSERT_FALSE(planner.routes(g.n[0], g.n[5], 2, 0.0).empty());
+    progress.requestStop();
+    EXPECT_TRUE(planner.stopped());
+    EXPECT_TRUE(planner.routes(g.n[0], g.n[5], 2, 0.0).empty());
+    PathCache cache;
+    Agent a(0, g.n[0], g.n[5], g.net, cache, {}, 2, 0.0, &planner);
+    EXPECT_FALSE(a._active);
+    EXPECT_TRUE(cache.empty());
 }
