@@ -193,18 +193,20 @@ ItemDistances::ItemDistances(const cNetwork& network, const std::vector<Node*>& 
 ItemDistances::~ItemDistances() = default;
 
 const double* ItemDistances::row(const Node* item) const {
-    return _rows.data() + _row.at(item) * static_cast<std::size_t>(_graph.size());
+    return _rows.get() + _row.at(item) * static_cast<std::size_t>(_graph.size());
 }
 
 bool ItemDistances::searchItems(const Progress* progress, const StepDone& done) {
     if (!_kept) return !stopRequested(progress);
     const std::size_t n = static_cast<std::size_t>(_graph.size());
-    _rows.assign(_items.size() * n, DBL_MAX);
+    // Left unfilled: each search writes its whole row, so the pages are touched by the searches, a row
+    // at a time, and not all at once before the first of them.
+    _rows.reset(new double[_items.size() * n]);
     const double count = static_cast<double>(_items.size());
     return forEachSearch(
         _graph, static_cast<int>(_items.size()), progress,
         [&](ClusterSearch& search, int i) {
-            search.all(_graph.indexOf(_items[static_cast<std::size_t>(i)]), _rows.data() + i * n);
+            search.all(_graph.indexOf(_items[static_cast<std::size_t>(i)]), _rows.get() + i * n);
         },
         [&](int finished) { done(finished / count); });
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -77,7 +78,7 @@ private:
     std::vector<Node*> _items;  // distinct, in first-listed order
     std::unordered_map<const Node*, std::size_t> _row;
     bool _kept = false;
-    std::vector<double> _rows;  // _items.size() rows of _graph.size() distances
+    std::unique_ptr<double[]> _rows;  // _items.size() rows of _graph.size() distances
 };
 
 }  // namespace NetworkTool
