@@ -15,6 +15,10 @@
 //                                 the digests of every method for seeds 1 to 3: every 4th node as items
 //                                 (k = 8), and every element layer of a model (k = 3); for comparing
 //                                 two builds line by line
+//   bench_clustering --dump SOURCE PATH
+//                                 for bench/clustering_vs_scipy.py: the directed graph of the active
+//                                 nodes (numbered 0..) with the cost of every permitted direction, then
+//                                 the items (the node numbers) and their positions
 //
 // SOURCE is a model file name of the data folder or grid:SIDE (the grid of street_grid.h). The models
 // are read with finesegments = 0.01, as the shipped settings do.
@@ -45,6 +49,7 @@
 #include "progress.h"
 #include "quiet_stdout.h"
 #include "random_source.h"
+#include "search_graph.h"
 #include "settings_store.h"
 #include "street_grid.h"
 #include "ward.h"
@@ -346,6 +351,39 @@ int record(const std::string& name) {
     return 0;
 }
 
+int dump(const std::string& name, const std::string& path) {
+    std::unique_ptr<Source> s = load(name);
+    if (!s) {
+        std::printf("%s: not found\n", name.c_str());
+        return 1;
+    }
+    const SearchGraph g(s->net());
+    std::vector<int> number(static_cast<std::size_t>(g.size()), -1);
+    int count = 0;
+    for (int i = 0; i < g.size(); ++i)
+        if (g._active[static_cast<std::size_t>(i)]) number[static_cast<std::size_t>(i)] = count++;
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return 1;
+    int arcs = 0;
+    for (int i = 0; i < g.size(); ++i)
+        for (int a = g._first[static_cast<std::size_t>(i)]; a < g._first[static_cast<std::size_t>(i) + 1];
+             ++a)
+            if (g._cost_out[static_cast<std::size_t>(a)] < DBL_MAX) ++arcs;
+    std::fprintf(f, "%d %d %d %d\n", count, arcs, s->layer.elements.size(), kClusters);
+    for (int i = 0; i < g.size(); ++i)
+        for (int a = g._first[static_cast<std::size_t>(i)]; a < g._first[static_cast<std::size_t>(i) + 1];
+             ++a)
+            if (g._cost_out[static_cast<std::size_t>(a)] < DBL_MAX)
+                std::fprintf(f, "%d %d %.17g\n", number[static_cast<std::size_t>(i)],
+                             number[static_cast<std::size_t>(g._head[static_cast<std::size_t>(a)])],
+                             g._cost_out[static_cast<std::size_t>(a)]);
+    for (const Element& e : s->layer.elements)
+        std::fprintf(f, "%d %.17g %.17g\n", number[static_cast<std::size_t>(g.indexOf(e._nearest))],
+                     e._nearest->_pos.x, e._nearest->_pos.z);
+    std::fclose(f);
+    return 0;
+}
+
 // Google Benchmark figures on the three real models.
 Source* model(int index) {
     static std::map<int, std::unique_ptr<Source>> models;
@@ -436,6 +474,8 @@ int main(int argc, char** argv) {
         status = table(sources, methods, threads, stops);
     } else if (mode == "--record" && argc >= 3) {
         status = record(argv[2]);
+    } else if (mode == "--dump" && argc >= 4) {
+        status = dump(argv[2], argv[3]);
     } else {
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
