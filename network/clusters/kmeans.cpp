@@ -79,13 +79,15 @@ struct Run {
     }
 };
 
-// The share of a run that the iterations take: each iteration takes half of what is left of it, and
-// within an iteration the centres take the first half and the labelling the second.
+// The share of a run that the iterations take: iteration i ends at 1 - 1 / (i + 2), so that even the
+// last of kKmeansMaxIterations still moves the progress visibly (halving what is left would leave the
+// later ones below the resolution of the per cent value); within an iteration the centres take the
+// first half and the labelling the second.
 class IterationProgress {
 public:
     IterationProgress(PhaseProgress& phases, int iteration) : _phases(phases) {
-        _begin = 1.0 - std::ldexp(1.0, -iteration);
-        _end = 1.0 - std::ldexp(1.0, -(iteration + 1));
+        _begin = 1.0 - 1.0 / (iteration + 1.0);
+        _end = 1.0 - 1.0 / (iteration + 2.0);
     }
     StepDone part(int which) {
         return [this, which](double f) { _phases.at(_begin + (_end - _begin) * 0.5 * (which + f)); };
