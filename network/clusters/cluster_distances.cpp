@@ -238,6 +238,26 @@ bool ItemDistances::toTargets(const std::vector<Node*>& from, const std::vector<
         [&](int finished) { done(finished / count); });
 }
 
+bool ItemDistances::writeSums(const std::vector<Node*>& nodes, const Progress* progress) {
+    const std::size_t n = static_cast<std::size_t>(_graph.size());
+    std::vector<double> sums(n, 0.0), searched;
+    ClusterSearch search(_graph);
+    for (const Node* m : nodes) {
+        if (stopRequested(progress)) return false;
+        const double* r = nullptr;
+        if (_kept && _row.count(m)) {
+            r = row(m);
+        } else {
+            searched.resize(n);
+            search.all(_graph.indexOf(m), searched.data());
+            r = searched.data();
+        }
+        for (std::size_t v = 0; v < n; ++v) sums[v] += r[v];
+    }
+    for (std::size_t v = 0; v < n; ++v) _graph._nodes[v]->_sum_distance = sums[v];
+    return true;
+}
+
 bool ItemDistances::medians(const std::vector<std::vector<Node*>>& groups, std::vector<Node*>& out,
                             const Progress* progress, const StepDone& done) {
     out.assign(groups.size(), nullptr);

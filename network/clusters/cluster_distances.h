@@ -71,6 +71,10 @@ public:
     bool medians(const std::vector<std::vector<Node*>>& groups, std::vector<Node*>& out,
                  const Progress* progress, const StepDone& done);
 
+    // Every node's _sum_distance := the sum of the distances from the listed nodes (in list order), as
+    // NetworkTool::medianNode leaves it. False when stopped.
+    bool writeSums(const std::vector<Node*>& nodes, const Progress* progress);
+
 private:
     const double* row(const Node* item) const;
 

@@ -177,6 +177,14 @@ std::vector<Cluster> iterate(Run& run, std::vector<Node*> previous, const char* 
     Groups groups = formGroups(run.items);
     const std::vector<Node*> centers = groupCenters(run, groups, previous, [](double) {});
     if (run.stopped()) return {};
+    // The nodes' sums of distances are left as the median of the last group of two or more items
+    // leaves them.
+    if (!run.euclid)
+        for (std::size_t g = groups.members.size(); g-- > 0;)
+            if (groups.members[g].size() > 1) {
+                if (!run.distances->writeSums(groups.members[g], run.progress)) return {};
+                break;
+            }
     std::vector<Cluster> result;
     const std::size_t count = groups.members.size();
     for (std::size_t g = 0; g < count; ++g) {

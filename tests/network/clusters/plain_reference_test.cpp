@@ -438,6 +438,7 @@ std::string outcome(const TestGraph& g, const std::vector<Cluster>& clusters,
 
 void resetNodes(TestGraph& g) {
     for (Node* n : g.n) {
+        n->_sum_distance = -3.0;
         n->_value = -7.0;
         n->_labels = {3.0, 5.0};
         n->_weight = 0.0;
@@ -530,7 +531,16 @@ protected:
         if (!plainRun) {
             EXPECT_FALSE(progress.stopRequested());
         }
-        return outcome(g, clusters);
+        std::string out = outcome(g, clusters);
+        // The network k-means variants leave every node's sum of distances as the last median left it.
+        if (GetParam().method != Method::KmeansEuclid && GetParam().method != Method::WardEuclid) {
+            std::ostringstream sums;
+            sums.precision(17);
+            sums << "sums";
+            for (const Node* n : g.n) sums << ' ' << n->_sum_distance;
+            out += sums.str();
+        }
+        return out;
     }
 
     QTemporaryDir _dir;
