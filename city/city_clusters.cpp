@@ -61,6 +61,7 @@ void City::runClustering(int m) {
     RandomSource random = _cluster_seed >= 0 ? RandomSource(static_cast<std::uint32_t>(_cluster_seed))
                                              : RandomSource::fromClock();
     std::vector<Cluster> result;
+    QString seeding;  // why k-means++ seeded fewer clusters than asked for, if it did
     // The status names the method and what it clusters: "clustering by k-means (network) of 6 picked
     // node(s)".
     const QString clustering = clusteringMethod(m) + QStringLiteral(" of ") + chosen.what;
@@ -73,7 +74,7 @@ void City::runClustering(int m) {
             result = NetworkTool::kmeans(_cnetwork, items, k, &_progress, true, &random);
             break;
         case mode_kmeanspp_network:
-            result = NetworkTool::kmeans_pp(_cnetwork, items, k, &_progress, &random);
+            result = NetworkTool::kmeans_pp(_cnetwork, items, k, &_progress, &random, &seeding);
             break;
         case mode_ward_network:
             // The grouping shows while the merges go on.
@@ -112,7 +113,8 @@ void City::runClustering(int m) {
         missingInput(QString("clustering: the element layer %1 has no elements").arg(items.name));
     else
         _status_text =
-            settledJobStatus(_status_text.get(), false) + QString(": %1 cluster(s)").arg(_clusters.size());
+            settledJobStatus(_status_text.get(), false) + QString(": %1 cluster(s)").arg(_clusters.size()) +
+            (seeding.isEmpty() ? QString() : QStringLiteral("; ") + seeding);
     if (m == mode_kmeans_network || m == mode_kmeans_euclid || m == mode_kmeanspp_network) clearNodeMarks();
     std::printf("%zu cluster(s)\n", _clusters.size());
 }

@@ -136,6 +136,14 @@ void Cluster::addNode(Node* node, cNetwork& network) {
     updateCentroid();
 }
 
+void Cluster::addNode(Node* node, const std::pair<double, Node*>& costAndCenter) {
+    NetworkTool::setClusterLabel(node, _id);
+    _nodes.insert(node);
+    _node_list.push_back(node);
+    std::tie(_cost, _center) = costAndCenter;
+    updateCentroid();
+}
+
 void Cluster::merge(cNetwork& network, Cluster& other, bool euclid) {
     if (!other._nodes.empty()) {
         for (Node* n : other._nodes) {

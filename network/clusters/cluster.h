@@ -33,6 +33,8 @@ public:
 
     // Adds the node (labelled with _id) and recomputes the network cost, centre and centroid.
     void addNode(Node* node, cNetwork& network);
+    // The same with the network cost and centre of the new member set already known.
+    void addNode(Node* node, const std::pair<double, Node*>& costAndCenter);
     // Takes every member of `other` (which is left empty) and recomputes centroid, cost and centre.
     void merge(cNetwork& network, Cluster& other, bool euclid);
     // Takes every member of `other` (which is left empty) with an already known cost and centre of

@@ -1,11 +1,15 @@
 #include "kmeans.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
+#include "cluster_distances.h"
+#include "cluster_progress.h"
 #include "element.h"
 #include "network.h"
 #include "progress.h"
@@ -50,47 +54,92 @@ Groups formGroups(std::vector<Node*>& items) {
     return g;
 }
 
+// One k-means run: the items, their network distances (none for the straight-line variant), the
+// progress and its phases.
+struct Run {
+    cNetwork& network;
+    std::vector<Node*> items;
+    bool euclid;
+    Progress* progress;
+    std::unique_ptr<ItemDistances> distances;
+    PhaseProgress phases;
+
+    Run(cNetwork& net, std::vector<Node*> its, bool straight, Progress* p)
+        : network(net), items(std::move(its)), euclid(straight), progress(p), phases(p) {}
+    bool stopped() const { return stopRequested(progress); }
+
+    // The distances of the network variants; with them kept, the searches from every item take the
+    // first `share` of the run.
+    bool searchItems(double share) {
+        if (euclid) return true;
+        distances = std::make_unique<ItemDistances>(network, items);
+        if (!distances->kept()) return !stopped();
+        phases.next(share);
+        return distances->searchItems(progress, [this](double f) { phases.at(f); });
+    }
+};
+
+// The share of a run that the iterations take: iteration i ends at 1 - 1 / (i + 2), so that even the
+// last of kKmeansMaxIterations still moves the progress visibly (halving what is left would leave the
+// later ones below the resolution of the per cent value); within an iteration the centres take the
+// first half and the labelling the second.
+class IterationProgress {
+public:
+    IterationProgress(PhaseProgress& phases, int iteration) : _phases(phases) {
+        _begin = 1.0 - 1.0 / (iteration + 1.0);
+        _end = 1.0 - 1.0 / (iteration + 2.0);
+    }
+    StepDone part(int which) {
+        return [this, which](double f) { _phases.at(_begin + (_end - _begin) * 0.5 * (which + f)); };
+    }
+
+private:
+    PhaseProgress& _phases;
+    double _begin, _end;
+};
+
 // The centre of every group: the node nearest to the mean position (Euclidean) or the median node
 // (network). A group without a median keeps the centre it had (the entry of `previous` at its label),
 // or, without one, takes its first item. Empty when stopped.
-std::vector<Node*> groupCenters(cNetwork& network, const Groups& groups, bool euclid,
-                                const std::vector<Node*>& previous, Progress* progress) {
+std::vector<Node*> groupCenters(Run& run, const Groups& groups, const std::vector<Node*>& previous,
+                                const StepDone& done) {
     std::vector<Node*> centers;
-    for (std::size_t g = 0; g < groups.members.size(); ++g) {
-        if (stopRequested(progress)) return {};
-        const std::vector<Node*>& m = groups.members[g];
-        Node* c = nullptr;
-        if (euclid) {
+    if (run.euclid) {
+        for (const std::vector<Node*>& m : groups.members) {
+            if (run.stopped()) return {};
             Point3d sum;
             for (const Node* n : m) sum += n->_pos;
-            c = nearestNode(network, sum / static_cast<double>(m.size()), false);
-        } else {
-            c = medianNode(network, m, nullptr, progress);
-            if (stopRequested(progress)) return {};
-            const int label = groups.labels[g];
-            if (!c && label >= 0 && label < static_cast<int>(previous.size())) c = previous[label];
+            centers.push_back(nearestNode(run.network, sum / static_cast<double>(m.size()), false));
         }
-        if (!c) c = m.front();
-        centers.push_back(c);
+        return centers;
+    }
+    if (!run.distances->medians(groups.members, centers, run.progress, done)) return {};
+    for (std::size_t g = 0; g < centers.size(); ++g) {
+        const int label = groups.labels[g];
+        if (!centers[g] && label >= 0 && label < static_cast<int>(previous.size()))
+            centers[g] = previous[label];
+        if (!centers[g]) centers[g] = groups.members[g].front();
     }
     return centers;
 }
 
 // Gives every item the number of its nearest centre (the lowest number among equals), or -1 when it
 // reaches none. Returns the number of changed labels, -1 when stopped.
-int assignLabels(cNetwork& network, std::vector<Node*>& items, const std::vector<Node*>& centers, bool euclid,
-                 Progress* progress) {
+int assignLabels(Run& run, const std::vector<Node*>& centers, const StepDone& done) {
+    std::vector<double> d;
+    if (!run.euclid && !run.distances->toTargets(run.items, centers, d, run.progress, done)) return -1;
     int changed = 0;
-    for (Node* item : items) {
-        if (stopRequested(progress)) return -1;
-        if (!euclid) dijkstraSimple(item, network, false, false, false);
+    const std::size_t g = centers.size();
+    for (std::size_t i = 0; i < run.items.size(); ++i) {
+        if ((i & 1023) == 0 && run.stopped()) return -1;
+        Node* item = run.items[i];
         int best = -1;
         double bestDistance = DBL_MAX;
-        for (std::size_t g = 0; g < centers.size(); ++g) {
-            const double d = euclid ? distance3d(item->_pos, centers[g]->_pos) : centers[g]->_distance;
-            if (d < bestDistance) {
-                bestDistance = d;
-                best = static_cast<int>(g);
+        for (std::size_t c = 0; c < g; ++c) {
+            const double dc = run.euclid ? distance3d(item->_pos, centers[c]->_pos) : d[i * g + c];
+            if (dc < bestDistance) {
+                bestDistance = dc;
+                best = static_cast<int>(c);
             }
         }
         if (best != static_cast<int>(clusterLabel(item))) {
@@ -102,19 +151,19 @@ int assignLabels(cNetwork& network, std::vector<Node*>& items, const std::vector
 }
 
 // The iterations from the current labels, then the clusters of the final groups. `previous` holds the
-// centre of every initial label, where there is one. `stepProgress` is called with the number of
-// changed labels of each iteration. Empty when stopped.
-template <typename StepProgress>
-std::vector<Cluster> iterate(cNetwork& network, std::vector<Node*>& items, bool euclid,
-                             std::vector<Node*> previous, Progress* progress, const char* name,
-                             StepProgress stepProgress) {
+// centre of every initial label, where there is one. `stepDone` is called with the iteration and the
+// number of changed labels of each. Empty when stopped.
+template <typename StepDone>
+std::vector<Cluster> iterate(Run& run, std::vector<Node*> previous, const char* name, StepDone stepDone) {
+    run.phases.next(0.95);
     for (int iteration = 0;; ++iteration) {
-        Groups groups = formGroups(items);
-        std::vector<Node*> centers = groupCenters(network, groups, euclid, previous, progress);
-        if (stopRequested(progress)) return {};
-        const int changed = assignLabels(network, items, centers, euclid, progress);
+        IterationProgress part(run.phases, iteration);
+        Groups groups = formGroups(run.items);
+        std::vector<Node*> centers = groupCenters(run, groups, previous, part.part(0));
+        if (run.stopped()) return {};
+        const int changed = assignLabels(run, centers, part.part(1));
         if (changed < 0) return {};
-        stepProgress(iteration, changed);
+        stepDone(iteration, changed);
         // The new labels number this iteration's groups.
         previous = std::move(centers);
         if (changed == 0) break;
@@ -124,18 +173,37 @@ std::vector<Cluster> iterate(cNetwork& network, std::vector<Node*>& items, bool 
             break;
         }
     }
-    Groups groups = formGroups(items);
-    const std::vector<Node*> centers = groupCenters(network, groups, euclid, previous, progress);
-    if (stopRequested(progress)) return {};
+    run.phases.next(1.0);
+    Groups groups = formGroups(run.items);
+    const std::vector<Node*> centers = groupCenters(run, groups, previous, [](double) {});
+    if (run.stopped()) return {};
+    // The nodes' sums of distances are left as the median of the last group of two or more items
+    // leaves them.
+    if (!run.euclid)
+        for (std::size_t g = groups.members.size(); g-- > 0;)
+            if (groups.members[g].size() > 1) {
+                if (!run.distances->writeSums(groups.members[g], run.progress)) return {};
+                break;
+            }
     std::vector<Cluster> result;
     const std::size_t count = groups.members.size();
     for (std::size_t g = 0; g < count; ++g) {
+        // Each network cluster searches for its branch routes.
+        if (run.stopped()) return {};
+        run.phases.at(static_cast<double>(g) / static_cast<double>(count));
         Node* c = centers[g];
         const NodeSet members(groups.members[g].begin(), groups.members[g].end());
-        result.emplace_back(c->_id, network, c, members, euclid);
+        result.emplace_back(c->_id, run.network, c, members, run.euclid);
         const double w = g + 1 == count ? 1.0 : static_cast<double>(g) / static_cast<double>(count);
         result.back().setValue(w);
     }
+    if (run.stopped()) return {};
+    run.phases.at(1.0);
+    std::size_t unassigned = 0;
+    for (const Node* item : run.items)
+        if (clusterLabel(item) < 0.0) ++unassigned;
+    if (unassigned > 0)
+        std::printf("%s: %zu item(s) reach no centre and belong to no cluster\n", name, unassigned);
     return result;
 }
 
@@ -146,33 +214,31 @@ bool refused(int k, const char* name) {
 }
 
 // Label := the index of the nearest seed (the lowest among equals), -1 when no seed is reached.
-bool labelByNearestSeed(cNetwork& network, std::vector<Node*>& items, const std::vector<Node*>& seeds,
-                        Progress* progress) {
-    for (Node* item : items) {
-        if (stopRequested(progress)) return false;
-        if (seeds.empty()) {
+// `toSeeds` holds the distance from every item to every seed, item by item.
+void labelByNearestSeed(std::vector<Node*>& items, std::size_t seeds, const std::vector<double>& toSeeds) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        Node* item = items[i];
+        if (seeds == 0) {
             setClusterLabel(item, 0);
             continue;
         }
-        dijkstraSimple(item, network, false, false, false);
         int best = -1;
         double bestDistance = DBL_MAX;
-        for (std::size_t s = 0; s < seeds.size(); ++s)
-            if (seeds[s]->_distance < bestDistance) {
-                bestDistance = seeds[s]->_distance;
+        for (std::size_t s = 0; s < seeds; ++s)
+            if (toSeeds[i * seeds + s] < bestDistance) {
+                bestDistance = toSeeds[i * seeds + s];
                 best = static_cast<int>(s);
             }
         setClusterLabel(item, best);
     }
-    return true;
 }
 
-std::vector<Cluster> seededRun(cNetwork& network, std::vector<Node*>& items, const std::vector<Node*>& seeds,
-                               Progress* progress) {
-    if (!labelByNearestSeed(network, items, seeds, progress)) return {};
-    return iterate(network, items, false, seeds, progress, "NetworkTool::kmeans_pp", [&](int, int) {
-        if (progress && progress->value() < 99.9) progress->set(progress->value() + 0.01);
-    });
+// The iterations of the k-means++ variants, from labels by nearest seed.
+std::vector<Cluster> seededRun(Run& run, const std::vector<Node*>& seeds,
+                               const std::vector<double>& toSeeds) {
+    if (run.stopped()) return {};
+    labelByNearestSeed(run.items, seeds.size(), toSeeds);
+    return iterate(run, seeds, "NetworkTool::kmeans_pp", [](int, int) {});
 }
 
 }  // namespace
@@ -185,61 +251,119 @@ std::vector<Cluster> kmeans(cNetwork& network, const ElementLayer& layer, int k,
     std::optional<RandomSource> clock;
     if (!random) random = &clock.emplace(RandomSource::fromClock());
     resetClusterLabels(network);
-    std::vector<Node*> items = clusterItems(layer);
-    for (Node* item : items) setClusterLabel(item, random->below(k));
-    double first = 100.0;
-    return iterate(
-        network, items, euclid, {}, progress, "NetworkTool::kmeans", [&](int iteration, int changed) {
-            const double r = iteration == 0 ? 100.0 : first;
-            if (iteration == 0) first = changed;
-            setProgress(progress, r > 0.0 ? std::clamp((r - changed) / r * 100.0, 0.0, 100.0) : 100.0);
-        });
+    Run run(network, clusterItems(layer), euclid, progress);
+    for (Node* item : run.items) setClusterLabel(item, random->below(k));
+    if (!run.searchItems(0.8)) return {};
+    return iterate(run, {}, "NetworkTool::kmeans", [](int, int) {});
 }
 
 std::vector<Cluster> kmeans_pp(cNetwork& network, const ElementLayer& layer, int k, Progress* progress,
-                               RandomSource* random) {
+                               RandomSource* random, QString* note) {
     setProgress(progress, 0.0);
     std::printf("NetworkTool::kmeans_pp\n");
     if (refused(k, "NetworkTool::kmeans_pp")) return {};
     std::optional<RandomSource> clock;
     if (!random) random = &clock.emplace(RandomSource::fromClock());
     resetClusterLabels(network);
-    std::vector<Node*> items = clusterItems(layer);
+    Run run(network, clusterItems(layer), false, progress);
+    const std::vector<Node*>& items = run.items;
     const std::size_t n = items.size();
     if (n == 0) return {};
+    if (!run.searchItems(0.8)) return {};
+    ItemDistances& distances = *run.distances;
 
-    std::vector<Node*> seeds{items[static_cast<std::size_t>(random->below(static_cast<int>(n)))]};
+    // A seed draws to it only the items that can reach it: a first seed that the largest group of items
+    // that reach each other cannot reach would leave nothing else to draw. Such a first draw is drawn
+    // again among the items that group reaches; every later draw is made as before.
+    const std::vector<char> reached = reachedFromLargestGroup(distances.graph(), items);
+    auto reachable = [&](const Node* item) {
+        return reached[static_cast<std::size_t>(distances.indexOf(item))] != 0;
+    };
+    Node* first = items[static_cast<std::size_t>(random->below(static_cast<int>(n)))];
+    if (!reachable(first)) {
+        std::vector<Node*> drawable;
+        for (Node* item : items)
+            if (reachable(item)) drawable.push_back(item);
+        std::printf(
+            "NetworkTool::kmeans_pp: the first seed drawn (node %d) cannot be reached from the other items; "
+            "drawn again among the %zu item(s) that can be\n",
+            first->_id, drawable.size());
+        first = drawable[static_cast<std::size_t>(random->below(static_cast<int>(drawable.size())))];
+    }
+    std::vector<Node*> seeds{first};
     std::vector<Node*> candidates;
     for (Node* item : items)
         if (item != seeds.front()) candidates.push_back(item);
-    NodeSet distinct(items.begin(), items.end());
-    double visited = 0.0;
-    const double steps = static_cast<double>(n) * (k - 1);
+    const NodeSet distinct(items.begin(), items.end());
+
+    // The distance from every item to every seed drawn so far, item by item.
+    std::vector<double> toSeeds;
+    auto addSeedDistances = [&](Node* seed, const StepDone& done) {
+        std::vector<double> d;
+        if (!distances.toTargets(items, {seed}, d, progress, done)) return false;
+        const std::size_t s = seeds.size();
+        std::vector<double> grown(n * s);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::copy(toSeeds.begin() + static_cast<long>(i * (s - 1)),
+                      toSeeds.begin() + static_cast<long>((i + 1) * (s - 1)),
+                      grown.begin() + static_cast<long>(i * s));
+            grown[i * s + s - 1] = d[i];
+        }
+        toSeeds.swap(grown);
+        return true;
+    };
+    // Without kept distances every seed costs a search from every item: the seeding is a phase of its own.
+    run.phases.next(distances.kept() ? 0.05 : 0.5);
+    const double steps = static_cast<double>(std::max(1, k));
+    if (!addSeedDistances(first, [&](double f) { run.phases.at(f / steps); })) return {};
     for (int s = 1; s < k; ++s) {
+        if (run.stopped()) return {};
         double total = 0.0;
-        for (Node* item : items) {
-            if (stopRequested(progress)) return {};
-            dijkstraSimple(item, network, false, false, false);
+        std::vector<double> raw(n);  // the sum of the squared distances to the seeds
+        for (std::size_t i = 0; i < n; ++i) {
+            Node* item = items[i];
             double w = 0.0;
-            for (const Node* seed : seeds) w += seed->_distance * seed->_distance;
+            for (std::size_t j = 0; j < seeds.size(); ++j) {
+                const double d = toSeeds[i * seeds.size() + j];
+                w += d * d;
+            }
+            raw[i] = w;
             // An item that cannot reach every seed (an infinite weight) is never drawn.
             if (!std::isfinite(w)) w = 0.0;
             item->_weight = w;
             total += w;
-            setProgress(progress, visited / steps * 100.0);
-            visited += 1.0;
         }
         if (total > 0.0)
             for (Node* node : distinct) node->_weight /= total;
         Node* next = roulettePick(candidates, *random);
         if (!next) {
-            std::printf("NetworkTool::kmeans_pp: no further seed can be drawn; %zu seed(s)\n", seeds.size());
+            // Why no candidate can be drawn: each item node that is not a seed counted once.
+            std::size_t cannotReach = 0, onSeed = 0;
+            NodeSet counted(seeds.begin(), seeds.end());
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!counted.insert(items[i]).second) continue;
+                if (!std::isfinite(raw[i]))
+                    ++cannotReach;
+                else
+                    ++onSeed;  // a weight of 0: at no distance from every seed
+            }
+            QStringList parts;
+            if (cannotReach > 0) parts << QString("%1 cannot reach every seed").arg(cannotReach);
+            if (onSeed > 0) parts << QString("%1 are at no distance from the seeds").arg(onSeed);
+            const QString why = QString("only %1 of %2 seeds could be drawn: %3")
+                                    .arg(seeds.size())
+                                    .arg(k)
+                                    .arg(parts.isEmpty() ? QString("every item node is a seed")
+                                                         : "of the other item nodes, " + parts.join(", "));
+            std::printf("NetworkTool::kmeans_pp: %s\n", qPrintable(why));
+            if (note) *note = why;
             break;
         }
         seeds.push_back(next);
         candidates.erase(std::find(candidates.begin(), candidates.end(), next));
+        if (!addSeedDistances(next, [&](double f) { run.phases.at((s + f) / steps); })) return {};
     }
-    return seededRun(network, items, seeds, progress);
+    return seededRun(run, seeds, toSeeds);
 }
 
 std::vector<Cluster> kmeans_pp(cNetwork& network, const ElementLayer& layer, const std::vector<Node*>& seeds,
@@ -248,11 +372,17 @@ std::vector<Cluster> kmeans_pp(cNetwork& network, const ElementLayer& layer, con
     std::printf("NetworkTool::kmeans_pp (seeded)\n");
     if (refused(k, "NetworkTool::kmeans_pp")) return {};
     resetClusterLabels(network);
-    std::vector<Node*> items = clusterItems(layer);
+    Run run(network, clusterItems(layer), false, progress);
     std::vector<Node*> given;
     for (Node* s : seeds)
         if (s) given.push_back(s);
-    return seededRun(network, items, given, progress);
+    if (!run.searchItems(0.8)) return {};
+    run.phases.next(run.distances->kept() ? 0.01 : 0.3);
+    std::vector<double> toSeeds;
+    if (!given.empty() &&
+        !run.distances->toTargets(run.items, given, toSeeds, progress, [&](double f) { run.phases.at(f); }))
+        return {};
+    return seededRun(run, given, toSeeds);
 }
 
 }  // namespace NetworkTool

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <vector>
 
 #include "cluster.h"
@@ -15,18 +16,26 @@ struct ElementLayer;
 // raw pointers into the network.
 //
 // Every variant refuses k below 1 (an empty result). An item that reaches no group centre stays
-// unassigned (label -1) and belongs to no cluster. The iterations stop when no label changes, or after
-// kKmeansMaxIterations (which the log says). A stopped run returns nothing.
+// unassigned (label -1) and belongs to no cluster (the log says how many). The iterations stop when no
+// label changes, or after kKmeansMaxIterations (which the log says). A stopped run returns nothing.
 // `random` gives the draws; null draws from a source seeded by the clock.
+//
+// The network variants search from every item once and keep its distances to every node for the run
+// (see ItemDistances; where they do not fit, the searches are made again where they are needed), on
+// the measure threads; the result is the same for any number of threads. The progress moves with
+// every search, and a stop is served within one search on each thread.
 namespace NetworkTool {
 
 constexpr int kKmeansMaxIterations = 100;
 
 std::vector<Cluster> kmeans(cNetwork& network, const ElementLayer& layer, int k, Progress* progress,
                             bool euclid, RandomSource* random = nullptr);
-// k-means++ seeding with network distances, then k-means with network distances.
+// k-means++ seeding with network distances, then k-means with network distances. An item that cannot
+// reach every seed drawn so far is not drawn; a first draw that the largest group of items that reach
+// each other cannot reach is drawn again among the items that group reaches. When fewer seeds than k
+// can be drawn, the log and `note` say how many and why.
 std::vector<Cluster> kmeans_pp(cNetwork& network, const ElementLayer& layer, int k, Progress* progress,
-                               RandomSource* random = nullptr);
+                               RandomSource* random = nullptr, QString* note = nullptr);
 // k-means with network distances started from the given centre nodes (one group of every item when
 // there are none).
 std::vector<Cluster> kmeans_pp(cNetwork& network, const ElementLayer& layer, const std::vector<Node*>& seeds,

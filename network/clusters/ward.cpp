@@ -9,14 +9,19 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 
+#include "cluster_distances.h"
+#include "cluster_progress.h"
+#include "cluster_search.h"
 #include "element.h"
 #include "kmeans.h"
 #include "network.h"
 #include "progress.h"
 #include "search.h"
+#include "search_graph.h"
 
 bool ClusterIdOrder::operator()(const Cluster* a, const Cluster* b) const {
     if (a->_id != b->_id) return a->_id < b->_id;
@@ -73,25 +78,34 @@ struct ClusterList {
 // ---------------------------------------------------------------------------------------------
 // Network variant
 
+// What one thread of the network variant searches with: a search, a row of sums, and the marks of the
+// centres it looks for.
+struct WardThread {
+    explicit WardThread(const SearchGraph& g)
+        : search(g),
+          sums(static_cast<std::size_t>(g.size())),
+          row(static_cast<std::size_t>(g.size())),
+          centres(static_cast<std::size_t>(g.size()), 0),
+          mark(static_cast<std::size_t>(g.size()), 0) {}
+    ClusterSearch search;
+    std::vector<double> sums, row;
+    std::vector<int> centres;         // clusters centred on each node (where marked)
+    std::vector<std::uint32_t> mark;  // centres[v] counts in the look-up of this number
+    std::uint32_t stamp = 0;
+};
+
 // For every working cluster, the sum of the distances from its members to every network node; the
 // median of a union is then the node with the least sum of the two clusters' entries. The sums take
-// one number per item and node: beyond kMaxSummedDistances numbers they are not kept, and the median
-// of a union is found by one search per member instead.
-constexpr std::size_t kMaxSummedDistances = std::size_t(1) << 26;  // 512 MB
-
+// one number per item and node: beyond keptClusterDistances() numbers they are not kept, and the
+// median of a union is found by one search per member instead.
 class DistanceSums {
 public:
-    DistanceSums(cNetwork& network, std::size_t items)
-        : _network(network), _kept(items * network._nodes.size() <= kMaxSummedDistances) {}
+    DistanceSums(const SearchGraph& graph, std::size_t items)
+        : _graph(graph),
+          _kept(items > 0 && items <= keptClusterDistances() /
+                                          std::max<std::size_t>(1, static_cast<std::size_t>(graph.size()))) {}
     bool kept() const { return _kept; }
 
-    // The distances of the last search to every node, in network order.
-    std::vector<double> snapshot() const {
-        std::vector<double> d;
-        d.reserve(_network._nodes.size());
-        for (const Node* n : _network._nodes) d.push_back(n->_distance);
-        return d;
-    }
     void set(const Cluster* c, std::vector<double> sums) {
         if (_kept) _sums[c] = std::move(sums);
     }
@@ -107,60 +121,49 @@ public:
         _sums.erase(from);
     }
 
-    // The network cost and centre of the union of a and b (see clusterCost).
-    std::pair<double, Node*> unionCost(const Cluster& a, const Cluster& b) {
+    // The network cost and centre of the union of a and b (see clusterCost), with the calling thread's
+    // search. Reads the sums only, so that threads may ask at once. A stop requested of `progress`
+    // ends the searches early, with a meaningless result.
+    std::pair<double, Node*> unionCost(const Cluster& a, const Cluster& b, WardThread& t,
+                                       const Progress* progress) const {
         NodeSet all = a._nodes;
         all.insert(b._nodes.begin(), b._nodes.end());
-        if (!_kept) return clusterCost(_network, all, false);
+        if (all.empty()) return {0.0, nullptr};
         if (all.size() == 1) return {0.0, *all.begin()};
-        const std::vector<double>& sa = _sums[&a];
-        const std::vector<double>& sb = _sums[&b];
+        std::vector<int> members;
+        members.reserve(all.size());
+        for (const Node* n : all) members.push_back(_graph.indexOf(n));
+        const std::size_t n = static_cast<std::size_t>(_graph.size());
         Node* center = nullptr;
-        double best = DBL_MAX;
-        for (std::size_t i = 0; i < _network._nodes.size(); ++i) {
-            const double s = sa[i] + sb[i];
-            if (s < DBL_MAX && (!center || s < best)) {
-                center = _network._nodes[i];
-                best = s;
+        if (_kept) {
+            const std::vector<double>& sa = _sums.at(&a);
+            const std::vector<double>& sb = _sums.at(&b);
+            double best = DBL_MAX;
+            for (std::size_t i = 0; i < n; ++i) {
+                const double s = sa[i] + sb[i];
+                if (s < DBL_MAX && (!center || s < best)) {
+                    center = _graph._nodes[i];
+                    best = s;
+                }
             }
+        } else {
+            // The median of the member set: one search per member, in set order.
+            std::fill(t.sums.begin(), t.sums.end(), 0.0);
+            for (int m : members) {
+                if (stopRequested(progress)) return {0.0, *all.begin()};
+                t.search.all(m, t.row.data());
+                for (std::size_t i = 0; i < n; ++i) t.sums[i] += t.row[i];
+            }
+            center = medianOfSums(_graph, t.sums.data());
         }
         if (!center) center = *all.begin();
-        dijkstraSimple(center, _network, false, false, false);
-        double cost = 0.0;
-        for (const Node* n : all)
-            cost += n->_distance < DBL_MAX ? n->_distance * n->_distance : kUnreachedSquaredDistance;
-        return {cost, center};
+        return {costAround(t.search, _graph.indexOf(center), members), center};
     }
 
 private:
-    cNetwork& _network;
+    const SearchGraph& _graph;
     bool _kept;
     std::unordered_map<const Cluster*, std::vector<double>> _sums;
-};
-
-// The progress of one run as a span of per cent: each phase reports its own fraction done, placed in
-// the share of the whole run the phase takes. Never goes back.
-class PhaseProgress {
-public:
-    explicit PhaseProgress(Progress* progress) : _progress(progress) {}
-    // The next phase runs from where the last one ended and takes `share` (0..1) of what remains.
-    void next(double share) {
-        _begin = _end;
-        if (share >= 1.0)
-            _end = 100.0;
-        else if (share > 0.0)
-            _end = _begin + (100.0 - _begin) * share;
-    }
-    void at(double fraction) {
-        if (!_progress || !(fraction >= 0.0)) return;
-        const double percent = fraction >= 1.0 ? _end : _begin + (_end - _begin) * fraction;
-        if (percent > _progress->value()) _progress->set(percent);
-    }
-
-private:
-    Progress* _progress;
-    double _begin = 0.0;
-    double _end = 0.0;
 };
 
 // The merge log: every line goes to standard output and, when the file could be opened, to the file.
@@ -190,11 +193,11 @@ private:
     QTextStream _stream;
 };
 
-// The other clusters of the list (or only those after `from`), nearest centre first (ties by id),
-// after a search from `from`'s centre; at most five.
-std::vector<Cluster*> nearestClusters(cNetwork& network, const std::vector<Cluster*>& list, Cluster* from,
-                                      bool onlyLater) {
-    dijkstraSimple(from->_center, network, false, false, false);
+// The other clusters of the list (or only those after `from`), nearest centre first (ties by id), by a
+// search from `from`'s centre; at most five. The search ends once five of them are found and every
+// cluster as near as the fifth.
+std::vector<Cluster*> nearestClusters(const SearchGraph& g, const std::vector<Cluster*>& list, Cluster* from,
+                                      bool onlyLater, WardThread& t) {
     std::vector<Cluster*> others;
     bool after = false;
     for (Cluster* c : list) {
@@ -204,13 +207,40 @@ std::vector<Cluster*> nearestClusters(cNetwork& network, const std::vector<Clust
         }
         if (!onlyLater || after) others.push_back(c);
     }
-    std::stable_sort(others.begin(), others.end(), [](const Cluster* a, const Cluster* b) {
-        if (a->_center->_distance != b->_center->_distance)
-            return a->_center->_distance < b->_center->_distance;
-        return a->_id < b->_id;
+    if (++t.stamp == 0) {
+        std::fill(t.mark.begin(), t.mark.end(), 0);
+        t.stamp = 1;
+    }
+    for (const Cluster* c : others) {
+        const std::size_t v = static_cast<std::size_t>(g.indexOf(c->_center));
+        if (t.mark[v] != t.stamp) {
+            t.mark[v] = t.stamp;
+            t.centres[v] = 0;
+        }
+        ++t.centres[v];
+    }
+    const std::size_t wanted = std::min<std::size_t>(5, others.size());
+    std::size_t found = 0;
+    const bool bounded = t.search.limitsHold();
+    t.search.settle(g.indexOf(from->_center), [&](int v, double d) {
+        const std::size_t vi = static_cast<std::size_t>(v);
+        if (t.mark[vi] == t.stamp) found += static_cast<std::size_t>(t.centres[vi]);
+        return bounded && found >= wanted ? d : std::numeric_limits<double>::infinity();
     });
-    if (others.size() > 5) others.resize(5);
-    return others;
+    // A cluster the search did not settle is further than the fifth, or not reached at all.
+    std::vector<std::pair<double, Cluster*>> keyed;
+    keyed.reserve(others.size());
+    for (Cluster* c : others) {
+        const int v = g.indexOf(c->_center);
+        keyed.emplace_back(t.search.isSettled(v) ? t.search.distance(v) : DBL_MAX, c);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return a.second->_id < b.second->_id;
+    });
+    std::vector<Cluster*> nearest;
+    for (std::size_t i = 0; i < wanted; ++i) nearest.push_back(keyed[i].second);
+    return nearest;
 }
 
 }  // namespace
@@ -225,7 +255,16 @@ std::vector<Cluster> ward(cNetwork& network, const ElementLayer& layer, int k, P
     resetClusterLabels(network);
     const std::vector<Node*> items = distinctItems(layer);
     std::printf("gens %zu\n", items.size());
-    DistanceSums sums(network, items.size());
+    const SearchGraph graph(network);
+    DistanceSums sums(graph, items.size());
+    const std::size_t nodes = static_cast<std::size_t>(graph.size());
+    std::vector<int> itemAt(nodes, -1);  // the item on each node
+    std::vector<int> itemNode;           // the node of each item
+    for (std::size_t a = 0; a < items.size(); ++a) {
+        itemNode.push_back(graph.indexOf(items[a]));
+        itemAt[static_cast<std::size_t>(itemNode.back())] = static_cast<int>(a);
+    }
+    auto makeThread = [&graph]() { return WardThread(graph); };
 
     // The run's share of each phase, counted in searches: one per item for the nearest pairs, about
     // six per cluster for the merge candidates (one search and five union costs), about seven per
@@ -235,23 +274,41 @@ std::vector<Cluster> ward(cNetwork& network, const ElementLayer& layer, int k, P
     const double mergesAtMost = std::max(0.0, n - k);
     phases.next(n / (n + 6.0 * n + 7.0 * mergesAtMost));
 
-    // Nearest pairs: every item's nearest other item (the first among equals).
-    std::vector<std::vector<double>> fromItem;
+    // Nearest pairs: every item's nearest other item (the first among equals), from its distances to
+    // every node when they are kept, else from a search that ends once the nearest items are settled.
+    std::vector<std::vector<double>> fromItem(sums.kept() ? items.size() : 0);
     std::vector<int> nearest(items.size(), -1);
-    for (std::size_t a = 0; a < items.size(); ++a) {
-        if (stopRequested(progress)) return {};
-        phases.at(a / n);
-        dijkstraSimple(items[a], network, false, false, false);
-        if (sums.kept()) fromItem.push_back(sums.snapshot());
-        double best = DBL_MAX;
-        for (std::size_t b = 0; b < items.size(); ++b) {
-            const double d = items[b]->_distance;
-            if (b != a && d < best) {
-                best = d;
-                nearest[a] = static_cast<int>(b);
+    const bool bounded = !graph._negative_cost;
+    const bool whole = forEachParallel(
+        static_cast<int>(items.size()), progress, makeThread,
+        [&](WardThread& t, int a) {
+            const int source = itemNode[static_cast<std::size_t>(a)];
+            const double* d = nullptr;
+            if (sums.kept()) {
+                std::vector<double>& row = fromItem[static_cast<std::size_t>(a)];
+                row.resize(nodes);
+                t.search.all(source, row.data());
+                d = row.data();
+            } else {
+                t.search.settle(source, [&](int v, double dv) {
+                    return bounded && v != source && itemAt[static_cast<std::size_t>(v)] >= 0
+                               ? dv
+                               : std::numeric_limits<double>::infinity();
+                });
             }
-        }
-    }
+            double best = DBL_MAX;
+            for (std::size_t b = 0; b < items.size(); ++b) {
+                if (b == static_cast<std::size_t>(a)) continue;
+                const int v = itemNode[b];
+                const double dv = d ? d[v] : (t.search.isSettled(v) ? t.search.distance(v) : DBL_MAX);
+                if (dv < best) {
+                    best = dv;
+                    nearest[static_cast<std::size_t>(a)] = static_cast<int>(b);
+                }
+            }
+        },
+        [&](int finished) { phases.at(finished / n); });
+    if (!whole) return {};
     // Mutual pairs, each counted once (at its first position).
     std::vector<bool> paired(items.size(), false);
     std::vector<std::pair<int, int>> mutual;
@@ -263,6 +320,18 @@ std::vector<Cluster> ward(cNetwork& network, const ElementLayer& layer, int k, P
             paired[a] = paired[b] = true;
         }
     }
+    // The network cost and centre of every mutual pair.
+    std::vector<std::pair<double, Node*>> pairCosts(mutual.size());
+    const bool costed = forEachParallel(
+        static_cast<int>(mutual.size()), progress, makeThread,
+        [&](WardThread& t, int p) {
+            const std::pair<int, int>& pair = mutual[static_cast<std::size_t>(p)];
+            pairCosts[static_cast<std::size_t>(p)] =
+                pairCost(t.search, itemNode[static_cast<std::size_t>(pair.first)],
+                         itemNode[static_cast<std::size_t>(pair.second)]);
+        },
+        [](int) {});
+    if (!costed) return {};
     ClusterList clusters;
     auto newCluster = [&](int item) {
         Cluster* c = clusters.add(new Cluster(static_cast<int>(clusters.list.size()), items[item], network));
@@ -272,13 +341,12 @@ std::vector<Cluster> ward(cNetwork& network, const ElementLayer& layer, int k, P
     };
     for (std::size_t a = 0; a < items.size(); ++a)
         if (!paired[a]) newCluster(static_cast<int>(a));
-    for (const auto& pair : mutual) {
-        if (stopRequested(progress)) return {};
-        Cluster* c = newCluster(pair.first);
-        c->addNode(items[pair.second], network);
+    for (std::size_t p = 0; p < mutual.size(); ++p) {
+        Cluster* c = newCluster(mutual[p].first);
+        c->addNode(items[mutual[p].second], pairCosts[p]);
         if (sums.kept()) {
-            sums.add(c, fromItem[pair.second]);
-            std::vector<double>().swap(fromItem[pair.second]);
+            sums.add(c, fromItem[mutual[p].second]);
+            std::vector<double>().swap(fromItem[mutual[p].second]);
         }
     }
     fromItem.clear();
@@ -301,22 +369,34 @@ std::vector<Cluster> ward(cNetwork& network, const ElementLayer& layer, int k, P
     };
     publish();
 
+    WardThread mine(graph);
     std::multiset<ClusterPair> candidates;
-    auto addCandidate = [&](Cluster* a, Cluster* b) {
-        const double cost = sums.unionCost(*a, *b).first - a->_cost - b->_cost;
-        candidates.emplace(a, b, finiteCost(cost));
+    auto costOf = [&](Cluster* a, Cluster* b, WardThread& t) {
+        return finiteCost(sums.unionCost(*a, *b, t, progress).first - a->_cost - b->_cost);
     };
-    // Every cluster with its five nearest later clusters.
+    // Every cluster with its five nearest later clusters, the clusters shared among the threads.
     bool reportCandidates = true;  // the first build is a phase of its own; rebuilds count to their merge
     auto buildCandidates = [&]() {
         candidates.clear();
-        const double count = static_cast<double>(clusters.list.size());
-        for (std::size_t i = 0; i + 1 < clusters.list.size(); ++i) {
-            if (stopRequested(progress)) return false;
-            if (reportCandidates) phases.at(i / count);
-            Cluster* a = clusters.list[i];
-            for (Cluster* b : nearestClusters(network, clusters.list, a, true)) addCandidate(a, b);
-        }
+        const int count = static_cast<int>(clusters.list.size()) - 1;
+        std::vector<std::vector<std::pair<Cluster*, double>>> found(
+            static_cast<std::size_t>(std::max(0, count)));
+        const bool built = forEachParallel(
+            count, progress, makeThread,
+            [&](WardThread& t, int i) {
+                Cluster* a = clusters.list[static_cast<std::size_t>(i)];
+                for (Cluster* b : nearestClusters(graph, clusters.list, a, true, t)) {
+                    if (stopRequested(progress)) return;
+                    found[static_cast<std::size_t>(i)].emplace_back(b, costOf(a, b, t));
+                }
+            },
+            [&](int finished) {
+                if (reportCandidates) phases.at(finished / double(count));
+            });
+        if (!built) return false;
+        for (int i = 0; i < count; ++i)
+            for (const auto& [b, cost] : found[static_cast<std::size_t>(i)])
+                candidates.emplace(clusters.list[static_cast<std::size_t>(i)], b, cost);
         return true;
     };
 
@@ -334,24 +414,33 @@ std::vector<Cluster> ward(cNetwork& network, const ElementLayer& layer, int k, P
             if (stopRequested(progress)) return {};
             log.counts(clusters.list);
             // Candidates are dropped with every merge; a set used up before k is reached is built anew.
-            if (candidates.empty() && (!buildCandidates() || candidates.empty())) break;
+            if (candidates.empty()) {
+                if (!buildCandidates()) return {};
+                if (candidates.empty()) break;
+            }
             const ClusterPair best = *candidates.begin();
             Cluster* s = *best._pair.begin();
             Cluster* t = *best._pair.rbegin();
             std::printf("mergepair !!!!!!! %d\n", 2);
-            const std::pair<double, Node*> merged = sums.unionCost(*s, *t);
+            const std::pair<double, Node*> merged = sums.unionCost(*s, *t, mine, progress);
+            if (stopRequested(progress)) return {};
             sums.merge(s, t);
             s->absorb(*t, merged.first, merged.second);
             for (auto it = candidates.begin(); it != candidates.end();)
                 it = it->_pair.count(s) || it->_pair.count(t) ? candidates.erase(it) : std::next(it);
             clusters.remove(t);
-            for (Cluster* b : nearestClusters(network, clusters.list, s, false)) addCandidate(s, b);
+            for (Cluster* b : nearestClusters(graph, clusters.list, s, false, mine)) {
+                if (stopRequested(progress)) return {};
+                candidates.emplace(s, b, costOf(s, b, mine));
+            }
             h = clusters.list.size();
             phases.at(1.0 - double(h - target) / double(h0 - target));
+            if (stopRequested(progress)) return {};
             publish();
             if (h <= target || h == 1) break;
         }
     }
+    if (stopRequested(progress)) return {};
     log.counts(clusters.list);
     std::printf("ward method done pclusters %zu\n", clusters.list.size());
 
@@ -509,31 +598,43 @@ std::vector<Cluster> wardEuclid(cNetwork& network, const ElementLayer& layer, in
     resetClusterLabels(network);
     const std::vector<Node*> items = distinctItems(layer);
 
-    // The run's share of each phase: the starting clusters take two network searches per item (their
-    // centres); then the pair costs are formed (pairs of clusters) and the merges each form the costs
-    // of the merged cluster again. Until the starting clusters are known, every item counts as one.
+    // The run's share of each phase: the starting clusters take a few short network searches per item
+    // (their centres); then the pair costs are formed (pairs of clusters) and the merges each form the
+    // costs of the merged cluster again. Until the starting clusters are known, every item counts as
+    // one.
     PhaseProgress phases(progress);
     const double n = static_cast<double>(items.size());
-    const double searches = 8.0 * n * static_cast<double>(network._nodes.size());
+    const double searches = 2000.0 * n;
     auto laterWork = [k](double c) { return c * c + 5.0 * std::max(0.0, c - k) * c; };
     phases.next(searches / (searches + laterWork(n)));
 
-    // Every item with its nearest other item (the first among equals), as a cluster of one or two.
+    // Every item with its nearest other item (the first among equals), as a cluster of one or two; the
+    // network cost and centre of each pair come from short searches on the measure threads.
+    const SearchGraph graph(network);
+    std::vector<int> nearest(items.size(), -1);
+    std::vector<std::pair<double, Node*>> pairCosts(items.size());
+    const bool formed = forEachParallel(
+        static_cast<int>(items.size()), progress, [&graph]() { return ClusterSearch(graph); },
+        [&](ClusterSearch& search, int a) {
+            const std::size_t ai = static_cast<std::size_t>(a);
+            double best = DBL_MAX;
+            for (std::size_t b = 0; b < items.size(); ++b) {
+                const double d = distance3d(items[ai]->_pos, items[b]->_pos);
+                if (b != ai && d < best) {
+                    best = d;
+                    nearest[ai] = static_cast<int>(b);
+                }
+            }
+            if (nearest[ai] >= 0)
+                pairCosts[ai] = pairCost(search, graph.indexOf(items[ai]),
+                                         graph.indexOf(items[static_cast<std::size_t>(nearest[ai])]));
+        },
+        [&](int finished) { phases.at(finished / n); });
+    if (!formed) return {};
     ClusterList clusters;
     for (std::size_t a = 0; a < items.size(); ++a) {
-        if (stopRequested(progress)) return {};
-        phases.at(a / n);
-        int nearest = -1;
-        double best = DBL_MAX;
-        for (std::size_t b = 0; b < items.size(); ++b) {
-            const double d = distance3d(items[a]->_pos, items[b]->_pos);
-            if (b != a && d < best) {
-                best = d;
-                nearest = static_cast<int>(b);
-            }
-        }
         Cluster* c = clusters.add(new Cluster(static_cast<int>(clusters.list.size()), items[a], network));
-        if (nearest >= 0) c->addNode(items[nearest], network);
+        if (nearest[a] >= 0) c->addNode(items[static_cast<std::size_t>(nearest[a])], pairCosts[a]);
     }
 
     // The pairs overlap: a node shared by two clusters stays with the one whose centroid is nearer
@@ -571,6 +672,7 @@ std::vector<Cluster> wardEuclid(cNetwork& network, const ElementLayer& layer, in
 
     const std::size_t c0 = clusters.list.size();
     const std::size_t target = static_cast<std::size_t>(k);
+    std::set<Cluster*> merged;
     if (c0 > target) {
         const double pairs = double(c0) * double(c0);
         phases.next(pairs / laterWork(double(c0)));
@@ -591,8 +693,11 @@ std::vector<Cluster> wardEuclid(cNetwork& network, const ElementLayer& layer, in
             std::printf("mergepair %d\n", 2);
             Cluster* a = costs.at(i);
             Cluster* b = costs.at(j);
-            // The centre of the union is looked for only for the merge taken.
-            a->merge(network, *b, true);
+            // The straight-line cost of the union; its centre, the node nearest its centroid, is looked
+            // for once the merges are done.
+            a->absorb(*b, unionSquaredDistances(*a, *b), nullptr);
+            merged.insert(a);
+            merged.erase(b);
             clusters.remove(b);
             costs.merged(i, j);
             c = clusters.list.size();
@@ -601,6 +706,10 @@ std::vector<Cluster> wardEuclid(cNetwork& network, const ElementLayer& layer, in
             std::printf("progress %g\n", done * 100.0);
             if (c <= target) break;
         }
+    }
+    for (Cluster* c : merged) {
+        if (stopRequested(progress)) return {};
+        c->_center = nearestNode(network, centroidOf(c->_nodes), false);
     }
     std::printf("ward methodEuc done pclusters %d\n", 0);
 

@@ -104,6 +104,22 @@ TEST_F(CityClusters, EveryModeGroupsThePickedNodesIntoTheTwoTowns) {
     EXPECT_TRUE(QFile::exists(_dir.filePath("culsters.txt")));
 }
 
+// Three clusters asked of k-means++ on two picked nodes: the status says how many seeds could be drawn.
+TEST_F(CityClusters, KmeansPlusPlusSaysWhenFewerSeedsThanAskedCanBeDrawn) {
+    City city;
+    twoTowns(city);
+    city._element_layer_id = -1;
+    city._network_pickups = {city._cnetwork._nodes[1], city._cnetwork._nodes[6]};
+    city._cluster_count = 3;
+    city._cluster_seed = 2;
+    ASSERT_TRUE(runJob(city, mode_kmeanspp_network));
+    EXPECT_EQ(city._clusters.size(), 2u);
+    EXPECT_EQ(
+        city._status_text.get(),
+        "clustered by k-means++ (network) of 2 picked node(s): 2 cluster(s); only 2 of 3 seeds could be "
+        "drawn: every item node is a seed");
+}
+
 TEST_F(CityClusters, WardThenKmeansStartsFromTheWardClusteringJustMade) {
     City city;
     twoTowns(city);
