@@ -1,6 +1,8 @@
 // Reading .3dm models through the Node.js bridge: a real street model with buildings, and a
-// generated model holding one mesh of a million triangles. Targets: piedmont.3dm under 1 s; the
-// million triangles under 5 s and under 1 GiB.
+// generated model holding one mesh of a million triangles. The bridge process is kept between reads:
+// "Cold" starts it for the read, "AfterWarmUp" is the first read after the program's background start,
+// "Warm" a later read. Targets: piedmont.3dm in 0.5 s once the bridge is up; the million triangles
+// under 5 s and under 1 GiB.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -13,6 +15,7 @@
 #include <memory>
 
 #include "exonx_model.h"
+#include "model3dm_bridge.h"
 
 namespace {
 
@@ -39,9 +42,25 @@ size_t triangleCount(const EXONX_Model& m) {
     return n;
 }
 
-void readModel(benchmark::State& state, const QString& path) {
+enum class Bridge { Cold, AfterWarmUp, Warm };
+
+void readModel(benchmark::State& state, const QString& path, Bridge bridge = Bridge::Warm) {
     size_t triangles = 0, objects = 0;
+    Model3dmBridge& b = Model3dmBridge::instance();
+    if (bridge == Bridge::Warm) {
+        EXONX_Model first;
+        first.read(path);
+    }
     for (auto _ : state) {
+        if (bridge != Bridge::Warm) {
+            state.PauseTiming();
+            b.shutdown();
+            if (bridge == Bridge::AfterWarmUp) {
+                b.warmUp();
+                b.waitIdle(600000);
+            }
+            state.ResumeTiming();
+        }
         EXONX_Model model;
         model.read(path);
         if (model._file_path != path) {
@@ -52,13 +71,15 @@ void readModel(benchmark::State& state, const QString& path) {
         objects = model._objects.size();
         benchmark::DoNotOptimize(model._meshes.data());
     }
+    b.shutdown();
     state.counters["objects"] = double(objects);
     state.counters["triangles"] = double(triangles);
+    state.counters["bridge_starts"] = double(b.processStarts());
     state.counters["peak_rss_MiB"] = peakRssMiB();
     state.counters["node_peak_rss_MiB"] = childPeakRssMiB();
 }
 
-void BM_ReadPiedmont(benchmark::State& state) {
+void readPiedmont(benchmark::State& state, Bridge bridge) {
     const QString path = QStringLiteral(ORLAQUIN_DATA_DIR "/piedmont.3dm");
     if (!QFile::exists(path)) {
         state.SkipWithError("piedmont.3dm is not in the data folder");
@@ -66,9 +87,20 @@ void BM_ReadPiedmont(benchmark::State& state) {
         }
         return;
     }
-    readModel(state, path);
+    readModel(state, path, bridge);
 }
-BENCHMARK(BM_ReadPiedmont)->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_ReadPiedmontCold(benchmark::State& state) {
+    readPiedmont(state, Bridge::Cold);
+}
+void BM_ReadPiedmontAfterWarmUp(benchmark::State& state) {
+    readPiedmont(state, Bridge::AfterWarmUp);
+}
+void BM_ReadPiedmontWarm(benchmark::State& state) {
+    readPiedmont(state, Bridge::Warm);
+}
+BENCHMARK(BM_ReadPiedmontCold)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ReadPiedmontAfterWarmUp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ReadPiedmontWarm)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The generated million-triangle model, written once per run into a temporary folder.
 struct MillionTriangles {
@@ -95,7 +127,7 @@ void BM_ReadMillionTriangles(benchmark::State& state) {
     }
     readModel(state, model.path);
 }
-BENCHMARK(BM_ReadMillionTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadMillionTriangles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

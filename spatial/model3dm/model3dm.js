@@ -573,9 +573,7 @@ async function writeModel(rh, buf, sink, progress) {
                 const n = d.count(24, 'polyline point');
                 const points = new Array(n);
                 for (let j = 0; j < n; j++) points[j] = d.pt();
-                const curve = new rh.PolylineCurve(points);
-                id = objects.add(curve, a);
-                release(curve);
+                id = objects.addPolyline(points, a);
             } else if (kind === 1) {
                 const centre = d.pt();
                 const radius = d.f64();
@@ -634,9 +632,10 @@ async function warmUp(rh) {
         release(l);
         objects.addTextDot(`dot ${i}`, [i, 1, 0], null);
     }
-    for (let i = 0; i < 100; i++) {
+    for (let i = 0; i < 400; i++) {
         const m = new rh.Mesh();
         const v = m.vertices(), f = m.faces();
+        v.useDoublePrecisionVertices = true;
         for (let j = 0; j < 40; j++) v.add(i + j * 0.25, (j % 7) * 0.5, (j % 3) * 0.125);
         for (let j = 0; j + 3 < 40; j += 2) {
             if (j % 4) f.addTriFace(j, j + 1, j + 2);
