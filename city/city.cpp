@@ -25,12 +25,13 @@
 #include "node.h"
 #include "pagerank.h"
 #include "search.h"
+#include "setting_checks.h"
 #include "settings_store.h"
 #include "spatial_tool_base.h"
 #include "value_order.h"
 
 City::City() : QThread(nullptr), _isEvaluated(kEvaluatedFlagCount, false) {
-    _max_pagerank_steps = scriptInt("max_pagerank_steps", 10000);
+    _max_pagerank_steps = pageRankSteps(kPageRankStepsAtStart);
     resetEvaluationFlags();
     _spatial_tool = new SpatialToolBase;
     markContentSaved();  // nothing to lose yet
@@ -167,6 +168,7 @@ void City::clearNetworkLocked() {
     _ward_clusters.clear();
     delete _grid;
     _grid = nullptr;
+    _no_grid_status.clear();
     touchDrawing();
 }
 
@@ -408,7 +410,7 @@ void City::saveNetwork(QString fileName) {
     QString error;
     if (Packet_City(*this).save(fileName, &error)) {
         markContentSaved();
-        _status_text = QString("saved %1").arg(name);
+        setFileStatus(QString("saved %1").arg(name));
         std::printf("saved %s\n", qPrintable(fileName));
         return;
     }

@@ -50,6 +50,7 @@ struct LoadedNetwork {
     std::unique_ptr<SpatialToolBase> tool;  // the openness tool of the model
     std::unique_ptr<Grid> grid;             // the value grid over the picture frame, or none
     QString gridProblem;                    // why a frame gives no grid, empty otherwise
+    QString noGridStatus;                   // without a grid: what a contour job then says
     bool geographic = false;
     bool directed = true;
     bool valid = false;         // all connected
@@ -150,6 +151,14 @@ public:
     bool hasUnsavedEdits();
     void markContentSaved();
 
+    // Sets the status text to a note naming the file the network was just saved to or loaded from
+    // ("saved <file>", "loaded <file>"). The note holds only while the network is as it was then:
+    // shownStatusTextLocked() leaves it out once the user's edits change the network, and shows it
+    // again when they are undone. Takes _mutex.
+    void setFileStatus(const QString& text);
+    // The status text as the view shows it (see setFileStatus). _mutex must be held.
+    QString shownStatusTextLocked() const;
+
     // Copies the nodes' search state into _search_info and publishes it under _mutex (taken here).
     // Runs after every job; whoever else searches calls it on the thread that searched, while no
     // other search runs.
@@ -220,6 +229,8 @@ public:
     // The value grid over the picture frame (owned; null without a frame). Its cells and contours are
     // changed under _mutex.
     Grid* _grid = nullptr;
+    // Without a grid: what the contour jobs say is missing and what gives a grid (noGridStatus).
+    QString _no_grid_status;
     StatusText _status_text;
     Progress _progress;
     int _eval_mode = mode_none;
@@ -420,6 +431,9 @@ private:
     void markContentSavedLocked();
     // The digest of the editable content when it was last loaded or saved (city_saved.cpp).
     std::atomic<std::uint64_t> _saved_content{0};
+    // The last note of setFileStatus and the digest of the editable content it holds for (_mutex).
+    QString _file_status;
+    std::uint64_t _file_status_content = 0;
 
     // Depth of changePathInputs calls on the GUI thread.
     int _path_change_depth = 0;

@@ -14,6 +14,7 @@
 #include "city.h"
 #include "grid.h"
 #include "model_conventions.h"
+#include "job_status.h"
 #include "node.h"
 
 std::unique_ptr<Grid> City::buildGrid(const gmtl::AABoxd& frame, const QString& texture, const cNetwork& network,
@@ -41,7 +42,10 @@ void City::placeGridRadially() {
 }
 
 void City::runContours(int mode) {
-    if (!_grid) return missingInput("grid is not initialized");
+    // Names what is missing and what gives a grid (a picture frame, or a network file with a grid).
+    if (!_grid)
+        return missingInput(_no_grid_status.isEmpty() ? noGridStatus(NoGrid::NothingLoaded)
+                                                      : _no_grid_status);
     QElapsedTimer timer;
     timer.start();
     if (mode == mode_kriging_contour) {

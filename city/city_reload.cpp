@@ -20,6 +20,7 @@
 #include "geo_transform.h"
 #include "grid.h"
 #include "groups.h"
+#include "job_status.h"
 #include "message_sink.h"
 #include "model_conventions.h"
 #include "network_builder.h"
@@ -411,6 +412,15 @@ void City::placeLoadedFrame(ModelLoad& load) {
 void City::buildLoadedGrid(ModelLoad& load) {
     LoadedNetwork& result = load.result;
     result.grid = buildGrid(result.frame, result.texture, result.network, &result.gridProblem);
+    if (result.grid) return;
+    // What the contour jobs will say is missing. A geographic model's frame was left out.
+    QString why;
+    if (load.geographic)
+        result.noGridStatus = noGridStatus(NoGrid::Geographic, load.name);
+    else if (!result.frame.isEmpty() && !Grid::canBuild(result.frame, -1.0, &why))
+        result.noGridStatus = noGridStatus(NoGrid::UnusableFrame, load.name, why);
+    else
+        result.noGridStatus = noGridStatus(NoGrid::NoPictureFrame, load.name);
 }
 
 bool City::prepareLoadedOpenness(ModelLoad& load, const EXONX_Model& model) {
@@ -439,6 +449,7 @@ void City::swapInLoadedNetwork(LoadedNetwork& loaded) {
         clearNetworkLocked();
         _cnetwork = std::move(loaded.network);
         _grid = loaded.grid.release();
+        _no_grid_status = _grid ? QString() : loaded.noGridStatus;
         _generatrixpoints.swap(loaded.layers);
         _picture_frame = loaded.frame;
         _picture_texture = loaded.texture;
@@ -486,11 +497,11 @@ void City::reload(QString filename) {
     load.result.geographic = load.geographic;
     load.result.directed = !isNondirected(filename);
     load.splitLength = scriptNumber("split_segment", 0.0);
-    load.tolerance = scriptNumber("finesegments", 0.01);
-    if (!settingUsable("finesegments", load.tolerance, kFineSegmentsRange, "the street ends are not snapped"))
+    if (!checkedNumberUsable("finesegments", 0.01, kFineSegmentsRange, "the street ends are not snapped",
+                             &load.tolerance))
         load.tolerance = 0.0;
     load.areaLayers = scriptStringList("area_analyze", false);
-    load.result.maxPagerankSteps = scriptInt("max_pagerank_steps", 1000);
+    load.result.maxPagerankSteps = pageRankSteps(kPageRankStepsAfterLoad);
 
     // The steps of a load, in order. Each works on `load` alone; a stopped or failed step leaves the
     // City as it was (with its status text saying why), and only the last one changes the City.
@@ -515,7 +526,7 @@ void City::reload(QString filename) {
         text += QString("; %1 street(s) left out, a point does not transform: %2")
                     .arg(load.geoReport.untransformedSegments)
                     .arg(QString::fromStdString(load.geoReport.firstProblem));
-    _status_text = text;
+    setFileStatus(text);
     std::printf("loaded %s: %zu node(s), %zu edge(s) in %lld ms\n", qPrintable(name), _cnetwork._nodes.size(),
                 _cnetwork._edges.size(), static_cast<long long>(timer.elapsed()));
     emit signal_fileLoaded();
@@ -527,7 +538,7 @@ void City::loadNetworkFile(const QString& filename) {
     QElapsedTimer timer;
     timer.start();
     LoadedNetwork loaded;
-    loaded.maxPagerankSteps = scriptInt("max_pagerank_steps", 1000);
+    loaded.maxPagerankSteps = pageRankSteps(kPageRankStepsAfterLoad);
     _progress.set(0.0);
     _status_text = QString("reading %1").arg(name);
 
@@ -564,6 +575,8 @@ void City::loadNetworkFile(const QString& filename) {
         loaded.grid = std::make_unique<Grid>(content.box, content.unit);
         loaded.grid->_image = content.picture;
         loaded.grid->attachNodes(loaded.network);
+    } else {
+        loaded.noGridStatus = noGridStatus(NoGrid::NetworkFile, name);
     }
     // A network file has no meshes: an openness tool without a world.
     loaded.tool = std::make_unique<SpatialToolBase>();
@@ -573,7 +586,7 @@ void City::loadNetworkFile(const QString& filename) {
     }
     swapInLoadedNetwork(loaded);
     _progress.set(100.0);
-    _status_text = QString("loaded %1").arg(name);
+    setFileStatus(QString("loaded %1").arg(name));
     std::printf("loaded %s: %zu node(s), %zu edge(s) in %lld ms\n", qPrintable(name), _cnetwork._nodes.size(),
                 _cnetwork._edges.size(), static_cast<long long>(timer.elapsed()));
     emit singal_network_generated();

@@ -88,19 +88,27 @@ void City::runMissionRouting() {
     std::vector<Mission*> bestOrder;
     NetworkTool::MissionRoutingResult bestResult;
     std::vector<Mission*> leftOut;  // missions left out by any round, named in the status
-    bool everyRoundProved = true;   // the kept trip is proved best only when every round's trip is
+    std::vector<NetworkTool::LeftOutReason> leftOutWhy;
+    bool everyRoundInGroups = true;  // the kept trip is the best within the groups only when every round's is
     const int missionCount = static_cast<int>(_routing_missions.size());
     int count = 0;
     // A swap can be undone by the next search: the repetition is bounded.
     const std::size_t maxRounds = _routing_missions.size() * _routing_missions.size() + 1;
     for (std::size_t round = 0; round < maxRounds; ++round) {
         _status_text = QString("Routing for %1 + 1 node(s)").arg(_routing_missions.size());
-        NetworkTool::MissionRoutingResult result =
-            NetworkTool::routeMissions(_cnetwork, _root_node, _routing_missions, _round_trip, _routes,
-                                       _leg_cache, &_progress, &_mutex, &count, kMissionSpeed, clockStart);
-        for (Mission* m : result.leftOut)
-            if (std::find(leftOut.begin(), leftOut.end(), m) == leftOut.end()) leftOut.push_back(m);
-        everyRoundProved = everyRoundProved && result.provedBest;
+        // Every order of the missions is searched once, in the first round, where that is affordable:
+        // the rounds after it search the same missions.
+        NetworkTool::MissionRoutingResult result = NetworkTool::routeMissions(
+            _cnetwork, _root_node, _routing_missions, _round_trip, _routes, _leg_cache, &_progress, &_mutex,
+            &count, kMissionSpeed, clockStart, round == 0);
+        for (std::size_t i = 0; i < result.leftOut.size(); ++i)
+            if (std::find(leftOut.begin(), leftOut.end(), result.leftOut[i]) == leftOut.end()) {
+                leftOut.push_back(result.leftOut[i]);
+                leftOutWhy.push_back(result.leftOutWhy[i]);
+            }
+        // A later round sees only the missions the first one kept: only the first proves anything of all.
+        if (round > 0) result.provedBest = false;
+        everyRoundInGroups = everyRoundInGroups && result.bestInGroups;
         touchDrawing();
         if (_progress.stopRequested()) {
             QMutexLocker lock(&_mutex);
@@ -120,6 +128,8 @@ void City::runMissionRouting() {
             bestCount = count;
             bestResult = result;
         }
+        // Nothing beats a trip proved best over every order.
+        if (result.provedBest) break;
         std::vector<Mission*> next = _routing_missions;
         if (!NetworkTool::swapNextMission(next)) break;
         QMutexLocker lock(&_mutex);
@@ -135,21 +145,23 @@ void City::runMissionRouting() {
         _routing_missions = bestOrder;
         // A round leaves its list without the missions it left out, so the kept trip lacks those of
         // its own and earlier rounds; one that a later round left out may be in it.
-        leftOut.erase(std::remove_if(leftOut.begin(), leftOut.end(),
-                                     [&](Mission* m) {
-                                         return std::find(bestOrder.begin(), bestOrder.end(), m) !=
-                                                bestOrder.end();
-                                     }),
-                      leftOut.end());
-        for (Mission* m : leftOut) {
-            m->_schedule_status = "unreachable";
-            m->_arrival = QDateTime();
+        std::vector<Mission*> named;
+        std::vector<NetworkTool::LeftOutReason> why;
+        for (std::size_t i = 0; i < leftOut.size(); ++i) {
+            if (std::find(bestOrder.begin(), bestOrder.end(), leftOut[i]) != bestOrder.end()) continue;
+            named.push_back(leftOut[i]);
+            why.push_back(leftOutWhy[i]);
+            leftOut[i]->_schedule_status = NetworkTool::leftOutStatus(leftOutWhy[i]);
+            leftOut[i]->_arrival = QDateTime();
         }
+        leftOut = std::move(named);
+        leftOutWhy = std::move(why);
     }
     touchDrawing();
-    // How the kept trip was found, whether it is proved best, and the missions left out.
+    // How the kept trip was found, what is proved of it, and the missions left out.
     bestResult.leftOut = leftOut;
-    bestResult.provedBest = bestResult.provedBest && everyRoundProved;
+    bestResult.leftOutWhy = leftOutWhy;
+    bestResult.bestInGroups = bestResult.bestInGroups && everyRoundInGroups;
     bestResult.served = bestCount;
     _status_text = QString("Routing for %1 + 1 node(s): %2")
                        .arg(missionCount)

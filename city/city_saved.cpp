@@ -1,6 +1,7 @@
 // Whether the user's edits of the network have been saved: a digest of what the user can change
 // (what a network file keeps of the streets, and the delivery orders), taken when the network was
-// loaded or saved and compared with the digest now.
+// loaded or saved and compared with the digest now. The status note naming a saved or loaded file
+// holds for the digest it was written with.
 #include <QMutexLocker>
 #include <cstring>
 
@@ -92,4 +93,17 @@ void City::markContentSaved() {
 
 void City::markContentSavedLocked() {
     _saved_content = editableContentDigest(_cnetwork, _missions);
+}
+
+void City::setFileStatus(const QString& text) {
+    QMutexLocker lock(&_mutex);
+    _status_text = text;
+    _file_status = text;
+    _file_status_content = editableContentDigest(_cnetwork, _missions);
+}
+
+QString City::shownStatusTextLocked() const {
+    const QString text = _status_text.get();
+    if (_file_status.isEmpty() || text != _file_status) return text;
+    return editableContentDigest(_cnetwork, _missions) == _file_status_content ? text : QString();
 }

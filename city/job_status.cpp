@@ -50,3 +50,31 @@ QString settledJobStatus(const QString& status, bool stopped) {
     if (!tense) return text.left(text.size() - int(qstrlen(" processing"))) + QStringLiteral(" done");
     return QLatin1String(tense->done) + text.mid(int(qstrlen(tense->working)));
 }
+
+QString noGridStatus(NoGrid why, const QString& fileName, const QString& detail) {
+    const QString frame = QStringLiteral(
+        "a picture frame in the model (a surface on a visible layer named \"pictureframe\" or "
+        "\"google\")");
+    const QString gives =
+        QStringLiteral("kriging and contours need %1 or a network file saved with a grid").arg(frame);
+    QString what;
+    switch (why) {
+        case NoGrid::NothingLoaded:
+            what = QStringLiteral("no model is loaded");
+            break;
+        case NoGrid::NoPictureFrame:
+            what = QStringLiteral("%1 has no picture frame").arg(fileName);
+            break;
+        case NoGrid::Geographic:
+            what = QStringLiteral("%1 is a geographic model (EPSG4326), whose picture frame is not used")
+                       .arg(fileName);
+            break;
+        case NoGrid::UnusableFrame:
+            what = QStringLiteral("the picture frame of %1 gives no grid (%2)").arg(fileName, detail);
+            break;
+        case NoGrid::NetworkFile:
+            what = QStringLiteral("%1 was saved without a grid").arg(fileName);
+            break;
+    }
+    return QStringLiteral("grid is not initialized: %1; %2").arg(what, gives);
+}

@@ -20,7 +20,8 @@ QString fileNameOf(const QString& path) {
 }  // namespace
 
 FileKind fileKind(const QString& path) {
-    const QString name = fileNameOf(path);
+    // Extensions in any letter case: "TOWN.3DM" is a model.
+    const QString name = fileNameOf(path).toLower();
     if (name.contains(".ntwk2") || name.endsWith(".ntwk")) return FileKind::NetworkFile;
     if (name.contains(".dwg")) return FileKind::Ignored;
     if (name.contains(".3dm")) return FileKind::Model;

@@ -15,10 +15,11 @@ struct ModelCurve;
 // looks at a file name looks at the name alone, never at the folders above it.
 namespace ModelConventions {
 
+// The extensions are compared in any letter case.
 enum class FileKind {
     NetworkFile,  // the name contains ".ntwk2" or ends with ".ntwk" (an automatic save; checked first)
     Ignored,      // the name contains ".dwg": nothing is read
-    Model,        // the name contains ".3dm" (case-sensitive)
+    Model,        // the name contains ".3dm"
     Unknown,      // none of these: nothing is read
 };
 

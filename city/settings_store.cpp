@@ -82,10 +82,36 @@ const char* const kConverterSource = R"JS(
             if (!fits(x[i], depth + 1)) return false;
         return true;
     }
+    // The value as the script wrote it, for messages: numbers, booleans, null and undefined in their
+    // own words, a string in double quotes, an array in brackets; cut at maxText characters.
+    function written(x, depth) {
+        var t = typeof x;
+        if (t === 'string') return JSON.stringify(x);
+        if (Array.isArray(x)) {
+            if (depth > 2) return '[...]';
+            var parts = [];
+            for (var i = 0; i < x.length && i < 8; ++i) parts.push(written(x[i], depth + 1));
+            if (x.length > 8) parts.push('...');
+            return '[' + parts.join(', ') + ']';
+        }
+        if (t === 'object' && x !== null) return x instanceof Date ? String(x) : 'an object';
+        if (t === 'function') return 'a function';
+        return String(x);
+    }
+    function writtenText(x) {
+        var maxText = 80;
+        try {
+            var s = written(x, 0);
+            return s.length > maxText ? s.slice(0, maxText - 3) + '...' : s;
+        } catch (e) {
+            return typeof x;
+        }
+    }
     try {
         if (!fits(v, 0)) return {ok: false};
+        var text = writtenText(v);
         if (asArray) {
-            if (!Array.isArray(v)) return {ok: true, isNull: v === null, isArray: false};
+            if (!Array.isArray(v)) return {ok: true, isNull: v === null, isArray: false, text: text};
             var elements = [];
             for (var i = 0; i < v.length; ++i) {
                 var e = v[i], t = typeof e;
@@ -93,10 +119,10 @@ const char* const kConverterSource = R"JS(
                 var keep = t !== 'function' && (t !== 'object' || e === null || e instanceof Date);
                 elements.push(keep ? e : undefined);
             }
-            return {ok: true, isNull: false, isArray: true, elements: elements};
+            return {ok: true, isNull: false, isArray: true, elements: elements, text: text};
         }
         var n = Number(v);
-        return {ok: true, isNull: v === null, isArray: Array.isArray(v), b: !!v, n: n, i: n | 0};
+        return {ok: true, isNull: v === null, isArray: Array.isArray(v), b: !!v, n: n, i: n | 0, text: text};
     } catch (e) {
         return {ok: false};
     }
@@ -113,11 +139,13 @@ struct SnapshotValue {
     double asNumber = std::numeric_limits<double>::quiet_NaN();
     int asInt = 0;
     QVariantList elements;  // the array's elements, when isArray
+    QString text = QStringLiteral("undefined");  // the value as the script wrote it
 };
 
 struct Snapshot {
     bool loaded = false;
     bool settingsMissing = false;  // the settings file could not be read: undefined keys read as defaults
+    bool settingsFailed = false;   // the settings file stopped with an error: undefined keys read as defaults
     QHash<QString, SnapshotValue> values;
 };
 
@@ -145,6 +173,7 @@ bool inKeyTable(const QString& name) {
 struct Lookup {
     bool loaded = false;
     bool settingsMissing = false;
+    bool settingsFailed = false;
     SnapshotValue value;
 };
 
@@ -153,6 +182,7 @@ Lookup lookup(const QString& name) {
     std::lock_guard<std::mutex> lock(snapshotMutex);
     result.loaded = snapshot.loaded;
     result.settingsMissing = snapshot.settingsMissing;
+    result.settingsFailed = snapshot.settingsFailed;
     auto it = snapshot.values.constFind(name);
     if (it != snapshot.values.constEnd()) {
         result.value = it.value();
@@ -300,6 +330,7 @@ SnapshotValue convertKey(const ScriptKey& key, EvaluationWatchdog& watchdog,
     }
     s.isNull = result.property("isNull").toBool();
     s.isArray = result.property("isArray").toBool();
+    s.text = result.property("text").toString();
     if (isArrayGetter(key.getter)) {
         if (s.isArray) {
             const QJSValue elements = result.property("elements");
@@ -384,13 +415,27 @@ bool evaluate(const QString& path, bool settingsFile) {
         thrown = QString::fromLocal8Bit(e.what());
     }
     stopped = watchdog.disarm();
-    if (stopped == EvaluationWatchdog::Reason::None && thrown.isEmpty() && result.isError()) {
-        showCritical(
-            QString("%0:%1: %2").arg(path).arg(result.property("lineNumber").toInt()).arg(result.toString()));
+    const bool scriptError =
+        stopped == EvaluationWatchdog::Reason::None && thrown.isEmpty() && result.isError();
+    // The settings that a failed settings file did not set keep their defaults: the one message about
+    // the file says so, and no reader adds a message of its own about them.
+    const bool failed = scriptError || !thrown.isEmpty() || stopped != EvaluationWatchdog::Reason::None;
+    if (settingsFile) {
+        std::lock_guard<std::mutex> lock(snapshotMutex);
+        snapshot.settingsFailed = failed;
     }
-    if (!thrown.isEmpty()) showCritical(QString("%0: evaluation stopped: %1").arg(path, thrown));
+    const QString defaultsNote = settingsFile && failed
+                                     ? QStringLiteral("\nThe settings it does not set keep their defaults.")
+                                     : QString();
+    if (scriptError) {
+        showCritical(
+            QString("%0:%1: %2").arg(path).arg(result.property("lineNumber").toInt()).arg(result.toString()) +
+            defaultsNote);
+    }
+    if (!thrown.isEmpty())
+        showCritical(QString("%0: evaluation stopped: %1").arg(path, thrown) + defaultsNote);
     takeSnapshot(watchdog, stopped);
-    if (stopped != EvaluationWatchdog::Reason::None) showCritical(stopText(path, stopped));
+    if (stopped != EvaluationWatchdog::Reason::None) showCritical(stopText(path, stopped) + defaultsNote);
     return true;
 }
 
@@ -448,12 +493,25 @@ bool loadSettingsFile(const QString& path) {
 namespace {
 
 // A key that reads as the default passed at the read: a bad value, or one that no script defines while
-// the settings file is missing.
+// the settings file is missing or stopped with an error.
 bool readsAsDefault(const Lookup& l) {
-    return l.value.bad || (l.settingsMissing && !l.value.defined);
+    return l.value.bad || ((l.settingsMissing || l.settingsFailed) && !l.value.defined);
 }
 
 }  // namespace
+
+bool scriptSettingsRead() {
+    std::lock_guard<std::mutex> lock(snapshotMutex);
+    return snapshot.loaded || snapshot.settingsMissing;
+}
+
+bool scriptDefined(const QString& name) {
+    return lookup(name).value.defined;
+}
+
+QString scriptValueText(const QString& name) {
+    return lookup(name).value.text;
+}
 
 bool scriptBool(const QString& name, bool defaultValue) {
     const Lookup l = lookup(name);

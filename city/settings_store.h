@@ -17,9 +17,10 @@
 // array converted one by one, and for anything else an empty list with the message
 // "script syntax error <key>" unless quiet.
 //
-// When the settings file could not be read at start-up (loadSettingsFile), a key that no script
-// defines reads as the default passed at the read (an empty list, without a message, for the array
-// getters), so the program runs on its built-in values.
+// When the settings file could not be read at start-up (loadSettingsFile), or its evaluation stopped
+// with an error, a key that no script defines reads as the default passed at the read (an empty list,
+// without a message, for the array getters), so the program runs on its built-in values; the one
+// message about the file says so.
 //
 // A value that cannot be converted safely (its conversion throws, or it nests arrays too deeply or
 // holds too many elements or characters) is reported once at the evaluation with
@@ -69,6 +70,15 @@ int scriptTimeout();
 // How much the process may grow while a script runs before it is interrupted (bytes; default 256 MB).
 void setScriptMemoryLimit(qint64 bytes);
 qint64 scriptMemoryLimit();
+
+// Whether a script file has been evaluated or the settings file was found missing: before that every
+// getter gives zero, false or an empty list.
+bool scriptSettingsRead();
+// Whether a script gave the key a value (undefined counts as none).
+bool scriptDefined(const QString& name);
+// The key's value as the script wrote it, for messages: NaN, 3000000000, "abc" (a string in double
+// quotes), [1e+308, 0, 0]; "undefined" when no script defines it. At most 80 characters.
+QString scriptValueText(const QString& name);
 
 bool scriptBool(const QString& name, bool defaultValue);
 double scriptNumber(const QString& name, double defaultValue);

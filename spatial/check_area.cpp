@@ -19,7 +19,7 @@ constexpr std::int64_t kPairsPerStopCheck = 256;
 }  // namespace
 
 std::vector<Point3d> getPelimeter(const QString& path, const QString& layerName) {
-    if (!path.contains(QStringLiteral(".3dm"))) return {};
+    if (!path.contains(QStringLiteral(".3dm"), Qt::CaseInsensitive)) return {};
     EXONX_Model model;
     model.read(path);
     return getPelimeterFromModel(model, layerName);

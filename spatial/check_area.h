@@ -10,7 +10,7 @@ class Progress;
 
 // The perimeter of a check area and the evaluation points drawn inside it.
 
-// When `path` contains ".3dm", reads that file into a fresh model and returns
+// When `path` contains ".3dm" (in any letter case), reads that file into a fresh model and returns
 // getPelimeterFromModel(model, layerName); otherwise (or when the read fails) an empty list.
 std::vector<Point3d> getPelimeter(const QString& path, const QString& layerName);
 

@@ -504,7 +504,7 @@ std::vector<double> SpatialToolBase::checkAll(const std::vector<Node*>& nodes, d
 }
 
 void SpatialToolBase::setVisCheckArea(const QString& path, QMutex* mutex) {
-    if (!path.contains(QStringLiteral(".3dm"))) {
+    if (!path.contains(QStringLiteral(".3dm"), Qt::CaseInsensitive)) {
         setVisCheckArea(EXONX_Model(), mutex);
         return;
     }

@@ -93,36 +93,61 @@ std::vector<long long> combinationIndex(long long index, const std::vector<long 
 std::vector<Mission*> nthPermutation(std::vector<Mission*> items, long long index);
 
 // Takes out of `list` the missions without a node or whose node cannot be reached from the start
-// (or, with roundTrip, the start from it), gives them the status "unreachable" and no arrival, and
-// returns them in list order. A stop requested while the legs are searched leaves the list as it is.
+// (or, with roundTrip, the start from it), gives them the status "unreachable" ("no way back" for
+// those that cannot return) and no arrival, and returns them in list order, with the reason of each
+// in `why` when given. A stop requested while the legs are searched leaves the list as it is.
 std::vector<Mission*> leaveOutUnreachable(cNetwork& network, Node* start, std::vector<Mission*>& list,
-                                          bool roundTrip, LegCache& cache, Progress* progress = nullptr);
+                                          bool roundTrip, LegCache& cache, Progress* progress = nullptr,
+                                          std::vector<LeftOutReason>* why = nullptr);
+
+// The schedule status of a mission left out for `why`: "unreachable", "no way back", "dead end" or
+// "left out".
+QString leftOutStatus(LeftOutReason why);
+
+// Above this many steps the search over every order of a trip's missions gives up; the grouped
+// search's trip then stands, and is not proved best.
+constexpr long long kMaxMissionOrderSteps = 4000000;
 
 struct MissionRoutingResult {
-    std::vector<Mission*> leftOut;  // missions that cannot be reached (from the start, or from the
-                                    // trip before them), not in the trip
-    int searchedGroups = 0;         // joints too large to try every order: their order was searched
-    int largestGroup = 0;           // missions in the largest of them
-    bool exactGroups = true;        // every such joint was searched exactly (Held–Karp)
-    bool provedBest = false;        // no other combination of the joints' orders is better
-    int served = 0;                 // orders the kept trip serves
+    std::vector<Mission*> leftOut;          // missions not in the trip
+    std::vector<LeftOutReason> leftOutWhy;  // why, entry by entry
+    int searchedGroups = 0;                 // joints too large to try every order: their order was searched
+    int largestGroup = 0;                   // missions in the largest of them
+    bool exactGroups = true;                // every such joint was searched exactly (Held–Karp)
+    bool everyOrder = false;  // every order of the trip's missions (suppliers first) was searched
+    // No order of the missions that one trip can serve (suppliers before their orders) serves more
+    // orders, or as many for less.
+    bool provedBest = false;
+    // No combination of the joints' orders does: the grouped search's own claim.
+    bool bestInGroups = false;
+    bool windowGroups = false;    // orders with different windows were in different joints
+    bool supplierGroups = false;  // suppliers split the list into joints
+    int served = 0;               // orders the kept trip serves
     bool stopped = false;
 };
 
-// "every order tried, proved best", "Held-Karp for a group of 12, proved best", … and the missions
-// left out: the tail of the mission routing's status text.
+// "every order tried, proved best", "best order within the window groups", "Held-Karp for a group of
+// 12, not proved best", … and the missions left out with the reason: the tail of the mission
+// routing's status text.
 QString describeMissionRouting(const MissionRoutingResult& result);
 
-// Leaves out the missions that cannot be reached, then tries the combinations of joint permutations
-// and keeps the one serving most orders, then the cheapest. A joint too large to try every order gets
-// the cheapest order between its neighbours (exact where it fits, else local search from the better
-// of the greedy and the list order; suppliers stay before the orders of the joint that need them),
-// and the list order itself is kept when it does better. When no order travels every leg, the kept
-// trip ends before its first leg that cannot be travelled and the missions after are left out. The
-// list becomes the kept order (empty when none was kept), routes its route.
+// Leaves out the missions that cannot be reached, then those that one-way streets keep off a trip
+// with the others (and orders whose supplier cannot come before them): of the sets of missions one
+// trip can serve whole (at most kMaxTripSets), each is planned, and the trip serving most orders,
+// then the cheapest, is kept. A set is planned by trying the combinations of joint permutations
+// (joints: the runs of the list between supplier and window changes), keeping the one serving most
+// orders, then the cheapest. A joint too large to try every order gets the cheapest order between
+// its neighbours (exact where it fits, else local search from the better of the greedy and the list
+// order; suppliers stay before the orders of the joint that need them), and the list order itself is
+// kept when it does better. Where one-way streets fix the order of some missions, each combination
+// keeps that order. Then, with searchEveryOrder and where it ends within kMaxMissionOrderSteps
+// steps, every order of the set (suppliers before their orders) is searched and the trip is proved
+// best. The list becomes the kept order (empty when none was kept), routes its route; infinite costs
+// are never compared.
 MissionRoutingResult routeMissions(cNetwork& network, Node* start, std::vector<Mission*>& list,
                                    bool roundTrip, std::vector<Route>& routes, LegCache& cache,
                                    Progress* progress, QMutex* mutex, int* served, double speed,
-                                   const QDateTime& clockStart = defaultScheduleStart());
+                                   const QDateTime& clockStart = defaultScheduleStart(),
+                                   bool searchEveryOrder = true);
 
 }  // namespace NetworkTool

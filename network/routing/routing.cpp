@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <map>
 
 #include "network.h"
 #include "node.h"
@@ -239,6 +240,37 @@ QString nodeNames(const std::vector<Node*>& nodes, int limit) {
     return names.join(", ");
 }
 
+QString leftOutText(const std::vector<QString>& names, const std::vector<LeftOutReason>& why,
+                    const QString& noun) {
+    static const char* const reasons[] = {
+        "cannot be reached from the base",
+        "cannot return to the base",
+        "nothing can be reached from them",
+        "one-way streets keep them off the trip",
+        "their supplier cannot be visited before them",
+    };
+    QStringList parts;
+    for (int reason = left_unreached; reason <= left_no_supplier; ++reason) {
+        QStringList listed;
+        int count = 0;
+        for (std::size_t i = 0; i < names.size() && i < why.size(); ++i) {
+            if (why[i] != reason) continue;
+            if (++count <= 6) {
+                listed << names[i];
+            } else if (count == 7) {
+                listed << QStringLiteral("…");
+            }
+        }
+        if (count == 0) continue;
+        parts << QString("%1 %2left out, %3: %4")
+                     .arg(count)
+                     .arg(noun.isEmpty() ? QString() : noun + " ")
+                     .arg(reasons[reason])
+                     .arg(listed.join(", "));
+    }
+    return parts.join("; ");
+}
+
 QString describeRouting(const RoutingResult& result) {
     QStringList parts;
     QString method;
@@ -262,10 +294,11 @@ QString describeRouting(const RoutingResult& result) {
             break;
     }
     if (!method.isEmpty()) parts << method + (result.provedBest ? ", proved best" : ", not proved best");
-    if (!result.unreachable.empty())
-        parts << QString("%1 point(s) cannot be reached: %2")
-                     .arg(result.unreachable.size())
-                     .arg(nodeNames(result.unreachable));
+    if (!result.leftOut.empty()) {
+        std::vector<QString> names;
+        for (Node* n : result.leftOut) names.push_back(nodeNames({n}));
+        parts << leftOutText(names, result.leftOutWhy, QStringLiteral("point(s)"));
+    }
     if (!result.message.isEmpty()) parts << result.message;
     return parts.join("; ");
 }
@@ -287,7 +320,52 @@ std::vector<Node*> pointsInOrder(const std::vector<Node*>& points, const std::ve
     return out;
 }
 
-void annealing(cNetwork& network, Node* start, std::vector<Node*> order, bool roundTrip,
+// `order` as indices of the whole problem, from indices into `set`.
+std::vector<int> throughSet(const std::vector<int>& set, const std::vector<int>& order) {
+    std::vector<int> out;
+    out.reserve(order.size());
+    for (int i : order) out.push_back(set[static_cast<std::size_t>(i)]);
+    return out;
+}
+
+// Of the largest sets of points one trip can serve, the one whose greedy order is cheapest (the first
+// on a tie), with that order in indices of the whole problem.
+struct GreedyTrip {
+    std::vector<int> set;
+    std::vector<int> order;
+    bool proved = false;  // every largest set has at most one point, so the cheapest of them is best
+};
+
+GreedyTrip cheapestGreedyTrip(const OrderProblem& all, const TripGroups& groups) {
+    const TripSets sets = maximalTrips(groups, {}, true, kMaxTripSets);
+    GreedyTrip trip;
+    double cheapest = kInfinity;
+    bool first = true;
+    trip.proved = sets.complete;
+    for (const TripSet& set : sets.sets) {
+        trip.proved = trip.proved && set.points.size() <= 1;
+        const OrderProblem problem = chainProblem(all, groups, set.points);
+        const std::vector<int> order = greedyOrder(problem);
+        const double cost = orderCost(problem, order);
+        if (first || cost < cheapest) {
+            first = false;
+            cheapest = cost;
+            trip.set = set.points;
+            trip.order = throughSet(set.points, order);
+        }
+    }
+    return trip;
+}
+
+// The groups of the stops in `order` rise along it (so every leg can be travelled).
+bool groupsRise(const std::vector<Node*>& order, const std::map<Node*, int, NodeOrder>& groupOf) {
+    for (std::size_t i = 1; i < order.size(); ++i)
+        if (groupOf.at(order[i - 1]) > groupOf.at(order[i])) return false;
+    return true;
+}
+
+void annealing(cNetwork& network, Node* start, std::vector<Node*> order,
+               const std::map<Node*, int, NodeOrder>& groupOf, bool roundTrip,
                const AnnealingSchedule& schedule, std::vector<Route>& routes, LegCache& cache,
                Progress* progress, QMutex* mutex, std::optional<std::uint32_t> seed, RoutingResult& result) {
     std::mt19937 engine(seed ? *seed : clockMilliseconds());
@@ -295,6 +373,13 @@ void annealing(cNetwork& network, Node* start, std::vector<Node*> order, bool ro
     const long long total = schedule.steps();
     qDebug() << "total tryal times " << total;
     randomReorder(order, 0, seed ? engine : randomEngine());
+    // Where one-way streets fix the order of groups of points, the walk keeps them in that order:
+    // every order it evaluates travels every leg.
+    bool oneGroup = true;
+    for (const auto& entry : groupOf) oneGroup = oneGroup && entry.second == groupOf.begin()->second;
+    if (!oneGroup)
+        std::stable_sort(order.begin(), order.end(),
+                         [&](Node* a, Node* b) { return groupOf.at(a) < groupOf.at(b); });
     std::map<std::vector<Node*>, Route, NodeListOrder> memo;
     // The start order counts as seen: the result is never dearer than it.
     Route best = evaluateRoute(network, withStart(start, order), cache, roundTrip, nullptr);
@@ -310,91 +395,77 @@ void annealing(cNetwork& network, Node* start, std::vector<Node*> order, bool ro
         const double u2 = unit();
         const std::vector<Node*> kept = order;
         swapAtId(order, static_cast<int>(u1 * order.size()), u2 > 0.5 ? 1 : -1);
-        const std::vector<Node*> stops = withStart(start, order);
-        auto found = memo.find(stops);
-        if (found == memo.end()) {
-            // A long schedule visits ever new orders: the memo is emptied now and then to bound memory.
-            if (memo.size() >= kMaxMemoRoutes) memo.clear();
-            found = memo.emplace(stops, evaluateRoute(network, stops, cache, roundTrip, nullptr)).first;
-        }
-        const Route& candidate = found->second;
-        publish(routes, mutex, {best, candidate});
-        bool accept = current._cost > candidate._cost;
-        if (!accept) {
-            const double delta = std::fabs(candidate._cost - current._cost);
-            const double p = std::isfinite(delta) ? std::exp(-delta / t) : (current._cost == candidate._cost ? 1.0 : 0.0);
-            accept = p > unit();
-        }
-        if (accept) {
-            current = candidate;
+        if (oneGroup || groupsRise(order, groupOf)) {
+            const std::vector<Node*> stops = withStart(start, order);
+            auto found = memo.find(stops);
+            if (found == memo.end()) {
+                // A long schedule visits ever new orders: the memo is emptied now and then to bound memory.
+                if (memo.size() >= kMaxMemoRoutes) memo.clear();
+                found = memo.emplace(stops, evaluateRoute(network, stops, cache, roundTrip, nullptr)).first;
+            }
+            const Route& candidate = found->second;
+            publish(routes, mutex, {best, candidate});
+            bool accept = current._cost > candidate._cost;
+            if (!accept) {
+                const double delta = std::fabs(candidate._cost - current._cost);
+                const double p = std::isfinite(delta) ? std::exp(-delta / t)
+                                                      : (current._cost == candidate._cost ? 1.0 : 0.0);
+                accept = p > unit();
+            }
+            if (accept) {
+                current = candidate;
+            } else {
+                order = kept;
+            }
+            if (best._cost > candidate._cost) best = candidate;
         } else {
-            order = kept;
+            order = kept;  // the swap would cross a one-way step between groups
         }
-        if (best._cost > candidate._cost) best = candidate;
         setProgress(progress, total > 0 ? double(n) / double(total) * 100.0 : 100.0);
         t *= schedule.coolingRatio;
         if (t < schedule.finalTemperature) break;
     }
     result.best = best;
     result.search = search_annealing;
-    result.provedBest = order.size() < 2;
     publish(routes, mutex, {best});
 }
 
-void greedy(cNetwork& network, Node* start, std::vector<Node*> remaining, bool roundTrip,
+// The greedy trip, published point by point as it grows, back to the start at the end of a round trip.
+void greedy(cNetwork& network, Node* start, const std::vector<Node*>& order, bool roundTrip,
             std::vector<Route>& routes, LegCache& cache, Progress* progress, QMutex* mutex,
             RoutingResult& result) {
-    const std::size_t pointCount = remaining.size();
     std::vector<Node*> visited{start};
-    Node* current = start;
     Route route = emptyRoute();
     result.search = search_greedy;
-    result.provedBest = pointCount < 2;
-    while (!remaining.empty()) {
+    for (Node* next : order) {
         if (stopRequested(progress)) {
             result.stopped = true;
             return;
         }
-        NetworkTool::dijkstraSimple(current, network, false, false, false);
-        auto next = remaining.end();
-        for (auto it = remaining.begin(); it != remaining.end(); ++it)
-            if ((*it)->_distance < DBL_MAX && (next == remaining.end() || (*it)->_distance < (*next)->_distance))
-                next = it;
-        if (next == remaining.end()) {
-            // No remaining point can be reached from here: stop and report them.
-            result.unreachable.insert(result.unreachable.end(), remaining.begin(), remaining.end());
-            result.provedBest = false;
-            break;
-        }
-        current = *next;
-        remaining.erase(next);
-        visited.push_back(current);
+        visited.push_back(next);
         route = evaluateRoute(network, visited, cache, false, nullptr);
         publish(routes, mutex, {route});
-        setProgress(progress, double(visited.size()) / double(pointCount + 1) * 100.0);
+        setProgress(progress, double(visited.size()) / double(order.size() + 1) * 100.0);
     }
     if (roundTrip && visited.size() > 1) {
         visited.push_back(start);
         route = evaluateRoute(network, visited, cache, false, nullptr);
-        if (!routeFeasible(route)) {
-            visited.pop_back();
-            route = evaluateRoute(network, visited, cache, false, nullptr);
-            result.message = "the start cannot be reached again from the last point";
-            result.provedBest = false;
-        }
-        publish(routes, mutex, {route});
     }
+    publish(routes, mutex, {route});
     result.best = route;
 }
 
-// Every order of up to kMaxPermutationPoints points, in lexicographic order of the points; the
-// first of equally cheap orders is kept.
+// Every order of up to kMaxPermutationPoints points, in lexicographic order of the points. An order
+// counts as far as its legs can be travelled: the most points first, then the least cost (only
+// finite costs are compared), the first of equals kept. Returns the points of the trip in order.
 std::vector<int> everyOrder(const OrderProblem& problem, Progress* progress, bool& stopped) {
-    std::vector<int> order(static_cast<std::size_t>(problem.size));
-    for (int i = 0; i < problem.size; ++i) order[i] = i;
+    const int n = problem.size;
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) order[i] = i;
     double total = 1.0;
-    for (int i = 2; i <= problem.size; ++i) total *= double(i);
-    std::vector<int> best = order;
+    for (int i = 2; i <= n; ++i) total *= double(i);
+    std::vector<int> best;
+    int bestCount = 0;
     double bestCost = kInfinity;
     long long m = 0;
     do {
@@ -403,51 +474,71 @@ std::vector<int> everyOrder(const OrderProblem& problem, Progress* progress, boo
                 stopped = true;
                 return best;
             }
-            setProgress(progress, double(m) / total * 100.0);
-        }
-        const double cost = orderCost(problem, order);
-        if (cost < bestCost) {
-            bestCost = cost;
-            best = order;
+            setProgress(progress, double(m) / double(total) * 100.0);
         }
         ++m;
+        // The longest part of the order whose legs can be travelled and whose last point reaches the end.
+        double sum = 0.0;
+        int count = 0;
+        double cost = kInfinity;
+        int trip = 0;
+        for (int k = 0; k < n; ++k) {
+            const double leg = k == 0 ? problem.fromStart[order[0]] : problem.leg(order[k - 1], order[k]);
+            if (!(leg < kInfinity)) break;
+            sum += leg;
+            ++count;
+            const double end = sum + problem.toEnd[order[k]];
+            if (end < kInfinity) {
+                trip = count;
+                cost = end;
+            }
+        }
+        if (trip == 0 || trip < bestCount) continue;
+        if (trip > bestCount || cost < bestCost) {
+            bestCount = trip;
+            bestCost = cost;
+            best.assign(order.begin(), order.begin() + trip);
+        }
     } while (std::next_permutation(order.begin(), order.end()));
     return best;
 }
 
-// The permutation method: the cheapest order of the points, exact while that fits, else the greedy
-// order improved by local search.
-void cheapestOrder(cNetwork& network, Node* start, const std::vector<Node*>& points,
-                   const OrderProblem& problem, bool roundTrip, std::vector<Route>& routes, LegCache& cache,
-                   Progress* progress, QMutex* mutex, RoutingResult& result) {
+// The permutation method: of the trips that serve the most points, the cheapest; exact while that
+// fits, else the greedy order of each largest set improved by local search.
+OrderSearch cheapestTrip(const OrderProblem& all, const TripGroups& groups, const std::vector<int>& usable,
+                         Progress* progress, RoutingResult& result) {
     OrderSearch found;
+    const OrderProblem problem = restrictProblem(all, usable);
     if (problem.size <= kMaxPermutationPoints) {
         found.order = everyOrder(problem, progress, found.stopped);
-        found.cost = orderCost(problem, found.order);
         found.proved = true;
         result.search = search_every_order;
     } else if (problem.size <= kMaxExactOrderPoints) {
-        found = exactOrder(problem, progress);
+        found = exactTrip(problem, progress);
         result.search = search_held_karp;
     } else {
-        // Local search has a time budget: about a second.
-        found = improveOrder(problem, greedyOrder(problem), 1.0, progress);
+        const TripSets sets = maximalTrips(groups, {}, true, kMaxTripSets);
         result.search = search_local;
+        bool first = true;
+        for (const TripSet& set : sets.sets) {
+            // Local search has a time budget: about a second in all.
+            const OrderProblem chain = chainProblem(all, groups, set.points);
+            const OrderSearch improved =
+                improveOrder(chain, greedyOrder(chain), 1.0 / double(sets.sets.size()), progress);
+            if (improved.stopped || stopRequested(progress)) {
+                found.stopped = true;
+                return found;
+            }
+            if (first || improved.cost < found.cost) {
+                first = false;
+                found.cost = improved.cost;
+                found.order = throughSet(set.points, improved.order);
+            }
+        }
+        return found;  // already in indices of the whole problem
     }
-    if (found.stopped || stopRequested(progress)) {
-        result.stopped = true;
-        return;
-    }
-    if (!(found.cost < kInfinity)) {
-        // Every point is reached from the start, but no order reaches them all one after another:
-        // the greedy trip goes as far as it can and names the rest.
-        greedy(network, start, points, roundTrip, routes, cache, progress, mutex, result);
-        return;
-    }
-    result.provedBest = found.proved;
-    result.best = evaluateRoute(network, withStart(start, pointsInOrder(points, found.order)), cache,
-                                roundTrip, nullptr);
-    publish(routes, mutex, {result.best});
+    found.order = throughSet(usable, found.order);
+    return found;
 }
 
 }  // namespace
@@ -466,42 +557,72 @@ RoutingResult routeOrder(cNetwork& network, Node* start, const std::set<Node*, N
         result.message = "no start node";
         return result;
     }
-    std::vector<Node*> list(points.begin(), points.end());
-    list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
-    if (method == routing_greedy) {
-        greedy(network, start, list, roundTrip, routes, cache, progress, mutex, result);
-    } else if (method == routing_annealing && !schedule.valid()) {
+    if (method == routing_annealing && !schedule.valid()) {
         result.message = "invalid annealing schedule";
         return result;
+    }
+    std::vector<Node*> list(points.begin(), points.end());
+    list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+    bool stopped = false;
+    const OrderProblem all =
+        legProblem(network, start, list, roundTrip ? start : nullptr, cache, progress, &stopped);
+    if (stopped) {
+        result.stopped = true;
+        publish(routes, mutex, {});
+        return result;
+    }
+    // One-way streets: the points no trip can take, and the groups that fix the order of the rest.
+    const TripGroups groups = tripGroups(all);
+    std::vector<int> usable;
+    for (int i = 0; i < all.size; ++i)
+        if (groups.group[i] >= 0) usable.push_back(i);
+    std::vector<int> trip;
+    if (method == routing_greedy || method == routing_annealing) {
+        const GreedyTrip chosen = cheapestGreedyTrip(all, groups);
+        trip = chosen.set;
+        if (method == routing_greedy) {
+            greedy(network, start, pointsInOrder(list, chosen.order), roundTrip, routes, cache, progress,
+                   mutex, result);
+        } else {
+            std::map<Node*, int, NodeOrder> groupOf;
+            for (int p : chosen.set)
+                groupOf[list[static_cast<std::size_t>(p)]] = groups.group[static_cast<std::size_t>(p)];
+            annealing(network, start, pointsInOrder(list, chosen.set), groupOf, roundTrip, schedule, routes,
+                      cache, progress, mutex, seed, result);
+        }
+        result.provedBest = chosen.proved;
     } else {
-        bool stopped = false;
-        const OrderProblem all =
-            legProblem(network, start, list, roundTrip ? start : nullptr, cache, progress, &stopped);
-        if (stopped) {
+        const OrderSearch found = cheapestTrip(all, groups, usable, progress, result);
+        if (found.stopped || stopRequested(progress)) {
             result.stopped = true;
         } else {
-            // An order is only feasible when every point can be reached: leave the others out and name them.
-            std::vector<int> reached;
-            for (int i = 0; i < all.size; ++i) {
-                if (all.fromStart[i] < kInfinity && (!roundTrip || all.toEnd[i] < kInfinity)) {
-                    reached.push_back(i);
-                } else {
-                    result.unreachable.push_back(list[static_cast<std::size_t>(i)]);
-                }
-            }
-            const std::vector<Node*> kept = pointsInOrder(list, reached);
-            if (method == routing_annealing) {
-                annealing(network, start, kept, roundTrip, schedule, routes, cache, progress, mutex, seed,
-                          result);
-            } else {
-                cheapestOrder(network, start, kept, restrictProblem(all, reached), roundTrip, routes, cache,
-                              progress, mutex, result);
-            }
+            trip = found.order;
+            result.provedBest = found.proved;
+            result.best = evaluateRoute(network, withStart(start, pointsInOrder(list, trip)), cache,
+                                        roundTrip, nullptr);
+            publish(routes, mutex, {result.best});
         }
     }
     if (result.stopped) {
         publish(routes, mutex, {});
         return result;
+    }
+    // Name every point left out, and why.
+    std::vector<char> onTrip(list.size(), 0);
+    for (int p : trip) onTrip[static_cast<std::size_t>(p)] = 1;
+    for (int i = 0; i < all.size; ++i) {
+        if (onTrip[static_cast<std::size_t>(i)]) continue;
+        const int g = groups.group[static_cast<std::size_t>(i)];
+        LeftOutReason why = left_off_trip;
+        if (!(all.fromStart[i] < kInfinity)) {
+            why = left_unreached;
+        } else if (g < 0) {
+            why = left_no_return;
+        } else if (groups.isSink(g) && groups.members[static_cast<std::size_t>(g)].size() == 1) {
+            why = left_dead_end;
+        }
+        result.leftOut.push_back(list[static_cast<std::size_t>(i)]);
+        result.leftOutWhy.push_back(why);
     }
     const qint64 ms = timer.elapsed();
     qDebug() << "Routing path found: " << ms / 60000 << "min" << (ms / 1000) % 60 << "s" << ms % 1000 << "ms";

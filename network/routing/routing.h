@@ -94,22 +94,38 @@ void swapAtId(std::vector<Node*>& list, int index, int direction);
 void randomReorder(std::vector<Node*>& list, int count, std::mt19937& engine);
 inline void randomReorder(std::vector<Node*>& list, int count) { randomReorder(list, count, randomEngine()); }
 
+// Why a trip leaves a point (or a mission) out.
+enum LeftOutReason {
+    left_unreached = 0,  // the base cannot reach it
+    left_no_return,      // the base cannot be reached from it (round trips)
+    left_dead_end,       // nothing can be reached from it, and the trip ends at another such point
+    left_off_trip,       // one-way streets: no trip serves it together with the points it serves
+    left_no_supplier,    // an order whose supplier the trip cannot visit before it
+};
+
 struct RoutingResult {
-    Route best;                      // the route published last (empty when nothing was found)
-    std::vector<Node*> unreachable;  // points the route cannot reach
-    bool stopped = false;            // the search was stopped: nothing was published
-    int method = 0;                  // the method asked for
-    int search = search_none;        // what found the order (RoutingSearch)
-    bool provedBest = false;         // no other order of the reached points is cheaper
-    QString message;                 // why the result is not a full visiting route, empty otherwise
+    Route best;                             // the route published last (empty when nothing was found)
+    std::vector<Node*> leftOut;             // points the route leaves out, in point order
+    std::vector<LeftOutReason> leftOutWhy;  // why, entry by entry
+    bool stopped = false;                   // the search was stopped: nothing was published
+    int method = 0;                         // the method asked for
+    int search = search_none;               // what found the order (RoutingSearch)
+    bool provedBest = false;  // no trip serves more of the points, and none of as many is cheaper
+    QString message;          // why the result is not a full visiting route, empty otherwise
 };
 
 // "Held-Karp, proved best", "local search from the greedy order, not proved best", … followed by the
-// points that cannot be reached and any other message: the tail of the routing status text.
+// points left out and why, and any other message: the tail of the routing status text.
 QString describeRouting(const RoutingResult& result);
 
 // "node 12, node 40" (at most `limit` names, then "…").
 QString nodeNames(const std::vector<Node*>& nodes, int limit = 6);
+
+// "2 point(s) left out, cannot be reached from the base: node 5, node 7; 1 point(s) left out,
+// nothing can be reached from them: node 9": the entries by reason (in the order of the reasons),
+// at most six names each. `noun` comes before "left out" ("point(s)", or empty).
+QString leftOutText(const std::vector<QString>& names, const std::vector<LeftOutReason>& why,
+                    const QString& noun);
 
 // The leg costs between `from`, the points and `to` (null: the path ends at its last point), with
 // one search per leg start that the cache cannot serve. The legs go into the cache as well unless
@@ -119,7 +135,10 @@ OrderProblem legProblem(cNetwork& network, Node* from, const std::vector<Node*>&
                         LegCache& cache, Progress* progress, bool* stopped);
 
 // Finds a visiting order of `points` from `start` and publishes its route into `routes` (under the
-// mutex when given). `seed` fixes the annealing draws; without it they are seeded from the clock.
+// mutex when given). Where one-way streets keep some points off every trip that serves the others,
+// the route serves as many points as one trip can (a round trip only those that can return to the
+// start) and names the others with the reason. `seed` fixes the annealing draws; without it they are seeded
+// from the clock.
 RoutingResult routeOrder(cNetwork& network, Node* start, const std::set<Node*, NodeOrder>& points,
                          bool roundTrip, int method, const AnnealingSchedule& schedule,
                          std::vector<Route>& routes, LegCache& cache, Progress* progress, QMutex* mutex,

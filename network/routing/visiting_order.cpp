@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -105,48 +107,44 @@ std::vector<int> greedyOrder(const OrderProblem& problem) {
     return order;
 }
 
-OrderSearch exactOrder(const OrderProblem& problem, Progress* progress) {
-    OrderSearch result;
+namespace {
+
+// The Held–Karp table: best[mask × n + k] is the cheapest path from the start through the points of
+// mask, ending at k, and previous[…] the point before k on it (+infinity where no such path travels
+// every leg or keeps the constraints).
+struct SubsetTable {
+    int n = 0;
+    std::unique_ptr<double[]> best;
+    std::unique_ptr<std::uint8_t[]> previous;
+    double at(std::uint32_t mask, int k) const {
+        return best[std::size_t(mask) * std::size_t(n) + std::size_t(k)];
+    }
+};
+
+// Fills the table for 1 … kMaxExactOrderPoints points; false when a stop came first.
+bool fillSubsetTable(const OrderProblem& problem, Progress* progress, SubsetTable& table) {
     const int n = problem.size;
-    if (n <= 1) {
-        if (n == 1) result.order = {0};
-        result.cost = orderCost(problem, result.order);
-        result.proved = true;
-        return result;
-    }
-    if (n > kMaxExactOrderPoints) {
-        // Not for this search: the caller sees an order that is not proved.
-        result.order = greedyOrder(problem);
-        result.cost = orderCost(problem, result.order);
-        return result;
-    }
-    if (stopRequested(progress)) {
-        result.stopped = true;
-        return result;
-    }
     const std::size_t un = static_cast<std::size_t>(n);
     const std::uint32_t full = (std::uint32_t(1) << n) - 1;
     std::vector<std::uint32_t> mustFollow(un, 0);
     for (int j = 0; j < n; ++j)
         for (int b : problem.before[j])
             if (b != j && b >= 0 && b < n) mustFollow[j] |= std::uint32_t(1) << b;
-    // best[mask × n + k]: the cheapest path from the start through the points of mask, ending at k,
-    // and previous[…] the point before k on it. Each row is worked out from the rows of smaller masks
-    // as its mask comes up, so the table needs no filling first: its memory is taken a little at a
-    // time between the checks for a stop.
+    // Each row is worked out from the rows of smaller masks as its mask comes up, so the table needs
+    // no filling first: its memory is taken a little at a time between the checks for a stop.
     // into[k × n + j]: the leg j → k, so that the legs into k lie side by side.
     std::vector<double> into(un * un);
     for (std::size_t j = 0; j < un; ++j)
         for (std::size_t k = 0; k < un; ++k) into[k * un + j] = problem.between[j * un + k];
     const std::size_t rows = std::size_t(full) + 1;
-    std::unique_ptr<double[]> best(new double[rows * un]);
-    std::unique_ptr<std::uint8_t[]> previous(new std::uint8_t[rows * un]);
+    table.n = n;
+    table.best.reset(new double[rows * un]);
+    table.previous.reset(new std::uint8_t[rows * un]);
+    double* best = table.best.get();
+    std::uint8_t* previous = table.previous.get();
     for (std::uint32_t mask = 1; mask <= full; ++mask) {
         if ((mask & 1023u) == 0) {
-            if (stopRequested(progress)) {
-                result.stopped = true;
-                return result;
-            }
+            if (stopRequested(progress)) return false;
             setProgress(progress, double(mask) / double(full) * 100.0);
         }
         double* row = &best[std::size_t(mask) * un];
@@ -180,15 +178,67 @@ OrderSearch exactOrder(const OrderProblem& problem, Progress* progress) {
             }
         }
     }
+    return true;
+}
+
+// The path of the table through the points of `mask` that ends at `last`, in visiting order.
+std::vector<int> traceBack(const SubsetTable& table, std::uint32_t mask, int last) {
+    std::vector<int> order;
+    for (int j = last; mask;) {
+        order.push_back(j);
+        const int before = table.previous[std::size_t(mask) * std::size_t(table.n) + std::size_t(j)];
+        mask &= ~(std::uint32_t(1) << j);
+        j = before;
+    }
+    std::reverse(order.begin(), order.end());
+    return order;
+}
+
+// The cheapest way to finish the paths of `mask`: its last point and cost (+infinity, −1 when none
+// travels every leg).
+std::pair<double, int> cheapestEnd(const OrderProblem& problem, const SubsetTable& table,
+                                   std::uint32_t mask) {
     int last = -1;
     double cheapest = kInfinity;
-    for (int j = 0; j < n; ++j) {
-        const double c = best[std::size_t(full) * un + std::size_t(j)] + problem.toEnd[j];
+    for (std::uint32_t in = mask; in; in &= in - 1) {
+        const int j = __builtin_ctz(in);
+        const double c = table.at(mask, j) + problem.toEnd[j];
         if (c < cheapest) {
             cheapest = c;
             last = j;
         }
     }
+    return {cheapest, last};
+}
+
+}  // namespace
+
+OrderSearch exactOrder(const OrderProblem& problem, Progress* progress) {
+    OrderSearch result;
+    const int n = problem.size;
+    if (n <= 1) {
+        if (n == 1) result.order = {0};
+        result.cost = orderCost(problem, result.order);
+        result.proved = true;
+        return result;
+    }
+    if (n > kMaxExactOrderPoints) {
+        // Not for this search: the caller sees an order that is not proved.
+        result.order = greedyOrder(problem);
+        result.cost = orderCost(problem, result.order);
+        return result;
+    }
+    if (stopRequested(progress)) {
+        result.stopped = true;
+        return result;
+    }
+    SubsetTable table;
+    if (!fillSubsetTable(problem, progress, table)) {
+        result.stopped = true;
+        return result;
+    }
+    const std::uint32_t full = (std::uint32_t(1) << n) - 1;
+    const int last = cheapestEnd(problem, table, full).second;
     if (last < 0) {
         // Every allowed order crosses a leg that cannot be travelled.
         result.order = greedyOrder(problem);
@@ -196,16 +246,76 @@ OrderSearch exactOrder(const OrderProblem& problem, Progress* progress) {
         result.proved = true;
         return result;
     }
-    std::vector<int> order;
-    std::uint32_t mask = full;
-    for (int j = last; mask;) {
-        order.push_back(j);
-        const int before = previous[std::size_t(mask) * un + std::size_t(j)];
-        mask &= ~(std::uint32_t(1) << j);
-        j = before;
+    result.order = traceBack(table, full, last);
+    result.cost = orderCost(problem, result.order);
+    result.proved = true;
+    setProgress(progress, 100.0);
+    return result;
+}
+
+OrderSearch exactTrip(const OrderProblem& problem, Progress* progress) {
+    OrderSearch result;
+    const int n = problem.size;
+    if (n == 0) {
+        result.proved = true;
+        return result;
     }
-    std::reverse(order.begin(), order.end());
-    result.order = std::move(order);
+    if (n > kMaxExactOrderPoints) {
+        // Not for this search: the greedy order as far as its legs can be travelled, not proved.
+        std::vector<int> order = greedyOrder(problem);
+        std::size_t reached = 0;
+        double cost = 0.0;
+        for (; reached < order.size(); ++reached) {
+            const double leg =
+                reached == 0 ? problem.fromStart[order[0]] : problem.leg(order[reached - 1], order[reached]);
+            if (!(leg < kInfinity) || !(problem.toEnd[order[reached]] < kInfinity)) break;
+            cost += leg;
+        }
+        order.resize(reached);
+        result.order = order;
+        result.cost = order.empty() ? 0.0 : cost + problem.toEnd[order.back()];
+        return result;
+    }
+    if (stopRequested(progress)) {
+        result.stopped = true;
+        return result;
+    }
+    SubsetTable table;
+    if (!fillSubsetTable(problem, progress, table)) {
+        result.stopped = true;
+        return result;
+    }
+    const std::uint32_t full = (std::uint32_t(1) << n) - 1;
+    std::uint32_t bestMask = 0;
+    int bestLast = -1;
+    double bestCost = kInfinity;
+    const auto whole = cheapestEnd(problem, table, full);
+    if (whole.second >= 0) {
+        bestMask = full;
+        bestLast = whole.second;
+        bestCost = whole.first;
+    } else {
+        // The most points first, then the least cost; among equals the first mask. Only finite
+        // costs are compared.
+        int bestCount = 0;
+        for (std::uint32_t mask = 1; mask < full; ++mask) {
+            if ((mask & 65535u) == 0 && stopRequested(progress)) {
+                result.stopped = true;
+                return result;
+            }
+            const int count = __builtin_popcount(mask);
+            if (count < bestCount) continue;
+            const auto end = cheapestEnd(problem, table, mask);
+            if (end.second < 0) continue;
+            if (count > bestCount || end.first < bestCost) {
+                bestCount = count;
+                bestMask = mask;
+                bestLast = end.second;
+                bestCost = end.first;
+            }
+        }
+    }
+    if (bestLast >= 0) result.order = traceBack(table, bestMask, bestLast);
     result.cost = orderCost(problem, result.order);
     result.proved = true;
     setProgress(progress, 100.0);
@@ -397,6 +507,171 @@ OrderSearch improveOrder(const OrderProblem& problem, std::vector<int> order, do
         result.cost = foundCost;
     }
     return result;
+}
+
+}  // namespace NetworkTool
+
+bool TripGroups::isSink(int g) const {
+    for (int b = 0; b < count; ++b)
+        if (b != g && groupReaches(g, b)) return false;
+    return true;
+}
+
+namespace NetworkTool {
+
+TripGroups tripGroups(const OrderProblem& problem) {
+    TripGroups out;
+    const int n = problem.size;
+    out.group.assign(static_cast<std::size_t>(n), -1);
+    std::vector<int> usable;
+    for (int i = 0; i < n; ++i)
+        if (problem.fromStart[i] < kInfinity && problem.toEnd[i] < kInfinity) usable.push_back(i);
+    const std::size_t u = usable.size();
+    if (u == 0) return out;
+    // Which usable point reaches which, as bit rows, closed under "reaches" so that a table that is
+    // not quite transitive still gives groups that reach one another.
+    const std::size_t words = (u + 63) / 64;
+    std::vector<std::uint64_t> reach(u * words, 0);
+    auto has = [&](std::size_t a, std::size_t b) { return (reach[a * words + b / 64] >> (b % 64)) & 1u; };
+    for (std::size_t a = 0; a < u; ++a)
+        for (std::size_t b = 0; b < u; ++b)
+            if (a == b || problem.leg(usable[a], usable[b]) < kInfinity)
+                reach[a * words + b / 64] |= std::uint64_t(1) << (b % 64);
+    for (std::size_t k = 0; k < u; ++k)
+        for (std::size_t a = 0; a < u; ++a)
+            if (a != k && has(a, k))
+                for (std::size_t w = 0; w < words; ++w) reach[a * words + w] |= reach[k * words + w];
+    // Groups: points that reach one another; the first point of each in point order represents it.
+    std::vector<int> local(u, -1);
+    std::vector<std::size_t> representative;
+    for (std::size_t a = 0; a < u; ++a) {
+        if (local[a] >= 0) continue;
+        const int id = static_cast<int>(representative.size());
+        representative.push_back(a);
+        for (std::size_t b = a; b < u; ++b)
+            if (local[b] < 0 && has(a, b) && has(b, a)) local[b] = id;
+    }
+    const int c = static_cast<int>(representative.size());
+    // A group is reached by every group that reaches a group reaching it, so ordering the groups by
+    // how many others reach them puts each before every group it reaches.
+    std::vector<int> reachedBy(static_cast<std::size_t>(c), 0);
+    for (int a = 0; a < c; ++a)
+        for (int b = 0; b < c; ++b)
+            if (a != b && has(representative[a], representative[b])) ++reachedBy[b];
+    std::vector<int> byRank(static_cast<std::size_t>(c));
+    for (int g = 0; g < c; ++g) byRank[g] = g;
+    std::stable_sort(byRank.begin(), byRank.end(), [&](int a, int b) { return reachedBy[a] < reachedBy[b]; });
+    std::vector<int> number(static_cast<std::size_t>(c));
+    for (int r = 0; r < c; ++r) number[byRank[r]] = r;
+    out.count = c;
+    out.reaches.assign(static_cast<std::size_t>(c) * c, 0);
+    for (int a = 0; a < c; ++a)
+        for (int b = 0; b < c; ++b)
+            if (a != b && has(representative[a], representative[b]))
+                out.reaches[static_cast<std::size_t>(number[a]) * c + number[b]] = 1;
+    out.members.resize(static_cast<std::size_t>(c));
+    for (std::size_t a = 0; a < u; ++a) {
+        const int g = number[local[a]];
+        out.group[usable[a]] = g;
+        out.members[g].push_back(usable[a]);
+    }
+    return out;
+}
+
+TripSets maximalTrips(const TripGroups& groups, const std::vector<int>& weight, bool largestOnly, int limit) {
+    TripSets out;
+    const int c = groups.count;
+    if (c == 0) {
+        out.sets.push_back({});
+        return out;
+    }
+    std::vector<int> w(static_cast<std::size_t>(c), 0);
+    for (int g = 0; g < c; ++g)
+        for (int p : groups.members[g]) w[g] += weight.empty() ? 1 : weight[static_cast<std::size_t>(p)];
+    // The next groups on a chain: those a group reaches with no group in between. Groups only reach
+    // higher numbers, so the one in between lies between them in number.
+    std::vector<std::vector<int>> next(static_cast<std::size_t>(c));
+    for (int a = 0; a < c; ++a)
+        for (int b = a + 1; b < c; ++b) {
+            if (!groups.groupReaches(a, b)) continue;
+            bool between = false;
+            for (int m = a + 1; m < b && !between; ++m)
+                between = groups.groupReaches(a, m) && groups.groupReaches(m, b);
+            if (!between) next[a].push_back(b);
+        }
+    // The heaviest chain from each group on.
+    std::vector<int> heaviest(static_cast<std::size_t>(c), 0);
+    for (int g = c - 1; g >= 0; --g) {
+        int after = 0;
+        for (int h : next[g]) after = std::max(after, heaviest[h]);
+        heaviest[g] = w[g] + after;
+    }
+    auto heavierFirst = [&](std::vector<int>& list) {
+        std::stable_sort(list.begin(), list.end(), [&](int a, int b) { return heaviest[a] > heaviest[b]; });
+    };
+    for (auto& list : next) heavierFirst(list);
+    std::vector<int> sources;
+    for (int b = 0; b < c; ++b) {
+        bool reached = false;
+        for (int a = 0; a < b && !reached; ++a) reached = groups.groupReaches(a, b);
+        if (!reached) sources.push_back(b);
+    }
+    heavierFirst(sources);
+    int top = 0;
+    for (int s : sources) top = std::max(top, heaviest[s]);
+    std::vector<int> chain;
+    bool full = false;
+    // Depth first along the chains; every path ends at a group that reaches none, so every leaf
+    // is a set, and the walk stops once one more than the limit has been seen.
+    std::function<void(int)> walk = [&](int g) {
+        if (full) return;
+        chain.push_back(g);
+        bool leaf = true;
+        for (int h : next[g]) {
+            if (largestOnly && heaviest[h] != heaviest[g] - w[g]) continue;
+            leaf = false;
+            walk(h);
+            if (full) break;
+        }
+        if (leaf) {
+            if (static_cast<int>(out.sets.size()) >= limit) {
+                full = true;
+                out.complete = false;
+            } else {
+                TripSet set;
+                for (int k : chain) {
+                    set.points.insert(set.points.end(), groups.members[k].begin(), groups.members[k].end());
+                    set.weight += w[k];
+                }
+                std::sort(set.points.begin(), set.points.end());
+                out.sets.push_back(std::move(set));
+            }
+        }
+        chain.pop_back();
+    };
+    for (int s : sources) {
+        if (largestOnly && heaviest[s] != top) continue;
+        walk(s);
+        if (full) break;
+    }
+    std::stable_sort(out.sets.begin(), out.sets.end(),
+                     [](const TripSet& a, const TripSet& b) { return a.weight > b.weight; });
+    return out;
+}
+
+OrderProblem chainProblem(const OrderProblem& problem, const TripGroups& groups,
+                          const std::vector<int>& set) {
+    OrderProblem out = restrictProblem(problem, set);
+    // The set's points by group, the groups in chain order.
+    std::map<int, std::vector<int>> byGroup;
+    for (int i = 0; i < static_cast<int>(set.size()); ++i) byGroup[groups.group[set[i]]].push_back(i);
+    const std::vector<int>* previous = nullptr;
+    for (const auto& [g, points] : byGroup) {
+        if (previous && g >= 0)
+            for (int i : points) out.before[i] = *previous;
+        previous = &points;
+    }
+    return out;
 }
 
 }  // namespace NetworkTool

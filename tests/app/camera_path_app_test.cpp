@@ -1,37 +1,42 @@
 // The camera path and the recording of frames on the real window, through the visual tab's widgets:
 // camera keys added, counted and cleared; a path played to its end and one ended by the stop control
-// or Esc; a recorded two-key flight; a frame folder that cannot be written. Needs an X display with
-// OpenGL (xvfb-run); skipped without one.
+// or Esc; a recorded two-key flight, also one played a while after the recording began; a frame
+// folder that cannot be written. Needs an X display with OpenGL (xvfb-run); skipped without one.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QMutexLocker>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <functional>
 
 #include "app/app_test_util.h"
 #include "app/gl_window_util.h"
 #include "cam_box.h"
 #include "camera_keys.h"
+#include "city.h"
 #include "control_panel.h"
 #include "control_panel_area.h"
 #include "graphics_view.h"
 #include "job_progress_row.h"
 #include "message_sink.h"
+#include "node.h"
+#include "opengl_draw.h"
 #include "scene.h"
 #include "visual_panel.h"
 
@@ -272,6 +277,50 @@ TEST_F(CameraPathGlTest, APlayedPathEndsByItselfAtTheLastKey) {
     EXPECT_FALSE(row->_button_stop->isEnabled());
 }
 
+// A damaged camera key (an eye at 1e308, as a broken cambox/key_NNNN.ini holds) is left out of the
+// path with one message naming the file and the value; the path flies the two good keys, and what the
+// overlay is given in every frame (the scale, the nodes' window positions) stays finite.
+TEST_F(CameraPathGlTest, ADamagedKeyIsLeftOutAndTheOverlayOnlySeesFinitePositions) {
+    View& v = view();
+    VisualPanel* p = panel(v);
+    sg::Camera first, second;
+    addTwoKeys(v, first, second);
+    sg::Camera damaged = second;
+    damaged.eye.x = 1e308;
+    damaged.save(cameraKeyFolder() + "/key_0003.ini", QString());
+    ASSERT_EQ(cameraKeyFiles().size(), 3);
+    clearRecordedMessages();
+    v.scene->_camera = first;
+    p->_button_7->click();
+    ASSERT_TRUE(v.scene->_interpolating);
+    EXPECT_EQ(v.scene->_cambox.keys.size(), 2u);
+    int said = 0;
+    for (const Message& m : recordedMessages())
+        if (m.title == "camera file") {
+            ++said;
+            EXPECT_TRUE(
+                m.text.startsWith("The camera file cambox/key_0003.ini is not used: camEye = [1e+308, "))
+                << m.text.toStdString();
+        }
+    EXPECT_EQ(said, 1);
+    int frames = 0;
+    bool finite = true;
+    QElapsedTimer clock;
+    clock.start();
+    while (v.scene->_interpolating && clock.elapsed() < 120000) {
+        QTest::qWait(20);
+        ++frames;
+        finite = finite && std::isfinite(v.scene->_opengldraw->_pixels_per_100);
+        QMutexLocker lock(&app()._city->_mutex);
+        for (const Node* n : app()._city->_cnetwork._nodes)
+            finite = finite && std::isfinite(n->_screen_pos[0]) && std::isfinite(n->_screen_pos[1]);
+    }
+    EXPECT_FALSE(v.scene->_interpolating) << "the flight did not end";
+    EXPECT_GT(frames, 10);
+    EXPECT_TRUE(finite);
+    EXPECT_LT((v.scene->_camera.eye - second.eye).length(), 1e-3 * (1 + second.eye.length()));
+}
+
 TEST_F(CameraPathGlTest, TheStopButtonAndEscEndAFlightWhereItIsAndEscDoesNotQuit) {
     View& v = view();
     VisualPanel* p = panel(v);
@@ -390,6 +439,56 @@ TEST_F(CameraPathGlTest, ARecordedTwoKeyFlightGivesOneFramePerCameraFromTheFirst
     EXPECT_GT(differingShare(quarter(firstFrame), quarter(secondKey)), 0.05);
     ASSERT_FALSE(v.scene->_recording_line_box.isEmpty()) << "no recording line drawn";
     EXPECT_EQ(recordingLinePixels(firstFrame, v.scene->_recording_line_box), 0) << "the recording line was recorded";
+}
+
+// The box ticked a while before the flight, with the view still at the second key where it was
+// added: the recording of the flight starts with the first key's camera, not with the frames of the
+// view before the flight.
+TEST_F(CameraPathGlTest, AFlightPlayedAWhileAfterTheBoxWasTickedIsRecordedFromTheFirstKey) {
+    View& v = view();
+    VisualPanel* p = panel(v);
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString folder = out.filePath("flight");
+    v.scene->_frames_folder = folder;
+    sg::Camera first, second;
+    addTwoKeys(v, first, second);
+    const CamBox keys;
+    ASSERT_EQ(keys.keys.size(), 2u);
+    auto keyPicture = [&](const sg::Camera& key) {
+        v.scene->_camera.setOrthoView(key.eye, key.lookAt, key.up, key.orthoZoom, first.nearZ, first.farZ);
+        return grab(v.scene, v.view);
+    };
+    const QImage firstKey = keyPicture(keys.keys[0]);
+    const QImage secondKey = keyPicture(keys.keys[1]);
+    v.scene->_camera = second;  // the view the last key was added at
+
+    p->_check_18->click();
+    ASSERT_TRUE(v.scene->_recording.on());
+    const int firstNumber = v.scene->_frame_recorder.counter;
+    ASSERT_TRUE(waitFor([&] { return v.scene->_recording.saved() >= 13; }, 30000));
+    ASSERT_GE(pngFiles(folder).size(), 13) << "the view before the flight was not recorded";
+    p->_button_7->click();
+    ASSERT_TRUE(v.scene->_interpolating);
+    const int cameras = pathCameraCount(v.scene->_cambox);
+    ASSERT_TRUE(waitFor([&] { return !v.scene->_interpolating; }, 240000)) << "the flight did not end";
+    EXPECT_FALSE(v.scene->_recording.on());
+    EXPECT_EQ(v.scene->_toast.toStdString(), QStringLiteral("camera path recorded: frames %1 to %2 in %3")
+                                                 .arg(FrameRecorder::frameName(firstNumber),
+                                                      FrameRecorder::frameName(firstNumber + cameras - 1),
+                                                      QDir::toNativeSeparators(folder))
+                                                 .toStdString());
+    QTest::qWait(200);
+    const QStringList frames = pngFiles(folder);
+    ASSERT_EQ(frames.size(), cameras) << "frames of the view before the flight are left in the recording";
+    EXPECT_EQ(frames.first(), FrameRecorder::frameName(firstNumber));
+    const QImage firstFrame(QDir(folder).filePath(frames.first()));
+    const QImage lastFrame(QDir(folder).filePath(frames.last()));
+    firstFrame.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/camera_path_ticked_first_frame.png"));
+    firstKey.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/camera_path_ticked_first_key.png"));
+    EXPECT_LT(differingShare(quarter(firstFrame), quarter(firstKey)), 0.01) << "the first frame is not the first key";
+    EXPECT_GT(differingShare(quarter(firstFrame), quarter(secondKey)), 0.05) << "the first frame is the view before";
+    EXPECT_LT(differingShare(quarter(lastFrame), quarter(secondKey)), 0.01) << "the last frame is not the last key";
 }
 
 TEST_F(CameraPathGlTest, WhileRecordingTheViewPaintsSteadilyAndShowsALineThatIsNotRecorded) {

@@ -349,4 +349,58 @@ TEST_F(EdgeWeightTest, TheKeysLoadTheWorkingFolderFileAndResetEverythingToOne) {
     if (!existed) QFile::remove(file);
 }
 
+// The "," key and every weight file say what they set: the load factors 3 and -1 always, and how many
+// edge types got a weight (none when there is no file or it was not read).
+TEST_F(EdgeWeightTest, WhatTheWeightFileSetIsSaid) {
+    buildNetwork({0, 1, 5});
+    QTemporaryDir dir;
+    const QString large = dir.filePath(QStringLiteral("large.ini"));
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kMaxEdgeWeightFileBytes + 1));
+    }
+    const struct {
+        const char* text;  // the file's text; nullptr: no file
+        QString path;
+        QString said;
+    } cases[] = {
+        {nullptr, dir.filePath(QStringLiteral("none.ini")),
+         "no " + dir.filePath(QStringLiteral("none.ini")) +
+             ": edge-type weights unchanged; set up load 3, down load -1"},
+        {"2\n4\n", QString(), ": set 2 edge-type weight(s), up load 3, down load -1"},
+        {"x\n4\n0.5\n", QString(), ": set 2 edge-type weight(s), up load 3, down load -1"},
+        {nullptr, large, large + " was not read: edge-type weights unchanged; set up load 3, down load -1"},
+    };
+    for (const auto& c : cases) {
+        const QString path = c.text ? writeFile(dir, c.text) : c.path;
+        const QString said = c.text ? path + c.said : c.said;
+        scene->_toast.clear();
+        scene->_toast_alpha = 0.0;
+        jobsOf([&] { scene->loadEdgeWeights(path); });
+        EXPECT_EQ(scene->_toast, said);
+        EXPECT_EQ(scene->_toast_alpha, 255.0) << qPrintable(said);
+        EXPECT_EQ(edit->_slider_0->value(), 30);
+        EXPECT_EQ(edit->_slider_1->value(), -10);
+    }
+}
+
+// The "," key in a working folder without "var/edge_weight.ini" says so and what it set.
+TEST_F(EdgeWeightTest, TheCommaKeyWithoutAWeightFileSaysWhatItSet) {
+    buildNetwork({0, 1});
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    QKeyEvent event(QEvent::KeyPress, Qt::Key_Comma, Qt::NoModifier);
+    const auto jobs = jobsOf([&] { QCoreApplication::sendEvent(scene, &event); });
+    QDir::setCurrent(previous);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].edgeTypes, (std::map<int, double>{{0, 1.0}, {1, 1.0}}));
+    EXPECT_EQ(
+        scene->_toast,
+        QStringLiteral("no var/edge_weight.ini: edge-type weights unchanged; set up load 3, down load -1"));
+    EXPECT_EQ(edit->_slider_0->value(), 30);
+    EXPECT_EQ(edit->_slider_1->value(), -10);
+}
+
 }  // namespace

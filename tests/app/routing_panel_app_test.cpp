@@ -225,6 +225,15 @@ TEST_F(RoutingPanelTest, ByAnnealingAndByPrimExcludeEachOther) {
 }
 
 TEST_F(RoutingPanelTest, RoutingRunsTheMissionModeWhileRoutingElementsAreShown) {
+    // A base, a routing node and a delivery order: each mode has what it routes (without them the
+    // buttons say why and start nothing, see the empty actions).
+    setNodes(3);
+    city->_root_node = city->_cnetwork._nodes[0];
+    city->_network_destinations.insert(city->_cnetwork._nodes[1]);
+    auto* order = new Mission();
+    order->_node = city->_cnetwork._nodes[2];
+    order->_kind = Mission::order;
+    city->_missions.push_back(order);
     for (const bool shown : {false, true}) {
         if (panel->_check_04->isChecked() != shown) panel->_check_04->click();
         EXPECT_EQ(scene->_opengldraw->_show_routing_elements, shown);
@@ -242,6 +251,8 @@ TEST_F(RoutingPanelTest, RoutingRunsTheMissionModeWhileRoutingElementsAreShown) 
     ASSERT_TRUE(city->wait(10000));
     ASSERT_EQ(city->modes().size(), before + 1);
     EXPECT_EQ(city->modes().back(), mode_simulation);
+    city->_root_node = nullptr;
+    city->_network_destinations.clear();
 }
 
 TEST_F(RoutingPanelTest, RoundTripFollowsItsBoxAndStopsTheRunningJob) {

@@ -337,7 +337,7 @@ TEST_F(ViewInputGlTest, AWheelScaleThatIsNoNumberZoomsAsOneAndIsNamed) {
     setWheelScale("1.0");
     ASSERT_EQ(recordedMessages().size(), 1);
     EXPECT_EQ(recordedMessages().front().title, "wheel_scale");
-    EXPECT_TRUE(recordedMessages().front().text.startsWith("The setting wheel_scale = nan cannot be used"));
+    EXPECT_TRUE(recordedMessages().front().text.startsWith("The setting wheel_scale = NaN cannot be used"));
     key(v, Qt::Key_D, Qt::ControlModifier);
     frames();
 }

@@ -35,6 +35,7 @@
 #include "area_panel.h"
 #include "city.h"
 #include "click_mode.h"
+#include "common/prompt_stop.h"
 #include "control_panel.h"
 #include "control_panel_area.h"
 #include "edge.h"
@@ -854,6 +855,7 @@ TEST_F(WindowWorkGlTest, TheStopButtonAndTheStopKeyEndALongJobWithinHalfASecond)
     const int elementLayer = city->_element_layer_id;
     city->_element_layer_id = -1;
 
+    StopWatch watch(*city, &city->_progress);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "stop button" : "stop key");
         {
@@ -874,17 +876,17 @@ TEST_F(WindowWorkGlTest, TheStopButtonAndTheStopKeyEndALongJobWithinHalfASecond)
         EXPECT_TRUE(row->_button_stop->isEnabled());
         if (round == 0) row->grab().save(QStringLiteral(ORLAQUIN_BINARY_DIR "/window_work_progress_row.png"));
 
-        QElapsedTimer stopping;
-        stopping.start();
-        if (round == 0)
-            row->_button_stop->click();
-        else
-            key(v, Qt::Key_X);
-        // The control waits for the job's end; on a loaded machine allow for a late wake-up.
-        while (city->isRunning() && stopping.elapsed() < 5000) QTest::qWait(1);
-        const qint64 took = stopping.elapsed();
+        // The control waits for the job's end; the worker does next to nothing after the request.
+        const StopRecord stop = watch.stop([&] {
+            if (round == 0)
+                row->_button_stop->click();
+            else
+                key(v, Qt::Key_X);
+            while (city->isRunning()) QTest::qWait(1);
+        });
         EXPECT_FALSE(city->isRunning());
-        EXPECT_LT(took, 500) << "the job took " << took << " ms to stop";
+        EXPECT_TRUE(stop.runningAtRequest);
+        EXPECT_TRUE(servedPromptly(stop));
         EXPECT_TRUE(waitForIdle(v.scene, 10000));
         row->slot_refresh();
         EXPECT_FALSE(row->_button_stop->isEnabled());

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include "agent.h"
+#include "common/prompt_stop.h"
 #include "edge.h"
 #include "evaluation_range.h"
 #include "evaluation_slot.h"
@@ -115,7 +116,8 @@ TEST(CityAgents, StopIsServedDuringTheLongPause) {
     City city;
     street(city, 30);
     city._agent_count = 3;
-    city._agent_interval_ms = 10000;
+    city._agent_interval_ms = 3600000;  // an hour: far beyond the stop's guard against a hang
+    StopWatch watch(city, &city._progress);
     for (Node* n : city._cnetwork._nodes) {
         NetworkTool::setSlot(n, eval_betweenness, 0.25);
         n->_pass_count = 7.0;
@@ -134,12 +136,11 @@ TEST(CityAgents, StopIsServedDuringTheLongPause) {
         QThread::msleep(2);
     }
     QThread::msleep(30);  // into the pause
-    QElapsedTimer stop;
-    stop.start();
-    city.stopJob();
-    // The pause sleeps in slices of 20 ms: the stop is served within one, not after the 10 s pause.
-    // The bound is generous for a loaded machine.
-    EXPECT_LT(stop.elapsed(), 2500) << "the stop waited for the pause";
+    // The pause sleeps in slices of 20 ms: the stop is served within one, not after the hour (the
+    // watch's guard would end the program long before).
+    const StopRecord stop = watch.stop([&] { city.stopJob(); });
+    EXPECT_TRUE(stop.runningAtRequest);
+    EXPECT_TRUE(servedPromptly(stop)) << "the stop waited for the pause";
     EXPECT_FALSE(city.isRunning());
     EXPECT_TRUE(city._agents.empty());
     EXPECT_EQ(city._root_node, root);

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "beep.h"
+#include "common/prompt_stop.h"
 #include "edge.h"
 #include "model_fixtures.h"
 #include "node.h"
@@ -520,14 +521,18 @@ void squareGrid(City& city, int side) {
 }
 
 // The paths to (46) or from (45) an element layer, stopped while they are traced: every node keeps
-// the display value it had, no route is published, and the stop is served at once, also while the
-// paths to one destination run up to the cap of equal-cost paths.
+// the display value it had, no route is published, and the stop is served at once (little work after
+// the request, however busy the machine), also while the paths to one destination run up to the cap
+// of equal-cost paths.
 struct StoppedPathsCase {
     const char* name;
     int mode;
     int side;          // of the grid
     int elementCount;  // in the layer
     bool nearCorner;   // elements at the far corner (many equal-cost paths) or spread out
+    // The most routes the tracing makes after the request: it looks at the request once per 256
+    // routes of one destination, and before each origin.
+    int routesAfterTheRequest;
 };
 
 class StoppedLayerPaths : public ::testing::TestWithParam<StoppedPathsCase> {};
@@ -551,6 +556,7 @@ TEST_P(StoppedLayerPaths, PutTheDisplayValuesBackAndPublishNothing) {
     city._trace_destinations = {nodes.front()};
     for (std::size_t i = 0; i < nodes.size(); ++i) nodes[i]->_value = 0.5 + 0.001 * i;
 
+    StopWatch watch(city, &city._progress);
     const std::uint64_t generation = city.jobGeneration();
     city._eval_mode = pc.mode;
     city.start();
@@ -561,20 +567,26 @@ TEST_P(StoppedLayerPaths, PutTheDisplayValuesBackAndPublishNothing) {
     running.start();
     while (city._progress.value() == 0.0 && running.elapsed() < 60) QThread::usleep(200);
     ASSERT_TRUE(city.isRunning()) << "the job ended before it could be stopped";
-    QElapsedTimer stop;
-    stop.start();
-    city.stopJob();
-    const qint64 stopMs = stop.elapsed();
-    // The bound is generous for a loaded machine; the whole job takes many seconds.
-    EXPECT_LT(stopMs, 1000) << "the stop waited for the tracing";
+    double atRequest = 0.0;  // the progress once the stop is requested
+    const StopRecord stop = watch.stop([&] {
+        city._progress.requestStop();
+        atRequest = city._progress.value();
+        city.stopJob();
+    });
+    ASSERT_TRUE(stop.runningAtRequest) << "the job ended before it could be stopped";
+    // The whole job takes many seconds.
+    EXPECT_TRUE(servedPromptly(stop)) << "the stop waited for the tracing";
+    // The progress counts the routes made, per element of the layer.
+    EXPECT_LE(stop.progressAtEnd - atRequest, 100.0 * pc.routesAfterTheRequest / pc.elementCount + 1e-9)
+        << "routes made after the request";
     EXPECT_TRUE(city._routes.empty()) << city._routes.size() << " route(s) published by a stopped job";
     for (std::size_t i = 0; i < nodes.size(); ++i)
         ASSERT_EQ(nodes[i]->_value, 0.5 + 0.001 * i) << "node " << i;
 }
 
 const StoppedPathsCase kStoppedPathsCases[] = {
-    {"ToDestinationsAtTheCap", mode_shortestpath_layer_d, 160, 8, true},
-    {"FromManyOrigins", mode_shortestpath_layer_o, 150, 20000, false},
+    {"ToDestinationsAtTheCap", mode_shortestpath_layer_d, 160, 8, true, 256},
+    {"FromManyOrigins", mode_shortestpath_layer_o, 150, 20000, false, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jobs, StoppedLayerPaths, ::testing::ValuesIn(kStoppedPathsCases),

@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 
+#include "common/prompt_stop.h"
 #include "edge.h"
 #include "evaluation_slot.h"
 #include "exonx_model.h"
@@ -336,6 +337,7 @@ TEST_F(EndToEnd, StopDuringALongJobLeavesNothingHalfDone) {
     std::vector<double> values;
     for (Node* n : city._cnetwork._nodes) values.push_back(n->_value);
 
+    StopWatch watch(city, &city._progress);
     std::mt19937 rng(11);
     std::uniform_int_distribution<int> delay(0, 150);
     for (int mode : {mode_minisum_to_come, mode_pagerank}) {
@@ -349,10 +351,8 @@ TEST_F(EndToEnd, StopDuringALongJobLeavesNothingHalfDone) {
             if (city.isRunning()) {
                 EXPECT_FALSE(city.exportNodeValues(QDir::temp().filePath("refused.csv")));
             }
-            QElapsedTimer t;
-            t.start();
-            city.stopJob();
-            EXPECT_LT(t.elapsed(), 5000);
+            const StopRecord stop = watch.stop([&] { city.stopJob(); });
+            EXPECT_TRUE(servedPromptly(stop));
             ASSERT_FALSE(city.isRunning());
             EXPECT_FALSE(city._isEvaluated[evaluated_minisum_to_come]);
             EXPECT_FALSE(city._isEvaluated[evaluated_pagerank]);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QMutexLocker>
+#include <QTemporaryDir>
 #include <QThread>
 #include <cfloat>
 
 #include "grid.h"
 #include "model_fixtures.h"
+#include "network_file.h"
 #include "node.h"
 #include "settings_test_util.h"
 
@@ -122,14 +124,50 @@ TEST_F(CityGrid, ContourJobsPublishTheContours) {
     EXPECT_EQ(city._grid->_contour._k._voisin.size(), city._cnetwork._nodes.size()) << "a fresh sample set";
 }
 
-TEST_F(CityGrid, ContourJobsWithoutAGridSaySo) {
-    City city;
-    ASSERT_TRUE(loadAndWait(city, LoadingFixtures::get().path("disabled_only.3dm")));
-    for (int mode : {mode_contour, mode_kriging_contour}) {
-        ASSERT_TRUE(runJob(city, mode));
-        EXPECT_EQ(city._status_text.get(), "grid is not initialized");
-        EXPECT_FALSE(city._isEvaluated[evaluated_contour]);
-        EXPECT_FALSE(city._isEvaluated[evaluated_kriging_contour]);
+// Without a grid the contour jobs say what is missing and what gives a grid: a picture frame in the
+// model, or a network file saved with a grid.
+TEST_F(CityGrid, ContourJobsWithoutAGridSayWhatIsMissingAndWhatGivesIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString saved = dir.filePath("plain.ntwk2");
+    {
+        // A network file saved from a model without a grid.
+        City geographic;
+        geographic.reload(LoadingFixtures::get().path("Town_EPSG4326.3dm"));
+        ASSERT_EQ(geographic._grid, nullptr);
+        QString error;
+        ASSERT_TRUE(Packet_City(geographic).save(saved, &error)) << qPrintable(error);
+    }
+    const QString gives = QStringLiteral(
+        "; kriging and contours need a picture frame in the model (a surface on a visible layer named "
+        "\"pictureframe\" or \"google\") or a network file saved with a grid");
+    const struct {
+        const char* file;  // loaded first; nullptr: nothing
+        const char* what;  // what the status says is missing
+    } cases[] = {
+        {nullptr, "no model is loaded"},
+        {"disabled_only.3dm", "disabled_only.3dm has no picture frame"},
+        {"Town_EPSG4326.3dm",
+         "Town_EPSG4326.3dm is a geographic model (EPSG4326), whose picture frame is not used"},
+        {"narrow_frame.3dm",
+         "the picture frame of narrow_frame.3dm gives no grid (a grid of unit 1 over 99 x 5000 "
+         "would have more than 262144 cells)"},
+        {"plain.ntwk2", "plain.ntwk2 was saved without a grid"},
+    };
+    for (const auto& c : cases) {
+        City city;
+        if (c.file) {
+            const QString path =
+                QString(c.file).endsWith(".ntwk2") ? saved : LoadingFixtures::get().path(c.file);
+            ASSERT_TRUE(loadAndWait(city, path)) << c.file;
+            ASSERT_TRUE(city._isLoaded) << c.file;
+        }
+        for (int mode : {mode_contour, mode_kriging_contour}) {
+            ASSERT_TRUE(runJob(city, mode));
+            EXPECT_EQ(city._status_text.get(), "grid is not initialized: " + QString(c.what) + gives) << mode;
+            EXPECT_FALSE(city._isEvaluated[evaluated_contour]);
+            EXPECT_FALSE(city._isEvaluated[evaluated_kriging_contour]);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "city.h"
+#include "common/prompt_stop.h"
 
 namespace {
 
@@ -93,12 +94,15 @@ TEST(CityJob, NextJobRunsNormallyAfterAStop) {
     EXPECT_EQ(city.jobGeneration(), generation + 1);
 }
 
-// A stop that comes before the job's run() has begun must still stop it.
+// A stop that comes before the job's run() has begun must still stop it, at once.
 TEST(CityJob, StopRightAfterStartNeverHangs) {
     LoopCity city;
+    StopWatch watch(city, &city._progress);
     for (int i = 0; i < 50; ++i) {
         city.start();
-        city.stopJob();
+        const StopRecord stop = watch.stop([&] { city.stopJob(); });
+        EXPECT_TRUE(stop.runningAtRequest) << i;
+        EXPECT_LT(stop.workerCpuMs, kStopCpuBudgetMs) << i;
         ASSERT_FALSE(city.isRunning()) << i;
         EXPECT_FALSE(city.completed);
     }
@@ -130,6 +134,57 @@ TEST(CityJob, RequestJobStopsTheRunningJobAndStartsOneOfTheNewMode) {
     EXPECT_EQ(city.jobGeneration(), 3u);
     EXPECT_EQ(city.modes.back(), std::make_pair(int(mode_pagerank), int(mode_pagerank)));
     EXPECT_TRUE(mutexIsFree(city._mutex));
+}
+
+// The stop tests judge a stop by the work the worker does after the request, not by the wall time:
+// a job that sleeps after the request costs next to no CPU time, one that computes after it costs the
+// time it computes, and the progress it shows after the request is seen.
+TEST(CityJob, StopWatchCountsTheWorkAfterTheRequestNotTheWait) {
+    class AfterStopCity : public City {
+    public:
+        ~AfterStopCity() override { stopJob(); }
+        bool computes = false;  // after the request: computes, or sleeps
+        std::atomic<bool> started{false};
+
+    protected:
+        void runJob() override {
+            _progress.set(10.0);
+            started = true;
+            while (!_progress.stopRequested()) QThread::usleep(100);
+            if (computes) {
+                const double until = threadCpuMs() + 300.0;
+                while (threadCpuMs() < until) {
+                }
+            } else {
+                QThread::msleep(300);
+            }
+            _progress.set(20.0);
+        }
+    };
+    for (bool computes : {false, true}) {
+        SCOPED_TRACE(computes ? "computes" : "sleeps");
+        AfterStopCity city;
+        city.computes = computes;
+        StopWatch watch(city, &city._progress);
+        city.start();
+        waitUntil(city.started);
+        const StopRecord stop = watch.stop([&] { city.stopJob(); });
+        EXPECT_TRUE(stop.watched);
+        EXPECT_TRUE(stop.runningAtRequest);
+        EXPECT_TRUE(stop.ended);
+        EXPECT_GE(stop.wallMs, 300.0);
+        EXPECT_EQ(stop.progressAtRequest, 10.0);
+        EXPECT_EQ(stop.progressAtEnd, 20.0);
+        if (computes) {
+            EXPECT_GE(stop.workerCpuMs, 300.0);
+            EXPECT_GE(stop.processCpuMs, 300.0);
+            EXPECT_FALSE(servedPromptly(stop, 250.0));
+        } else {
+            EXPECT_LT(stop.workerCpuMs, 100.0);
+            EXPECT_TRUE(servedPromptly(stop, 250.0));
+        }
+        EXPECT_GE(stop.jobCpuMs, stop.workerCpuMs);
+    }
 }
 
 TEST(CityJob, StopWithoutAJobReturnsAtOnce) {

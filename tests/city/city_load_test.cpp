@@ -9,6 +9,7 @@
 #include <random>
 
 #include "common/non_regular_files.h"
+#include "common/prompt_stop.h"
 #include "edge.h"
 #include "message_sink.h"
 #include "model_conventions.h"
@@ -285,7 +286,8 @@ TEST_P(CityLoadNames, FileNameDecides) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, CityLoadNames,
-    ::testing::Values(NameCase{"town.3dm", true, true}, NameCase{"town.3DM", false, true},
+    ::testing::Values(NameCase{"town.3dm", true, true}, NameCase{"town.3DM", true, true},
+                      NameCase{"TOWN.3Dm", true, true}, NameCase{"plan.DWG.3dm", false, true},
                       NameCase{"plan.dwg", false, true}, NameCase{"plan.dwg.3dm", false, true},
                       NameCase{"net.ntwk2", false, true}, NameCase{"folder.3dm/notes.txt", false, true},
                       NameCase{"nondirected/town.3dm", true, true}, NameCase{"EPSG4326/town.3dm", true, true},
@@ -497,6 +499,15 @@ TEST(ModelConventionsTable, EdgeTypesAndGroups) {
     EXPECT_EQ(elementGroup("elements"), "");
     EXPECT_EQ(dotFields("a,,b"), (QStringList{"a", "", "b"}));
     EXPECT_EQ(fileKind("/x.3dm/a.ntwk2.3dm"), FileKind::NetworkFile);
+    // Extensions in any letter case.
+    const struct {
+        const char* path;
+        FileKind kind;
+    } kinds[] = {{"/a/TOWN.3DM", FileKind::Model},          {"/a/town.3Dm", FileKind::Model},
+                 {"/a/saved.NTWK2", FileKind::NetworkFile}, {"/a/saved.Ntwk2", FileKind::NetworkFile},
+                 {"/a/auto.NTWK", FileKind::NetworkFile},   {"/a/PLAN.DWG", FileKind::Ignored},
+                 {"/a/table.CSV", FileKind::Unknown}};
+    for (const auto& k : kinds) EXPECT_EQ(fileKind(k.path), k.kind) << k.path;
     EXPECT_EQ(fileKind("/models.3dm/readme"), FileKind::Unknown);
     EXPECT_TRUE(isGeographic("/a/town_epsg4326.3dm"));
     EXPECT_FALSE(isGeographic("/EPSG4326/town.3dm"));
@@ -560,8 +571,8 @@ TEST_F(CityLoad, LoadReadsAndBuildsWithoutTheMutex) {
     EXPECT_EQ(city._cnetwork._nodes.size(), 10u);
 }
 
-// A stop during the openness set-up of a model of many triangles ends the load there: the network and
-// the openness world loaded before stay.
+// A stop during the openness set-up of a model of many triangles ends the load there, at once: the
+// network and the openness world loaded before stay.
 TEST_F(CityLoad, StopDuringTheOpennessSetUpKeepsTheOldNetwork) {
     QTemporaryDir dir;
     const QString meshModel = dir.filePath("terrain.3dm");
@@ -574,6 +585,7 @@ TEST_F(CityLoad, StopDuringTheOpennessSetUpKeepsTheOldNetwork) {
     ASSERT_TRUE(loadAndWait(city, LoadingFixtures::get().path("conventions.3dm")));
     Node* first = city._cnetwork._nodes.front();
     SpatialToolBase* tool = city._spatial_tool;
+    StopWatch watch(city, &city._progress);
     city.reloadAndEvaluate(meshModel);
     QElapsedTimer t;
     t.start();
@@ -582,9 +594,7 @@ TEST_F(CityLoad, StopDuringTheOpennessSetUpKeepsTheOldNetwork) {
         QThread::msleep(1);
     ASSERT_TRUE(city._status_text.get().startsWith("preparing the openness check"))
         << qPrintable(city._status_text.get());
-    t.restart();
-    city.stopJob();
-    std::printf("stop served in %lld ms\n", static_cast<long long>(t.elapsed()));
+    EXPECT_TRUE(servedPromptly(watch.stop([&] { city.stopJob(); })));
     EXPECT_FALSE(city.isRunning());
     EXPECT_FALSE(city._isLoaded);
     EXPECT_TRUE(city._status_text.get().contains("was stopped")) << qPrintable(city._status_text.get());

@@ -57,7 +57,8 @@ TEST(City, StartsWithTheDocumentedValues) {
     EXPECT_TRUE(city._status_text.get().isEmpty());
     EXPECT_EQ(city._progress.value(), 0.0);
     EXPECT_FALSE(city.isRunning());
-    EXPECT_EQ(city._max_pagerank_steps, 0);  // no settings loaded
+    // No settings read: the getter's 0 would take no PageRank step, so the steps of null are taken.
+    EXPECT_EQ(city._max_pagerank_steps, 10000);
 }
 
 TEST(City, PageRankStepsComeFromTheSettings) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "model_fixtures.h"
+#include "network/order_reference.h"
 #include "node.h"
 #include "settings_test_util.h"
 
@@ -36,12 +37,19 @@ TEST_F(CityRouting, MissionRoutingServesTheOrdersAndWritesTheSchedule) {
     Mission* free = addMission(Mission::order, city._cnetwork._nodes[5], QTime(3, 0));
     Mission* sooner = addMission(Mission::order, city._cnetwork._nodes[4], QTime(8, 0));
     ASSERT_TRUE(runJob(city, mode_routing_missions));
-    EXPECT_EQ(city._routing_missions, (std::vector<Mission*>{sooner, later, free}));
+    // The free order is not held back behind the timed ones: it is served while waiting for 09:00.
+    EXPECT_EQ(city._routing_missions, (std::vector<Mission*>{sooner, free, later}));
     ASSERT_EQ(city._routes.size(), 1u);
     EXPECT_EQ(city._routes[0]._nodes.front(), city._root_node);
     EXPECT_EQ(sooner->_schedule_status, "OK");
     EXPECT_TRUE(later->_schedule_status.startsWith("OK(")) << qPrintable(later->_schedule_status);
     EXPECT_TRUE(free->_arrival.isValid());
+    EXPECT_LT(free->_arrival, later->_arrival);
+    EXPECT_EQ(city._status_text.get(), "Routing for 3 + 1 node(s): every order tried, proved best");
+    // The order of the window groups (timed first, the free one last) serves as many and costs more.
+    std::vector<Node*> grouped{city._root_node, sooner->_node, later->_node, free->_node};
+    EXPECT_LT(city._routes[0]._cost,
+              NetworkTool::evaluateRoute(city._cnetwork, grouped, city._leg_cache, false, nullptr)._cost);
 }
 
 TEST_F(CityRouting, AnOrderThatCannotBeReachedIsLeftOutNamedAndTheRestDrawn) {
@@ -63,17 +71,18 @@ TEST_F(CityRouting, AnOrderThatCannotBeReachedIsLeftOutNamedAndTheRestDrawn) {
     EXPECT_EQ(lost->_schedule_status, "unreachable");
     EXPECT_EQ(
         city._status_text.get(),
-        QString("Routing for 3 + 1 node(s): every order tried, proved best; 1 left out, cannot be reached: "
-                "node %1")
+        QString(
+            "Routing for 3 + 1 node(s): every order tried, proved best; 1 left out, cannot be reached from "
+            "the base: node %1")
             .arg(off->_id));
 }
 
-TEST_F(CityRouting, SupplierRoundsClaimProvedBestOnlyWhenEveryRoundIsAndNameEveryOrderLeftOut) {
+TEST_F(CityRouting, SupplierListsAreSearchedOverEveryOrderOnceAndNameEveryOrderLeftOut) {
     // Ten free orders of supplier s1 and one of s2 (suppliers open all day), and one more order of s1
-    // that cannot be reached. The list becomes s1 o1 | o2 … o10 s2 | o11: the middle group of ten is
-    // searched exactly between fixed neighbours. The next round moves s2 before o10, and its searched
-    // group (o2 … o9 s2) is followed by o10 o11 in either order, so that round proves nothing: neither
-    // does the job. The order left out in the first round is named at the end.
+    // that cannot be reached. The list becomes s1 o1 | o2 … o10 s2 | o11: the groups alone prove
+    // nothing (the middle one is searched between fixed neighbours, o11 could come earlier). The first
+    // round then searches every order of the thirteen missions, suppliers first, and the trip is the
+    // best of all of them; no further round runs. The order left out is named at the end.
     city._mission_clock_start = QDateTime(QDate(2026, 1, 5), QTime(8, 0));
     Node* off = city._cnetwork._nodes[6];
     off->setOff();
@@ -90,14 +99,30 @@ TEST_F(CityRouting, SupplierRoundsClaimProvedBestOnlyWhenEveryRoundIsAndNameEver
     Mission* lost = addMission(Mission::order, off, QTime(3, 0));
     lost->_suppliers = {s1};
     ASSERT_TRUE(runJob(city, mode_routing_missions));
-    EXPECT_EQ(city._routing_missions.size(), 13u);
+    ASSERT_EQ(city._routing_missions.size(), 13u);
     EXPECT_EQ(lost->_schedule_status, "unreachable");
-    const QString status = city._status_text.get();
-    EXPECT_TRUE(status.startsWith("Routing for 14 + 1 node(s): Held-Karp for a group of "))
-        << qPrintable(status);
-    EXPECT_TRUE(status.contains(", not proved best;")) << qPrintable(status);
-    EXPECT_TRUE(status.endsWith(QString("; 1 left out, cannot be reached: node %1").arg(off->_id)))
-        << qPrintable(status);
+    EXPECT_EQ(
+        city._status_text.get(),
+        QString("Routing for 14 + 1 node(s): every order tried, proved best; 1 left out, cannot be reached "
+                "from the base: node %1")
+            .arg(off->_id));
+    // Suppliers before their orders, and no order of the thirteen is cheaper.
+    const std::vector<Mission*>& trip = city._routing_missions;
+    for (Mission* o : orders) {
+        const auto at = std::find(trip.begin(), trip.end(), o);
+        ASSERT_NE(at, trip.end());
+        EXPECT_NE(std::find(trip.begin(), at, *o->_suppliers.begin()), at);
+    }
+    std::vector<Node*> stops;
+    for (const Mission* m : trip) stops.push_back(m->_node);
+    ReferenceTable table = referenceLegs(city._cnetwork, city._root_node, stops, false, city._leg_cache);
+    table.before.resize(trip.size());
+    for (std::size_t j = 0; j < trip.size(); ++j)
+        for (std::size_t i = 0; i < trip.size(); ++i)
+            if (trip[j]->_suppliers.count(trip[i])) table.before[j].push_back(static_cast<int>(i));
+    ASSERT_EQ(city._routes.size(), 1u);
+    const double best = cheapestOrderReference(table, true).cost;
+    EXPECT_NEAR(city._routes[0]._cost, best, 1e-9 * best);
 }
 
 TEST_F(CityRouting, CompactOrdersKeepsSuppliersAndClearNetworkDropsAll) {

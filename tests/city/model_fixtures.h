@@ -47,12 +47,14 @@ private:
     bool _ok = false;
 };
 
-// How long the helpers below wait for a job. Under AddressSanitizer every measure runs several times
-// slower: the clustering of a real model takes minutes there.
+// How long the helpers below wait for a job: only a guard against a job that never ends, generous
+// enough for a machine busy with other work (some jobs take ten seconds of CPU time on an idle one).
+// Under AddressSanitizer every measure runs several times slower: the clustering of a real model
+// takes minutes there.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr unsigned long kJobWaitMs = 1200000;
 #else
-constexpr unsigned long kJobWaitMs = 120000;
+constexpr unsigned long kJobWaitMs = 600000;
 #endif
 
 // Runs one job of the City and waits for its end.

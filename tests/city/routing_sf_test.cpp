@@ -1,5 +1,5 @@
-// Visiting orders and delivery trips on the San Francisco model, against every order tried over the
-// same leg costs (pruned depth first from 10 points on), and the heuristics against the greedy order
+// Visiting orders and delivery trips on the San Francisco (and peninsula) model, against every order tried
+// over the same leg costs (pruned depth first from 10 points on), and the heuristics against the greedy order
 // and the list order above the exact range. Skipped without ../shared/data.
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ TEST_F(RoutingSf, PermutationMethodMatchesTheReferenceFrom5To12Points) {
                                                         roundTrip, NetworkTool::routing_permutations, {},
                                                         routes, cache, nullptr, nullptr);
             ASSERT_EQ(routes.size(), 1u);
-            EXPECT_TRUE(result.unreachable.empty());
+            EXPECT_TRUE(result.leftOut.empty());
             EXPECT_TRUE(result.provedBest);
             const ReferenceOrder best = cheapestOrderReference(
                 referenceLegs(net, start, sorted(points), roundTrip, cache), count >= 10);
@@ -185,6 +185,165 @@ TEST_F(RoutingSf, JobsSayWhichMethodRanAndMissionsComeWithinFivePerCentOfTheBest
     city._routing_missions.clear();
     for (Mission* m : city._missions) delete m;
     city._missions.clear();
+}
+
+}  // namespace
+
+namespace {
+
+// The missions of a City, replaced under its lock.
+void setMissions(City& city, const std::vector<Mission*>& missions) {
+    QMutexLocker lock(&city._mutex);
+    city._routing_missions.clear();
+    for (Mission* m : city._missions) delete m;
+    city._missions = missions;
+}
+
+Node* nodeWithId(City& city, int id) {
+    for (Node* n : city._cnetwork._nodes)
+        if (n->_id == id) return n;
+    return nullptr;
+}
+
+Mission* freeOrder(Node* node) {
+    auto* m = new Mission();
+    m->_node = node;
+    m->_start_time = QDateTime(kEight.date(), QTime(3, 0));
+    return m;
+}
+
+TEST(RoutingPeninsula, TenPointsWithTwoOneWayDeadEndsServeNineAndNameTheOther) {
+    // Base node 1325 and ten points; 2098 and 2746 are one-way dead ends: the base reaches them, no
+    // other point can be reached from them. One trip serves nine points and ends at one dead end;
+    // both the routing and the delivery orders name the other one with the reason.
+    const QString peninsula = QStringLiteral(ORLAQUIN_DATA_DIR "/peninsula.3dm");
+    if (!QFile::exists(peninsula)) GTEST_SKIP() << "no real models here";
+    SettingsFixture fx;
+    ASSERT_TRUE(fx.evaluate("finesegments = 0.01;"));
+    City city;
+    ASSERT_TRUE(loadAndWait(city, peninsula));
+    city._root_node = nodeWithId(city, 1325);
+    ASSERT_NE(city._root_node, nullptr);
+    std::vector<Node*> points;
+    for (int id : {1749, 778, 2098, 3000, 983, 2455, 942, 3135, 2746, 1360}) {
+        points.push_back(nodeWithId(city, id));
+        ASSERT_NE(points.back(), nullptr) << id;
+    }
+    Node* deadEnds[] = {nodeWithId(city, 2098), nodeWithId(city, 2746)};
+    // Every order of all ten costs +infinity: neither dead end reaches anything.
+    const ReferenceTable legs =
+        referenceLegs(city._cnetwork, city._root_node, points, false, city._leg_cache);
+    for (Node* d : deadEnds) {
+        const std::size_t i =
+            static_cast<std::size_t>(std::find(points.begin(), points.end(), d) - points.begin());
+        for (std::size_t j = 0; j < points.size(); ++j) {
+            if (j != i) {
+                EXPECT_EQ(legs.between[i][j], std::numeric_limits<double>::infinity());
+            }
+        }
+    }
+    // The best trip of nine: every order of the eight others and one dead end at the end.
+    double best = std::numeric_limits<double>::infinity();
+    for (Node* d : deadEnds) {
+        std::vector<Node*> nine;
+        for (Node* p : points)
+            if (p != deadEnds[0] && p != deadEnds[1]) nine.push_back(p);
+        nine.push_back(d);
+        ReferenceTable t = referenceLegs(city._cnetwork, city._root_node, nine, false, city._leg_cache);
+        best = std::min(best, cheapestOrderReference(t, true).cost);
+    }
+    ASSERT_LT(best, 1e300);
+
+    for (bool missions : {false, true}) {
+        SCOPED_TRACE(missions ? "delivery orders" : "routing points");
+        QString status;
+        std::vector<Node*> served;
+        if (missions) {
+            std::vector<Mission*> orders;
+            for (Node* p : points) orders.push_back(freeOrder(p));
+            setMissions(city, orders);
+            city._mission_clock_start = kEight;
+            ASSERT_TRUE(runJob(city, mode_routing_missions));
+            for (const Mission* m : city._routing_missions) served.push_back(m->_node);
+            status = city._status_text.get();
+        } else {
+            city._network_destinations = NodeSet(points.begin(), points.end());
+            ASSERT_TRUE(runJob(city, mode_routing));
+            status = city._status_text.get();
+        }
+        ASSERT_EQ(city._routes.size(), 1u);
+        const Route& route = city._routes[0];
+        ASSERT_TRUE(NetworkTool::routeFeasible(route));
+        EXPECT_NEAR(route._cost, best, 1e-9 * best);
+        if (!missions) {
+            for (Node* p : points)
+                if (std::find(route._nodes.begin(), route._nodes.end(), p) != route._nodes.end())
+                    served.push_back(p);
+        }
+        EXPECT_EQ(served.size(), 9u);
+        // The trip ends at the dead end it serves; the other is named with its reason.
+        const bool endsAtFirst = route._nodes.back() == deadEnds[0];
+        EXPECT_TRUE(endsAtFirst || route._nodes.back() == deadEnds[1]);
+        Node* other = endsAtFirst ? deadEnds[1] : deadEnds[0];
+        EXPECT_EQ(std::find(served.begin(), served.end(), other), served.end());
+        const QString named = QString("1 %1left out, nothing can be reached from them: node %2")
+                                  .arg(missions ? "" : "point(s) ")
+                                  .arg(other->_id);
+        EXPECT_TRUE(status.endsWith(named)) << qPrintable(status);
+        EXPECT_TRUE(status.contains("proved best")) << qPrintable(status);
+        EXPECT_FALSE(status.contains("not proved")) << qPrintable(status);
+        if (missions) {
+            for (const Mission* m : city._missions) {
+                if (m->_node == other) {
+                    EXPECT_EQ(m->_schedule_status, "dead end");
+                }
+            }
+        }
+    }
+    setMissions(city, {});
+}
+
+TEST_F(RoutingSf, AFreeOrderIsNotHeldBackBehindATimedOneAndTheStatusSaysWhatWasProved) {
+    // Base 1242, a free order at node 1293 about 100 m away and an order at node 1 with a window
+    // from 08:00 to 12:00. The window groups put the timed order first; visiting 1293 first serves
+    // both in time and costs about half as much. Every order is searched and the trip is proved
+    // best; without that search the status claims only the best order within the window groups.
+    city._root_node = nodeWithId(city, 1242);
+    Node* near = nodeWithId(city, 1293);
+    Node* timedNode = nodeWithId(city, 1);
+    ASSERT_TRUE(city._root_node && near && timedNode);
+    auto* timed = new Mission();
+    timed->_node = timedNode;
+    timed->_start_time = QDateTime(kEight.date(), QTime(8, 0));
+    timed->_end_time = QDateTime(kEight.date(), QTime(12, 0));
+    Mission* free = freeOrder(near);
+    setMissions(city, {free, timed});
+    city._mission_clock_start = kEight;
+    ASSERT_TRUE(runJob(city, mode_routing_missions));
+    EXPECT_EQ(city._status_text.get(), "Routing for 2 + 1 node(s): every order tried, proved best");
+    EXPECT_EQ(city._routing_missions, (std::vector<Mission*>{free, timed}));
+    ASSERT_EQ(city._routes.size(), 1u);
+    const double freeFirst = city._routes[0]._cost;
+    const double timedFirst = NetworkTool::evaluateRoute(city._cnetwork, {city._root_node, timedNode, near},
+                                                         city._leg_cache, false, nullptr)
+                                  ._cost;
+    EXPECT_NEAR(freeFirst, 2608.5, 0.5);
+    EXPECT_NEAR(timedFirst, 5058.7, 0.5);
+    EXPECT_EQ(timed->_schedule_status, "OK");
+    EXPECT_TRUE(free->_arrival.isValid());
+
+    // The grouped search alone: the timed order first, and only what that search proves is said.
+    std::vector<Mission*> list{timed, free};
+    std::vector<Route> routes;
+    int served = 0;
+    const auto grouped =
+        NetworkTool::routeMissions(city._cnetwork, city._root_node, list, false, routes, city._leg_cache,
+                                   nullptr, nullptr, &served, 250.0, kEight, false);
+    EXPECT_EQ(served, 2);
+    EXPECT_EQ(list, (std::vector<Mission*>{timed, free}));
+    EXPECT_FALSE(grouped.provedBest);
+    EXPECT_EQ(NetworkTool::describeMissionRouting(grouped), "best order within the window groups");
+    setMissions(city, {});
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 #include <cmath>
 #include <limits>
 
+#include <QFile>
+#include <QStringList>
+
 #include "city.h"
+#include "eval_mode.h"
 #include "message_sink.h"
 #include "model_fixtures.h"
 #include "node.h"
@@ -109,6 +113,150 @@ TEST_F(SnappingSetting, ADistanceThatIsNoNumberBuildsWithoutSnapping) {
         EXPECT_TRUE(m[0].text.startsWith("The setting finesegments = ")) << qPrintable(m[0].text);
         EXPECT_TRUE(m[0].text.endsWith(": the street ends are not snapped.")) << qPrintable(m[0].text);
     }
+}
+
+// Whole-number settings that no int holds, below their range or no number at all are named as the
+// script wrote them, not as the int conversion turned them (NaN used to read as "hit_range = 0").
+TEST(SettingChecks, AWholeNumberSettingIsCheckedAndNamedAsWritten) {
+    const struct {
+        const char* script;  // what the settings file holds
+        int used;
+        const char* named;  // empty: usable, no message
+    } cases[] = {
+        {"30", 30, ""},
+        {"'30'", 30, ""},
+        {"null", 100, ""},
+        {"NaN", 100, "NaN"},
+        {"Infinity", 100, "Infinity"},
+        {"3000000000", 100, "3000000000"},
+        {"-5", 100, "-5"},
+        {"0.5", 100, "0.5"},
+        {"'abc'", 100, "\"abc\""},
+        {"[1, 2]", 100, "[1, 2]"},
+    };
+    SettingsFixture fx;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(fx.evaluate(QString("hit_range = %1;").arg(c.script)));
+        forgetReportedSettings();
+        clearRecordedMessages();
+        EXPECT_EQ(checkedInt("hit_range", 100, kHitRangeRange, 100), c.used) << c.script;
+        const QList<Message> m = recordedMessages();
+        if (*c.named == '\0') {
+            EXPECT_TRUE(m.isEmpty()) << c.script;
+            continue;
+        }
+        ASSERT_EQ(m.size(), 1) << c.script;
+        EXPECT_EQ(m[0].text,
+                  QString("The setting hit_range = %1 cannot be used (it must be a number from 1 to "
+                          "100000): 100 is used instead.")
+                      .arg(c.named));
+    }
+    // A key that no script defines reads as its default, without a message.
+    ASSERT_TRUE(fx.evaluate("hit_range = undefined; wheel_scale = undefined;"));
+    clearRecordedMessages();
+    EXPECT_EQ(checkedInt("hit_range", 100, kHitRangeRange, 100), 100);
+    EXPECT_EQ(checkedNumber("wheel_scale", 1.0, kWheelScaleRange, 1.0), 1.0);
+    EXPECT_TRUE(recordedMessages().isEmpty());
+}
+
+class PageRankSteps : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(LoadingFixtures::get().ok());
+        forgetReportedSettings();
+    }
+    SettingsFixture fx;
+};
+
+// max_pagerank_steps that an int cannot hold, below one step or no number is replaced by the default
+// with one message naming the value as written, and PageRank then takes its steps.
+TEST_F(PageRankSteps, AValueThatGivesNoStepIsReplacedByTheDefaultWithOneMessage) {
+    const struct {
+        const char* script;
+        int steps;          // after a load
+        const char* named;  // empty: usable, no message
+    } cases[] = {
+        {"20", 20, ""},   {"null", 1000, ""},   {"3000000000", 1000, "3000000000"}, {"-5", 1000, "-5"},
+        {"0", 1000, "0"}, {"NaN", 1000, "NaN"}, {"'abc'", 1000, "\"abc\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        ASSERT_TRUE(fx.evaluate(
+            QString("finesegments = 0.01; area_analyze = []; max_pagerank_steps = %1;").arg(c.script)));
+        clearRecordedMessages();
+        City city;  // reads the setting, as every load does
+        EXPECT_EQ(city._max_pagerank_steps, c.steps == 1000 ? 10000 : c.steps);
+        ASSERT_TRUE(loadAndWait(city, LoadingFixtures::get().path("conventions.3dm")));
+        ASSERT_TRUE(city._isLoaded);
+        EXPECT_EQ(city._max_pagerank_steps, c.steps);
+        const QList<Message> m = recordedMessages();
+        if (*c.named == '\0') {
+            EXPECT_TRUE(m.isEmpty());
+        } else {
+            ASSERT_EQ(m.size(), 1);
+            EXPECT_EQ(m[0].level, MessageLevel::Warning);
+            EXPECT_EQ(m[0].title, "max_pagerank_steps");
+            EXPECT_EQ(m[0].text,
+                      QString("The setting max_pagerank_steps = %1 cannot be used (it must be a number "
+                              "from 1 to 1000000): it reads as null: 10000 steps at start-up, 1000 "
+                              "after a model load.")
+                          .arg(c.named));
+        }
+        ASSERT_TRUE(runJob(city, mode_pagerank));
+        EXPECT_EQ(city._pagerank_step, c.steps);
+        EXPECT_TRUE(city._isEvaluated[evaluated_pagerank]);
+        const QString status = city._status_text.get();
+        EXPECT_TRUE(status.startsWith("Page Rank 0 ~ 1 (")) << qPrintable(status);
+    }
+}
+
+// `circle_scale = nan;` (nan is not defined) stops the settings file at its line: one message names
+// the file, the line and the script error; the settings before the line keep their values, every
+// setting the file did not set keeps its default, and no reader adds a message about them.
+TEST(SettingsFileError, OneMessageNamesTheLineAndTheRestKeepTheirDefaults) {
+    ASSERT_TRUE(LoadingFixtures::get().ok());
+    SettingsFixture fx;
+    forgetReportedSettings();
+    QFile shipped(ORLAQUIN_SOURCE_DIR "/var/setting.ini");
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(shipped.readAll()).split('\n');
+    int errorLine = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith("hit_range = ")) lines[i] = "hit_range = 30;";
+        if (lines[i].startsWith("circle_scale = ")) {
+            lines[i] = "circle_scale = nan;";
+            errorLine = i + 1;
+        }
+    }
+    ASSERT_GT(errorLine, 0);
+    const QString path = fx.write("setting.ini", lines.join('\n'));
+    EXPECT_TRUE(loadSettingsFile(path));
+    ASSERT_EQ(recordedMessages().size(), 1);
+    const Message error = recordedMessages()[0];
+    EXPECT_EQ(error.level, MessageLevel::Critical);
+    EXPECT_EQ(error.text, QString("%1:%2: ReferenceError: nan is not defined\n"
+                                  "The settings it does not set keep their defaults.")
+                              .arg(path)
+                              .arg(errorLine));
+
+    // What the program reads at start-up, at a wheel step and at a load.
+    EXPECT_EQ(checkedInt("hit_range", 100, kHitRangeRange, 100), 30);  // set before the line
+    EXPECT_TRUE(scriptIntArray("screen", false).empty());
+    EXPECT_EQ(checkedNumber("circle_scale", 1.0, kCircleScaleRange, 1.0), 1.0);
+    EXPECT_EQ(checkedNumber("size_max_circle", 3.0, kSizeMaxCircleRange, 3.0), 3.0);
+    EXPECT_EQ(checkedNumber("deform_speed", 0.1, kDeformSpeedRange, 0.1), 0.1);
+    EXPECT_EQ(checkedNumber("opac_map", 0.7, kOpacityRange, 0.7), 0.7);
+    EXPECT_FALSE(scriptBool("black_background", false));
+    EXPECT_EQ(checkedNumber("wheel_scale", 1.0, kWheelScaleRange, 1.0), 1.0);
+    EXPECT_TRUE(scriptStringList("area_analyze", false).isEmpty());
+    EXPECT_FALSE(scriptBool("auto_save", false));
+    City city;
+    EXPECT_EQ(city._max_pagerank_steps, 10000);
+    ASSERT_TRUE(loadAndWait(city, LoadingFixtures::get().path("conventions.3dm")));
+    EXPECT_TRUE(city._isLoaded);
+    EXPECT_EQ(city._cnetwork._nodes.size(), 10u);  // snapped with the default 0.01
+    EXPECT_EQ(city._max_pagerank_steps, 1000);
+    EXPECT_EQ(recordedMessages().size(), 1) << qPrintable(recordedMessages().back().text);
 }
 
 }  // namespace

@@ -533,13 +533,18 @@ TEST(Settings, KeyTableHoldsEveryKeyTheProgramReads) {
         {"scriptNumberArray", ScriptGetter::NumberArray},
         {"scriptIntArray", ScriptGetter::IntArray},
         {"scriptStringList", ScriptGetter::StringList},
+        // the checked readers
+        {"checkedNumber", ScriptGetter::Number},
+        {"checkedNumberUsable", ScriptGetter::Number},
+        {"checkedFloat", ScriptGetter::Float},
+        {"checkedInt", ScriptGetter::Int},
         // the camera loader's helpers
         {"finiteNumber", ScriptGetter::Number},
         {"readVector", ScriptGetter::NumberArray},
     };
     const QRegularExpression call(
-        "\\b(script\\w+|finiteNumber|readVector)\\(\\s*(?:QStringLiteral\\(|QString\\(|QLatin1String\\()?\"(["
-        "^\"]+)\"");
+        "\\b(script\\w+|checked\\w+|finiteNumber|readVector)\\(\\s*(?:QStringLiteral\\(|QString\\(|"
+        "QLatin1String\\()?\"([^\"]+)\"");
     QMap<QString, ScriptGetter> table;
     for (const ScriptKey& k : scriptKeys()) table.insert(k.name, k.getter);
     QSet<QString> read;

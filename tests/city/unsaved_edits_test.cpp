@@ -1,8 +1,10 @@
 // Whether the network has edits that are not saved: every kind of edit counts, evaluations and picks
-// do not; a load and every save (by hand or automatic) mark the state as saved.
+// do not; a load and every save (by hand or automatic) mark the state as saved. The status note
+// naming the saved or loaded file holds only while the network is as it was then.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QMutexLocker>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -74,6 +76,59 @@ TEST_P(UnsavedEditsTest, CountsEditsUntilTheyAreSaved) {
     EXPECT_TRUE(city.hasUnsavedEdits());
     ASSERT_TRUE(loadAndWait(city, saved));
     EXPECT_FALSE(city.hasUnsavedEdits());
+}
+
+// The status text as the view shows it.
+QString shownStatus(City& city) {
+    QMutexLocker lock(&city._mutex);
+    return city.shownStatusTextLocked();
+}
+
+// The note naming the saved file is shown while the network is as saved: an edit takes it away, a
+// change that is no edit (an evaluation writes its own status, a pick) leaves it.
+TEST_P(UnsavedEditsTest, TheSavedFilesNameIsShownOnlyWhileTheNetworkIsAsSaved) {
+    City city;
+    ASSERT_TRUE(loadAndWait(city, LoadingFixtures::get().path("conventions.3dm")));
+    ASSERT_TRUE(runJob(city, mode_degree));
+    city.saveNetwork(_dir.filePath("saved1.ntwk2"));
+    ASSERT_EQ(city._status_text.get(), "saved saved1.ntwk2");
+    EXPECT_EQ(shownStatus(city), "saved saved1.ntwk2");
+    GetParam().change(city);
+    if (GetParam().edits) {
+        EXPECT_EQ(city._status_text.get(), "saved saved1.ntwk2");
+        EXPECT_EQ(shownStatus(city), QString()) << "the name of a file that no longer holds the network";
+    } else {
+        EXPECT_EQ(shownStatus(city), city._status_text.get());
+        EXPECT_FALSE(shownStatus(city).isEmpty());
+    }
+}
+
+// Undoing the edit brings the note back; an automatic save does not make the note of an earlier save
+// true; a loaded network file is named while the network is as loaded.
+TEST_F(UnsavedEditsTest, TheSavedFilesNameComesBackOnlyWithTheNetworkAsSaved) {
+    City city;
+    ASSERT_TRUE(loadAndWait(city, LoadingFixtures::get().path("conventions.3dm")));
+    const QString saved = _dir.filePath("saved1.ntwk2");
+    city.saveNetwork(saved);
+    ASSERT_EQ(shownStatus(city), "saved saved1.ntwk2");
+    firstEdge(city)->_active = false;
+    EXPECT_EQ(shownStatus(city), QString());
+    firstEdge(city)->_active = true;
+    EXPECT_EQ(shownStatus(city), "saved saved1.ntwk2") << "the edit undone: the network is as saved again";
+
+    firstEdge(city)->_active = false;
+    city.autoSave(QStringLiteral("note"));
+    EXPECT_FALSE(city.hasUnsavedEdits());
+    EXPECT_EQ(shownStatus(city), QString()) << "saved1.ntwk2 does not hold the network the automatic save holds";
+
+    city.reload(saved);  // the load alone, without the evaluation that follows it in a job
+    EXPECT_EQ(shownStatus(city), "loaded saved1.ntwk2");
+    city._cnetwork.addEdge(city._cnetwork._nodes.front(), city._cnetwork._nodes.back(), true, 0, 0.0, 1.0);
+    EXPECT_EQ(shownStatus(city), QString());
+
+    // A failed save says so, whatever the network.
+    city.saveNetwork(_dir.filePath("missing/folder/x.ntwk2"));
+    EXPECT_TRUE(shownStatus(city).startsWith("x.ntwk2 was not saved")) << shownStatus(city).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

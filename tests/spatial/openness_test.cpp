@@ -1,18 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <thread>
 
 #include "check_area.h"
+#include "common/prompt_stop.h"
 #include "exonx_model.h"
 #include "network.h"
 #include "node.h"
@@ -447,32 +448,38 @@ TEST(MeshPartsWorld, StopBeforeTheBuildLeavesNoWorld) {
 }
 
 // The parts' trees are built one after the other with a look at the stop request before each: a stop
-// during the build of many parts ends it long before the whole world would be done.
+// during the build of many parts ends it long before the whole world would be done. Both are counted
+// in the CPU time of the building thread, which a busy machine does not stretch.
 TEST(MeshPartsWorld, StopDuringTheBuildEndsItBetweenParts) {
     const std::vector<Triangle> faces = terrain(500);  // 500,000 triangles
     const std::size_t perPart = 1 << 13;
     SpatialToolBase whole;
-    QElapsedTimer t;
-    t.start();
+    const double cpuBefore = threadCpuMs();
     ASSERT_TRUE(whole.initPhysics(faces, perPart));
-    const qint64 fullMs = t.elapsed();
+    const double fullCpuMs = threadCpuMs() - cpuBefore;
     EXPECT_EQ(whole.meshPartCount(), 62u);
 
     SpatialToolBase tool;
     Progress progress;
+    StopWatch watch(&progress);
     bool built = true;
-    std::thread builder([&] { built = tool.initPhysics(faces, perPart, &progress); });
-    QThread::msleep(static_cast<unsigned long>(fullMs / 4));
-    t.restart();
-    progress.requestStop();
-    builder.join();
-    const qint64 stopMs = t.elapsed();
-    std::printf("whole build %lld ms, stop served in %lld ms\n", static_cast<long long>(fullMs),
-                static_cast<long long>(stopMs));
+    std::atomic<bool> done{false};
+    std::thread builder([&] {
+        WorkerScope watched(watch);
+        built = tool.initPhysics(faces, perPart, &progress);
+        done = true;
+    });
+    // A quarter of the way in.
+    while (!done && watch.workerCpuMs() < fullCpuMs / 4) QThread::msleep(1);
+    const StopRecord stop = watch.stop([&] {
+        progress.requestStop();
+        builder.join();
+    });
+    std::printf("whole build: %.0f ms of CPU time\n", fullCpuMs);
     EXPECT_FALSE(built);
     EXPECT_FALSE(tool.hasWorld());
     EXPECT_EQ(tool.meshPartCount(), 0u);
-    EXPECT_LT(stopMs, fullMs / 2);
+    EXPECT_TRUE(servedPromptly(stop, fullCpuMs / 2));
 }
 
 // Parts are ordered by tiles of the ground plane: the same hits as one part in face order.

@@ -29,7 +29,7 @@ void CamBox::load() {
     const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& info : files) {
         sg::Camera camera;
-        if (camera.load(QStringLiteral("cambox/") + info.fileName())) keys.push_back(camera);
+        if (camera.loadWhole(QStringLiteral("cambox/") + info.fileName())) keys.push_back(camera);
     }
     build(speed);
     playing = true;

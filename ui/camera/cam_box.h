@@ -12,7 +12,8 @@ public:
     // Loads the key cameras of the folder "cambox/" and then sets loop.
     CamBox();
 
-    // Replaces the keys by the camera files of "cambox/" (sorted by name) and plays them.
+    // Replaces the keys by the camera files of "cambox/" (sorted by name) and plays them. A file that
+    // cannot be opened, or whose position or direction cannot be used, is left out with a message.
     void load();
     // Computes the legs for the given eye travel per frame and rewinds to the first frame.
     void build(float speed);

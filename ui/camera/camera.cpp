@@ -7,9 +7,12 @@
 #include <QTextStream>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "camera_math.h"
+#include "message_sink.h"
 #include "setting_checks.h"
 #include "settings_store.h"
 
@@ -40,16 +43,16 @@ QString scalarLine(const char* key, double v, double fallback) {
     return QStringLiteral("%1=%2;\n").arg(QLatin1String(key), number(v, fallback));
 }
 
-double finiteNumber(const char* key, double fallback) {
-    double v = scriptNumber(QString::fromLatin1(key), fallback);
-    return std::isfinite(v) ? v : fallback;
-}
-
-void readVector(const char* key, Point3d& target) {
+// A vector key of three numbers into `target`; another number of elements leaves `target` as it is.
+// False when a coordinate is not finite or lies outside the working range of a camera.
+bool readVector(const char* key, Point3d& target) {
     std::vector<double> v = scriptNumberArray(QString::fromLatin1(key), false);
-    if (v.size() != 3) return;
-    Point3d p(v[0], v[1], v[2]);
-    if (p.isFinite()) target = p;
+    if (v.size() != 3) return true;
+    for (double x : v)
+        if (!std::isfinite(x) || x < kCameraCoordinateRange.low || x > kCameraCoordinateRange.high)
+            return false;
+    target = Point3d(v[0], v[1], v[2]);
+    return true;
 }
 
 }  // namespace
@@ -160,18 +163,45 @@ void Camera::save(QString path, QString extra) {
 }
 
 bool Camera::load(QString path) {
+    return read(path, false);
+}
+
+bool Camera::loadWhole(QString path) {
+    return read(path, true);
+}
+
+bool Camera::read(const QString& path, bool wholeOrNothing) {
     if (!evaluateScriptFile(path)) return false;
-    camType = scriptInt(QStringLiteral("camType"), kDefaultCamType);
-    readVector("camEye", eye);
-    readVector("camLookAt", lookAt);
-    readVector("camUp", up);
-    lensAngle = usableSetting("camLensAngle", finiteNumber("camLensAngle", kDefaultLensAngle),
-                              kLensAngleRange, kDefaultLensAngle);
-    aspect = finiteNumber("camAspect", kDefaultAspect);
-    farZ = finiteNumber("camFarZ", kDefaultFarZ);
-    nearZ = finiteNumber("camNearZ", kDefaultNearZ);
-    orthoZoom = usableSetting("orthoZoom", finiteNumber("orthoZoom", kDefaultOrthoZoom), kOrthoZoomRange,
-                              kDefaultOrthoZoom);
+    // A position or direction that is not finite or lies far outside any model would take the view,
+    // and everything projected with it, to nowhere: it is not used, with a message.
+    Point3d newEye = eye, newLookAt = lookAt, newUp = up;
+    auto usable = [&](bool read, const char* key, const char* what) {
+        if (read) return true;
+        const QString written = QString("%1 = %2 cannot be used (each coordinate must be %3)")
+                                    .arg(QLatin1String(key), scriptValueText(QString::fromLatin1(key)),
+                                         settingRangeText(kCameraCoordinateRange));
+        const QString text = wholeOrNothing
+                                 ? QString("The camera file %1 is not used: %2.").arg(path, written)
+                                 : QString("The camera file %1: %2: the %3 stays as it was.")
+                                       .arg(path, written, QLatin1String(what));
+        std::printf("%s\n", qPrintable(text));
+        postMessage(MessageLevel::Warning, QStringLiteral("camera file"), text);
+        return !wholeOrNothing;
+    };
+    if (!usable(readVector("camEye", newEye), "camEye", "eye") ||
+        !usable(readVector("camLookAt", newLookAt), "camLookAt", "look-at point") ||
+        !usable(readVector("camUp", newUp), "camUp", "up direction"))
+        return false;
+    eye = newEye;
+    lookAt = newLookAt;
+    up = newUp;
+    // Numbers that cannot be used are replaced by their defaults, with a message.
+    camType = checkedInt("camType", kDefaultCamType, kCameraTypeRange, kDefaultCamType, QString(), path);
+    lensAngle = checkedNumber("camLensAngle", kDefaultLensAngle, kLensAngleRange, kDefaultLensAngle, path);
+    aspect = checkedNumber("camAspect", kDefaultAspect, kCameraAspectRange, kDefaultAspect, path);
+    farZ = checkedNumber("camFarZ", kDefaultFarZ, kClipDistanceRange, kDefaultFarZ, path);
+    nearZ = checkedNumber("camNearZ", kDefaultNearZ, kClipDistanceRange, kDefaultNearZ, path);
+    orthoZoom = checkedNumber("orthoZoom", kDefaultOrthoZoom, kOrthoZoomRange, kDefaultOrthoZoom, path);
     up = normalized(up);
     savedEye = eye;
     savedLookAt = lookAt;

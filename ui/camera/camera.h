@@ -34,8 +34,13 @@ public:
     // Writes the camera file; nothing is reported when the file cannot be written.
     virtual void save(QString path, QString extra);
     // Evaluates the camera file and reads its keys. False, with the camera unchanged, when the file
-    // cannot be opened (the settings store has shown its warning).
+    // cannot be opened (the settings store has shown its warning). A position or direction that is not
+    // finite or lies outside kCameraCoordinateRange keeps its field, and a number that cannot be used
+    // takes its default, each with a message naming the file and the value.
     virtual bool load(QString path);
+    // As load, but a file with a position or direction that cannot be used is not used at all: false,
+    // with its message, and the camera unchanged (a key of a camera path).
+    bool loadWhole(QString path);
 
     void rotateAround(Point3d pivot, Point3d axis, double degrees);
     void rotateAroundEye(Point3d axis, double degrees);
@@ -69,6 +74,9 @@ public:
     // Size of what the camera looks at (for instance the network's bounding-box diagonal), set by the
     // owner. Only used to derive perspective clip planes when the stored ones are unusable; not saved.
     double sceneSize = 0.0;
+
+private:
+    bool read(const QString& path, bool wholeOrNothing);
 };
 
 }  // namespace sg

@@ -26,7 +26,9 @@ bool Scene::playCameraPath() {
     path.playing = true;
     _cambox = std::move(path);
     _interpolating = true;
-    // A flight played while recording is the recording: its last camera is the last frame.
+    // A flight played while recording is the recording, from its first camera to its last: the frames
+    // saved so far show the view before the flight and make way for it.
+    _recording.restart(_frame_recorder);
     _recording._flight = _recording.on();
     _recording._flight_first = _frame_recorder.counter;
     if (_controlpanel && _controlpanel->_visualpanel) _controlpanel->_visualpanel->refreshCameraKeys();

@@ -258,13 +258,29 @@ EdgeWeightFile readEdgeWeightFile(const QString& path, std::size_t rows) {
     const FileRead file = readRegularFile(path, kMaxEdgeWeightFileBytes, QStringLiteral("a weight file"));
     if (file.status == FileReadStatus::Missing) return result;
     if (!file.ok()) {
+        result.state = EdgeWeightFileState::NotRead;
         result.problem = QStringLiteral("%1 was not read: %2.").arg(path, file.why);
         return result;
     }
+    result.state = EdgeWeightFileState::Read;
     result.read = factorsOfBytes(file.bytes, rows);
     if (result.read.skippedCount > 0)
         result.problem = skippedLinesMessage(path, result.read.skippedCount, result.read.skippedLines);
     return result;
+}
+
+QString edgeWeightsSetText(const QString& name, EdgeWeightFileState state, int weightsSet, int upLoad,
+                           int downLoad) {
+    const QString loads = QStringLiteral("up load %1, down load %2").arg(upLoad / 10.0).arg(downLoad / 10.0);
+    switch (state) {
+        case EdgeWeightFileState::Missing:
+            return QStringLiteral("no %1: edge-type weights unchanged; set %2").arg(name, loads);
+        case EdgeWeightFileState::NotRead:
+            return QStringLiteral("%1 was not read: edge-type weights unchanged; set %2").arg(name, loads);
+        case EdgeWeightFileState::Read:
+            break;
+    }
+    return QStringLiteral("%1: set %2 edge-type weight(s), %3").arg(name).arg(weightsSet).arg(loads);
 }
 
 void writeEdgeList(QTextStream& out, const std::vector<Edge*>& edges) {

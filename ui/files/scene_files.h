@@ -99,15 +99,25 @@ EdgeWeightFactors readEdgeWeightFactors(const QString& text, std::size_t maxFact
 // kMaxListedLines of them.
 QString skippedLinesMessage(const QString& name, int skippedCount, const QList<int>& skippedLines);
 
+// Whether a weight file was read: missing, refused or unreadable, or read.
+enum class EdgeWeightFileState { Read, Missing, NotRead };
+
 // A weight file read for `rows` edge-type rows. Only a regular file of at most kMaxEdgeWeightFileBytes
 // is read (file_read.h); a missing file reads as no lines.
 struct EdgeWeightFile {
     EdgeWeightFactors read;
+    EdgeWeightFileState state = EdgeWeightFileState::Missing;
     // Why the file was not read (naming it), or which of its lines were skipped; empty when every
     // line was read and when there is no file.
     QString problem;
 };
 EdgeWeightFile readEdgeWeightFile(const QString& path, std::size_t rows);
+
+// What reading the weight file `name` set, for the user: the number of edge types that got a weight
+// (none when the file is missing or was not read) and the load factors (slider values, x 10), which
+// are set in every case.
+QString edgeWeightsSetText(const QString& name, EdgeWeightFileState state, int weightsSet, int upLoad,
+                           int downLoad);
 
 // ---- edge list ("edges.csv") ----
 

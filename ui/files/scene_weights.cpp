@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "city.h"
 #include "control_panel.h"
@@ -28,9 +29,9 @@ int factorSliderValue(const QSlider* slider, double factor) {
 
 }  // namespace
 
-void Scene::setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<double>& factors) {
+int Scene::setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<double>& factors) {
     EditPanel* edit = _controlpanel ? _controlpanel->_editpanel : nullptr;
-    if (!edit) return;
+    if (!edit) return 0;
     // The sliders only show the new state: their slots would re-cost the edges and restart the job
     // once per slider, with weights rounded to the slider's steps.
     edit->setLoadSliders(upLoad, downLoad);
@@ -58,7 +59,7 @@ void Scene::setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<doubl
             QMutexLocker lock(&city->_mutex);
             for (const auto& c : changed) city->_cnetwork._edge_types[c.first] = c.second;
         }
-        return;
+        return int(changed.size());
     }
     std::vector<int> types(edit->_edge_type_ids.begin(), edit->_edge_type_ids.begin() + long(rows));
     const double up = upLoad / 10.0;
@@ -75,6 +76,7 @@ void Scene::setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<doubl
             city->setEdgeTypeWeight(type, up, down, w);
         }
     });
+    return int(changed.size());
 }
 
 void Scene::loadEdgeWeights(QString path) {
@@ -83,8 +85,11 @@ void Scene::loadEdgeWeights(QString path) {
     const EdgeWeightFile file = readEdgeWeightFile(path, edit ? edit->_edge_type_ids.size() : 0);
     if (!file.problem.isEmpty())
         postMessage(MessageLevel::Warning, QStringLiteral("edge weights"), file.problem);
-    // A missing file still sets the load factors.
-    setEdgeTypeFactors(30, -10, file.read.factors);
+    // A missing file still sets the load factors; the user is told what was set.
+    const int set = setEdgeTypeFactors(30, -10, file.read.factors);
+    const QString text = edgeWeightsSetText(path, file.state, set, 30, -10);
+    std::printf("%s\n", qPrintable(text));
+    showToast(text);
 }
 
 void Scene::slot_apply_tawe_edge_weight() {

@@ -8,7 +8,7 @@ DroppedFileKind classifyDroppedFile(const QString& path) {
     if (path.isEmpty()) return DroppedFileKind::None;
     const QFileInfo info(path);
     if (!info.isFile()) return DroppedFileKind::None;
-    const QString suffix = info.suffix();
+    const QString suffix = info.suffix().toLower();  // "TOWN.3DM" is a model too
     if (suffix == QLatin1String("3dm") || suffix == QLatin1String("ntwk2") || suffix == QLatin1String("ntwk"))
         return DroppedFileKind::Model;
     if (suffix == QLatin1String("csv")) return DroppedFileKind::ElementAttributes;
@@ -48,7 +48,7 @@ QString droppedFilesProblem(const QList<QUrl>& urls) {
             why = QStringLiteral(".dwg drawings cannot be read; save the model as a .3dm file");
         else if (lower == QLatin1String("3dm") || lower == QLatin1String("ntwk2") ||
                  lower == QLatin1String("ntwk") || lower == QLatin1String("csv"))
-            why = QStringLiteral("its extension .%1 must be written in lower case").arg(suffix);
+            why = QStringLiteral("it is not a regular file");
         else
             why = QStringLiteral(
                 "Orlaquin reads .3dm models, .ntwk2 network files and .csv element-attribute tables");

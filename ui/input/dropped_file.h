@@ -4,8 +4,9 @@
 #include <QString>
 #include <QUrl>
 
-// What a file dropped on the view is, judged by the suffix of its file name (case-sensitive) and
-// only for regular files: a folder named "a.3dm.bak" or "b.csv" is nothing.
+// What a file dropped on the view is, judged by the suffix of its file name in any letter case
+// ("TOWN.3DM" is a model) and only for regular files: a folder named "a.3dm.bak" or "b.csv" is
+// nothing.
 enum class DroppedFileKind {
     None,               // not a file the view takes
     Model,              // a .3dm model or a network file (.ntwk2, .ntwk): loaded and evaluated
@@ -24,5 +25,5 @@ DroppedFile firstDroppedFile(const QList<QUrl>& urls);
 
 // Why a drop is not taken, naming the first dropped item and the reason: no local file, no such file,
 // a folder, a FIFO, a device or a socket (whatever its name), a .dwg drawing, or a name the program
-// does not read. Empty when there is no URL.
+// does not read (extensions in any letter case). Empty when there is no URL.
 QString droppedFilesProblem(const QList<QUrl>& urls);

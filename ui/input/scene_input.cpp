@@ -93,7 +93,7 @@ void Scene::keyPressEvent(QKeyEvent* event) {
                 _camera.load("var/camera_default.ini");
             } else {
                 sg::Camera target;
-                if (!target.load("var/camera_default.ini")) break;
+                if (!target.loadWhole("var/camera_default.ini")) break;  // a flight needs a whole camera
                 _cambox.clear();
                 _cambox.addKeyframe(_camera, 1.0f);
                 _interpolating = true;
@@ -267,9 +267,8 @@ void Scene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
 void Scene::wheelEvent(QGraphicsSceneWheelEvent* event) {
     QGraphicsScene::wheelEvent(event);
     if (event->isAccepted()) return;
-    const double wheelScale =
-        usableSetting("wheel_scale", scriptFloat("wheel_scale", 1.0f), kWheelScaleRange, 1.0);
-    wheelCamera(_camera, float(wheelScale), event->delta());
+    const float wheelScale = checkedFloat("wheel_scale", 1.0f, kWheelScaleRange, 1.0f);
+    wheelCamera(_camera, wheelScale, event->delta());
     _rehover = true;
     event->accept();
 }

@@ -47,14 +47,26 @@ bool LabelPlacement::isCovered(int x, int y) const {
     return !isFree(QRect(x, y, 1, 1));
 }
 
+QRect LabelPlacement::inside(const QRect& box) const {
+    if (box.isEmpty() || !box.intersects(_area)) return QRect();
+    if (box.width() > _area.width() || box.height() > _area.height()) return QRect();
+    QRect moved = box;
+    if (moved.left() < _area.left()) moved.moveLeft(_area.left());
+    if (moved.right() > _area.right()) moved.moveRight(_area.right());
+    if (moved.top() < _area.top()) moved.moveTop(_area.top());
+    if (moved.bottom() > _area.bottom()) moved.moveBottom(_area.bottom());
+    return moved;
+}
+
 bool LabelPlacement::place(const QRect& box) {
     if (box.isEmpty()) return false;
-    if (!isFree(box)) {
+    const QRect moved = inside(box);
+    if (moved.isEmpty() || !isFree(moved)) {
         ++_hidden;
         return false;
     }
-    add(box);
-    _placed.push_back(box);
+    add(moved);
+    _placed.push_back(moved);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "label_placement.h"
 #include "node.h"
@@ -42,6 +43,40 @@ QRect padded(const QRect& r, int dx = kPad, int dy = kPad) {
     return r.isEmpty() ? QRect() : r.adjusted(-dx, -dy, dx, dy);
 }
 
+// Whether a projected anchor lies in the exposed rectangle: only such anchors become pixel positions
+// (a position far off screen, or not finite, after an extreme camera does not fit an int).
+bool anchorShown(const OverlayInput& in, const QPointF& at) {
+    return std::isfinite(at.x()) && std::isfinite(at.y()) && in.rect.contains(at);
+}
+
+// The part of the segment a-b inside `box` (Liang-Barsky); false when none of it is, or when an end is
+// not finite.
+bool clipSegment(QPointF& a, QPointF& b, const QRectF& box) {
+    if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y()))
+        return false;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    if (!std::isfinite(dx) || !std::isfinite(dy)) return false;
+    double t0 = 0.0, t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - box.left(), box.right() - a.x(), a.y() - box.top(), box.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    const QPointF start = a;
+    a = QPointF(start.x() + t0 * dx, start.y() + t0 * dy);
+    b = QPointF(start.x() + t1 * dx, start.y() + t1 * dy);
+    return true;
+}
+
 // The box of text lines whose first baseline starts at (x, y).
 QRect baselineBox(const QFontMetrics& fm, int x, int y, int width, int lines) {
     return padded(QRect(x, y - fm.ascent(), width, lines * fm.height()));
@@ -55,6 +90,13 @@ QRect drawBackedText(QPainter& p, const OverlayInput& in, const QRect& r, int fl
     fillBacking(p, in, box, opacity);
     p.drawText(r, flags, text);
     return box;
+}
+
+// Places a label's box, moved inside the view when it reaches over an edge: the shift by which the label
+// moved, or nothing when it is left out (then counted as hidden).
+std::optional<QPoint> placeLabel(LabelPlacement& place, const QRect& box) {
+    if (!place.place(box)) return std::nullopt;
+    return place.placed().back().topLeft() - box.topLeft();
 }
 
 void drawProgress(QPainter& p, const OverlayInput& in, OverlayOutput& out, LabelPlacement& place) {
@@ -105,11 +147,12 @@ void drawMissions(QPainter& p, const OverlayInput& in, LabelPlacement& place) {
     for (int r = 0; r < int(in.timetable.size()); ++r) place.reserve(QRect(x0, 500 + r * fh, 450, fh));
     for (const auto& label : in.missionLabels) {
         const QString text = missionMapLabel(label.first.kind, label.first.name);
-        if (text.isEmpty()) continue;
+        if (text.isEmpty() || !anchorShown(in, label.second)) continue;
         const int x = int(label.second.x()), y = int(label.second.y());
-        if (!place.place(padded(QRect(x, y, std::min(fm.horizontalAdvance(text), 200), fh)))) continue;
+        const auto shift = placeLabel(place, padded(QRect(x, y, std::min(fm.horizontalAdvance(text), 200), fh)));
+        if (!shift) continue;
         fillBacking(p, in, place.placed().back());
-        p.drawText(QRect(x, y, 200, fh), Qt::AlignLeft | Qt::AlignTop, text);
+        p.drawText(QRect(x, y, 200, fh).translated(*shift), Qt::AlignLeft | Qt::AlignTop, text);
     }
     QBrush fill(Qt::NoBrush);
     for (int r = 0; r < int(in.timetable.size()); ++r) {
@@ -142,7 +185,7 @@ void drawRedLabels(QPainter& p, const OverlayInput& in, LabelPlacement& place) {
         if (i >= nodes.size()) break;
         const Node* n = nodes[i];
         const double x = n->_screen_pos[0], y = n->_screen_pos[1];
-        if (!in.rect.contains(x, y)) continue;
+        if (!anchorShown(in, QPointF(x, y))) continue;
         const std::uint8_t f = flags.flags(i);
         const bool groupError = (f & NodeLabelFlags::GroupFlagged) && groupErrors;
         const bool deadEnd = f & NodeLabelFlags::DeadEnd;
@@ -157,9 +200,10 @@ void drawRedLabels(QPainter& p, const OverlayInput& in, LabelPlacement& place) {
         if (deadEnd) lines[count++] = deadEndText(n);
         int width = 0;
         for (int k = 0; k < count; ++k) width = std::max(width, fm.horizontalAdvance(lines[k]));
-        if (!place.place(baselineBox(fm, int(x), int(y), width, count))) continue;
+        const auto shift = placeLabel(place, baselineBox(fm, int(x), int(y), width, count));
+        if (!shift) continue;
         fillBacking(p, in, place.placed().back());
-        for (int k = 0; k < count; ++k) p.drawText(QPoint(int(x), int(y) + k * fh), lines[k]);
+        for (int k = 0; k < count; ++k) p.drawText(QPoint(int(x), int(y) + k * fh) + *shift, lines[k]);
     }
 }
 
@@ -177,7 +221,7 @@ void drawNodeInfo(QPainter& p, const OverlayInput& in, LabelPlacement& place) {
         if (i >= nodes.size()) continue;
         const Node* n = nodes[i];
         const double x = n->_screen_pos[0], y = n->_screen_pos[1];
-        if (!in.rect.contains(x, y)) continue;
+        if (!anchorShown(in, QPointF(x, y))) continue;
         const std::uint8_t f = flags.flags(i);
         if (!(f & NodeLabelFlags::Active)) continue;
         if (!in.eval2edgenodes && !(f & NodeLabelFlags::NotDegreeTwo)) continue;
@@ -198,21 +242,24 @@ void drawNodeInfo(QPainter& p, const OverlayInput& in, LabelPlacement& place) {
             const int tw = fm.horizontalAdvance(text);
             const QRect r(int(x) - tw / 2, int(y) - fh / 2, tw, lines * fh);
             // The lines are centred in the rectangle: the box is as wide as the longest.
-            if (!place.place(padded(fm.boundingRect(r, Qt::AlignCenter, text)))) continue;
+            const auto shift = placeLabel(place, padded(fm.boundingRect(r, Qt::AlignCenter, text)));
+            if (!shift) continue;
             fillBacking(p, in, place.placed().back());
-            p.drawText(r, Qt::AlignCenter, text);
+            p.drawText(r.translated(*shift), Qt::AlignCenter, text);
         } else if (!text.contains('\n') && fm.horizontalAdvance(text) <= 100) {
             // One line that needs no wrapping: the same place as the top-left aligned box, without the
             // cost of laying the box out.
-            if (!place.place(padded(QRect(int(x), int(y), fm.horizontalAdvance(text), fh)))) continue;
+            const auto shift = placeLabel(place, padded(QRect(int(x), int(y), fm.horizontalAdvance(text), fh)));
+            if (!shift) continue;
             fillBacking(p, in, place.placed().back());
-            p.drawText(QPoint(int(x), int(y) + ascent), text);
+            p.drawText(QPoint(int(x), int(y) + ascent) + *shift, text);
         } else {
             const QRect r(int(x), int(y), 100, 10 * fh);
             const int flagsWrap = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-            if (!place.place(padded(fm.boundingRect(r, flagsWrap, text)))) continue;
+            const auto shift = placeLabel(place, padded(fm.boundingRect(r, flagsWrap, text)));
+            if (!shift) continue;
             fillBacking(p, in, place.placed().back());
-            p.drawText(r, flagsWrap, text);
+            p.drawText(r.translated(*shift), flagsWrap, text);
         }
     }
 }
@@ -226,20 +273,29 @@ void drawElementLabels(QPainter& p, const OverlayInput& in, LabelPlacement& plac
         if (id < 0 || id >= in.layers->size()) continue;
         for (const Element& e : (*in.layers)[id].elements) {
             const double x = e._screen_pos[0], y = e._screen_pos[1];
-            if (!in.rect.contains(x, y)) continue;
+            if (!anchorShown(in, QPointF(x, y))) continue;
             const QString text = elementLabel(e._name, e._values, in.elementWeightId);
             if (text.isEmpty()) continue;
             const QRect r(int(x), int(y), 200, fh);
-            if (!place.place(padded(QRect(int(x), int(y), std::min(fm.horizontalAdvance(text), 200), fh))))
-                continue;
+            const auto shift =
+                placeLabel(place, padded(QRect(int(x), int(y), std::min(fm.horizontalAdvance(text), 200), fh)));
+            if (!shift) continue;
             fillBacking(p, in, place.placed().back());
-            p.drawText(r, Qt::AlignLeft | Qt::AlignTop, text);
+            p.drawText(r.translated(*shift), Qt::AlignLeft | Qt::AlignTop, text);
         }
     }
 }
 
 // The fixed texts at the bottom: the invalid-model line, the counts line above it and the scale bar
 // (the logo is reserved by the caller). Their space is taken before any label is placed.
+// The scale bar is drawn when the view has a scale and its bar fits the window (a camera far away or
+// not finite gives a scale of no pixels or of no number).
+bool scaleBarShown(const OverlayInput& in) {
+    const double length = scaleBar(in.pixelsPer100, in.w).length;
+    return std::isfinite(in.pixelsPer100) && in.pixelsPer100 >= 0.0 && std::isfinite(length) &&
+           length <= in.w;
+}
+
 struct BottomTexts {
     bool invalid = false;
     QRect invalidBox;
@@ -263,7 +319,7 @@ BottomTexts bottomTexts(const OverlayInput& in, std::size_t nodeCount) {
         const int fh = QFontMetrics(in.dataFont).height();
         b.countsRow = QRect(0, invalidTop - kCountsGap - 2 - fh, int(in.w), fh + 2);
     }
-    if ((nodeCount > 0 || in.workerRunning) && !in.deformed) {
+    if ((nodeCount > 0 || in.workerRunning) && !in.deformed && scaleBarShown(in)) {
         const QFontMetrics label(in.labelFont);
         const ScaleBar bar = scaleBar(in.pixelsPer100, in.w);
         const QRect text(int(bar.length * 0.5 + 10), h - 13 - label.ascent(),
@@ -327,12 +383,15 @@ OverlayOutput paintOverlay(QPainter& p, const OverlayInput& in) {
     p.setPen(ink(in, 200));
 
     // 6. Connect rubber band.
-    if (in.connectActive) {
+    // The part inside the window (and a little beyond), so that a node projected far away draws the
+    // band towards it.
+    QPointF bandFrom = in.cursor, bandTo = in.connectTo;
+    if (in.connectActive && clipSegment(bandFrom, bandTo, in.rect.adjusted(-10, -10, 10, 10))) {
         QPen band(red(200));
         band.setWidth(2);
         band.setStyle(Qt::DashLine);
         p.setPen(band);
-        p.drawLine(in.cursor, in.connectTo);
+        p.drawLine(bandFrom, bandTo);
         p.setPen(ink(in, 200));
     }
 
@@ -368,7 +427,7 @@ OverlayOutput paintOverlay(QPainter& p, const OverlayInput& in) {
 
     // 10. Scale bar or drop hint.
     if (nodeCount > 0 || in.workerRunning) {
-        if (!in.deformed) {
+        if (!in.deformed && scaleBarShown(in)) {
             p.setFont(in.labelFont);
             const ScaleBar bar = scaleBar(in.pixelsPer100, w);
             fillBacking(p, in, bottom.scaleBox);

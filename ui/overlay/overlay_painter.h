@@ -89,7 +89,7 @@ struct OverlayOutput {
     QString status;
     double toastAlpha = 0.0;
     std::vector<QRect> labelBoxes;  // the labels drawn, with their background, in placement order
-    int labelsHidden = 0;           // labels left out because they would overlap another one
+    int labelsHidden = 0;           // labels left out: they would overlap another one or not fit in the view
     QString faultCounts;            // the counts line next to the invalid-model line (empty: not drawn)
     int legendsBottom = 0;          // the row just below the lowest legend drawn (0: none drawn)
 };
@@ -100,7 +100,11 @@ QString faultCountsText(int outsideNodes, int outsideGroups, int deadEnds, int h
 // Draws the overlay of one frame, in order: logo, progress line, data text, missions, rubber band,
 // node labels, element labels, invalid-model line with the counts line, scale bar or drop hint, colour
 // legends, toast. Texts stand on a background that keeps them readable over the map. Labels anchored at
-// nodes and elements never overlap each other or the fixed texts: in the order of preference (mission
-// labels, red labels, element labels, node info; nodes of larger groups first, then node order) a label
-// that would overlap one already drawn is left out.
+// nodes and elements never overlap each other or the fixed texts and are never cut by the window's edge:
+// a label reaching over an edge is moved inside, and in the order of preference (mission labels, red
+// labels, element labels, node info; nodes of larger groups first, then node order) a label that would
+// overlap one already drawn there is left out. Only anchors that are finite and inside the exposed
+// rectangle are drawn, the rubber band is cut to the window, and the scale bar is drawn only for a
+// finite scale whose bar fits the window: a camera that projects far away (or to no number) never
+// turns into pixel positions.
 OverlayOutput paintOverlay(QPainter& painter, const OverlayInput& in);

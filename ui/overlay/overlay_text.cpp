@@ -61,6 +61,70 @@ QString edgeTypeRow(const QString& label, int type, const std::map<int, double>&
     return "\n" + label.section(':', 0, 0) + QString(":%1").arg(inverse);
 }
 
+bool joinsRouteGroup(const RouteSummary& first, const RouteSummary& route) {
+    // A cost that is not finite never joins: such a route cannot be travelled.
+    return first.from == route.from && first.to == route.to && first.untravelled.isEmpty() &&
+           route.untravelled.isEmpty() && std::fabs(route.cost - first.cost) <= kRouteGroupCostTolerance;
+}
+
+std::vector<RouteGroup> routeGroups(const std::vector<RouteSummary>& routes, int maxGroups) {
+    std::vector<RouteGroup> groups;
+    const int n = int(routes.size());
+    for (int i = 0; i < n;) {
+        if (maxGroups >= 0 && int(groups.size()) >= maxGroups) break;
+        int j = i + 1;
+        while (j < n && joinsRouteGroup(routes[i], routes[j])) ++j;
+        groups.push_back({i, j - i});
+        i = j;
+    }
+    return groups;
+}
+
+namespace {
+
+// "13" or, where the routes of a group differ, "12–14" (both ends as they are printed).
+QString rangeText(const QString& low, const QString& high) {
+    return low == high ? low : low + QString::fromUtf8("\u2013") + high;
+}
+
+// One line of the data text for a group of routes: the route's own line for a group of one, a line
+// for the whole group otherwise.
+QString routeGroupLine(const std::vector<RouteSummary>& routes, const RouteGroup& g) {
+    const RouteSummary& r = routes[g.first];
+    // A route that cannot be travelled has no cost or time to show: its line says why instead.
+    if (!r.untravelled.isEmpty())
+        return QString("route %1: %2 nodes (%3 m) cannot be travelled: %4\n")
+            .arg(g.first + 1)
+            .arg(r.nodeCount)
+            .arg(r.length, 0, 'f', 1)
+            .arg(r.untravelled);
+    if (g.count == 1)
+        return QString("route %1: %2 nodes %3(%4) m %5min\n")
+            .arg(g.first + 1)
+            .arg(r.nodeCount)
+            .arg(r.cost, 0, 'f', 1)
+            .arg(r.length, 0, 'f', 1)
+            .arg(routeMinutes(r.cost));
+    int fewest = r.nodeCount, most = r.nodeCount;
+    double shortest = r.length, longest = r.length;
+    for (int i = g.first + 1; i < g.first + g.count; ++i) {
+        fewest = std::min(fewest, routes[i].nodeCount);
+        most = std::max(most, routes[i].nodeCount);
+        shortest = std::min(shortest, routes[i].length);
+        longest = std::max(longest, routes[i].length);
+    }
+    return QString::fromUtf8("routes %1\u2013%2 (%3 of one cost): %4 nodes %5(%6) m %7min\n")
+        .arg(g.first + 1)
+        .arg(g.first + g.count)
+        .arg(g.count)
+        .arg(rangeText(QString::number(fewest), QString::number(most)))
+        .arg(r.cost, 0, 'f', 1)
+        .arg(rangeText(fixed(shortest, 1), fixed(longest, 1)))
+        .arg(routeMinutes(r.cost));
+}
+
+}  // namespace
+
 QString dataText(const DataTextInput& in) {
     QString s;
     s += QString("%1 node(s) \n").arg(in.nodeCount);
@@ -68,26 +132,14 @@ QString dataText(const DataTextInput& in) {
     s += QString("edge length average = %1\n").arg(in.edgeLengthAverage);
     const int routeCount = int(in.routes.size());
     if (routeCount > 0) s += QString("%1 path(s)\n").arg(routeCount);
-    // A few lines over the map; the data board holds the whole list.
-    const int shown = std::min(routeCount, kDataTextRouteLines);
-    for (int i = 0; i < shown; ++i) {
-        const RouteSummary& r = in.routes[i];
-        s += i == routeCount - 1 - in.currentPath ? "*" : " ";
-        // A route that cannot be travelled has no cost or time to show: its line says why instead.
-        if (!r.untravelled.isEmpty()) {
-            s += QString("route %1: %2 nodes (%3 m) cannot be travelled: %4\n")
-                     .arg(i + 1)
-                     .arg(r.nodeCount)
-                     .arg(r.length, 0, 'f', 1)
-                     .arg(r.untravelled);
-            continue;
-        }
-        s += QString("route %1: %2 nodes %3(%4) m %5min\n")
-                 .arg(i + 1)
-                 .arg(r.nodeCount)
-                 .arg(r.cost, 0, 'f', 1)
-                 .arg(r.length, 0, 'f', 1)
-                 .arg(routeMinutes(r.cost));
+    // A few lines over the map, equally cheap routes in one line each; the data board holds the whole
+    // list.
+    const int marked = routeCount - 1 - in.currentPath;
+    int shown = 0;
+    for (const RouteGroup& g : routeGroups(in.routes, kDataTextRouteLines)) {
+        s += marked >= g.first && marked < g.first + g.count ? "*" : " ";
+        s += routeGroupLine(in.routes, g);
+        shown += g.count;
     }
     if (routeCount > shown) s += QString::fromUtf8("\u2026 and %1 more\n").arg(routeCount - shown);
     if (in.hasEditPanel) s += in.upLoadLabel + " / " + in.downLoadLabel + "\n";

@@ -29,7 +29,21 @@ struct RouteSummary {
     double cost = 0.0;
     double length = 0.0;
     QString untravelled;  // why the route cannot be travelled (Route::whyNotTravelled), empty when it can
+    int from = -1;        // ids of its first and last node
+    int to = -1;
 };
+
+// Equally cheap routes listed together: a run of consecutive routes between the same two nodes whose
+// costs lie within kRouteGroupCostTolerance of the run's first (one distinct cost, as the k-shortest
+// search counts costs). A route that cannot be travelled stands alone.
+constexpr double kRouteGroupCostTolerance = 0.01;
+struct RouteGroup {
+    int first = 0;  // index of its first route
+    int count = 0;
+};
+bool joinsRouteGroup(const RouteSummary& first, const RouteSummary& route);
+// The groups of the list in order; with `maxGroups` >= 0 at most that many (the first ones).
+std::vector<RouteGroup> routeGroups(const std::vector<RouteSummary>& routes, int maxGroups = -1);
 
 struct DataTextInput {
     int nodeCount = 0;
@@ -53,7 +67,9 @@ struct DataTextInput {
     std::map<int, double> edgeTypes;
 };
 
-// The data text lists at most this many routes, then "… and N more" (the data board lists them all).
+// The data text lists the routes a group a line ("route 3: …" for a route alone, "routes 1–946 (946 of
+// one cost): …" for equally cheap ones), at most this many lines, then "… and N more" routes (the
+// data board lists every route).
 constexpr int kDataTextRouteLines = 5;
 
 QString dataText(const DataTextInput& in);

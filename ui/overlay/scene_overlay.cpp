@@ -19,16 +19,26 @@
 namespace {
 
 void fillDataText(DataTextInput& d, const Scene& scene, const City& city) {
+    // Counted from the network as it is now: a street connected since the load counts too.
     d.nodeCount = int(city._cnetwork._nodes.size());
     d.edgeCount = int(scene._sorted_edges.size());
     d.edgeLengthAverage = scene._edge_length_average;
+    d.routes.reserve(city._routes.size());
+    for (const Route& r : city._routes)
+        d.routes.push_back({int(r._nodes.size()), r._cost < DBL_MAX ? r._cost : HUGE_VAL, r._length,
+                            QString(), r._first ? r._first->_id : -1, r._last ? r._last->_id : -1});
     // A route over a street against its one-way direction or switched off (a return path ignores them)
-    // cannot be travelled: the lines shown say why (the others are only counted).
-    for (const Route& r : city._routes) {
-        RouteSummary summary{int(r._nodes.size()), r._cost < DBL_MAX ? r._cost : HUGE_VAL, r._length,
-                             QString()};
-        if (int(d.routes.size()) < kDataTextRouteLines) summary.untravelled = r.whyNotTravelled();
-        d.routes.push_back(summary);
+    // cannot be travelled: its line says why, and it joins no group. Only the routes of the lines shown
+    // are looked at (the others are only counted): the routes not looked at yet count as travelled,
+    // which lets a group reach only further, and the groups are formed again until every route of
+    // the lines shown has been looked at.
+    for (std::size_t looked = 0;;) {
+        std::size_t covered = 0;
+        for (const RouteGroup& g : routeGroups(d.routes, kDataTextRouteLines))
+            covered = std::size_t(g.first + g.count);
+        if (covered <= looked) break;
+        for (; looked < covered; ++looked)
+            d.routes[looked].untravelled = city._routes[looked].whyNotTravelled();
     }
     d.currentPath = scene._opengldraw->_current_path;
     if (scene._controlpanel && scene._controlpanel->_editpanel) {
@@ -41,7 +51,8 @@ void fillDataText(DataTextInput& d, const Scene& scene, const City& city) {
         for (const QLabel* label : edit->_edge_type_labels)
             d.edgeTypeLabels << (label ? label->text() : QString());
     }
-    d.statusText = city._status_text.get();
+    // The name of a saved or loaded file only while the network is as it was then.
+    d.statusText = city.shownStatusTextLocked();
     d.pathMapCount = int(city._map_path.size());
     d.evalMode = city._eval_mode;
     d.wardClusterCount = int(city._ward_clusters.size());
@@ -89,6 +100,19 @@ std::vector<ColorLegend> colorLegends(const City& city, const OpenglDraw& gl, bo
 
 }  // namespace
 
+DataTextInput Scene::dataTextInput() const {
+    DataTextInput d;
+    if (_app._city) fillDataText(d, *this, *_app._city);
+    return d;
+}
+
+QString Scene::overlayDataText() const {
+    City* city = _app._city;
+    if (!city) return QString();
+    QMutexLocker lock(&city->_mutex);
+    return dataText(dataTextInput());
+}
+
 void Scene::drawForeground(QPainter* painter, const QRectF& rect) {
     City* city = _app._city;
     if (!city) return;
@@ -96,6 +120,7 @@ void Scene::drawForeground(QPainter* painter, const QRectF& rect) {
     QMutexLocker lock(&city->_mutex);
     dropStalePicks();
     refreshHover();
+    followEdgeList();  // the counts of the data text follow the network
 
     const bool running = city->isRunning();
     NodeLabelFlags::Key key;
@@ -125,7 +150,7 @@ void Scene::drawForeground(QPainter* painter, const QRectF& rect) {
     in.krigingProgress = city->_grid ? city->_grid->_contour._k.runProgress() : 1.0;
     in.now = QTime::currentTime();
     in.showDataText = _show_data_text;
-    if (_show_data_text) fillDataText(in.data, *this, *city);
+    if (_show_data_text) in.data = dataTextInput();
     in.data.evalMode = city->_eval_mode;
     // The legend follows the node values in every frame, drawn or not.
     in.legends = colorLegends(*city, *_opengldraw, running, _node_legend);

@@ -7,10 +7,12 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <unordered_set>
 
 #include "city.h"
 #include "csv_fields.h"
 #include "node.h"
+#include "overlay_text.h"
 
 namespace {
 
@@ -81,33 +83,108 @@ void appendElementBlock(QStringList& parts, const DataBoardSource& s, int layerI
     }
 }
 
+// Where a route of a group of equally cheap ones goes its own way: it follows `before`, the route
+// listed before it, up to `after`, then passes `through` (at most kApartNodes of them, `more` when it
+// passes further ones) until it is back on `before` (or, going straight to a later node of `before`,
+// `through` is that node).
+struct RouteApart {
+    int before = 0;  // number of the route compared with; 0: none (a group's first route)
+    int after = -1;
+    QList<int> through;
+    bool more = false;
+};
+constexpr int kApartNodes = 5;
+
+RouteApart routeApart(const Route& route, const Route& before, int beforeNumber) {
+    RouteApart a;
+    const std::vector<Node*>& r = route._nodes;
+    const std::vector<Node*>& p = before._nodes;
+    std::size_t k = 0;
+    while (k < r.size() && k < p.size() && r[k] == p[k]) ++k;
+    if (k == 0 || k >= r.size()) return a;  // other ends, or the same nodes: nothing sets it apart
+    a.before = beforeNumber;
+    a.after = r[k - 1]->_id;
+    const std::unordered_set<const Node*> rest(p.begin() + long(std::min(k, p.size())), p.end());
+    for (std::size_t j = k; j < r.size(); ++j) {
+        if (j > k && rest.count(r[j])) break;  // back on the route before
+        if (a.through.size() == kApartNodes) {
+            a.more = true;
+            break;
+        }
+        a.through << r[j]->_id;
+        if (rest.count(r[j])) break;  // straight to a later node of the route before
+    }
+    return a;
+}
+
+QString throughText(const RouteApart& a) {
+    QStringList ids;
+    for (int id : a.through) ids << QString::number(id);
+    if (a.more) ids << QString::fromUtf8("\u2026");
+    return ids.join(QLatin1Char(' '));
+}
+
+// For every route, what sets it apart from the route listed before it in its group of equally cheap
+// routes (the groups of the overlay's data text); `summaries` holds the routes as the overlay sees them.
+std::vector<RouteApart> routesApart(const std::vector<Route>& routes,
+                                    const std::vector<RouteSummary>& summaries) {
+    std::vector<RouteApart> apart(routes.size());
+    for (const RouteGroup& g : routeGroups(summaries))
+        for (int i = g.first + 1; i < g.first + g.count; ++i)
+            apart[i] = routeApart(routes[i], routes[i - 1], i);
+    return apart;
+}
+
 // The route table: one comma-separated line per route, then, after an empty line, one line per route
-// as the overlay's data text numbers them.
+// as the overlay's data text numbers them. Each line gives the route's number; a route of a group of
+// equally cheap ones (the same ends, one cost) also says where it leaves the route before it.
 void appendRouteTable(QStringList& parts, const std::vector<Route>* routes) {
     parts << QStringLiteral(
         "Element name(from),Element name(to),node id(from),node id(to),assuming distance,actual "
-        "distance,\n");
+        "distance,route,differs from route,after node,through nodes,\n");
     if (!routes) return;
-    for (const Route& r : *routes) {
+    std::vector<RouteSummary> summaries;
+    summaries.reserve(routes->size());
+    for (const Route& r : *routes)
+        summaries.push_back({int(r._nodes.size()), r._cost < DBL_MAX ? r._cost : HUGE_VAL, r._length,
+                             r.whyNotTravelled(), r._first ? r._first->_id : -1,
+                             r._last ? r._last->_id : -1});
+    const std::vector<RouteApart> apart = routesApart(*routes, summaries);
+    for (std::size_t i = 0; i < routes->size(); ++i) {
+        const Route& r = (*routes)[i];
+        const RouteApart& a = apart[i];
         parts << csvField(r._from) + QLatin1Char(',') + csvField(r._to) + QLatin1Char(',') +
                      (r._first ? QString::number(r._first->_id) : QString()) + QLatin1Char(',') +
                      (r._last ? QString::number(r._last->_id) : QString()) + QLatin1Char(',') +
                      num(r._cost < DBL_MAX ? r._cost : HUGE_VAL) + QLatin1Char(',') + num(r._length) +
+                     QLatin1Char(',') + QString::number(i + 1) + QLatin1Char(',') +
+                     (a.before ? QString::number(a.before) + QLatin1Char(',') + QString::number(a.after) +
+                                     QLatin1Char(',') + throughText(a)
+                               : QStringLiteral(",,")) +
                      QStringLiteral(",\n");
     }
     if (routes->empty()) return;
     parts << QStringLiteral("\n");
-    int i = 0;
-    for (const Route& r : *routes) {
+    for (std::size_t i = 0; i < routes->size(); ++i) {
+        const Route& r = (*routes)[i];
+        const RouteApart& a = apart[i];
         // A route that cannot be travelled (a return path may take a one-way street against its
         // direction) says why.
-        const QString why = r.whyNotTravelled();
+        const QString& why = summaries[i].untravelled;
+        QString note;
+        if (!why.isEmpty())
+            note = QStringLiteral(", cannot be travelled: ") + why;
+        else if (a.before)
+            note = QStringLiteral(", differs from route %1 after node %2 through %3")
+                       .arg(a.before)
+                       .arg(a.after)
+                       .arg(throughText(a));
         parts << QStringLiteral(" %path %1: %2 nodes %3(%4) m%5\n")
-                     .arg(++i)
+                     .arg(i + 1)
                      .arg(int(r._nodes.size()))
                      .arg(r._cost < DBL_MAX ? r._cost : HUGE_VAL)
                      .arg(r._length)
-                     .arg(why.isEmpty() ? QString() : QStringLiteral(", cannot be travelled: ") + why);
+                     .arg(note);
     }
 }
 

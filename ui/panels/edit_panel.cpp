@@ -228,7 +228,7 @@ void EditPanel::slot_button_2() {
     // The worker replaces the network: nothing here may keep pointing into the old one.
     _root->_hovered = nullptr;
     _root->_connect_from = nullptr;
-    _root->_sorted_edges.clear();
+    _root->forgetEdgeList();
     c->reloadAndEvaluate(c->_filename);
     if (_root->_controlpanel && _root->_controlpanel->_elementlayerpanel)
         _root->_controlpanel->_elementlayerpanel->refresh();

@@ -13,6 +13,7 @@
 #include "eval_mode.h"
 #include "network_tool.h"
 #include "panel_layout.h"
+#include "panel_notice.h"
 #include "scene.h"
 #include "selection_mode.h"
 #include "visual_panel.h"
@@ -94,7 +95,19 @@ void EvaluationPanel2::slot_slider_0(int val) {
 
 void EvaluationPanel2::slot_button_1() {
     City* c = city();
-    if (!c || c->isRunning() || c->_network_pickups.empty()) return;
+    if (!c || c->isRunning()) return;
+    // The measure compares the routes from exactly two picked nodes.
+    const std::size_t picked = c->_network_pickups.size();
+    if (picked == 0)
+        return sayWhyNothingHappened(
+            c, _button_1->text(),
+            QStringLiteral("no node is picked; pick two nodes with \"set nodes(unsolved)\" first"));
+    if (picked != 2)
+        return sayWhyNothingHappened(
+            c, _button_1->text(),
+            QStringLiteral("it compares the routes from two picked nodes, and %1 are picked; pick two with "
+                           "\"set nodes(unsolved)\"")
+                .arg(picked));
     c->requestJob(mode_unsolved_nodes);
 }
 

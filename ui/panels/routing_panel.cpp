@@ -137,7 +137,25 @@ void RoutingPanel::slot_button_2() {
 void RoutingPanel::slot_button_3() {
     City* c = city();
     if (!c) return;
+    c->stopJob();
     const bool missions = _root->_opengldraw && _root->_opengldraw->_show_routing_elements;
+    // The visiting order needs the base and the routing nodes, the missions the base and the orders.
+    const bool base = c->_root_node != nullptr;
+    const bool points = missions ? !c->_missions.empty() : !c->_network_destinations.empty();
+    const QString setBase = QStringLiteral("set the base with \"set routing base node\"");
+    const QString addPoints =
+        missions ? QStringLiteral("add orders with \"add delivery order\" or \"random order\"")
+                 : QStringLiteral("add nodes with \"add routing node\"");
+    const QString noPoints =
+        missions ? QStringLiteral("no delivery order") : QStringLiteral("no routing node");
+    QString why;
+    if (!base && !points)
+        why = QString("no routing base node and %1; %2 and %3 first").arg(noPoints, setBase, addPoints);
+    else if (!base)
+        why = QString("no routing base node; %1 first").arg(setBase);
+    else if (!points)
+        why = QString("%1; %2 first").arg(noPoints, addPoints);
+    if (!why.isEmpty()) return sayWhyNothingHappened(c, _button_3->text(), why);
     c->requestJob(missions ? mode_routing_missions : mode_routing);
 }
 
@@ -301,6 +319,12 @@ void RoutingPanel::slot_button_7() {
 void RoutingPanel::slot_button_8() {
     City* c = city();
     if (!c) return;
+    c->stopJob();
+    if (!c->_root_node && c->_network_destinations.empty() && c->_missions.empty())
+        return sayWhyNothingHappened(
+            c, _button_8->text(),
+            QStringLiteral("nothing to simulate: no routing base node, no routing node and "
+                           "no delivery order; set them in this tab first"));
     c->requestJob(mode_simulation);
 }
 

@@ -16,6 +16,7 @@
 #include "network_tool.h"
 #include "opengl_draw.h"
 #include "panel_layout.h"
+#include "panel_notice.h"
 #include "scene.h"
 #include "selection_mode.h"
 
@@ -190,7 +191,27 @@ void ShortesetPathPanel::slot_button_5() {
 
 void ShortesetPathPanel::slot_button_6() {
     City* c = city();
-    if (!c || layerIndex(0) == 0 || layerIndex(1) == 0) return;
+    if (!c) return;
+    const int origin = layerIndex(0), destination = layerIndex(1);
+    if (origin == 0 || destination == 0) {
+        // The combos list the model's element layers after their empty first item.
+        const ControlPanel* panels = _root->_controlpanel;
+        const bool anyLayer =
+            panels && panels->_elementlayerpanel && panels->_elementlayerpanel->_cbbox_0->count() > 1;
+        QString why;
+        if (!anyLayer)
+            why = QStringLiteral("the model has no element layer");
+        else if (origin == 0 && destination == 0)
+            why = QStringLiteral(
+                "no origin and no destination layer is chosen; choose both in the \"element layer(s)\" tab");
+        else if (origin == 0)
+            why = QStringLiteral("no origin layer is chosen; choose one in the \"element layer(s)\" tab");
+        else
+            why =
+                QStringLiteral("no destination layer is chosen; choose one in the \"element layer(s)\" tab");
+        sayWhyNothingHappened(c, _button_6->text(), why);
+        return;
+    }
     c->stopJob();
     _root->_sel_mode = sel_mode_none;
     clearRoutes(false);

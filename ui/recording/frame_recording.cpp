@@ -1,6 +1,7 @@
 #include "frame_recording.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -24,10 +25,23 @@ void FrameRecording::start(FrameRecorder& recorder, const QString& folder) {
     recorder.folder = _folder;
     QDir().mkpath(_folder);  // a failure shows with the first frame
     recorder.counter = std::max(recorder.counter, nextFrameNumber(_folder));
+    _first = recorder.counter;
     _saved = 0;
     _failed = 0;
     _flight = false;
     _on = true;
+}
+
+int FrameRecording::restart(FrameRecorder& recorder) {
+    if (!_on) return 0;
+    int removed = 0;
+    const QDir dir(_folder);
+    for (int n = _first; n < recorder.counter; ++n)
+        if (QFile::remove(dir.filePath(FrameRecorder::frameName(n)))) ++removed;
+    recorder.counter = _first;
+    _saved = 0;
+    _failed = 0;
+    return removed;
 }
 
 void FrameRecording::stop() {

@@ -15,6 +15,10 @@ public:
     // already holds, so no earlier frame is overwritten.
     void start(FrameRecorder& recorder, const QString& folder);
     void stop();
+    // Starts the recording afresh at its first frame (only while on): the frames it saved so far are
+    // removed from its folder and the next frame takes the first one's number. The number of frames
+    // removed.
+    int restart(FrameRecorder& recorder);
     bool on() const { return _on; }
 
     // Saves one painted frame (only while on). False when it could not be saved.
@@ -42,6 +46,7 @@ public:
 private:
     bool _on = false;
     QString _folder;
+    int _first = 0;  // the number of the recording's first frame
     int _saved = 0;
     int _failed = 0;
 };

@@ -79,11 +79,10 @@ struct Projector {
 OpenglDraw::OpenglDraw(QWidget* parent) : QGLWidget(QGLFormat(QGL::SampleBuffers), parent, nullptr) {
     makeCurrent();
     // A value that would hide the discs, the map or the moving layout is replaced, with a message.
-    _circle_scale = usableSetting("circle_scale", scriptNumber("circle_scale", 1.0), kCircleScaleRange, 1.0);
-    _size_max_circle =
-        usableSetting("size_max_circle", scriptNumber("size_max_circle", 3.0), kSizeMaxCircleRange, 3.0);
-    _deform_speed = usableSetting("deform_speed", scriptNumber("deform_speed", 0.1), kDeformSpeedRange, 0.1);
-    _opac_map = usableSetting("opac_map", scriptNumber("opac_map", 0.7), kOpacityRange, 0.7);
+    _circle_scale = checkedNumber("circle_scale", 1.0, kCircleScaleRange, 1.0);
+    _size_max_circle = checkedNumber("size_max_circle", 3.0, kSizeMaxCircleRange, 3.0);
+    _deform_speed = checkedNumber("deform_speed", 0.1, kDeformSpeedRange, 0.1);
+    _opac_map = checkedNumber("opac_map", 0.7, kOpacityRange, 0.7);
     _black_background = scriptBool("black_background", false);
 
     static const float fixed[17][3] = {

@@ -97,8 +97,7 @@ Scene::Scene(App& app) : QGraphicsScene(nullptr), _app(app) {
     }
 
     _connect_from = nullptr;
-    _hit_range2 = hitRangeSquared(
-        int(usableSetting("hit_range", scriptInt(QStringLiteral("hit_range"), 100), kHitRangeRange, 100)));
+    _hit_range2 = hitRangeSquared(checkedInt("hit_range", 100, kHitRangeRange, 100));
     _show_node_info = scriptBool(QStringLiteral("show_node_info"), false);
     _show_element_labels = true;
     _record_frames = false;
@@ -224,7 +223,7 @@ bool Scene::dropUrls(const QList<QUrl>& urls) {
     // The worker replaces the network: nothing here may keep pointing into the old one.
     _hovered = nullptr;
     _connect_from = nullptr;
-    _sorted_edges.clear();
+    forgetEdgeList();
     city->reloadAndEvaluate(file.path);
     _controlpanel->_elementlayerpanel->refresh();
     return true;
@@ -362,15 +361,8 @@ void Scene::slot_network_generated() {
     edit->setLoadSliders(int(city->_cnetwork._up_load * 10), int(city->_cnetwork._down_load * 10));
     for (const auto& type : city->_cnetwork._edge_types) edit->addEdgeTypeRow(type.first, type.second);
 
-    _sorted_edges.clear();
-    _sorted_edges.reserve(city->_cnetwork._edges.size());
-    double total = 0.0;
-    for (const auto& entry : city->_cnetwork._edges) {
-        _sorted_edges.push_back(entry.second);
-        total += entry.second->_length;
-    }
-    _edge_length_average = _sorted_edges.empty() ? 0.0 : total / double(_sorted_edges.size());
-    std::sort(_sorted_edges.begin(), _sorted_edges.end(), compareEdgesForList);
+    forgetEdgeList();
+    followEdgeList();
 
     // A grid without a picture shows none: the picture of the model loaded before must not lie under
     // the new network.
@@ -445,7 +437,38 @@ QString Scene::dataBoardText() const {
     return city ? ::dataBoardText(*city) : QString();
 }
 
+void Scene::forgetEdgeList() {
+    _sorted_edges.clear();
+    _edge_length_average = 0.0;
+    _sorted_edges_built = false;
+}
+
+void Scene::followEdgeList() {
+    City* city = _app._city;
+    if (!city) return;
+    const std::size_t count = city->_cnetwork._edges.size();
+    if (_sorted_edges_built && _sorted_edges_generation == city->networkGeneration() &&
+        _sorted_edges_source == count)
+        return;
+    _sorted_edges.clear();
+    _sorted_edges.reserve(count);
+    double total = 0.0;
+    for (const auto& entry : city->_cnetwork._edges) {
+        _sorted_edges.push_back(entry.second);
+        total += entry.second->_length;
+    }
+    _edge_length_average = _sorted_edges.empty() ? 0.0 : total / double(_sorted_edges.size());
+    std::sort(_sorted_edges.begin(), _sorted_edges.end(), compareEdgesForList);
+    _sorted_edges_generation = city->networkGeneration();
+    _sorted_edges_source = count;
+    _sorted_edges_built = true;
+}
+
 void Scene::slot_out_edgelistCsv() {
+    City* city = _app._city;
+    if (!city) return;
+    QMutexLocker lock(&city->_mutex);
+    followEdgeList();
     // A file that cannot be created is skipped without a word.
     writeEdgeListFile(QStringLiteral("edges.csv"), _sorted_edges);
 }

@@ -20,6 +20,7 @@
 #include "node_label_flags.h"
 
 class App;
+struct DataTextInput;
 enum class EditsLoss;
 class ControlPanel;
 class ControlPanelArea;
@@ -58,18 +59,21 @@ public:
     // Reads the speed factors of the edge-type rows from an edge-weight file (one per line; a line
     // that is no positive number leaves its row as it is) and applies the weights 1 / factor with the
     // load factors 3 and -1: the sliders show them, and the job is stopped, re-costed and started
-    // again once. A file that cannot be read still sets the load factors.
+    // again once. A file that cannot be read still sets the load factors. A toast (and a console
+    // line) says what was set (edgeWeightsSetText).
     void loadEdgeWeights(QString path);
     // Shows the load sliders (x 10) and the speed factors of the edge-type rows in row order (slider
     // int(factor x 5); NaN: the row keeps its weight), then applies the weights 1 / factor in one
-    // restart of the job.
-    void setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<double>& factors);
+    // restart of the job. Returns the number of rows that got a weight.
+    int setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<double>& factors);
     // Replaces the ground picture with the grid's image; an image of width 0 leaves the current
     // texture.
     void setMapImage(const QImage& image);
     // The data board's table for the City's current mode (empty for a mode without one); call it
     // only while the worker is idle.
     QString dataBoardText() const;
+    // The data text of the overlay as the next frame draws it (whether it is shown or not).
+    QString overlayDataText() const;
 
     GraphicsView* _view = nullptr;
     App& _app;
@@ -117,6 +121,11 @@ public:
     std::uint64_t _picked_generation = 0;  // network generation that _hovered and _connect_from belong to
     bool _drag_reset = false;              // this node-off / node-on drag has reset the evaluation flags
     NodeLegendTracker _node_legend;        // the legend of the node colours and the values it describes
+    // The network that _sorted_edges and _edge_length_average were built from: its generation and its
+    // number of edges (a network only ever gains edges, by a connect, until it is replaced).
+    std::uint64_t _sorted_edges_generation = 0;
+    std::size_t _sorted_edges_source = 0;
+    bool _sorted_edges_built = false;
     // What a click picks, shown before the click (scene_clicks.cpp): the street under the cursor in
     // the disconnect mode, its polyline in window points as the last frame projected it, and a right
     // button press that has not yet moved far enough to be a camera drag.
@@ -150,7 +159,8 @@ public:
     void stopRunning();
     // The camera path of "cambox/" and the recording of frames (scene_flight.cpp).
     // Loads the key cameras of "cambox/" and flies through them once; with fewer than two keys it says
-    // so and returns false.
+    // so and returns false. While frames are recorded the flight is the recording, from the first key's
+    // camera (the frames saved before the flight are removed) to the last key's.
     bool playCameraPath();
     // Ends a camera flight where it is (the stop control, Esc); false when none flies.
     bool endFlight();
@@ -179,6 +189,16 @@ public:
     std::vector<double> frameKey();
     // Renders a fresh frame, asks for a file name and saves the picture; false when nothing was saved.
     bool saveScreenShot();
+    // What the overlay's data text shows now: the network's counts (as followEdgeList left them), the
+    // routes, the edit panel's labels and the status text as the view shows it. The City's _mutex
+    // must be held.
+    DataTextInput dataTextInput() const;
+    // Rebuilds _sorted_edges and _edge_length_average from the City's network when it was replaced or
+    // gained a street since they were built, so that the counts shown follow the network. The City's
+    // _mutex must be held.
+    void followEdgeList();
+    // Drops the edge list (the network is about to be replaced); the next followEdgeList rebuilds it.
+    void forgetEdgeList();
 
 public slots:
     // Declared in their meta-object order (indexes 0 to 9), the repaint tick last.

@@ -68,7 +68,7 @@ std::vector<double> Scene::frameKey() {
     k.insert(k.end(), {double(city->_isLoaded), double(city->_network_valid), city->_peak, city->_bottom,
                        city->_raw_peak, city->_raw_bottom, double(city->_hold_peak_bottom),
                        double(city->_map_path.size()), double(city->_element_weight_id),
-                       textKey(city->_status_text.get())});
+                       textKey(city->shownStatusTextLocked())});
     return k;
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "cluster.h"
+#include "common/stop_watch.h"
 #include "element.h"
 #include "graph_fixture.h"
 #include "progress.h"
@@ -453,6 +454,7 @@ TEST_F(WardTest, NetworkProgressMovesBeforeTheFirstMergeAndWithEveryMerge) {
 
 // The straight-line variant spends most of its time forming the starting clusters (two network
 // searches per item): the progress moves while it does, long before the merges, and never goes back.
+// How far the run is, is counted in the worker's CPU time, which a busy machine does not stretch.
 TEST_F(WardTest, StraightLineProgressMovesWhileTheStartingClustersForm) {
     TestGraph g;
     grid(g, 60);
@@ -461,28 +463,30 @@ TEST_F(WardTest, StraightLineProgressMovesWhileTheStartingClustersForm) {
     const ElementLayer layer = layerOf(items);
     std::atomic<bool> done{false};
     std::vector<Cluster> clusters;
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
+    StopWatch watch(&_progress);
     std::thread worker([&] {
+        WorkerScope watched(watch);
         clusters = wardEuclid(g.net, layer, 4, &_progress);
         done = true;
     });
     std::vector<double> seen;
-    Clock::time_point firstMove{};
+    double firstMoveCpuMs = -1.0;  // the worker's CPU time when the progress was first seen to move
     while (!done) {
         const double p = _progress.value();
-        if (p > 0.0 && seen.empty()) firstMove = Clock::now();
+        if (p > 0.0 && seen.empty()) firstMoveCpuMs = watch.workerCpuMs();
         if (p > 0.0 && (seen.empty() || p != seen.back())) seen.push_back(p);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     worker.join();
-    const Clock::duration total = Clock::now() - start;
+    const double totalCpuMs = watch.lastJobCpuMs();
+    if (firstMoveCpuMs < 0.0) firstMoveCpuMs = totalCpuMs;  // seen only after the end
     ASSERT_EQ(clusters.size(), 4u);
     EXPECT_DOUBLE_EQ(_progress.value(), 100.0);
     ASSERT_FALSE(seen.empty());
     // The merges come last and take a small part of the run: a progress that only they moved would
     // first move late in it.
-    EXPECT_LT(firstMove - start, total / 2) << "the progress stood still while the clusters formed";
+    EXPECT_LT(firstMoveCpuMs, totalCpuMs / 2)
+        << "the progress stood still while the clusters formed (" << totalCpuMs << " ms of CPU time)";
     EXPECT_GE(seen.size(), 3u);
     for (std::size_t i = 1; i < seen.size(); ++i) {
         EXPECT_GE(seen[i], seen[i - 1]) << i;

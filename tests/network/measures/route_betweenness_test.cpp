@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "betweenness.h"
+#include "common/prompt_stop.h"
 #include "element.h"
 #include "evaluation_slot.h"
 #include "graph_fixture.h"
@@ -404,9 +405,11 @@ TEST(RouteBetweenness, ProgressMovesAndAStopIsServedBetweenPairs) {
             setSlot(n, eval_betweenness, 3.0);
         }
         Holder h;
+        StopWatch watch(&h.progress);
         std::atomic<bool> result{true};
         std::atomic<bool> ended{false};
         std::thread worker([&] {
+            WorkerScope watched(watch);
             result =
                 Betweenness_Centrality(3, 0.0, g.net, &h.progress, h.routes, h.mutex, h.cache, true, true);
             ended = true;
@@ -417,14 +420,14 @@ TEST(RouteBetweenness, ProgressMovesAndAStopIsServedBetweenPairs) {
                std::chrono::steady_clock::now() - begin < std::chrono::seconds(60))
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const double seen = h.progress.value();
-        const auto stopAt = std::chrono::steady_clock::now();
-        h.progress.requestStop();
-        worker.join();
-        const auto waited = std::chrono::steady_clock::now() - stopAt;
+        const StopRecord stop = watch.stop([&] {
+            h.progress.requestStop();
+            worker.join();
+        });
         ASSERT_FALSE(result) << "the run ended before the stop";
         EXPECT_GT(seen, 0.0);
         EXPECT_LT(seen, 100.0);
-        EXPECT_LT(waited, std::chrono::seconds(5));
+        EXPECT_TRUE(servedPromptly(stop));
         for (Node* n : g.n) {
             ASSERT_EQ(n->_pass_count, 5.0);
             ASSERT_EQ(n->_value, 0.25);

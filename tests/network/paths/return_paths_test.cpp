@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "common/prompt_stop.h"
 #include "graph_fixture.h"
 #include "progress.h"
 #include "return_paths.h"
@@ -168,9 +169,11 @@ TEST(ReturnPaths, AStopIsServedAtOnce) {
         }
     g.edge(6 * side + 6, 7 * side + 7, 1.0);
     Progress progress;
+    StopWatch watch(&progress);
     std::atomic<bool> ended{false};
     std::vector<Cycle> cycles{{g.n[0]}};
     std::thread search([&] {
+        WorkerScope watched(watch);
         cycles = hamiltonianPath(g.net, g.n[0], 130, &progress, nullptr, UINT64_MAX / 2);
         ended = true;
     });
@@ -180,11 +183,11 @@ TEST(ReturnPaths, AStopIsServedAtOnce) {
     while (progress.value() <= 0.0 && waited.elapsed() < 30000)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const bool endedEarly = ended;
-    QElapsedTimer stop;
-    stop.start();
-    progress.requestStop();
-    search.join();
+    const StopRecord stop = watch.stop([&] {
+        progress.requestStop();
+        search.join();
+    });
     ASSERT_FALSE(endedEarly) << "the search ended before it could be stopped";
-    EXPECT_LT(stop.elapsed(), 500);
+    EXPECT_TRUE(servedPromptly(stop));
     EXPECT_TRUE(cycles.empty());
 }

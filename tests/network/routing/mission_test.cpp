@@ -300,10 +300,24 @@ TEST(Missions, SuppliersStayBeforeTheirOrdersWhenAGroupIsSearched) {
     EXPECT_EQ(served, 12);
     ASSERT_EQ(list.size(), 14u);
     EXPECT_EQ(result.searchedGroups, 1);
-    EXPECT_FALSE(result.provedBest);  // the joint after it still varies
+    EXPECT_FALSE(result.bestInGroups);  // the joint after it still varies
     auto at = [&](const Mission* m) { return std::find(list.begin(), list.end(), m) - list.begin(); };
     for (int i = 0; i < 12; ++i) EXPECT_LT(at(i < 6 ? s1 : s2), at(orders[i])) << i;
     EXPECT_LE(routes[0]._cost, tripCost(g.net, g.n[0], given, false, cache) * (1.0 + 1e-12));
+    // Every order of the fourteen, suppliers first, is searched after the groups: the trip is the
+    // cheapest of them all.
+    EXPECT_TRUE(result.provedBest);
+    EXPECT_TRUE(result.everyOrder);
+    std::vector<Node*> nodes;
+    for (const Mission* m : given) nodes.push_back(m->_node);
+    ReferenceTable table = referenceLegs(g.net, g.n[0], nodes, false, cache);
+    table.before.resize(given.size());
+    for (std::size_t j = 0; j < given.size(); ++j)
+        for (std::size_t i = 0; i < given.size(); ++i)
+            if (given[j]->_suppliers.count(given[i])) table.before[j].push_back(static_cast<int>(i));
+    const ReferenceOrder best = cheapestOrderReference(table, true);
+    EXPECT_NEAR(routes[0]._cost, best.cost, 1e-9 * best.cost);
+    EXPECT_EQ(NetworkTool::describeMissionRouting(result), "every order tried, proved best");
 }
 
 TEST(Missions, AnOrderThatCannotBeReachedIsLeftOutAndTheRestPlanned) {
@@ -334,7 +348,7 @@ TEST(Missions, AnOrderThatCannotBeReachedIsLeftOutAndTheRestPlanned) {
         EXPECT_EQ(lost->_schedule_status, "unreachable");
         EXPECT_FALSE(lost->_arrival.isValid());
         EXPECT_EQ(NetworkTool::describeMissionRouting(result),
-                  "every order tried, proved best; 1 left out, cannot be reached: node 4");
+                  "every order tried, proved best; 1 left out, cannot be reached from the base: node 4");
     }
 }
 
@@ -351,9 +365,9 @@ struct DeadEnds : TestGraph {
     }
 };
 
-TEST(Missions, OrdersThatCannotReachEachOtherEndTheTripAtTheFirstAndAreNamed) {
-    // Three orders (every order tried) and nine (one group searched): no order of them travels every
-    // leg, so the trip goes to one order, is drawn, and names the others; nothing is proved.
+TEST(Missions, OfOrdersAtDeadEndsTheTripServesTheCheapestAndNamesTheOthers) {
+    // Three orders and nine: no two of them can be served on one trip, so the trip goes to the
+    // cheapest one, which is the best trip, and names the others as dead ends.
     for (int count : {3, 9}) {
         SCOPED_TRACE(count);
         DeadEnds g(count);
@@ -369,17 +383,20 @@ TEST(Missions, OrdersThatCannotReachEachOtherEndTheTripAtTheFirstAndAreNamed) {
         ASSERT_EQ(list.size(), 1u);
         ASSERT_EQ(routes.size(), 1u);
         EXPECT_TRUE(NetworkTool::routeFeasible(routes[0]));
-        EXPECT_EQ(routes[0]._nodes, (std::vector<Node*>{g.n[0], list[0]->_node}));
+        EXPECT_EQ(routes[0]._nodes, (std::vector<Node*>{g.n[0], g.n[1]}));
         EXPECT_EQ(result.leftOut.size(), static_cast<std::size_t>(count - 1));
-        for (const Mission* m : result.leftOut) {
+        for (std::size_t i = 0; i < result.leftOut.size(); ++i) {
+            const Mission* m = result.leftOut[i];
             EXPECT_NE(m, list[0]);
-            EXPECT_EQ(m->_schedule_status, "unreachable");
+            EXPECT_EQ(result.leftOutWhy[i], NetworkTool::left_dead_end);
+            EXPECT_EQ(m->_schedule_status, "dead end");
             EXPECT_FALSE(m->_arrival.isValid());
         }
-        EXPECT_FALSE(result.provedBest);
+        EXPECT_TRUE(result.provedBest);
         const QString status = NetworkTool::describeMissionRouting(result);
-        EXPECT_TRUE(status.contains("not proved best")) << qPrintable(status);
-        EXPECT_TRUE(status.contains(QString("%1 left out, cannot be reached").arg(count - 1)))
+        EXPECT_TRUE(status.startsWith(QString("every order tried, proved best; %1 left out, nothing can be "
+                                              "reached from them: node 2, node 3")
+                                          .arg(count - 1)))
             << qPrintable(status);
     }
 }

@@ -149,7 +149,7 @@ TEST(RouteOrder, PermutationsMatchBruteForce) {
                                                             NetworkTool::routing_permutations, {}, routes,
                                                             cache, &progress, nullptr);
                 ASSERT_EQ(routes.size(), 1u);
-                EXPECT_TRUE(result.unreachable.empty());
+                EXPECT_TRUE(result.leftOut.empty());
                 EXPECT_NEAR(routes[0]._cost, bruteForce(d, 0, ids, roundTrip), 1e-9);
                 EXPECT_EQ(routes[0]._nodes.front(), g.n[0]);
                 for (Node* p : points)
@@ -206,8 +206,10 @@ TEST(RouteOrder, UnreachablePointsAreReportedByEveryMethod) {
         LegCache cache;
         const auto result = NetworkTool::routeOrder(g.net, g.n[0], NodeSet{g.n[3], g.n[5], g.n[4]}, false, method,
                                                     {10.0, 1.0, 0.9}, routes, cache, nullptr, nullptr, 5u);
-        EXPECT_EQ(result.unreachable, std::vector<Node*>{g.n[5]});
-        EXPECT_TRUE(NetworkTool::describeRouting(result).contains("1 point(s) cannot be reached: node 5"))
+        EXPECT_EQ(result.leftOut, std::vector<Node*>{g.n[5]});
+        EXPECT_EQ(result.leftOutWhy, std::vector<NetworkTool::LeftOutReason>{NetworkTool::left_unreached});
+        EXPECT_TRUE(NetworkTool::describeRouting(result).contains(
+            "1 point(s) left out, cannot be reached from the base: node 5"))
             << qPrintable(NetworkTool::describeRouting(result));
         ASSERT_EQ(routes.size(), 1u);
         EXPECT_TRUE(NetworkTool::routeFeasible(routes[0]));
@@ -218,9 +220,9 @@ TEST(RouteOrder, UnreachablePointsAreReportedByEveryMethod) {
     }
 }
 
-TEST(RouteOrder, PointsThatCannotReachEachOtherEndInAGreedyTripThatNamesTheRest) {
+TEST(RouteOrder, OfTwoDeadEndsTheTripEndsAtTheCheaperAndNamesTheOther) {
     // 0 -> 1 and 0 -> 2 one way only: both points are reached from the start, but no order visits
-    // both. The trip goes to the nearer one and names the other.
+    // both. The trip goes to the nearer one, which is the best trip, and names the other with the reason.
     TestGraph g;
     g.nodes(3);
     g.edge(0, 1, 1.0, DBL_MAX);
@@ -230,8 +232,9 @@ TEST(RouteOrder, PointsThatCannotReachEachOtherEndInAGreedyTripThatNamesTheRest)
     const auto result =
         NetworkTool::routeOrder(g.net, g.n[0], NodeSet{g.n[1], g.n[2]}, false,
                                 NetworkTool::routing_permutations, {}, routes, cache, nullptr, nullptr);
-    EXPECT_EQ(result.unreachable, std::vector<Node*>{g.n[2]});
-    EXPECT_FALSE(result.provedBest);
+    EXPECT_EQ(result.leftOut, std::vector<Node*>{g.n[2]});
+    EXPECT_EQ(result.leftOutWhy, std::vector<NetworkTool::LeftOutReason>{NetworkTool::left_dead_end});
+    EXPECT_TRUE(result.provedBest);
     ASSERT_EQ(routes.size(), 1u);
     EXPECT_EQ(routes[0]._nodes, (std::vector<Node*>{g.n[0], g.n[1]}));
 }
@@ -274,7 +277,7 @@ TEST(RouteOrder, PermutationMethodMatchesTheReferenceFrom5To12Points) {
                     g.net, g.n[0], NodeSet(g.points.begin(), g.points.end()), roundTrip,
                     NetworkTool::routing_permutations, {}, routes, cache, nullptr, nullptr);
                 ASSERT_EQ(routes.size(), 1u);
-                EXPECT_TRUE(result.unreachable.empty());
+                EXPECT_TRUE(result.leftOut.empty());
                 EXPECT_EQ(result.search, count <= NetworkTool::kMaxPermutationPoints
                                              ? NetworkTool::search_every_order
                                              : NetworkTool::search_held_karp);
@@ -359,10 +362,15 @@ TEST(RouteOrder, StatusTextSaysWhatRanAndWhatWasLeftOut) {
     EXPECT_EQ(NetworkTool::describeRouting(r), "Held-Karp, proved best");
     r.search = NetworkTool::search_local;
     r.provedBest = false;
-    r.unreachable = {g.n[5], g.n[4]};
-    EXPECT_EQ(NetworkTool::describeRouting(r),
-              "greedy order improved by 2-opt/or-opt, not proved best; 2 point(s) cannot be reached: node 5, "
-              "node 4");
+    r.leftOut = {g.n[5], g.n[4], g.n[3], g.n[2], g.n[1]};
+    r.leftOutWhy = {NetworkTool::left_unreached, NetworkTool::left_dead_end, NetworkTool::left_unreached,
+                    NetworkTool::left_off_trip, NetworkTool::left_no_return};
+    EXPECT_EQ(
+        NetworkTool::describeRouting(r),
+        "greedy order improved by 2-opt/or-opt, not proved best; 2 point(s) left out, cannot be reached "
+        "from the base: node 5, node 3; 1 point(s) left out, cannot return to the base: node 1; 1 point(s) "
+        "left out, nothing can be reached from them: node 4; 1 point(s) left out, one-way streets keep "
+        "them off the trip: node 2");
     EXPECT_EQ(NetworkTool::nodeNames({g.n[0], g.n[1], g.n[2]}, 2), "node 0, node 1, …");
 }
 
@@ -413,7 +421,7 @@ TEST(RouteOrder, OddPointSetsEndCleanlyForEveryMethod) {
                     NetworkTool::routeOrder(g.net, g.n[0], points, roundTrip, method, {10.0, 1.0, 0.5},
                                             routes, cache, nullptr, nullptr, 3u);
                 EXPECT_FALSE(result.stopped);
-                EXPECT_EQ(result.unreachable.size(), c.unreachable);
+                EXPECT_EQ(result.leftOut.size(), c.unreachable);
                 ASSERT_LE(routes.size(), 1u);
                 if (routes.empty() || routes[0]._nodes.empty()) continue;
                 EXPECT_TRUE(NetworkTool::routeFeasible(routes[0]));

@@ -7,6 +7,7 @@
 #include <random>
 #include <thread>
 
+#include "common/prompt_stop.h"
 #include "order_reference.h"
 #include "progress.h"
 #include "visiting_order.h"
@@ -107,20 +108,27 @@ TEST(VisitingOrder, StopsRequestedWhileSearchingAreServed) {
             EXPECT_TRUE(found.order.empty());
         }
     }
-    // Local search over 1,000 points runs for half a minute; a stop after a moment ends it (well
-    // within ten seconds, however loaded the machine) with an order no dearer than its start.
+    // Local search over 1,000 points runs for half a minute; a stop after a moment ends it at once
+    // (the search does little more work after the request) with an order no dearer than its start.
     {
         RandomTable t(1000, 12, false, 0.0, false);
         const std::vector<int> greedy = NetworkTool::greedyOrder(t.problem);
         Progress progress;
-        const auto began = std::chrono::steady_clock::now();
-        std::thread stopper([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            progress.requestStop();
+        StopWatch watch(&progress);
+        OrderSearch found;
+        std::atomic<bool> began{false};
+        std::thread search([&] {
+            WorkerScope watched(watch);
+            began = true;
+            found = NetworkTool::improveOrder(t.problem, greedy, 600.0, &progress);
         });
-        const OrderSearch found = NetworkTool::improveOrder(t.problem, greedy, 600.0, &progress);
-        stopper.join();
-        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+        while (!began) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const StopRecord stop = watch.stop([&] {
+            progress.requestStop();
+            search.join();
+        });
+        EXPECT_TRUE(servedPromptly(stop));
         EXPECT_TRUE(found.stopped);
         EXPECT_TRUE(NetworkTool::orderAllowed(t.problem, found.order));
         EXPECT_LE(found.cost, NetworkTool::orderCost(t.problem, greedy));

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "camera_keys.h"
+#include "message_sink.h"
 #include "settings_store.h"
 
 namespace {
@@ -182,6 +185,39 @@ TEST_F(CamBoxFolderTest, ConstructionLoadsTheFolderFilesInNameOrder) {
     EXPECT_EQ(box.keys[1].eye, Point3d(0, 0, 60));
     EXPECT_TRUE(box.loop);
     EXPECT_TRUE(box.playing);
+}
+
+// A damaged key between two good ones (an eye at 1e308, as a broken cambox/key_NNNN.ini holds) is left
+// out with one message naming it; the path flies the other keys with finite cameras only.
+TEST_F(CamBoxFolderTest, AKeyWhosePositionCannotBeUsedIsLeftOut) {
+    ASSERT_TRUE(QDir().mkpath("cambox"));
+    key({0, 0, 0}).save("cambox/key_0001.ini", QString());
+    sg::Camera damaged = key({0, 0, 60});
+    damaged.eye.x = 1e308;
+    damaged.save("cambox/key_0002.ini", QString());
+    key({0, 0, 120}).save("cambox/key_0003.ini", QString());
+    clearRecordedMessages();
+    CamBox box;
+    ASSERT_EQ(box.keys.size(), 2u);
+    EXPECT_EQ(box.keys[0].eye, Point3d(0, 0, 0));
+    EXPECT_EQ(box.keys[1].eye, Point3d(0, 0, 120));
+    QStringList said;
+    for (const Message& m : recordedMessages())
+        if (m.title == "camera file") said << m.text;
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith(
+        "The camera file cambox/key_0002.ini is not used: camEye = [1e+308, 0, 60] cannot be used"))
+        << qPrintable(said[0]);
+
+    box.loop = false;
+    box.build(flightSpeed(box.keys));
+    int calls = 0;
+    for (Frame f = next(box); ++calls < 1000; f = next(box)) {
+        EXPECT_TRUE(f.eye.isFinite() && f.lookAt.isFinite() && f.up.isFinite() && std::isfinite(f.zoom));
+        EXPECT_LE(f.eye.length(), 120.0 + 1e-9);
+        if (!f.more) break;
+    }
+    EXPECT_LT(calls, 1000);
 }
 
 TEST_F(CamBoxFolderTest, ConstructionWithoutAFolderHasNoKeys) {

@@ -10,6 +10,7 @@
 
 #include "common/non_regular_files.h"
 #include "message_sink.h"
+#include "setting_checks.h"
 #include "settings_store.h"
 
 namespace {
@@ -166,6 +167,97 @@ TEST_F(CameraFileTest, LoadReplacesMissingAndNonFiniteValuesByTheDefaults) {
     EXPECT_EQ(c.farZ, 3.4028234663852886e38);
     EXPECT_EQ(c.nearZ, -1.1754943508222875e-38);
     EXPECT_EQ(c.orthoZoom, 500);
+}
+
+// A damaged camera file (an eye at 1e308, a look-at point at infinity, an up direction of NaN): load
+// keeps that field and names the file and the value as written; loadWhole, which reads the keys of a
+// camera path, uses nothing of the file. Both take the rest of a usable file as it stands.
+TEST_F(CameraFileTest, PositionsThatAreNotFiniteOrAbsurdAreNotUsedAndNamed) {
+    const struct {
+        const char* line;
+        const char* key;
+        const char* written;
+        const char* what;
+    } cases[] = {
+        {"camEye=Array(1e308, 0, 0);", "camEye", "[1e+308, 0, 0]", "eye"},
+        {"camEye=Array(0, -1e13, 0);", "camEye", "[0, -10000000000000, 0]", "eye"},
+        {"camLookAt=[Infinity, 0, 0];", "camLookAt", "[Infinity, 0, 0]", "look-at point"},
+        {"camUp=[0, NaN, 0];", "camUp", "[0, NaN, 0]", "up direction"},
+    };
+    forgetReportedSettings();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString file =
+            write("damaged.ini", QString("camEye=Array(1, 2, 3);\ncamLookAt=Array(1, 0, 3);\n"
+                                         "camUp=Array(0, 0, -1);\northoZoom=250;\ncamType=1;\n") +
+                                     c.line + "\n");
+        const QString named = QString(
+                                  "%1 = %2 cannot be used (each coordinate must be a number from -1e+12 to "
+                                  "1e+12)")
+                                  .arg(c.key, c.written);
+        clearRecordedMessages();
+        sg::Camera loaded = topView();
+        ASSERT_TRUE(loaded.load(file));
+        const Point3d kept = c.key == QString("camEye")      ? loaded.eye
+                             : c.key == QString("camLookAt") ? loaded.lookAt
+                                                             : loaded.up;
+        const Point3d before = c.key == QString("camEye")      ? topView().eye
+                               : c.key == QString("camLookAt") ? topView().lookAt
+                                                               : topView().up;
+        EXPECT_EQ(kept, before) << "the field stays as it was";
+        EXPECT_TRUE(loaded.eye.isFinite() && loaded.lookAt.isFinite() && loaded.up.isFinite());
+        EXPECT_EQ(loaded.orthoZoom, 250);  // the rest of the file is read
+        ASSERT_EQ(recordedMessages().size(), 1);
+        EXPECT_EQ(recordedMessages()[0].level, MessageLevel::Warning);
+        EXPECT_EQ(recordedMessages()[0].title, "camera file");
+        EXPECT_EQ(recordedMessages()[0].text,
+                  QString("The camera file %1: %2: the %3 stays as it was.").arg(file, named, c.what));
+
+        clearRecordedMessages();
+        sg::Camera key = topView();
+        EXPECT_FALSE(key.loadWhole(file));
+        EXPECT_EQ(key.eye, topView().eye);
+        EXPECT_EQ(key.lookAt, topView().lookAt);
+        EXPECT_EQ(key.up, topView().up);
+        EXPECT_EQ(key.orthoZoom, topView().orthoZoom);
+        ASSERT_EQ(recordedMessages().size(), 1);
+        EXPECT_EQ(recordedMessages()[0].text,
+                  QString("The camera file %1 is not used: %2.").arg(file, named));
+    }
+    // A whole file is read whole.
+    sg::Camera key;
+    clearRecordedMessages();
+    ASSERT_TRUE(
+        key.loadWhole(write("whole.ini", "camEye=[1, 2, 3]; camLookAt=[1, 0, 3]; camUp=[0, 0, -2];")));
+    EXPECT_EQ(key.eye, Point3d(1, 2, 3));
+    EXPECT_EQ(key.up, Point3d(0, 0, -1));
+    EXPECT_TRUE(recordedMessages().isEmpty());
+}
+
+// Numbers of a camera file that cannot be used take their defaults, each with one message naming the
+// key, the value as written and the file.
+TEST_F(CameraFileTest, NumbersThatCannotBeUsedTakeTheirDefaultsAndAreNamed) {
+    forgetReportedSettings();
+    const QString file = write("numbers.ini",
+                               "camEye=[0, 100, 0]; camLookAt=[0, 0, 0]; camUp=[0, 0, -1];\n"
+                               "camLensAngle=1e308; camAspect=NaN; camFarZ=Infinity; camNearZ=-1e39;\n"
+                               "orthoZoom=-5; camType=7;\n");
+    sg::Camera c;
+    ASSERT_TRUE(c.load(file));
+    EXPECT_EQ(c.camType, 0);
+    EXPECT_EQ(c.lensAngle, 30);
+    EXPECT_EQ(c.aspect, 2);
+    EXPECT_EQ(c.farZ, 3.4028234663852886e38);
+    EXPECT_EQ(c.nearZ, -1.1754943508222875e-38);
+    EXPECT_EQ(c.orthoZoom, 500);
+    QStringList named;
+    for (const Message& m : recordedMessages()) {
+        EXPECT_TRUE(m.text.startsWith(QString("The setting %1 = ").arg(m.title))) << qPrintable(m.text);
+        EXPECT_TRUE(m.text.contains(" in " + file + " cannot be used")) << qPrintable(m.text);
+        named << m.text.section(' ', 2, 4);
+    }
+    EXPECT_EQ(named, QStringList({"camType = 7", "camLensAngle = 1e+308", "camAspect = NaN",
+                                  "camFarZ = Infinity", "camNearZ = -1e+39", "orthoZoom = -5"}));
 }
 
 TEST_F(CameraFileTest, LoadAcceptsAnyScriptThatDefinesTheKeys) {

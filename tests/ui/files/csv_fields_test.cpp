@@ -142,7 +142,7 @@ TEST(CsvField, TheDataBoardQuotesElementNames) {
     s.routes = &routes;
     const std::vector<QStringList> table = fieldsOf(dataBoardText(s));
     ASSERT_GE(table.size(), 2u);
-    EXPECT_EQ(table[1], (QStringList{"shop 3,W", "shop 4,W", "0", "1", "5", "4", ""}));
+    EXPECT_EQ(table[1], (QStringList{"shop 3,W", "shop 4,W", "0", "1", "5", "4", "1", "", "", "", ""}));
 }
 
 }  // namespace

@@ -41,7 +41,14 @@ INSTANTIATE_TEST_SUITE_P(
                       DropCase{"attributes.csv", false, DroppedFileKind::ElementAttributes},
                       DropCase{"plan.dwg", false, DroppedFileKind::None},
                       DropCase{"PLAN.DWG", false, DroppedFileKind::None},
-                      DropCase{"TOWN.3DM", false, DroppedFileKind::None},
+                      // Extensions in any letter case.
+                      DropCase{"TOWN.3DM", false, DroppedFileKind::Model},
+                      DropCase{"town.3Dm", false, DroppedFileKind::Model},
+                      DropCase{"saved.Ntwk2", false, DroppedFileKind::Model},
+                      DropCase{"AUTO.NTWK", false, DroppedFileKind::Model},
+                      DropCase{"ATTRIBUTES.CSV", false, DroppedFileKind::ElementAttributes},
+                      DropCase{"Table.Csv", false, DroppedFileKind::ElementAttributes},
+                      DropCase{"FOLDER.3DM", true, DroppedFileKind::None},
                       DropCase{"a.3dm.bak", false, DroppedFileKind::None},
                       DropCase{"notes.csv.txt", false, DroppedFileKind::None},
                       DropCase{"a.3dm.bak", true, DroppedFileKind::None},
@@ -70,6 +77,9 @@ TEST(DroppedFile, TheFirstTakenUrlWinsWhateverItsKind) {
     EXPECT_EQ(first.kind, DroppedFileKind::ElementAttributes);
     EXPECT_EQ(first.path, csv.toLocalFile());
     EXPECT_EQ(firstDroppedFile({model, csv}).kind, DroppedFileKind::Model);
+    // An upper-case extension is taken like a lower-case one.
+    const QUrl upper = make("TOWN.3DM");
+    EXPECT_EQ(firstDroppedFile({text, upper}).kind, DroppedFileKind::Model);
     // Remote URLs and lists without a taken file give nothing.
     EXPECT_EQ(firstDroppedFile({QUrl(QStringLiteral("https://example.org/town.3dm")), text}).kind,
               DroppedFileKind::None);
@@ -98,7 +108,6 @@ TEST(DroppedFile, ADropThatOpensNothingSaysWhy) {
          "element-attribute tables."},
         {{make("PLAN.DWG")},
          "PLAN.DWG was not opened: .dwg drawings cannot be read; save the model as a .3dm file."},
-        {{make("TOWN.3DM")}, "TOWN.3DM was not opened: its extension .3DM must be written in lower case."},
         {{QUrl::fromLocalFile(dir.filePath("gone.3dm"))}, "gone.3dm was not opened: there is no such file."},
         {{QUrl::fromLocalFile(dir.filePath("plans.3dm"))}, "plans.3dm was not opened: it is a folder."},
         {{QUrl("https://example.org/town.3dm")},

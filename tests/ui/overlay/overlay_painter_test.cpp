@@ -3,6 +3,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <limits>
+#include <vector>
 
 #include "groups.h"
 #include "network/graph_fixture.h"
@@ -295,6 +297,67 @@ TEST(OverlayPainterTest, TheNodeLabelSwitchTurnsOffEveryNodeLabelAndTheCounts) {
     EXPECT_EQ(redPixels(image, QRect(0, 0, 800, 450)), 0);
 }
 
+// Labels of every kind anchored at the edges and corners of the window: each is drawn whole inside the
+// window (moved in from the edge it would reach over) or left out and counted; nothing is drawn beyond
+// the window. The window is painted into a larger image, offset, so that anything cut at its edge would
+// show outside it.
+TEST(OverlayPainterTest, LabelsAtTheWindowsEdgesAreDrawnWholeInsideItOrCountedAsHidden) {
+    const int w = 600, h = 400;
+    const QPointF anchors[] = {{599, 5},   {599, 200}, {599, 399}, {0, 399},  {2, 2},
+                               {300, 0},   {300, 399}, {0, 200},   {590, 120}};
+    const int nodeCount = int(std::size(anchors));
+    Lone lone(nodeCount, [&](int i) { return anchors[i]; });
+    for (Node* n : lone.g.net._nodes) n->_id = 3990 + n->_id;  // "error: 3999(…)" and its like
+    QVector<ElementLayer> layers(1);
+    const QPointF elementAt[] = {{595, 60}, {450, 399}, {0, 60}, {200, 0}};
+    for (const QPointF& at : elementAt) {
+        Element e(Point3d(), QStringLiteral("station Mission Street and 24th Street, west entrance"));
+        e._screen_pos = {{at.x(), at.y(), 0}};
+        layers[0].elements.push_back(e);
+    }
+    OverlayInput in = baseInput(w, h);
+    in.nodes = &lone.g.net._nodes;
+    in.flags = &lone.flags;
+    in.showNodeInfo = true;
+    in.data.evalMode = 3;  // degree: every node has an info label too
+    in.layers = &layers;
+    in.originLayer = 0;
+    in.showRoutingElements = true;
+    TimetableEntry supplier;
+    supplier.kind = 0;
+    supplier.name = QStringLiteral("supplier at the far end of the street");
+    in.missionLabels = {{supplier, QPointF(599, 300)}, {supplier, QPointF(150, 399)}};
+    const int offered = 2 * nodeCount + int(std::size(elementAt)) + int(in.missionLabels.size());
+
+    for (bool black : {false, true}) {
+        SCOPED_TRACE(black ? "black background" : "white background");
+        in.blackBackground = black;
+        const QColor background = black ? Qt::black : Qt::white;
+        QImage image(w + 200, h + 200, QImage::Format_ARGB32);
+        image.fill(background);
+        QPainter p(&image);
+        p.translate(100, 100);
+        const OverlayOutput out = paintOverlay(p, in);
+        p.end();
+
+        EXPECT_EQ(int(out.labelBoxes.size()) + out.labelsHidden, offered);
+        EXPECT_GE(out.labelBoxes.size(), 8u);
+        expectApart(out.labelBoxes);
+        for (const QRect& box : out.labelBoxes) EXPECT_TRUE(QRect(0, 0, w, h).contains(box)) << box.x() << "," << box.y();
+        const QRect window(100, 100, w, h);
+        int outside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (!window.contains(x, y) && image.pixelColor(x, y) != background) ++outside;
+        EXPECT_EQ(outside, 0) << "drawn beyond the window's edge";
+        // The group error at the right edge is drawn whole, ending at the edge.
+        const QFontMetrics fm(in.labelFont);
+        const int right = 100 + w - 1;
+        EXPECT_GT(redPixels(image, QRect(right - 40, 100 + 120 - fm.ascent(), 40, 2 * fm.height())), 5);
+        EXPECT_GT(redPixels(image, QRect(right - 140, 100 + 120 - fm.ascent(), 40, 2 * fm.height())), 5);
+    }
+}
+
 // Labels keep off the fixed texts (the data text) and stand on a background that hides the map.
 TEST(OverlayPainterTest, LabelsKeepOffTheDataTextAndStandOnABackground) {
     Lone lone(2, [](int i) { return QPointF(i == 0 ? 40 : 400, i == 0 ? 30 : 300); });
@@ -319,6 +382,70 @@ TEST(OverlayPainterTest, LabelsKeepOffTheDataTextAndStandOnABackground) {
             EXPECT_GT(qRed(image.pixel(x, y)), 130) << x << "," << y;
     // The data text's own background.
     EXPECT_GT(qGray(image.pixel(12, 12)), 130);
+}
+
+}  // namespace
+
+namespace {
+
+// What an extreme camera (an eye at 1e308) leaves for the overlay: node and mission positions far
+// away, at infinity or not a number, a rubber band to such a node and a scale of no number. Nothing is
+// anchored there, every placed box lies in the window, the band is drawn towards the far node inside
+// the window only, and the scale bar shows only for a scale it can draw.
+TEST(OverlayPainterTest, PositionsFarAwayOrNotFiniteNeverBecomePixelPositions) {
+    const double far = 1e308, inf = std::numeric_limits<double>::infinity(),
+                 nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<QPointF> positions = {{far, far}, {-far, 100}, {inf, 100}, {100, -inf}, {nan, 100},
+                                            {100, nan}, {nan, nan},  {3e9, 200}, {200, -3e9}, {-inf, inf}};
+    const int n = int(positions.size());
+    Lone lone(n, [&](int i) { return positions[i]; });
+    OverlayInput in = baseInput(800, 600);
+    in.nodes = &lone.g.net._nodes;
+    in.flags = &lone.flags;
+    in.showNodeInfo = true;
+    in.data.evalMode = 3;  // degree: every node has an info label
+    in.showRoutingElements = true;
+    for (const QPointF& at : positions) {
+        TimetableEntry order;
+        order.kind = 0;
+        order.name = "order";
+        in.missionLabels.emplace_back(order, at);
+    }
+    in.connectActive = true;
+    in.cursor = QPointF(400, 300);
+    const QRect window(0, 0, 800, 600);
+    QImage image(800, 600, QImage::Format_ARGB32);
+    for (const double scale : {nan, inf, far, 1e6, 30.0}) {
+        SCOPED_TRACE(scale);
+        in.pixelsPer100 = scale;
+        in.connectTo = QPointF(far, 300);
+        const OverlayOutput out = paint(image, in);
+        EXPECT_TRUE(out.labelBoxes.empty()) << out.labelBoxes.front().x();
+        EXPECT_EQ(out.labelsHidden, 0);
+        // The band runs from the cursor to the window's right edge.
+        EXPECT_GT(redPixels(image, QRect(420, 295, 370, 10)), 100);
+        EXPECT_EQ(redPixels(image, QRect(0, 295, 380, 10)), 0);
+        // The scale bar (bottom left, row h - 10) only for the finite scale whose bar fits.
+        const QRect ink = inkExtent(image, QRect(0, 580, 300, 20));
+        if (scale == 30.0) {
+            ASSERT_FALSE(ink.isNull());
+            EXPECT_TRUE(window.contains(ink));
+        } else {
+            EXPECT_TRUE(ink.isNull()) << ink.x() << " " << ink.width();
+        }
+        // A band to a node of no position is not drawn at all.
+        in.connectTo = QPointF(nan, 300);
+        paint(image, in);
+        EXPECT_EQ(redPixels(image, QRect(0, 295, 800, 10)), 0);
+    }
+    // The same nodes inside the window are labelled: the labels were left out for their positions.
+    Lone near(n, [](int i) { return QPointF(40 + 70 * i, 100 + 40 * i); });
+    in.nodes = &near.g.net._nodes;
+    in.flags = &near.flags;
+    in.connectActive = false;
+    const OverlayOutput out = paint(image, in);
+    EXPECT_GE(out.labelBoxes.size() + std::size_t(out.labelsHidden), std::size_t(n));
+    for (const QRect& box : out.labelBoxes) EXPECT_TRUE(window.intersects(box));
 }
 
 }  // namespace

@@ -368,7 +368,8 @@ TEST(OverlayLabelTest, ElementLabelValueOnlyWhenPresent) {
 // has no cost or time to show: "inf(7049.8) m infmin" would read as found. Its line says why.
 TEST(OverlayDataTextTest, ARouteThatCannotBeTravelledSaysWhy) {
     DataTextInput in = baseData();
-    RouteSummary blocked{82, HUGE_VAL, 7049.8, "the street from node 40 to node 41 is one-way the other way"};
+    const QString why = "the street from node 40 to node 41 is one-way the other way";
+    const RouteSummary blocked{82, HUGE_VAL, 7049.8, why, 1, 1};
     in.routes = {blocked, {5, 81.0, 90.0}};
     const QString s = dataText(in);
     EXPECT_TRUE(
@@ -378,3 +379,126 @@ TEST(OverlayDataTextTest, ARouteThatCannotBeTravelledSaysWhy) {
     EXPECT_TRUE(s.contains(" route 2: 5 nodes 81.0(90.0) m 2min\n")) << qPrintable(s);
     EXPECT_FALSE(s.contains("inf")) << qPrintable(s);
 }
+
+// Equally cheap routes (the same two ends, one cost) are listed in one line per group, with their
+// numbers and count; a route alone keeps its own line, and a route that cannot be travelled stands
+// alone and says why.
+namespace {
+
+struct GroupCase {
+    const char* name;
+    std::vector<RouteSummary> routes;
+    const char* lines;  // what follows "N path(s)\n" up to the status
+};
+
+void PrintTo(const GroupCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+RouteSummary tied(int to, double cost, int nodes = 13, double length = -1.0) {
+    return {nodes, cost, length < 0.0 ? cost : length, QString(), 1, to};
+}
+
+std::vector<RouteSummary> repeated(int count, const RouteSummary& r) {
+    return std::vector<RouteSummary>(std::size_t(count), r);
+}
+
+std::vector<RouteSummary> joined(std::initializer_list<std::vector<RouteSummary>> parts) {
+    std::vector<RouteSummary> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+const RouteSummary kBlocked{13, HUGE_VAL, 960.0, "the street from node 4 to node 5 is switched off", 1, 9};
+
+class OverlayRouteGroupTest : public ::testing::TestWithParam<GroupCase> {};
+
+TEST_P(OverlayRouteGroupTest, TiedRoutesShareALine) {
+    const GroupCase& c = GetParam();
+    DataTextInput in = baseData();
+    in.routes = c.routes;
+    const QString s = dataText(in);
+    const QString expected =
+        QString("%1 path(s)\n").arg(c.routes.size()) + QString::fromUtf8(c.lines) + "status\npath map: 3\n";
+    EXPECT_TRUE(s.endsWith(expected)) << qPrintable(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OverlayRouteGroupTest,
+    ::testing::Values(
+        GroupCase{"allTied", repeated(946, tied(9, 960.0)),
+                  " routes 1\u2013946 (946 of one cost): 13 nodes 960.0(960.0) m 12min\n"},
+        // Costs within 0.01 of the group's first are one cost; node counts and lengths may differ.
+        GroupCase{"twoCosts",
+                  joined({repeated(3, tied(9, 960.0)),
+                          {tied(9, 1040.0, 14, 1040.0), tied(9, 1040.004, 15, 1052.5)}}),
+                  " routes 1\u20133 (3 of one cost): 13 nodes 960.0(960.0) m 12min\n"
+                  " routes 4\u20135 (2 of one cost): 14\u201315 nodes 1040.0(1040.0\u20131052.5) m 13min\n"},
+        GroupCase{"noneTied",
+                  {tied(9, 81.0, 5, 90.0), tied(9, 80.0, 3), tied(9, 80.02, 3)},
+                  " route 1: 5 nodes 81.0(90.0) m 2min\n"
+                  " route 2: 3 nodes 80.0(80.0) m 1min\n"
+                  " route 3: 3 nodes 80.0(80.0) m 2min\n"},
+        // Routes of one cost to other destinations are other groups.
+        GroupCase{"twoDestinations", joined({repeated(2, tied(9, 960.0)), repeated(3, tied(7, 960.0))}),
+                  " routes 1\u20132 (2 of one cost): 13 nodes 960.0(960.0) m 12min\n"
+                  " routes 3\u20135 (3 of one cost): 13 nodes 960.0(960.0) m 12min\n"},
+        // A route that cannot be travelled stands alone between tied ones and splits their group.
+        GroupCase{"untravelledBetween",
+                  joined({repeated(2, tied(9, 960.0)), {kBlocked}, repeated(2, tied(9, 960.0))}),
+                  " routes 1\u20132 (2 of one cost): 13 nodes 960.0(960.0) m 12min\n"
+                  " route 3: 13 nodes (960.0 m) cannot be travelled: the street from node 4 to node 5 is "
+                  "switched off\n"
+                  " routes 4\u20135 (2 of one cost): 13 nodes 960.0(960.0) m 12min\n"},
+        // Two routes that cannot be travelled are never one group, even of the same ends and cost.
+        GroupCase{"untravelledOnly", repeated(2, kBlocked),
+                  " route 1: 13 nodes (960.0 m) cannot be travelled: the street from node 4 to node 5 is "
+                  "switched off\n"
+                  " route 2: 13 nodes (960.0 m) cannot be travelled: the street from node 4 to node 5 is "
+                  "switched off\n"},
+        // At most kDataTextRouteLines lines (groups); the rest of the routes are counted.
+        GroupCase{"manyGroups",
+                  joined({repeated(10, tied(1, 100.0)),
+                          repeated(10, tied(2, 100.0)),
+                          repeated(10, tied(3, 100.0)),
+                          {tied(4, 100.0)},
+                          repeated(10, tied(5, 100.0)),
+                          repeated(7, tied(6, 100.0)),
+                          repeated(3, tied(7, 100.0))}),
+                  " routes 1\u201310 (10 of one cost): 13 nodes 100.0(100.0) m 2min\n"
+                  " routes 11\u201320 (10 of one cost): 13 nodes 100.0(100.0) m 2min\n"
+                  " routes 21\u201330 (10 of one cost): 13 nodes 100.0(100.0) m 2min\n"
+                  " route 31: 13 nodes 100.0(100.0) m 2min\n"
+                  " routes 32\u201341 (10 of one cost): 13 nodes 100.0(100.0) m 2min\n"
+                  "\u2026 and 10 more\n"}),
+    [](const ::testing::TestParamInfo<GroupCase>& info) { return std::string(info.param.name); });
+
+// The mark of the current route goes on the line of its group.
+TEST(OverlayDataTextTest, TheCurrentRouteMarksItsGroup) {
+    DataTextInput in = baseData();
+    in.routes = joined({repeated(3, tied(9, 960.0)), {tied(9, 1000.0)}});
+    in.currentPath = 2;  // counts back from the newest: route 2
+    const QString s = dataText(in);
+    EXPECT_TRUE(s.contains(QString::fromUtf8("*routes 1\u20133 (3 of one cost)"))) << qPrintable(s);
+    EXPECT_TRUE(s.contains(" route 4: ")) << qPrintable(s);
+    EXPECT_EQ(s.count('*'), 1);
+}
+
+// The groups as the data board and the overlay form them.
+TEST(OverlayRouteGroups, RunsOfOneCostBetweenTheSameEnds) {
+    const std::vector<RouteSummary> routes = joined(
+        {repeated(2, tied(9, 960.0)), {tied(9, 960.01)}, {tied(9, 960.02)}, {kBlocked}, {tied(7, 960.0)}});
+    const std::vector<RouteGroup> groups = routeGroups(routes);
+    // 960.02 is more than 0.01 above the group's first, though within 0.01 of the route before it.
+    ASSERT_EQ(groups.size(), 4u);
+    EXPECT_EQ(groups[0].first, 0);
+    EXPECT_EQ(groups[0].count, 3);
+    EXPECT_EQ(groups[1].first, 3);
+    EXPECT_EQ(groups[1].count, 1);
+    EXPECT_EQ(groups[2].count, 1);  // cannot be travelled
+    EXPECT_EQ(groups[3].first, 5);
+    EXPECT_EQ(routeGroups(routes, 2).size(), 2u);
+    EXPECT_TRUE(routeGroups({}).empty());
+}
+
+}  // namespace

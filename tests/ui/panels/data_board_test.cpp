@@ -98,13 +98,15 @@ TEST(DataBoard, ModesWithoutATableAreEmpty) {
 TEST(DataBoard, ShortestPathModesListTheRoutesAndThenTheirSummaries) {
     Line line;
     const QString header = QStringLiteral(
-        "Element name(from),Element name(to),node id(from),node id(to),assuming distance,actual distance,\n");
+        "Element name(from),Element name(to),node id(from),node id(to),assuming distance,actual "
+        "distance,route,"
+        "differs from route,after node,through nodes,\n");
     EXPECT_EQ(dataBoardText(line.source(47)), header);
     line.addRoute("s1", "h1", {2, 1, 0}, 12.5, 10.0);
     line.addRoute("", "", {0, 1}, 1.0 / 3.0, 2.0);
     EXPECT_EQ(dataBoardText(line.source(47)), header +
-                                                  "s1,h1,2,0,12.5,10,\n"
-                                                  ",,0,1,0.333333,2,\n"
+                                                  "s1,h1,2,0,12.5,10,1,,,,\n"
+                                                  ",,0,1,0.333333,2,2,,,,\n"
                                                   "\n"
                                                   " %path 1: 3 nodes 12.5(10) m\n"
                                                   " %path 2: 2 nodes 0.333333(2) m\n");
@@ -191,7 +193,9 @@ TEST(DataBoard, EveryRouteIsListedWhereTheModesTableDoesNotListThem) {
     Line line;
     for (int i = 0; i < 300; ++i) line.addRoute("", "", {0, 1, 2}, 10.0 + i, 9.0 + i);
     const QString header = QStringLiteral(
-        "Element name(from),Element name(to),node id(from),node id(to),assuming distance,actual distance,\n");
+        "Element name(from),Element name(to),node id(from),node id(to),assuming distance,actual "
+        "distance,route,"
+        "differs from route,after node,through nodes,\n");
     for (int mode : {0, 17, 37, 42, 52, 53, 55, 3}) {
         const QString text = dataBoardText(line.source(mode));
         EXPECT_EQ(text.count(",,0,2,"), 300) << mode;
@@ -229,9 +233,77 @@ TEST(DataBoard, ARouteThatCannotBeTravelledSaysWhy) {
     line.routes.emplace_back(std::vector<Node*>{line.net._nodes[2], line.net._nodes[1], line.net._nodes[0]},
                              line.net._edges);
     const QString text = dataBoardText(line.source(37));
-    EXPECT_TRUE(text.contains(",2,0,inf,2,\n")) << qPrintable(text);
+    EXPECT_TRUE(text.contains(",2,0,inf,2,1,,,,\n")) << qPrintable(text);
     EXPECT_TRUE(
         text.contains(" %path 1: 3 nodes inf(2) m, cannot be travelled: the street from node 2 to node 1 is "
                       "one-way the other way\n"))
         << qPrintable(text);
+}
+
+// Equally cheap routes between the same two nodes: every row says which route it is (its number) and
+// where it leaves the route listed before it in its group (after which node, through which nodes until
+// it is back on that route). A group's first route, a route of another cost or other ends, and a route
+// that cannot be travelled are compared with none.
+TEST(DataBoard, TiedRoutesAreNumberedAndSayWhatSetsThemApart) {
+    cNetwork net;
+    for (int i = 0; i < 13; ++i) net._nodes.push_back(new Node(i, Point3d(i, 0, 0), 0));
+    Edge* off = net.addEdge(net._nodes[0], net._nodes[1], false, 0, 0.0, 0.0);
+    off->_active = false;
+    std::vector<Route> routes;
+    auto add = [&](std::vector<int> ids, double cost) {
+        Route r;
+        for (int id : ids) r._nodes.push_back(net._nodes[id]);
+        r._first = r._nodes.front();
+        r._last = r._nodes.back();
+        r._cost = cost;
+        r._length = cost;
+        routes.push_back(r);
+    };
+    add({0, 1, 2, 3, 9}, 8.0);
+    add({0, 1, 4, 3, 9}, 8.0);                 // leaves after 1 through 4, back at 3
+    add({0, 5, 6, 7, 8, 10, 11, 12, 9}, 8.0);  // a long way of its own: the first five nodes
+    add({0, 3, 9}, 8.0);
+    add({0, 9}, 8.0);      // straight to a later node of the route before
+    add({0, 3, 9}, 9.0);   // another cost
+    add({0, 2, 10}, 8.0);  // another destination
+    add({0, 1, 10}, 8.0);
+    add({0, 1, 10}, 8.0);
+    routes.back()._edges = {off};  // cannot be travelled: stands alone
+    add({0, 3, 10}, 8.0);          // after it, a group of its own
+    QMutex mutex;
+    DataBoardSource s;
+    s.routes = &routes;
+    s.mutex = &mutex;
+    const QString header = QStringLiteral(
+        "Element name(from),Element name(to),node id(from),node id(to),assuming distance,actual "
+        "distance,route,"
+        "differs from route,after node,through nodes,\n");
+    const QString rows = header + QString::fromUtf8(
+                                      ",,0,9,8,8,1,,,,\n"
+                                      ",,0,9,8,8,2,1,1,4,\n"
+                                      ",,0,9,8,8,3,2,0,5 6 7 8 10 \u2026,\n"
+                                      ",,0,9,8,8,4,3,0,3,\n"
+                                      ",,0,9,8,8,5,4,0,9,\n"
+                                      ",,0,9,9,9,6,,,,\n"
+                                      ",,0,10,8,8,7,,,,\n"
+                                      ",,0,10,8,8,8,7,0,1,\n"
+                                      ",,0,10,8,8,9,,,,\n"
+                                      ",,0,10,8,8,10,,,,\n"
+                                      "\n");
+    const QString lines = QString::fromUtf8(
+        " %path 1: 5 nodes 8(8) m\n"
+        " %path 2: 5 nodes 8(8) m, differs from route 1 after node 1 through 4\n"
+        " %path 3: 9 nodes 8(8) m, differs from route 2 after node 0 through 5 6 7 8 10 \u2026\n"
+        " %path 4: 3 nodes 8(8) m, differs from route 3 after node 0 through 3\n"
+        " %path 5: 2 nodes 8(8) m, differs from route 4 after node 0 through 9\n"
+        " %path 6: 3 nodes 9(9) m\n"
+        " %path 7: 3 nodes 8(8) m\n"
+        " %path 8: 3 nodes 8(8) m, differs from route 7 after node 0 through 1\n"
+        " %path 9: 3 nodes 8(8) m, cannot be travelled: the street from node 0 to node 1 is switched off\n"
+        " %path 10: 3 nodes 8(8) m\n");
+    // The modes whose table lists the routes, and one whose routes follow its own table.
+    for (int mode : {47, 16, 17}) {
+        s.mode = mode;
+        EXPECT_EQ(dataBoardText(s), rows + lines) << mode;
+    }
 }

@@ -72,6 +72,37 @@ TEST_F(FrameRecordingTest, ARecordingNeverOverwritesTheFramesAFolderHolds) {
     EXPECT_EQ(recording.saved(), 1);  // counted per recording
 }
 
+// Restarted (a flight begins), a recording removes only the frames it saved itself and numbers on
+// from its own first frame; the folder's earlier frames stay as they were.
+TEST_F(FrameRecordingTest, ARestartRemovesOnlyTheRecordingsOwnFramesAndNumbersFromItsFirst) {
+    ASSERT_TRUE(QDir().mkpath("out"));
+    {
+        QFile earlier("out/0000004.png");
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    }
+    FrameRecorder recorder;
+    FrameRecording recording;
+    EXPECT_EQ(recording.restart(recorder), 0);  // off: nothing
+    recording.start(recorder, "out");
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(recording.save(recorder, image));  // frames 5 to 8
+    EXPECT_EQ(recording.restart(recorder), 4);
+    EXPECT_EQ(recorder.counter, 5);
+    EXPECT_EQ(recording.saved(), 0);
+    EXPECT_EQ(QDir("out").entryList(QDir::Files), QStringList{"0000004.png"});
+    QImage red(8, 6, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(recording.save(recorder, red));
+    EXPECT_EQ(QDir("out").entryList(QDir::Files), QStringList({"0000004.png", "0000005.png", "0000006.png"}));
+    EXPECT_EQ(QImage("out/0000005.png").pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(QFileInfo("out/0000004.png").size(), 0);
+    EXPECT_EQ(recording.overlayLine(), QString::fromUtf8("recording \u2192 out (2 frames)"));
+    // Restarted before any frame: nothing to remove, the numbering stays.
+    recording.stop();
+    recording.start(recorder, "out");
+    EXPECT_EQ(recording.restart(recorder), 0);
+    EXPECT_EQ(recorder.counter, 7);
+}
+
 TEST_F(FrameRecordingTest, AFolderThatCannotBeWrittenIsSaidOncePerRecording) {
     QFile blocker("blocked");  // a file where the folder would be
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
