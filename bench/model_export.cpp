@@ -1,28 +1,51 @@
 // The .3dm export through the Node.js bridge: the evaluated peninsula model and square street grids
-// of 10,000 and 40,000 nodes (bench/street_grid.h). Targets: peninsula.3dm under 1 s.
+// of 10,000 and 40,000 nodes (bench/street_grid.h). Targets: peninsula.3dm under 1 s. The bridge
+// process is started before the first export, as the program starts it in the background.
+// progress_gap_ms: the longest time the export's progress stood still. Built from a tree whose
+// export takes no progress (no model3dm_bridge.h), each export starts a Node.js process of its own
+// and its progress stands still throughout.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "city.h"
 #include "network_export.h"
 #include "node.h"
+#include "progress.h"
+#include "progress_gap.h"
 #include "quiet_stdout.h"
 #include "settings_store.h"
 #include "street_grid.h"
+#if __has_include("model3dm_bridge.h")
+#include "model3dm_bridge.h"
+#define KEPT_BRIDGE 1
+#endif
 
 namespace {
 
 void exportCity(benchmark::State& state, City& city, int edgeColorMode) {
     QTemporaryDir dir;
     const QString path = dir.filePath("export.3dm");
+#ifdef KEPT_BRIDGE
+    Model3dmBridge::instance().warmUp();
+    Model3dmBridge::instance().waitIdle(600000);
+#endif
+    qint64 gap = 0;
     for (auto _ : state) {
         QString error;
+        Progress progress;
+        ProgressGap watch(progress);
         quiet(true);
+#ifdef KEPT_BRIDGE
+        const bool ok = exportNetwork3dm(path, &city, 5.0, edgeColorMode, &error, &progress);
+#else
         const bool ok = exportNetwork3dm(path, &city, 5.0, edgeColorMode, &error);
+#endif
         quiet(false);
+        gap = std::max(gap, watch.finish());
         if (!ok) {
             state.SkipWithError(qPrintable(error));
             return;
@@ -31,6 +54,7 @@ void exportCity(benchmark::State& state, City& city, int edgeColorMode) {
     state.counters["nodes"] = double(city._cnetwork._nodes.size());
     state.counters["edges"] = double(city._cnetwork._edges.size());
     state.counters["MB"] = double(QFile(path).size()) / 1e6;
+    state.counters["progress_gap_ms"] = double(gap);
 }
 
 void BM_ExportPeninsula(benchmark::State& state) {

@@ -2,7 +2,9 @@
 // generated model holding one mesh of a million triangles. The bridge process is kept between reads:
 // "Cold" starts it for the read, "AfterWarmUp" is the first read after the program's background start,
 // "Warm" a later read. Targets: piedmont.3dm in 0.5 s once the bridge is up; the million triangles
-// under 5 s and under 1 GiB.
+// under 5 s and under 1 GiB. progress_gap_ms: the longest time the read's progress stood still.
+// Built from a tree whose reader starts a Node.js process for every read (no model3dm_bridge.h),
+// the three piedmont rows measure that same read.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -11,11 +13,17 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "exonx_model.h"
+#include "progress.h"
+#include "progress_gap.h"
+#if __has_include("model3dm_bridge.h")
 #include "model3dm_bridge.h"
+#define KEPT_BRIDGE 1
+#endif
 
 namespace {
 
@@ -46,12 +54,16 @@ enum class Bridge { Cold, AfterWarmUp, Warm };
 
 void readModel(benchmark::State& state, const QString& path, Bridge bridge = Bridge::Warm) {
     size_t triangles = 0, objects = 0;
+    qint64 gap = 0;
+#ifdef KEPT_BRIDGE
     Model3dmBridge& b = Model3dmBridge::instance();
+#endif
     if (bridge == Bridge::Warm) {
         EXONX_Model first;
         first.read(path);
     }
     for (auto _ : state) {
+#ifdef KEPT_BRIDGE
         if (bridge != Bridge::Warm) {
             state.PauseTiming();
             b.shutdown();
@@ -61,8 +73,12 @@ void readModel(benchmark::State& state, const QString& path, Bridge bridge = Bri
             }
             state.ResumeTiming();
         }
+#endif
         EXONX_Model model;
-        model.read(path);
+        Progress progress;
+        ProgressGap watch(progress);
+        model.read(path, &progress);
+        gap = std::max(gap, watch.finish());
         if (model._file_path != path) {
             state.SkipWithError("the model could not be read");
             return;
@@ -71,10 +87,13 @@ void readModel(benchmark::State& state, const QString& path, Bridge bridge = Bri
         objects = model._objects.size();
         benchmark::DoNotOptimize(model._meshes.data());
     }
-    b.shutdown();
     state.counters["objects"] = double(objects);
     state.counters["triangles"] = double(triangles);
+    state.counters["progress_gap_ms"] = double(gap);
+#ifdef KEPT_BRIDGE
+    b.shutdown();
     state.counters["bridge_starts"] = double(b.processStarts());
+#endif
     state.counters["peak_rss_MiB"] = peakRssMiB();
     state.counters["node_peak_rss_MiB"] = childPeakRssMiB();
 }

@@ -65,7 +65,7 @@ void City::requestJob(int mode) {
 
 void City::run() {
     if (std::exchange(_export_next, false)) {
-        _progress.reset();
+        // The progress was reset before the start (a stop asked for since then stands).
         if (isInterruptionRequested()) _progress.requestStop();
         runExport();
         return;
@@ -378,6 +378,8 @@ void City::exportNetwork(QString filename, double csize, int edge_color_mode) {
     }
     _export_request = {filename, csize, edge_color_mode};
     _export_next = true;
+    // Reset before the start: the progress row never shows the last job's end as the export's.
+    _progress.reset();
     _exporting = true;
     _status_text = QString("exporting %1").arg(name);
     start(QThread::InheritPriority);

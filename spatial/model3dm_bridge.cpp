@@ -31,6 +31,8 @@ constexpr quint32 kMaxFrameBytes = 64u << 20;
 constexpr int kMaxErrorBytes = 4096;
 // How often the bridge thread and a waiting requester look at a stop, the time and the pipes.
 constexpr int kPollMs = 20;
+// How often an idle bridge looks whether its kept process still runs.
+constexpr int kIdleCheckMs = 250;
 // Time the process has to start and load openNURBS before a warm-up gives up.
 constexpr int kStartMs = 120000;
 
@@ -197,7 +199,21 @@ struct Model3dmBridge::Impl : QThread {
 void Model3dmBridge::Impl::run() {
     QMutexLocker lock(&_m);
     for (;;) {
-        while (!_quit && !_hasRequest && !(_keepWarm && !_warmFailed && !_proc)) _cv.wait(&_m);
+        while (!_quit && !_hasRequest && !(_keepWarm && !_warmFailed && !_proc)) {
+            if (!_keepWarm || !_proc) {
+                _cv.wait(&_m);
+                continue;
+            }
+            // A kept process that ends while idle (killed, say) is replaced at once, not by the
+            // next request.
+            if (_cv.wait(&_m, kIdleCheckMs)) continue;
+            _proc->waitForFinished(0);
+            if (_proc->state() != QProcess::NotRunning) continue;
+            takeOutput();
+            std::printf("the .3dm bridge had ended (%s); it is started again\n", qPrintable(endCause("bridge")));
+            std::fflush(stdout);
+            endProcess(false);
+        }
         if (_quit) break;
         _busy = true;
         if (!_hasRequest) {
@@ -220,6 +236,8 @@ void Model3dmBridge::Impl::run() {
         lock.unlock();
         Answer answer = serve(command, data, timeoutMs, what, setup);
         lock.relock();
+        // A stop concerns only the request it was asked for, whose requester has gone.
+        if (_cancel.exchange(false)) answer = Answer();
         _warmFailed = false;
         _answer = std::move(answer);
         _answeredId = id;

@@ -17,8 +17,8 @@ class Progress;
 // (progress, data, end) from its stdout; the path of a read travels as data, never through a shell.
 // A request that is asked to stop through its Progress returns at once; the bridge thread then ends
 // the process, which starts again for the next request. A process that has died (or was killed) is
-// found at the next request, started again, and the request that saw it die fails with a message
-// that says so. The bridge and node are looked up for every request (ORLAQUIN_MODEL3DM, PATH): a
+// started again: after warmUp() at once in the background, otherwise by the next request; a request
+// that saw it die fails with a message that says so. The bridge and node are looked up for every request (ORLAQUIN_MODEL3DM, PATH): a
 // process started from another folder or node is replaced.
 //
 // shutdown() ends the process and the thread; it runs by itself when the QCoreApplication goes, and

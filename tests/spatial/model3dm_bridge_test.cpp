@@ -215,4 +215,30 @@ TEST(Model3dmBridge, WarmUpStartsTheProcessAheadOfTheFirstRead) {
     bridge.shutdown();
 }
 
+// After the background start the bridge keeps its process: one killed while idle is replaced without
+// waiting for a request, and the next read uses the new one.
+TEST(Model3dmBridge, AKeptProcessKilledWhileIdleIsReplacedInTheBackground) {
+    ASSERT_TRUE(Models::get().ok());
+    Model3dmBridge& bridge = Model3dmBridge::instance();
+    bridge.shutdown();
+    bridge.warmUp();
+    ASSERT_TRUE(bridge.waitIdle(300000));
+    const qint64 pid = bridge.processId();
+    const int starts = bridge.processStarts();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+    QElapsedTimer waited;
+    waited.start();
+    while ((bridge.processId() == pid || bridge.processId() == 0) && waited.elapsed() < 300000) QThread::msleep(10);
+    ASSERT_TRUE(bridge.waitIdle(300000));
+    const qint64 replaced = bridge.processId();
+    EXPECT_GT(replaced, 0);
+    EXPECT_NE(replaced, pid);
+    EXPECT_EQ(bridge.processStarts(), starts + 1);
+    EXPECT_FALSE(readDigest(Models::get().path(7)).isEmpty());
+    EXPECT_EQ(bridge.processId(), replaced);
+    EXPECT_EQ(bridge.processStarts(), starts + 1);
+    bridge.shutdown();
+}
+
 }  // namespace
