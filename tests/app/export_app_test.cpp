@@ -331,6 +331,11 @@ bool processEnded(qint64 pid) {
 // quit (Esc in its window) or killed.
 TEST_F(ExportGlTest, NoNodeProcessOutlivesTheProgram) {
     const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    // The pointer finds the program's window, not one of this suite's.
+    if (sharedView().view) {
+        sharedView().view->hide();
+        sharedView().scene->_controlpanelarea->hide();
+    }
     for (const bool quit : {true, false}) {
         SCOPED_TRACE(quit ? "quit" : "killed");
         if (quit && xdotool.isEmpty()) continue;
@@ -358,7 +363,7 @@ TEST_F(ExportGlTest, NoNodeProcessOutlivesTheProgram) {
             // Esc in the program's own window quits it (nothing to save).
             // The main window: of the windows that carry the program's name (the panel window's frame
             // may too), the largest. As a user quits: the pointer over it, away from the panel window
-            // on its left, a click and the key (a key sent to a window by name is not taken for the
+            // on its left, a click near its lower right corner and the key (a key sent to a window by name is not taken for the
             // user's).
             QString window;
             int width = 0, height = 0;
@@ -387,9 +392,10 @@ TEST_F(ExportGlTest, NoNodeProcessOutlivesTheProgram) {
             }
             ASSERT_FALSE(window.isEmpty());
             ASSERT_GT(width, 100);
+            QProcess::execute(xdotool, {QStringLiteral("windowraise"), window});
             QProcess::execute(xdotool, {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
                                         QStringLiteral("--sync"), QString::number(width - 40),
-                                        QString::number(height / 2),
+                                        QString::number(height - 40),
                                         QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("key"),
                                         QStringLiteral("Escape")});
             EXPECT_TRUE(program.waitForFinished(60000)) << "Esc did not end the program";
