@@ -336,6 +336,24 @@ TEST_F(ExportGlTest, NoNodeProcessOutlivesTheProgram) {
         sharedView().view->hide();
         sharedView().scene->_controlpanelarea->hide();
     }
+    // The pointer goes back where it was for the tests that follow.
+    QString pointerX, pointerY;
+    if (!xdotool.isEmpty()) {
+        QProcess where;
+        where.start(xdotool, {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+        where.waitForFinished(10000);
+        for (const QString& line : QString::fromUtf8(where.readAllStandardOutput()).split('\n')) {
+            if (line.startsWith(QStringLiteral("X="))) pointerX = line.mid(2);
+            if (line.startsWith(QStringLiteral("Y="))) pointerY = line.mid(2);
+        }
+    }
+    struct PointerBack {
+        QString xdotool, x, y;
+        ~PointerBack() {
+            if (!xdotool.isEmpty() && !x.isEmpty() && !y.isEmpty())
+                QProcess::execute(xdotool, {QStringLiteral("mousemove"), QStringLiteral("--sync"), x, y});
+        }
+    } pointerBack{xdotool, pointerX, pointerY};
     for (const bool quit : {true, false}) {
         SCOPED_TRACE(quit ? "quit" : "killed");
         if (quit && xdotool.isEmpty()) continue;
