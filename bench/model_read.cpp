@@ -1,6 +1,10 @@
 // Reading .3dm models through the Node.js bridge: a real street model with buildings, and a
-// generated model holding one mesh of a million triangles. Targets: piedmont.3dm under 1 s; the
-// million triangles under 5 s and under 1 GiB.
+// generated model holding one mesh of a million triangles. The bridge process is kept between reads:
+// "Cold" starts it for the read, "AfterWarmUp" is the first read after the program's background start,
+// "Warm" a later read. Targets: piedmont.3dm in 0.5 s once the bridge is up; the million triangles
+// under 5 s and under 1 GiB. progress_gap_ms: the longest time the read's progress stood still.
+// Built from a tree whose reader starts a Node.js process for every read (no model3dm_bridge.h),
+// the three piedmont rows measure that same read.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -9,10 +13,17 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "exonx_model.h"
+#include "progress.h"
+#include "progress_gap.h"
+#if __has_include("model3dm_bridge.h")
+#include "model3dm_bridge.h"
+#define KEPT_BRIDGE 1
+#endif
 
 namespace {
 
@@ -39,11 +50,35 @@ size_t triangleCount(const EXONX_Model& m) {
     return n;
 }
 
-void readModel(benchmark::State& state, const QString& path) {
+enum class Bridge { Cold, AfterWarmUp, Warm };
+
+void readModel(benchmark::State& state, const QString& path, Bridge bridge = Bridge::Warm) {
     size_t triangles = 0, objects = 0;
+    qint64 gap = 0;
+#ifdef KEPT_BRIDGE
+    Model3dmBridge& b = Model3dmBridge::instance();
+#endif
+    if (bridge == Bridge::Warm) {
+        EXONX_Model first;
+        first.read(path);
+    }
     for (auto _ : state) {
+#ifdef KEPT_BRIDGE
+        if (bridge != Bridge::Warm) {
+            state.PauseTiming();
+            b.shutdown();
+            if (bridge == Bridge::AfterWarmUp) {
+                b.warmUp();
+                b.waitIdle(600000);
+            }
+            state.ResumeTiming();
+        }
+#endif
         EXONX_Model model;
-        model.read(path);
+        Progress progress;
+        ProgressGap watch(progress);
+        model.read(path, &progress);
+        gap = std::max(gap, watch.finish());
         if (model._file_path != path) {
             state.SkipWithError("the model could not be read");
             return;
@@ -54,11 +89,16 @@ void readModel(benchmark::State& state, const QString& path) {
     }
     state.counters["objects"] = double(objects);
     state.counters["triangles"] = double(triangles);
+    state.counters["progress_gap_ms"] = double(gap);
+#ifdef KEPT_BRIDGE
+    b.shutdown();
+    state.counters["bridge_starts"] = double(b.processStarts());
+#endif
     state.counters["peak_rss_MiB"] = peakRssMiB();
     state.counters["node_peak_rss_MiB"] = childPeakRssMiB();
 }
 
-void BM_ReadPiedmont(benchmark::State& state) {
+void readPiedmont(benchmark::State& state, Bridge bridge) {
     const QString path = QStringLiteral(ORLAQUIN_DATA_DIR "/piedmont.3dm");
     if (!QFile::exists(path)) {
         state.SkipWithError("piedmont.3dm is not in the data folder");
@@ -66,9 +106,20 @@ void BM_ReadPiedmont(benchmark::State& state) {
         }
         return;
     }
-    readModel(state, path);
+    readModel(state, path, bridge);
 }
-BENCHMARK(BM_ReadPiedmont)->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_ReadPiedmontCold(benchmark::State& state) {
+    readPiedmont(state, Bridge::Cold);
+}
+void BM_ReadPiedmontAfterWarmUp(benchmark::State& state) {
+    readPiedmont(state, Bridge::AfterWarmUp);
+}
+void BM_ReadPiedmontWarm(benchmark::State& state) {
+    readPiedmont(state, Bridge::Warm);
+}
+BENCHMARK(BM_ReadPiedmontCold)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ReadPiedmontAfterWarmUp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ReadPiedmontWarm)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The generated million-triangle model, written once per run into a temporary folder.
 struct MillionTriangles {
@@ -95,7 +146,7 @@ void BM_ReadMillionTriangles(benchmark::State& state) {
     }
     readModel(state, model.path);
 }
-BENCHMARK(BM_ReadMillionTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadMillionTriangles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

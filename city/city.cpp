@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "edge.h"
 #include "evaluation_range.h"
@@ -63,6 +64,12 @@ void City::requestJob(int mode) {
 }
 
 void City::run() {
+    if (std::exchange(_export_next, false)) {
+        // The progress was reset before the start (a stop asked for since then stands).
+        if (isInterruptionRequested()) _progress.requestStop();
+        runExport();
+        return;
+    }
     ++_job_generation;
     // A stop requested between start() and here must survive the reset of the progress.
     _progress.reset();
@@ -369,13 +376,28 @@ void City::exportNetwork(QString filename, double csize, int edge_color_mode) {
         postMessage(MessageLevel::Warning, "Export Street", _status_text.get());
         return;
     }
+    _export_request = {filename, csize, edge_color_mode};
+    _export_next = true;
+    // Reset before the start: the progress row never shows the last job's end as the export's.
+    _progress.reset();
+    _exporting = true;
+    _status_text = QString("exporting %1").arg(name);
+    start(QThread::InheritPriority);
+}
+
+void City::runExport() {
+    const ExportRequest request = _export_request;
+    const QString name = QFileInfo(request.filename).fileName();
     QString error;
-    if (exportNetwork3dm(filename, this, csize, edge_color_mode, &error)) {
+    if (exportNetwork3dm(request.filename, this, request.csize, request.edgeColorMode, &error, &_progress)) {
         _status_text = QString("exported %1").arg(name);
-        return;
+    } else if (_progress.stopRequested()) {
+        _status_text = QString("the export of %1 was stopped").arg(name);
+    } else {
+        _status_text = QString("%1 was not exported: %2").arg(name, error);
+        postMessage(MessageLevel::Warning, "Export Street", _status_text.get());
     }
-    _status_text = QString("%1 was not exported: %2").arg(name, error);
-    postMessage(MessageLevel::Warning, "Export Street", _status_text.get());
+    _exporting = false;
 }
 
 void City::saveNetwork(QString fileName) {

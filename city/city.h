@@ -164,6 +164,10 @@ public:
     // other search runs.
     void publishSearchInfo();
 
+    // Whether the worker is writing the network to a .3dm file (exportNetwork) rather than running a
+    // job of _eval_mode. Any thread.
+    bool exporting() const { return _exporting.load(); }
+
     // Writes the node values of the current mode as CSV. Refused, with a message, while a job runs
     // (it would read values that are being written) and for a mode without a table; false then.
     bool exportNodeValues(QString filename);
@@ -277,6 +281,10 @@ public slots:
     void stepPageRank();
     void resetNodeRoot();
     void resetNodeSelection();
+    // Writes the network to a .3dm file on the worker (exportNetwork3dm), with the City's progress and
+    // stop like a job, and returns at once; refused, with a message, while a job runs. The export
+    // changes nothing of the City and is no job of _eval_mode: jobGeneration() does not count it.
+    // The status text says how it ended; a failure is also shown in a message box.
     void exportNetwork(QString filename, double csize, int edge_color_mode);
     void saveNetwork(QString fileName);
     void autoSave(QString note);
@@ -360,6 +368,17 @@ private:
     void finishTimer(const QString& measure, const QString& saveNote);
     // Ends a job for want of an input: the status text says why, nothing changes.
     void missingInput(const QString& what);
+    // The export of exportNetwork, run by run() in place of a job.
+    void runExport();
+    struct ExportRequest {
+        QString filename;
+        double csize = 1.0;
+        int edgeColorMode = 0;
+    };
+    ExportRequest _export_request;
+    // What the next start of the thread runs: set to true by exportNetwork, taken back by run().
+    bool _export_next = false;
+    std::atomic<bool> _exporting{false};
     // A line the job adds below the status text of its final steps (what a cap cut short); emptied
     // when a job starts.
     QString _job_note;

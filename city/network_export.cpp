@@ -8,8 +8,12 @@
 #include "edge.h"
 #include "heat_color.h"
 #include "node.h"
+#include "progress.h"
 
 namespace {
+
+// Time the bridge has to write a model: a city of 100,000 nodes takes tens of seconds.
+constexpr int kExportTimeoutMs = 600000;
 
 // Added to a node's value for the radius of its disc, so that a value of 0 still gets one.
 constexpr double kDiscBase = 0.30000001192092896;
@@ -127,7 +131,7 @@ std::pair<std::vector<Point3d>, std::vector<Point3d>> edgeHalves(const Edge& e) 
     return {first, second};
 }
 
-ModelWriteDescription networkExportModel(const City& city, double csize, int mode) {
+ModelWriteDescription networkExportModel(const City& city, double csize, int mode, const Progress* progress) {
     ModelWriteDescription d;
     d.notes = "..";
     d.applicationName = "Orlaquin";
@@ -141,7 +145,10 @@ ModelWriteDescription networkExportModel(const City& city, double csize, int mod
 
     const int edgeLayer = layer("edge", black);
     const int edgeOffLayer = layer("edge_off", black);
+    std::size_t visited = 0;
+    auto stopped = [&] { return (++visited & 4095) == 0 && stopRequested(progress); };
     for (const auto& kv : city._cnetwork._edges) {
+        if (stopped()) return d;
         const Edge& e = *kv.second;
         const int l = e._active ? edgeLayer : edgeOffLayer;
         if (mode <= 0 || mode > 3) {
@@ -173,14 +180,17 @@ ModelWriteDescription networkExportModel(const City& city, double csize, int mod
     std::vector<int> routeLayers;
     for (std::size_t i = 0; i < city._routes.size(); ++i) routeLayers.push_back(layer(QString("route_%1").arg(i), red));
     for (std::size_t i = 0; i < city._routes.size(); ++i)
-        for (const Edge* e : city._routes[i]._edges)
+        for (const Edge* e : city._routes[i]._edges) {
+            if (stopped()) return d;
             if (e) d.objects.push_back(polyline(wholeEdge(*e), routeLayers[i]));
+        }
 
     const int nodeLayer = layer("node", black);
     const int nodeOffLayer = layer("node_off", black);
     auto shown = [&](const Node* n) { return city._eval_2edgenodes || n->degree() != 2; };
     int skippedDiscs = 0;
     for (const Node* n : city._sorted_nodes) {
+        if (stopped()) return d;
         if (!shown(n)) continue;
         const double radius = (n->_value + kDiscBase) * csize;
         // A NaN or far negative value (or circle size) gives no circle to bound a disc.
@@ -201,6 +211,7 @@ ModelWriteDescription networkExportModel(const City& city, double csize, int mod
 
     const int evaluationLayer = layer("evaluation" + evaluationLayerSuffix(city._eval_mode), black);
     for (const Node* n : city._sorted_nodes) {
+        if (stopped()) return d;
         if (!shown(n)) continue;
         const QString text = exportNodeText(*n, city._eval_mode);
         if (text.isEmpty()) continue;
@@ -214,10 +225,20 @@ ModelWriteDescription networkExportModel(const City& city, double csize, int mod
     return d;
 }
 
-bool exportNetwork3dm(QString filename, City* city, double csize, int edge_color_mode, QString* error) {
+bool exportNetwork3dm(QString filename, City* city, double csize, int edge_color_mode, QString* error,
+                     Progress* progress) {
     QString why;
-    const bool ok = city && writeModel3dm(networkExportModel(*city, csize, edge_color_mode), filename, &why);
-    if (!city) why = "no network";
+    bool ok = false;
+    if (!city) {
+        why = "no network";
+    } else {
+        const ModelWriteDescription model = networkExportModel(*city, csize, edge_color_mode, progress);
+        setProgress(progress, 10.0);
+        if (stopRequested(progress))
+            why = "the export was stopped";
+        else
+            ok = writeModel3dm(model, filename, &why, kExportTimeoutMs, progress, 10.0);
+    }
     std::printf("ok %d\n", ok ? 1 : 0);
     if (!ok) std::printf("the export to %s failed: %s\n", qPrintable(filename), qPrintable(why));
     if (error) *error = why;

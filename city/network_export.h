@@ -10,6 +10,7 @@
 class City;
 class Edge;
 class Node;
+class Progress;
 
 // The evaluated network as a .3dm model: edges as polylines (whole, or as two coloured halves),
 // routes as red polylines, a disc per node sized and coloured by its display value, and a text per
@@ -29,9 +30,14 @@ QString exportNodeText(const Node& node, int evalMode);
 // The two halves of an edge, in scene coordinates, split near half its length along its drawn points.
 std::pair<std::vector<Point3d>, std::vector<Point3d>> edgeHalves(const Edge& edge);
 
-// Everything the export writes for the City (read as it stands; nothing is changed).
-ModelWriteDescription networkExportModel(const City& city, double csize, int edge_color_mode);
+// Everything the export writes for the City (read as it stands; nothing is changed). A stop asked for
+// through `progress` ends it early with a part of the model.
+ModelWriteDescription networkExportModel(const City& city, double csize, int edge_color_mode,
+                                         const Progress* progress = nullptr);
 
 // Builds the model and writes it to `filename` (replaced only when the whole model was written).
-// Prints "ok 1" or "ok 0"; on failure returns false with the cause in `error`.
-bool exportNetwork3dm(QString filename, City* city, double csize, int edge_color_mode, QString* error = nullptr);
+// Prints "ok 1" or "ok 0"; on failure returns false with the cause in `error`. `progress` is given
+// the export's progress (the model 0..10 %, the bridge up to 95 %, the file up to 100 %); a stop asked
+// for through it ends the export, leaving the file as it was.
+bool exportNetwork3dm(QString filename, City* city, double csize, int edge_color_mode, QString* error = nullptr,
+                      Progress* progress = nullptr);

@@ -81,11 +81,11 @@ public:
 
     // Reads the file at `path`. On success prints "Successfully read" and sets _file_path and
     // _folder; on any failure prints why and leaves the model empty (no layers, no objects).
-    // The file is read by a Node.js process running the bridge script found in the folder named by
-    // the environment variable ORLAQUIN_MODEL3DM, or else in the one fixed at build time. A read
-    // that takes longer than readTimeoutMs(), or is asked to stop through `progress`, is ended and
-    // fails.
-    void read(QString path, const Progress* progress = nullptr);
+    // The file is read by the program's Node.js bridge (Model3dmBridge) running the script found in
+    // the folder named by the environment variable ORLAQUIN_MODEL3DM, or else in the one fixed at
+    // build time. `progress` is given the read's progress; a read that takes longer than
+    // readTimeoutMs(), or is asked to stop through `progress`, is ended and fails.
+    void read(QString path, Progress* progress = nullptr);
     // Empties the model; _file_path, _folder and _log stay.
     void clear();
 

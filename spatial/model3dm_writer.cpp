@@ -1,23 +1,16 @@
 #include "model3dm_writer.h"
 
-#include <QDeadlineTimer>
-#include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <algorithm>
 #include <cstring>
 
-#include "exonx_model.h"
 #include "file_save.h"
+#include "model3dm_bridge.h"
+#include "progress.h"
 
 namespace {
 
 constexpr quint32 kDescriptionVersion = 1;
-// Largest model accepted from the bridge.
-constexpr qint64 kMaxModelBytes = qint64(1) << 30;
-constexpr int kMaxErrorBytes = 4096;
 
 class Encoder {
 public:
@@ -53,15 +46,6 @@ public:
 private:
     QByteArray _out;
 };
-
-QString causeLine(const QByteArray& err) {
-    const QStringList lines = QString::fromUtf8(err).split('\n', Qt::SkipEmptyParts);
-    for (int i = lines.size() - 1; i >= 0; --i)
-        if (lines[i].contains(QRegularExpression("^\\w*Error\\b"))) return lines[i].trimmed();
-    for (int i = lines.size() - 1; i >= 0; --i)
-        if (!lines[i].trimmed().isEmpty() && !lines[i].startsWith("Node.js v")) return lines[i].trimmed();
-    return QString();
-}
 
 }  // namespace
 
@@ -103,71 +87,38 @@ QByteArray encodeModelWriteDescription(const ModelWriteDescription& d) {
     return e.bytes();
 }
 
-bool writeModel3dm(const ModelWriteDescription& description, const QString& path, QString* error, int timeoutMs) {
+bool writeModel3dm(const ModelWriteDescription& description, const QString& path, QString* error, int timeoutMs,
+                   Progress* progress, double from) {
     auto failed = [&](const QString& why) {
         if (error) *error = why;
         return false;
     };
     if (path.isEmpty()) return failed("no file name");
-    const QString dir = EXONX_Model::bridgeDir();
-    const QString script = dir + "/model3dm.js";
-    if (!QFileInfo(script).isFile()) return failed(QString("the .3dm bridge is missing: no model3dm.js in %1").arg(dir));
-    if (!QFileInfo(dir + "/node_modules/rhino3dm/package.json").isFile())
-        return failed(QString("rhino3dm is not installed in %1/node_modules (run scripts/setup)").arg(dir));
-    const QString node = QStandardPaths::findExecutable("node");
-    if (node.isEmpty()) return failed("Node.js (node) was not found on the PATH");
 
-    // Opened first: a target that cannot be written is found before any work is done.
+    // Opened first: a target that cannot be written is found before any work is done. Nothing
+    // reaches the target before the whole model is there (a stop or a failure leaves it as it was).
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failed(QString("%1 cannot be written: %2").arg(path, fileErrorText(file)));
 
-    QProcess proc;
-    proc.setWorkingDirectory(dir);
-    proc.start(node, {script, "write"});
-    if (!proc.waitForStarted(30000)) {
+    Model3dmBridge::Answer answer = Model3dmBridge::instance().write(encodeModelWriteDescription(description),
+                                                                     progress, from, 95.0, timeoutMs);
+    if (answer.outcome != Model3dmBridge::Outcome::Done) {
         file.cancelWriting();
-        proc.kill();
-        proc.waitForFinished(5000);
-        return failed(QString("Node.js could not be started: %1").arg(proc.errorString()));
+        return failed(answer.cause);
     }
-    proc.write(encodeModelWriteDescription(description));
-    proc.closeWriteChannel();
-
-    QByteArray out, err;
-    QDeadlineTimer deadline(timeoutMs);
-    auto take = [&]() {
-        out.append(proc.readAllStandardOutput());
-        err.append(proc.readAllStandardError());
-        if (err.size() > kMaxErrorBytes) err = err.right(kMaxErrorBytes);
-    };
-    while (proc.state() != QProcess::NotRunning) {
-        if (deadline.hasExpired() || out.size() > kMaxModelBytes) {
-            proc.kill();
-            proc.waitForFinished(5000);
-            file.cancelWriting();
-            return failed(deadline.hasExpired()
-                              ? QString("the .3dm writer took longer than %1 s and was stopped").arg(timeoutMs / 1000.0)
-                              : QString("the .3dm writer wrote more than %1 MiB and was stopped").arg(kMaxModelBytes >> 20));
-        }
-        proc.waitForFinished(int(std::min<qint64>(200, std::max<qint64>(1, deadline.remainingTime()))));
-        take();
-    }
-    take();
-    const QString message = causeLine(err);
-    if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0) {
-        file.cancelWriting();
-        if (proc.exitStatus() != QProcess::NormalExit)
-            return failed(QString("the .3dm writer died (%1)").arg(message.isEmpty() ? proc.errorString() : message));
-        return failed(message.isEmpty() ? QString("the .3dm writer failed with exit code %1").arg(proc.exitCode())
-                                        : message);
-    }
+    const QByteArray& out = answer.data;
     if (out.size() < 32 || !out.startsWith("3D Geometry File Format")) {
         file.cancelWriting();
         return failed("the .3dm writer gave no model");
     }
+    if (stopRequested(progress)) {
+        file.cancelWriting();
+        return failed("the export was stopped");
+    }
     QString why;
     if (!finishSave(file, file.write(out) == out.size(), &why))
         return failed(QString("%1 could not be saved: %2").arg(path, why));
+    setProgress(progress, 100.0);
     return true;
 }

@@ -6,6 +6,8 @@
 
 #include "point3d.h"
 
+class Progress;
+
 // A .3dm model to be written: layers and objects only, every point in model coordinates (z up).
 // The model is written by openNURBS (the npm package rhino3dm) in the Node.js bridge, file version 5.
 
@@ -38,9 +40,10 @@ struct ModelWriteDescription {
 // The description as the bridge reads it from its standard input.
 QByteArray encodeModelWriteDescription(const ModelWriteDescription& description);
 
-// Writes the model to `path`. The target is replaced only once the whole model has been made and
-// written; on any failure (no Node.js or rhino3dm, a geometry openNURBS refuses, a file that cannot
-// be written, a bridge that takes longer than `timeoutMs`) it is left as it was and false is
-// returned with the cause in `error`.
+// Writes the model to `path` through the program's Node.js bridge (Model3dmBridge). The target is
+// replaced only once the whole model has been made and written; on any failure (no Node.js or
+// rhino3dm, a geometry openNURBS refuses, a file that cannot be written, a bridge that takes longer
+// than `timeoutMs`) or a stop asked for through `progress`, it is left as it was and false is returned
+// with the cause in `error`. `progress` is given the write's progress from `from` to 100 per cent.
 bool writeModel3dm(const ModelWriteDescription& description, const QString& path, QString* error,
-                   int timeoutMs = 120000);
+                   int timeoutMs = 120000, Progress* progress = nullptr, double from = 0.0);

@@ -394,6 +394,8 @@ TEST_F(PathPanelTest, EditButtonsChooseTheirClickModeOnlyWhileIdleAndACancelledE
     press(edit->_button_3);
     EXPECT_TRUE(answered);
     EXPECT_EQ(scene->_toast, QStringLiteral("export street as ") + name);
+    // The export runs on the worker; the panel's next action waits for its end.
+    EXPECT_TRUE(waitFor([&] { return !city->isRunning(); }));
     EXPECT_TRUE(QFileInfo(name).size() > 0) << "the network written to the chosen file";
 
     // "Save Street" writes the network file to the chosen name; a cancelled dialog writes nothing.

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cfloat>
 #include <cmath>
@@ -316,9 +318,77 @@ TEST(NetworkExport, AFailedWriteIsReportedAndLeavesTheTargetAlone) {
     // Through the City: the user is told.
     clearRecordedMessages();
     fx.city.exportNetwork(dir.filePath("no/such/folder.3dm"), 1.0, 0);
+    fx.city.wait();
     ASSERT_FALSE(recordedMessages().isEmpty());
     EXPECT_EQ(recordedMessages().back().title, "Export Street");
     EXPECT_TRUE(fx.city._status_text.get().contains("was not exported")) << qPrintable(fx.city._status_text.get());
+}
+
+// A side x side street grid, 10 m blocks, every node shown with a value.
+void buildGrid(City& city, int side) {
+    cNetwork& net = city._cnetwork;
+    for (int i = 0; i < side * side; ++i) {
+        Node* n = new Node(i, {double(i % side) * 10.0, 0.0, double(i / side) * 10.0}, 0);
+        n->_value = double(i % 7) / 7.0;
+        net._nodes.push_back(n);
+    }
+    for (int i = 0; i < side * side; ++i) {
+        for (int j : {i % side + 1 < side ? i + 1 : -1, i + side < side * side ? i + side : -1}) {
+            if (j < 0) continue;
+            Edge* e = new Edge(net._nodes[i], net._nodes[j], false, 0, Segment(), 0.0, 0.0);
+            net._nodes[i]->_connections.push_back(e);
+            net._nodes[j]->_connections.push_back(e);
+            net._edges.emplace(edgeKey(net._nodes[i], net._nodes[j]), e);
+        }
+    }
+    city._sorted_nodes = net._nodes;
+    city._eval_mode = mode_degree;
+    city._eval_2edgenodes = true;
+}
+
+// The export runs on the worker as the City's own work, with its progress and stop. Stopped while the
+// bridge writes, it leaves no file (not even a temporary one) and the network as it was; the next
+// export writes the whole model.
+TEST(NetworkExport, TheCityExportsOnTheWorkerAndAStopLeavesNoFile) {
+    SettingsFixture settings;
+    City city;
+    buildGrid(city, 120);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("grid.3dm");
+    std::vector<double> values;
+    for (const Node* n : city._cnetwork._nodes) values.push_back(n->_value);
+    const std::size_t edges = city._cnetwork._edges.size();
+    const std::uint64_t jobs = city.jobGeneration();
+
+    city.exportNetwork(path, 1.0, 1);
+    ASSERT_TRUE(city.isRunning());
+    EXPECT_TRUE(city.exporting());
+    EXPECT_EQ(city._status_text.get(), "exporting grid.3dm");
+    // The model is made (0..10 %) and handed to the bridge, which reports as it goes.
+    QElapsedTimer waited;
+    waited.start();
+    while (city.isRunning() && city._progress.value() <= 10.5 && waited.elapsed() < 300000) QThread::msleep(2);
+    ASSERT_TRUE(city.isRunning()) << "the export ended before it could be stopped";
+    city.stopJob();
+    EXPECT_FALSE(city.isRunning());
+    EXPECT_FALSE(city.exporting());
+    EXPECT_EQ(city._status_text.get(), "the export of grid.3dm was stopped");
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+    ASSERT_EQ(city._cnetwork._nodes.size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) ASSERT_EQ(city._cnetwork._nodes[i]->_value, values[i]);
+    EXPECT_EQ(city._cnetwork._edges.size(), edges);
+    EXPECT_EQ(city.jobGeneration(), jobs);  // no job of _eval_mode ran
+
+    city.exportNetwork(path, 1.0, 1);
+    city.wait();
+    EXPECT_EQ(city._status_text.get(), "exported grid.3dm");
+    EXPECT_DOUBLE_EQ(city._progress.value(), 100.0);
+    EXPECT_EQ(city.jobGeneration(), jobs);
+    ReadBack back(path);
+    ASSERT_EQ(back.model._log, "Successfully read\n");
+    EXPECT_EQ(back.counts["edge"], int(2 * edges));
+    EXPECT_EQ(back.counts["node"], int(values.size()));
+    EXPECT_EQ(back.counts["evaluation_degree"], int(values.size()));
 }
 
 }  // namespace

@@ -41,6 +41,15 @@ private:
     QByteArray _old;
 };
 
+// The start of a stand-in bridge that speaks the bridge's protocol: frame(kind, bytes) writes one
+// frame, the hello is sent, and answer(data) is called with each request's body.
+const QByteArray kFakeServe =
+    "const frame = (k, b) => { const h = Buffer.alloc(5); h.write(k, 0, 'latin1');\n"
+    "  h.writeUInt32LE(b.length, 1); process.stdout.write(Buffer.concat([h, b])); };\n"
+    "const u32 = (v) => { const b = Buffer.alloc(4); b.writeUInt32LE(v); return b; };\n"
+    "frame('H', u32(1));\n"
+    "const answer = (f) => process.stdin.on('data', f);\n";
+
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
@@ -345,18 +354,27 @@ TEST_P(ModelReaderFailureTest, EndsWithAnEmptyModelAndItsMessage) {
     } else if (name == "garbage_output") {
         env = std::make_unique<EnvGuard>(
             "ORLAQUIN_MODEL3DM",
+            fakeBridge(kFakeServe + "answer(() => { frame('D', Buffer.from('Lorem ipsum dolor sit amet'.repeat(1000)));\n"
+                                    "  frame('K', Buffer.from([0])); });\n")
+                .toLocal8Bit());
+    } else if (name == "unframed_output") {
+        env = std::make_unique<EnvGuard>(
+            "ORLAQUIN_MODEL3DM",
             fakeBridge("process.stdout.write('Lorem ipsum dolor sit amet'.repeat(1000));\n").toLocal8Bit());
     } else if (name == "absurd_counts") {
         // A good header, then a layer count no stream could hold.
         env = std::make_unique<EnvGuard>(
             "ORLAQUIN_MODEL3DM",
-            fakeBridge("const b = Buffer.alloc(16, 0xff); b.write('O3DM'); b.writeUInt32LE(2, 4);\n"
-                       "b.writeInt32LE(70, 8); process.stdout.write(b);\n")
+            fakeBridge(kFakeServe + "answer(() => { const b = Buffer.alloc(16, 0xff); b.write('O3DM');\n"
+                                    "  b.writeUInt32LE(2, 4); b.writeInt32LE(70, 8); frame('D', b);\n"
+                                    "  frame('K', Buffer.from([0])); });\n")
                 .toLocal8Bit());
     } else if (name == "script_dies") {
+        // In the middle of its answer.
         env = std::make_unique<EnvGuard>(
             "ORLAQUIN_MODEL3DM",
-            fakeBridge("process.stdout.write('O3DM'); process.kill(process.pid, 'SIGKILL');\n")
+            fakeBridge(kFakeServe + "answer(() => { frame('D', Buffer.from('O3DM'));\n"
+                                    "  process.kill(process.pid, 'SIGKILL'); });\n")
                 .toLocal8Bit());
     } else if (name == "script_throws") {
         env = std::make_unique<EnvGuard>("ORLAQUIN_MODEL3DM",
@@ -396,6 +414,7 @@ const FailureCase kFailures[] = {
     {"no_node_modules", "SErrors during reading", "rhino3dm is not installed"},
     {"no_node", "SErrors during reading", "Node.js"},
     {"garbage_output", "SErrors during reading", "not a model stream"},
+    {"unframed_output", "SErrors during reading", "out of protocol"},
     {"absurd_counts", "SErrors during reading", "absurd layer count"},
     {"script_dies", "SErrors during reading", "died"},
     {"script_throws", "SErrors during reading", "boom"},

@@ -94,5 +94,6 @@ void JobProgressRow::slot_refresh() {
     const double percent = jobProgressPercent(*city);
     _bar->setRange(0, kBarSteps);
     _bar->setValue(int(std::lround(percent * kBarSteps / 100.0)));
-    _bar->setFormat(jobProgressText(percent, city->_progress.stepsDone(), city->_progress.stepsTotal()));
+    const QString text = jobProgressText(percent, city->_progress.stepsDone(), city->_progress.stepsTotal());
+    _bar->setFormat(city->exporting() ? QStringLiteral("export ") + text : text);
 }

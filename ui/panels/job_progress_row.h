@@ -9,8 +9,8 @@ class QPushButton;
 class QTimer;
 class Scene;
 
-// The progress row of the control-panel window: the running job's progress and its "stop" button,
-// which stops the job as the view's stop key does (Scene::stopRunning). It polls the City while a job
+// The progress row of the control-panel window: the running job's progress (or the .3dm export's,
+// said so) and its "stop" button, which stops the job as the view's stop key does (Scene::stopRunning). It polls the City while a job
 // runs; an idle row shows an empty bar and a disabled button.
 class JobProgressRow : public QWidget {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include "graphics_view.h"
 #include "message_box.h"
 #include "message_sink.h"
+#include "model3dm_bridge.h"
 #include "opengl_check.h"
 #include "quit_question.h"
 #include "scene.h"
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
         installQuitQuestionBox();
     }
     setBeepHandler([]() { QApplication::beep(); });
+    // The .3dm bridge starts in the background, so that the first dropped model does not wait for
+    // Node.js and openNURBS.
+    Model3dmBridge::instance().warmUp();
     app.createCity();
     Scene* scene = new Scene(app);
     int result = 0;
