@@ -46,7 +46,7 @@ TEST(DataBoardFill, ALongTableGoesInASliceAtATimeAndEndsWhole) {
         const int turns = turnsToFill(fill);
         EXPECT_FALSE(fill.filling());
         EXPECT_EQ(board.toPlainText(), text);
-        if (c.rows == 25000) EXPECT_GE(turns, (c.rows + 1) / DataBoardFill::kLinesPerTurn - 1);
+        if (c.rows == 25000) { EXPECT_GE(turns, (c.rows + 1) / DataBoardFill::kLinesPerTurn - 1); }
     }
 }
 
