@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "app/app_test_util.h"
+#include "app/own_x_server.h"
 #include "city.h"
 #include "control_panel.h"
 #include "control_panel_area.h"
@@ -328,35 +329,36 @@ bool processEnded(qint64 pid) {
 }
 
 // The program starts its bridge in the background and leaves no node process behind, whether it is
-// quit (Esc in its window) or killed.
+// quit (Esc in its window) or killed. The quit is played on an X server of its own: the pointer and the
+// keys reach no window of the tests that run beside this one.
 TEST_F(ExportGlTest, NoNodeProcessOutlivesTheProgram) {
     const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    // The pointer finds the program's window, not one of this suite's.
-    if (sharedView().view) {
-        sharedView().view->hide();
-        sharedView().scene->_controlpanelarea->hide();
-    }
-    // The pointer goes back where it was for the tests that follow.
-    QString pointerX, pointerY;
-    if (!xdotool.isEmpty()) {
-        QProcess where;
-        where.start(xdotool, {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
-        where.waitForFinished(10000);
-        for (const QString& line : QString::fromUtf8(where.readAllStandardOutput()).split('\n')) {
-            if (line.startsWith(QStringLiteral("X="))) pointerX = line.mid(2);
-            if (line.startsWith(QStringLiteral("Y="))) pointerY = line.mid(2);
-        }
-    }
-    struct PointerBack {
-        QString xdotool, x, y;
-        ~PointerBack() {
-            if (!xdotool.isEmpty() && !x.isEmpty() && !y.isEmpty())
-                QProcess::execute(xdotool, {QStringLiteral("mousemove"), QStringLiteral("--sync"), x, y});
-        }
-    } pointerBack{xdotool, pointerX, pointerY};
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     for (const bool quit : {true, false}) {
         SCOPED_TRACE(quit ? "quit" : "killed");
-        if (quit && xdotool.isEmpty()) continue;
+        if (quit && (xdotool.isEmpty() || xvfb.isEmpty())) continue;
+        // For the quit: a server of its own, named to the program and to xdotool (this program keeps
+        // its own connection to the display it started on).
+        struct OwnServer {
+            QProcess server;
+            QByteArray previous = qgetenv("DISPLAY");
+            QString display;
+            ~OwnServer() {
+                if (display.isEmpty()) return;
+                qputenv("DISPLAY", previous);
+                server.terminate();
+                if (!server.waitForFinished(10000)) server.kill();
+            }
+        } own;
+        if (quit) {
+            const int number = freeDisplayNumber();
+            ASSERT_GE(number, 0);
+            own.display = QStringLiteral(":%1").arg(number);
+            own.server.start(xvfb, {own.display, QStringLiteral("-screen"), QStringLiteral("0"),
+                                    QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            ASSERT_TRUE(own.server.waitForStarted(10000));
+            qputenv("DISPLAY", own.display.toLocal8Bit());
+        }
         QTemporaryDir work;
         QDir().mkpath(work.filePath(QStringLiteral("var")));
         const QDir defaults(QStringLiteral(ORLAQUIN_SOURCE_DIR "/var"));
@@ -366,6 +368,10 @@ TEST_F(ExportGlTest, NoNodeProcessOutlivesTheProgram) {
         program.setWorkingDirectory(work.path());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (quit) {
+            env.insert(QStringLiteral("DISPLAY"), own.display);
+            env.remove(QStringLiteral("XAUTHORITY"));  // the server above has no access control
+        }
         program.setProcessEnvironment(env);
         program.start(QStringLiteral(ORLAQUIN_EXECUTABLE), QStringList());
         ASSERT_TRUE(program.waitForStarted(10000));
