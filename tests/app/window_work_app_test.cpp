@@ -32,7 +32,6 @@
 
 #include "app/app_test_util.h"
 #include "app/gl_window_util.h"
-#include "area_panel.h"
 #include "city.h"
 #include "click_mode.h"
 #include "common/prompt_stop.h"
@@ -40,7 +39,7 @@
 #include "control_panel_area.h"
 #include "edge.h"
 #include "edit_panel.h"
-#include "element_layer_panel.h"
+#include "evaluation_panel.h"
 #include "graphics_view.h"
 #include "job_progress_row.h"
 #include "node.h"
@@ -48,6 +47,7 @@
 #include "quit_question.h"
 #include "scene.h"
 #include "selection_mode.h"
+#include "shortest_path_panel.h"
 #include "visual_panel.h"
 
 namespace {
@@ -850,22 +850,15 @@ TEST_F(WindowWorkGlTest, TheStopButtonAndTheStopKeyEndALongJobWithinHalfASecond)
     ASSERT_NE(row, nullptr);
     // The row follows the City at its next tick after the load.
     EXPECT_TRUE(waitFor([&] { return !row->_button_stop->isEnabled(); })) << "nothing runs";
-    // The picked nodes are the items: no origin layer in the panel, and no element layer in the City
-    // (peninsula has some; the City clusters its layer _element_layer_id while there is one).
-    panels->_elementlayerpanel->_cbbox_0->setCurrentIndex(0);
-    const int elementLayer = city->_element_layer_id;
-    city->_element_layer_id = -1;
+    // Betweenness over the three shortest routes of every pair: minutes of work on this model.
+    panels->_shortestpathpanel->_slider_2->setValue(3);
+    ASSERT_TRUE(waitForIdle(v.scene, 120000));
+    ASSERT_EQ(city->_k_paths, 3);
 
     StopWatch watch(*city, &city->_progress);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "stop button" : "stop key");
-        {
-            QMutexLocker lock(&city->_mutex);
-            city->_network_pickups.clear();
-            for (std::size_t i = 0; i < city->_cnetwork._nodes.size(); i += 2)
-                city->_network_pickups.insert(city->_cnetwork._nodes[i]);
-        }
-        panels->_areapanel->_button_6->click();  // ward method (network): minutes of work
+        panels->_evaluationpanel->_eval_buttons[7]->click();  // "Betweenness"
         ASSERT_TRUE(city->isRunning());
         // The progress moves, in the City and in the panel window's row.
         QElapsedTimer waited;
@@ -892,11 +885,8 @@ TEST_F(WindowWorkGlTest, TheStopButtonAndTheStopKeyEndALongJobWithinHalfASecond)
         row->slot_refresh();
         EXPECT_FALSE(row->_button_stop->isEnabled());
     }
-    {
-        QMutexLocker lock(&city->_mutex);
-        city->_network_pickups.clear();
-    }
-    city->_element_layer_id = elementLayer;
+    panels->_shortestpathpanel->_slider_2->setValue(1);
+    EXPECT_TRUE(waitForIdle(v.scene, 120000));
 }
 
 }  // namespace
