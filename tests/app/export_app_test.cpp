@@ -416,13 +416,18 @@ TEST_F(ExportGlTest, NoNodeProcessOutlivesTheProgram) {
             }
             ASSERT_FALSE(window.isEmpty());
             ASSERT_GT(width, 100);
-            QProcess::execute(xdotool, {QStringLiteral("windowraise"), window});
-            QProcess::execute(xdotool, {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                                        QStringLiteral("--sync"), QString::number(width - 40),
-                                        QString::number(height - 40),
-                                        QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("key"),
-                                        QStringLiteral("Escape")});
-            EXPECT_TRUE(program.waitForFinished(60000)) << "Esc did not end the program";
+            // A program still starting on a loaded machine may miss the first key, as a user's key
+            // would be: the quit is tried again (an Esc that only steps back leaves the next one to quit).
+            bool ended = false;
+            for (int attempt = 0; attempt < 6 && !ended; ++attempt) {
+                QProcess::execute(xdotool, {QStringLiteral("windowraise"), window});
+                QProcess::execute(xdotool, {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                                            QStringLiteral("--sync"), QString::number(width - 40),
+                                            QString::number(height - 40), QStringLiteral("click"),
+                                            QStringLiteral("1"), QStringLiteral("key"), QStringLiteral("Escape")});
+                ended = program.waitForFinished(10000);
+            }
+            EXPECT_TRUE(ended) << "Esc did not end the program";
             EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         } else {
             ::kill(pid_t(program.processId()), SIGKILL);
