@@ -420,7 +420,10 @@ TEST_F(ExportGlTest, NoNodeProcessOutlivesTheProgram) {
             // would be: the quit is tried again (an Esc that only steps back leaves the next one to quit).
             bool ended = false;
             for (int attempt = 0; attempt < 6 && !ended; ++attempt) {
+                // Without a window manager the keys go where the focus was last set: the program may
+                // have set it on its panel window, where Esc only steps back.
                 QProcess::execute(xdotool, {QStringLiteral("windowraise"), window});
+                QProcess::execute(xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
                 QProcess::execute(xdotool, {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
                                             QStringLiteral("--sync"), QString::number(width - 40),
                                             QString::number(height - 40), QStringLiteral("click"),
