@@ -2,13 +2,14 @@
 //
 // A pair's force t = min(dist / 2, v_i v_j / dist² × 10^7) is small both for close nodes and for far
 // ones, so a node's strongest forces lie in a ring around it whose radii follow from the weakest force
-// it keeps. The nodes are cut into blocks in their order, each with a grid of cells that know their
-// bounding box and value range; a node walks the blocks in order and computes only the pairs of cells
-// that may hold a force above its weakest kept one. Its list therefore sees the same forces in the
-// same order as when every other node is tried, and comes out identical. The smallest force of all
-// pairs is found the same way, with cells skipped whose lower bound is not below a force already seen.
-// Every node's work is its own, so the nodes run on the measure threads and the result does not depend
-// on their number.
+// it keeps. A grid of cells that know their nodes' box and value range gives each node its strongest
+// forces from its own cell outward, skipping cells that cannot pass the weakest one found. Where two of
+// them are equal, or one equals the weakest kept, the node order decides which are kept and in which
+// order they are listed: the node then tries the others in that order, block by block, and skips only
+// cells that cannot pass its weakest kept force, so its list comes out as when every pair is tried. The
+// smallest force of all pairs is found over the cells as well, skipping those whose lower bound is not
+// below a force already seen. Every node's work is its own, so the nodes run on the measure threads
+// and the result does not depend on their number.
 
 #include <QMutexLocker>
 #include <algorithm>
@@ -303,7 +304,10 @@ bool strongestNear(const std::vector<Node*>& nodes, const Grid& grid, double vmi
     for (int r = 0; r <= rings && !odd; ++r) {
         if (found.size() >= kept && floor >= 0.0 && r >= 2) {
             // Every node of this ring and beyond is at least (r - 1) cells away on the ground.
-            if (top <= 0.0 && floor > 0.0) break;
+            if (top <= 0.0) {
+                if (floor > 0.0) break;
+                return false;  // the forces still to come may equal the weakest kept, 0
+            }
             const double d = (r - 1) * grid.size;
             if (top * kScale / (d * d) * (1.0 + kSlack) < floor) break;
         }
