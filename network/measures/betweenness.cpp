@@ -426,7 +426,8 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progre
         directional ? 1 : 0, eval_2edgenodes ? 1 : 0);
     std::printf("rank & buffer %d %g\n", rank_k, buffer);
     setProgress(progress, 0.0);
-    const SearchGraph g(network);
+    const SearchGraph g(network, SearchCosts::Travel, progress);
+    if (g.stopped()) return false;
     const std::size_t n = static_cast<std::size_t>(g.size());
     const std::vector<char> counted = countedNodes(g._nodes, eval_2edgenodes);
     std::vector<double> pass(n, 0.0);
@@ -490,7 +491,8 @@ bool Betweenness_Centrality_to(int rank_k, double buffer, bool singlePath, cNetw
     timer.start();
     printHeader("NetworkTool::Betweenness_Centrality_to()", rank_k, buffer);
     setProgress(progress, 0.0);
-    const SearchGraph g(network);
+    const SearchGraph g(network, SearchCosts::Travel, progress);
+    if (g.stopped()) return false;
     const int d = destination ? g.indexOf(destination) : -1;
     if (d < 0) return !stopRequested(progress);
     const std::size_t n = static_cast<std::size_t>(g.size());
@@ -544,7 +546,8 @@ bool Betweenness_Centrality_from(int rank_k, double buffer, bool singlePath, cNe
     printHeader("NetworkTool::Betweenness_Centrality_from()", rank_k, buffer);
     std::printf("destnodes %zu\n", destinations.size());
     setProgress(progress, 0.0);
-    const SearchGraph g(network);
+    const SearchGraph g(network, SearchCosts::Travel, progress);
+    if (g.stopped()) return false;
     const int o = originNode ? g.indexOf(originNode) : -1;
     if (o < 0) return !stopRequested(progress);
     const std::size_t n = static_cast<std::size_t>(g.size());
@@ -600,7 +603,8 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, int we
     std::printf("void NetworkTool::Betweenness_Centrality()\n");
     std::printf("rank & buffer %d %g\n", rank_k, buffer);
     setProgress(progress, 0.0);
-    const SearchGraph g(network);
+    const SearchGraph g(network, SearchCosts::Travel, progress);
+    if (g.stopped()) return false;
     const std::size_t n = static_cast<std::size_t>(g.size());
     RoutePublisher publisher(routes, mutex, published);
     auto weightOf = [weightIndex](const Element& el) {

@@ -407,56 +407,6 @@ bool findUnsolvedNodes(cNetwork& network, const std::set<Node*, NodeOrder>& orig
     return true;
 }
 
-bool gravity(cNetwork& network, int index, bool on, Progress* progress, QMutex* mutex) {
-    const std::vector<Node*>& nodes = network._nodes;
-    std::vector<std::vector<GravityForce>> forces(nodes.size());
-    if (on && nodes.size() > 1) {
-        // The strongest forces of each node, kept as a min-heap on the raw force.
-        auto weaker = [](const GravityForce& x, const GravityForce& y) { return x.force > y.force; };
-        auto keep = [&](std::vector<GravityForce>& list, const GravityForce& f) {
-            if (list.size() < kMaxGravityForces) {
-                list.push_back(f);
-                std::push_heap(list.begin(), list.end(), weaker);
-            } else if (f.force > list.front().force) {
-                std::pop_heap(list.begin(), list.end(), weaker);
-                list.back() = f;
-                std::push_heap(list.begin(), list.end(), weaker);
-            }
-        };
-        double smallest = DBL_MAX, largest = -DBL_MAX;
-        for (std::size_t i = 0; i + 1 < nodes.size(); ++i) {
-            if ((i & 63) == 0) {
-                if (stopRequested(progress)) return false;
-                setProgress(progress, 100.0 * static_cast<double>(i) / static_cast<double>(nodes.size()));
-            }
-            const Node* a = nodes[i];
-            for (std::size_t j = i + 1; j < nodes.size(); ++j) {
-                const Node* b = nodes[j];
-                const Point3d d = b->_pos - a->_pos;
-                const double dist = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-                const Point3d u = dist != 0.0 ? d / dist : d;
-                double t = a->_value * b->_value / (dist * dist) * 10000000.0;
-                t = std::min(dist / 2.0, t);
-                smallest = std::min(smallest, t);
-                largest = std::max(largest, t);
-                keep(forces[i], {u.x * t, u.y * t, u.z * t, t});
-                keep(forces[j], {-u.x * t, -u.y * t, -u.z * t, t});
-            }
-        }
-        for (auto& list : forces) {
-            std::sort_heap(list.begin(), list.end(), weaker);
-            for (GravityForce& f : list) f.force = largest != 0.0 ? (f.force - smallest) / largest : 0.0;
-        }
-    }
-    if (stopRequested(progress)) return false;
-    {
-        std::unique_ptr<QMutexLocker> lock(mutex ? new QMutexLocker(mutex) : nullptr);
-        for (std::size_t k = 0; k < nodes.size(); ++k) nodes[k]->_forces.swap(forces[k]);
-    }
-    std::printf("NetworkTool::gravity %d\n", index);
-    return true;
-}
-
 bool parkingCapacity(cNetwork& network, const ElementLayer* parkings, double* minimum, double* maximum,
                      Progress* progress) {
     setProgress(progress, 0.0);

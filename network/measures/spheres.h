@@ -77,9 +77,10 @@ constexpr std::size_t kMaxGravityForces = 8;
 
 // Pairwise attraction from the display values: t = min(dist / 2, v_i v_j / dist² × 10^7) along the
 // direction between the nodes; magnitudes become (t − smallest) / largest over all pairs (0 when the
-// largest is 0). Each node keeps its kMaxGravityForces strongest forces. Every node's _forces is
-// replaced (emptied when `on` is false) under `mutex` when one is given. `index` names the values
-// shown and is only printed.
+// largest is 0). Each node keeps its kMaxGravityForces strongest forces (the first in node order among
+// equal ones), strongest first. The nodes run on the measure threads, with the same result for any
+// number. Every node's _forces is replaced (emptied when `on` is false) under `mutex` when one is
+// given; a stop changes nothing (false). `index` names the values shown and is only printed.
 bool gravity(cNetwork& network, int index, bool on, Progress* progress = nullptr, QMutex* mutex = nullptr);
 
 // 100 trials of drivers starting at every node, driving to the nearest parking and on to the nearest

@@ -64,6 +64,7 @@ SearchGraph::SearchGraph(const cNetwork& network, SearchCosts costs, const Progr
         const size_t k = static_cast<size_t>(_head[a]);
         _arcs.push_back({_cost_out[a], _cost_in[a], _head[a], _first[k + 1] - _first[k]});
     }
+    if (stop(0)) return;
 
     // Buckets a quarter of the mean arc cost wide: a bucket holds few of the nodes waiting at a time,
     // and the ring covers the largest cost of one step, a walk along a whole street included.

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "betweenness.h"
+#include "common/prompt_stop.h"
 #include "element.h"
 #include "evaluation_slot.h"
 #include "graph_fixture.h"
@@ -311,6 +312,39 @@ TEST(Betweenness, RouteModeProgressCountsPairs) {
         }
         EXPECT_GT(h.progress.value(), 0.0);
         EXPECT_LT(h.progress.value(), 100.0);
+    }
+}
+
+// A stop of a route mode is served at once also while the measure takes its snapshot of a large
+// network, which costs far more than the stop may: the stop comes as the job starts and a little
+// later. The pass counts stay as they were.
+TEST(Betweenness, RouteModeStopIsServedWhileTheGraphIsBuilt) {
+    TestGraph g;
+    const int side = 500;
+    g.nodes(side * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            if (x + 1 < side) g.edge(y * side + x, y * side + x + 1, 1.0 + (x * 7 + y * 3) % 5 * 0.1);
+            if (y + 1 < side) g.edge(y * side + x, (y + 1) * side + x, 1.0 + (x * 3 + y * 5) % 4 * 0.1);
+        }
+    for (Node* n : g.n) n->_pass_count = 5.0;
+    for (int delayMs : {0, 20, 100}) {
+        SCOPED_TRACE(delayMs);
+        Holder h;
+        StopWatch watch(&h.progress);
+        std::atomic<bool> result{true};
+        std::thread worker([&] {
+            WorkerScope watched(watch);
+            result = Betweenness_Centrality(3, 0.0, g.net, &h.progress, h.routes, h.mutex, h.cache, false, true);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        const StopRecord stop = watch.stop([&] {
+            h.progress.requestStop();
+            worker.join();
+        });
+        EXPECT_FALSE(result);
+        EXPECT_TRUE(servedPromptly(stop));
+        for (const Node* n : g.n) ASSERT_EQ(n->_pass_count, 5.0);
     }
 }
 

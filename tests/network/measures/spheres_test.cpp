@@ -6,11 +6,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <thread>
 
 #include "edge.h"
 #include "element.h"
+#include "common/gravity_reference.h"
 #include "common/prompt_stop.h"
 #include "graph_fixture.h"
 #include "node.h"
@@ -333,6 +335,124 @@ TEST(Gravity, TwoNodesAndTheBoundPerNode) {
     for (const Node* n : big.n) {
         EXPECT_EQ(n->_forces.size(), NetworkTool::kMaxGravityForces);
         for (const GravityForce& f : n->_forces) EXPECT_TRUE(f.force >= 0.0 && f.force <= 1.0);
+    }
+}
+
+// Node sets for the gravity reference: random values of both signs, zeros, ties of a square grid,
+// coincident nodes, fewer nodes than forces kept, a value that is not a number, and enough nodes for
+// several blocks of the node order.
+struct GravityCase {
+    const char* name;
+    int count;
+    std::function<void(TestGraph&, std::mt19937&)> build;
+};
+
+const GravityCase kGravityCases[] = {
+    {"both signs", 400,
+     [](TestGraph& g, std::mt19937& rng) {
+         std::uniform_real_distribution<double> at(0.0, 2000.0), value(-2.0, 2.0), up(0.0, 30.0);
+         for (int i = 0; i < 400; ++i) g.node(at(rng), at(rng), up(rng))->_value = value(rng);
+     }},
+    {"0..1 with zeros", 400,
+     [](TestGraph& g, std::mt19937& rng) {
+         std::uniform_real_distribution<double> at(0.0, 1500.0), value(0.0, 1.0);
+         for (int i = 0; i < 400; ++i) g.node(at(rng), at(rng))->_value = i % 5 == 0 ? 0.0 : value(rng);
+     }},
+    {"grid of equal values", 900,
+     [](TestGraph& g, std::mt19937&) {
+         for (int y = 0; y < 30; ++y)
+             for (int x = 0; x < 30; ++x) g.node(25.0 * x, 25.0 * y)->_value = 1.0;
+     }},
+    {"coincident nodes", 200,
+     [](TestGraph& g, std::mt19937& rng) {
+         std::uniform_int_distribution<int> at(0, 12), value(-2, 3);
+         for (int i = 0; i < 200; ++i) g.node(40.0 * at(rng), 40.0 * at(rng))->_value = value(rng) * 0.5;
+     }},
+    {"all zero", 100,
+     [](TestGraph& g, std::mt19937& rng) {
+         std::uniform_real_distribution<double> at(0.0, 500.0);
+         for (int i = 0; i < 100; ++i) g.node(at(rng), at(rng))->_value = 0.0;
+     }},
+    {"fewer than kept", 5,
+     [](TestGraph& g, std::mt19937& rng) {
+         std::uniform_real_distribution<double> at(0.0, 100.0), value(-1.0, 1.0);
+         for (int i = 0; i < 5; ++i) g.node(at(rng), at(rng))->_value = value(rng);
+     }},
+    {"not a number", 150,
+     [](TestGraph& g, std::mt19937& rng) {
+         std::uniform_real_distribution<double> at(0.0, 800.0), value(0.0, 1.0);
+         for (int i = 0; i < 150; ++i) g.node(at(rng), at(rng))->_value = i == 70 ? std::nan("") : value(rng);
+     }},
+    {"several blocks", 5000,
+     [](TestGraph& g, std::mt19937& rng) {
+         std::uniform_real_distribution<double> at(0.0, 6000.0), noise(0.0, 0.2);
+         for (int i = 0; i < 5000; ++i) {
+             const double x = at(rng), z = at(rng);
+             g.node(x, z)->_value = std::sin(x / 700.0) + std::cos(z / 900.0) + noise(rng);
+         }
+     }},
+};
+
+// Every node keeps the same forces in the same order as when every pair is computed, on one thread
+// and on eight.
+TEST(Gravity, SameForcesAsEveryPair) {
+    for (const GravityCase& c : kGravityCases) {
+        SCOPED_TRACE(c.name);
+        TestGraph g;
+        std::mt19937 rng(41);
+        c.build(g, rng);
+        ASSERT_EQ(static_cast<int>(g.n.size()), c.count);
+        const auto expected = gravityReference(g.net);
+        for (int threads : {1, 8}) {
+            SCOPED_TRACE(threads);
+            NetworkTool::setMeasureThreadCount(threads);
+            const bool done = NetworkTool::gravity(g.net, 0, true);
+            NetworkTool::setMeasureThreadCount(0);
+            ASSERT_TRUE(done);
+            EXPECT_TRUE(sameForces(g.net, expected));
+        }
+    }
+}
+
+// A stop while the forces of a large network are computed is served at once, on one thread and on
+// several; the forces drawn before stay. Judged only when the run had not ended before the request.
+TEST(Gravity, AStopIsServedWhileTheForcesAreComputed) {
+    TestGraph g;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> at(0.0, 30000.0), noise(0.0, 0.2);
+    for (int i = 0; i < 150000; ++i) {
+        const double x = at(rng), z = at(rng);
+        g.node(x, z)->_value = std::sin(x / 700.0) + std::cos(z / 900.0) + noise(rng);
+    }
+    g.n[0]->_forces.assign(1, GravityForce{1.0, 0.0, 0.0, 0.5});
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        NetworkTool::setMeasureThreadCount(threads);
+        Progress progress;
+        StopWatch watch(&progress);
+        std::atomic<bool> result{true};
+        std::atomic<bool> ended{false};
+        std::thread worker([&] {
+            WorkerScope watched(watch);
+            result = NetworkTool::gravity(g.net, 0, true, &progress);
+            ended = true;
+        });
+        while (progress.value() <= 0.0 && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool endedBefore = ended;
+        const StopRecord stop = watch.stop([&] {
+            progress.requestStop();
+            worker.join();
+        });
+        NetworkTool::setMeasureThreadCount(0);
+        if (endedBefore) {
+            std::printf("the run ended before the stop\n");
+            continue;
+        }
+        EXPECT_FALSE(result);
+        EXPECT_TRUE(servedPromptly(stop));
+        ASSERT_EQ(g.n[0]->_forces.size(), 1u);
+        EXPECT_EQ(g.n[0]->_forces[0].force, 0.5);
+        EXPECT_TRUE(g.n[1]->_forces.empty());
     }
 }
 
