@@ -1,5 +1,7 @@
 #include "model3dm_writer.h"
 
+#include <unistd.h>
+
 #include <QSaveFile>
 #include <algorithm>
 #include <cstring>
@@ -11,6 +13,8 @@
 namespace {
 
 constexpr quint32 kDescriptionVersion = 1;
+// The file is written and put on the disk in pieces of this size.
+constexpr qint64 kSavePiece = qint64(4) << 20;
 
 class Encoder {
 public:
@@ -41,6 +45,7 @@ public:
         u32(quint32(b.size()));
         _out.append(b);
     }
+    void reserve(qint64 n) { _out.reserve(int(std::min<qint64>(n, 0x7fff0000))); }
     QByteArray& bytes() { return _out; }
 
 private:
@@ -51,6 +56,10 @@ private:
 
 QByteArray encodeModelWriteDescription(const ModelWriteDescription& d) {
     Encoder e;
+    qint64 size = 1024;
+    for (const ModelWriteLayer& l : d.layers) size += 8 + l.name.size();
+    for (const ModelWriteObject& o : d.objects) size += 24 + 24 * qint64(o.points.size()) + o.text.size();
+    e.reserve(size);
     e.raw("O3DW", 4);
     e.u32(kDescriptionVersion);
     e.str(d.notes);
@@ -116,9 +125,22 @@ bool writeModel3dm(const ModelWriteDescription& description, const QString& path
         file.cancelWriting();
         return failed("the export was stopped");
     }
+    // The file goes out in pieces, each on the disk before the next (the commit's own flush to the
+    // disk would otherwise be one long wait): the progress moves on and a stop is looked at between
+    // them.
+    bool written = true;
+    for (qint64 at = 0; at < out.size() && written; at += kSavePiece) {
+        if (stopRequested(progress)) {
+            file.cancelWriting();
+            return failed("the export was stopped");
+        }
+        const qint64 n = std::min<qint64>(kSavePiece, out.size() - at);
+        written = file.write(out.constData() + at, n) == n && file.flush();
+        if (written) ::fdatasync(file.handle());
+        setProgress(progress, 95.0 + 4.9 * double(at + n) / double(out.size()));
+    }
     QString why;
-    if (!finishSave(file, file.write(out) == out.size(), &why))
-        return failed(QString("%1 could not be saved: %2").arg(path, why));
+    if (!finishSave(file, written, &why)) return failed(QString("%1 could not be saved: %2").arg(path, why));
     setProgress(progress, 100.0);
     return true;
 }

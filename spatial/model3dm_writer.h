@@ -44,6 +44,7 @@ QByteArray encodeModelWriteDescription(const ModelWriteDescription& description)
 // replaced only once the whole model has been made and written; on any failure (no Node.js or
 // rhino3dm, a geometry openNURBS refuses, a file that cannot be written, a bridge that takes longer
 // than `timeoutMs`) or a stop asked for through `progress`, it is left as it was and false is returned
-// with the cause in `error`. `progress` is given the write's progress from `from` to 100 per cent.
+// with the cause in `error`. `progress` is given the write's progress from `from` to 100 per cent: the
+// bridge up to 95, the file saved in pieces (each flushed to the disk) up to 100.
 bool writeModel3dm(const ModelWriteDescription& description, const QString& path, QString* error,
                    int timeoutMs = 120000, Progress* progress = nullptr, double from = 0.0);
