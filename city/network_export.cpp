@@ -17,7 +17,7 @@ namespace {
 constexpr int kExportTimeoutMs = 600000;
 
 // The export's progress once the network is described; the bridge and the file take the rest.
-constexpr double kDescribedPercent = 10.0;
+constexpr double kDescribedPercent = 8.0;
 
 // Added to a node's value for the radius of its disc, so that a value of 0 still gets one.
 constexpr double kDiscBase = 0.30000001192092896;
@@ -248,12 +248,12 @@ bool exportNetwork3dm(QString filename, City* city, double csize, int edge_color
     if (!city) {
         why = "no network";
     } else {
-        const ModelWriteDescription model = networkExportModel(*city, csize, edge_color_mode, progress);
+        ModelWriteDescription model = networkExportModel(*city, csize, edge_color_mode, progress);
         setProgress(progress, kDescribedPercent);
         if (stopRequested(progress))
             why = "the export was stopped";
         else
-            ok = writeModel3dm(model, filename, &why, kExportTimeoutMs, progress, kDescribedPercent);
+            ok = writeModel3dm(std::move(model), filename, &why, kExportTimeoutMs, progress, kDescribedPercent);
     }
     std::printf("ok %d\n", ok ? 1 : 0);
     if (!ok) std::printf("the export to %s failed: %s\n", qPrintable(filename), qPrintable(why));

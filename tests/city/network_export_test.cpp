@@ -347,7 +347,7 @@ void buildGrid(City& city, int side) {
     city._eval_2edgenodes = true;
 }
 
-// Describing the network moves the export's progress (up to 10 %); a stop asked for ends the
+// Describing the network moves the export's progress (up to 8 %); a stop asked for ends the
 // description early, and the export then writes nothing.
 TEST(NetworkExport, DescribingMovesTheProgressAndAStopThereWritesNothing) {
     SettingsFixture settings;
@@ -357,15 +357,15 @@ TEST(NetworkExport, DescribingMovesTheProgressAndAStopThereWritesNothing) {
     Progress whole;
     const ModelWriteDescription all = networkExportModel(city, 1.0, 1, &whole);
     EXPECT_EQ(all.objects.size(), 2 * edges + 2 * nodes);
-    EXPECT_GT(whole.value(), 5.0);
-    EXPECT_LE(whole.value(), 10.0);
+    EXPECT_GT(whole.value(), 4.0);
+    EXPECT_LE(whole.value(), 8.0);
 
     Progress stopped;
     stopped.requestStop();
     const ModelWriteDescription part = networkExportModel(city, 1.0, 1, &stopped);
     EXPECT_LT(part.objects.size(), all.objects.size());
     EXPECT_GT(stopped.value(), 0.0);
-    EXPECT_LT(stopped.value(), 10.0);
+    EXPECT_LT(stopped.value(), 8.0);
 
     QTemporaryDir dir;
     QString error;
