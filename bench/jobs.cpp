@@ -10,8 +10,10 @@
 // - a stop: the job started again and stopped at half its run, at most 1 s in, measured with the stop
 //   tests' watch (tests/common/stop_watch.h): the wall time from the request to the end, the worker
 //   thread's CPU time after the request (a busy machine does not stretch it) and that of all threads.
-// The export, the model read and the data board run on the calling thread, as the window runs them
-// (no progress, no stop); the model load is the City's load job of the same model.
+// The export runs on the City's worker as the edit panel starts it (its progress watched, no stop),
+// after the .3dm bridge was started and warmed up as the window does at its start; the model read and
+// the data board run on the calling thread, as the window runs them (no progress, no stop); the model
+// load is the City's load job of the same model. The CPU time counts the kept bridge process.
 //
 //   bench_jobs [--cap=SECONDS] [--filter=REGEX] [--stop-only] [--threads=N]
 // --filter matches "network/job" (e.g. 'grid10k/', 'peninsula/kmeans', '^grid100k/(complete|spanning)');
@@ -20,6 +22,7 @@
 // QT_QPA_PLATFORM=offscreen (the data board is a widget); offscreen is chosen when none is set.
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -45,6 +48,7 @@
 #include "data_board.h"
 #include "exonx_model.h"
 #include "grid.h"
+#include "model3dm_bridge.h"
 #include "network_export.h"
 #include "node.h"
 #include "origin_runner.h"
@@ -72,13 +76,27 @@ const Network kNetworks[] = {
 
 // ---- clocks ----------------------------------------------------------------------------------
 
-// CPU time of this process and of its ended child processes, in ms.
+// CPU time of this process, of its ended child processes and of the kept .3dm bridge, in ms.
+// CPU time of the kept .3dm bridge (Node.js) so far, in ms: a child that has not ended is not counted
+// by RUSAGE_CHILDREN. A bridge replaced during a measure counts with its whole life once it has ended.
+double bridgeCpuMs() {
+    const qint64 pid = Model3dmBridge::instance().processId();
+    if (pid <= 0) return 0.0;
+    QFile f(QString("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return 0.0;
+    const QByteArray stat = f.readAll();
+    // After the command's closing parenthesis: state (field 3), ..., utime (14), stime (15).
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return 0.0;
+    return (fields[11].toDouble() + fields[12].toDouble()) * 1e3 / double(sysconf(_SC_CLK_TCK));
+}
+
 double allCpuMs() {
     rusage r{};
     getrusage(RUSAGE_CHILDREN, &r);
     const double children =
         (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
-    return processCpuMs() + children;
+    return processCpuMs() + children + bridgeCpuMs();
 }
 
 // Resident memory of this process now, in MiB.
@@ -403,11 +421,34 @@ Row runHere(const std::function<QString()>& work) {
     return r;
 }
 
-// The network exported as a .3dm model, as the edit panel exports it.
-QString exportModel(City& city, const QString& path) {
-    QString error;
-    if (!exportNetwork3dm(path, &city, 1.0, 0, &error)) return "not exported: " + error;
-    return QString("%1 MB written, no progress, no stop").arg(QFileInfo(path).size() / 1e6, 0, 'f', 1);
+// The network exported as a .3dm model, as the edit panel exports it: on the City's worker, with its
+// progress watched, the bridge started and warmed up beforehand as the window does at its start.
+Row runExport(City& city, const QString& path, const Options& o) {
+    Model3dmBridge::instance().warmUp();
+    Model3dmBridge::instance().waitIdle(600000);
+    Row r;
+    quiet(true);
+    Watch w;
+    w.begin(city._progress);
+    city.exportNetwork(path, 1.0, 0);
+    int looks = 0;
+    while (w.poll(
+        city._progress, o.capS * 1e3, [&] { return city.isRunning(); }, looks))
+        QThread::usleep(1000);
+    if (city.isRunning()) {
+        r.capped = true;
+        r.progressAtEnd = city._progress.value();
+        w.end(r);
+        city.stopJob();
+    } else {
+        city.wait();
+        w.end(r);
+    }
+    quiet(false);
+    r.note = city.exporting() || !QFile::exists(path)
+                 ? city._status_text.get().toStdString()
+                 : QString("%1 MB written, no stop").arg(QFileInfo(path).size() / 1e6, 0, 'f', 1).toStdString();
+    return r;
 }
 
 // The model's file: the data folder's model, or the network exported once into `dir`.
@@ -553,7 +594,7 @@ int main(int argc, char** argv) {
             reset(*city);
             city->_eval_mode = mode_degree;
             const QString path = dir.filePath(QString(network.name) + "_export.3dm");
-            Row r = runHere([&] { return exportModel(*city, path); });
+            Row r = runExport(*city, path, o);
             r.name = prefix + "export_3dm";
             r.nodes = nodes;
             printRow(r, o.capS);

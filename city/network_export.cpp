@@ -1,5 +1,6 @@
 #include "network_export.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,9 @@ namespace {
 
 // Time the bridge has to write a model: a city of 100,000 nodes takes tens of seconds.
 constexpr int kExportTimeoutMs = 600000;
+
+// The export's progress once the network is described; the bridge and the file take the rest.
+constexpr double kDescribedPercent = 8.0;
 
 // Added to a node's value for the radius of its disc, so that a value of 0 still gets one.
 constexpr double kDiscBase = 0.30000001192092896;
@@ -131,7 +135,7 @@ std::pair<std::vector<Point3d>, std::vector<Point3d>> edgeHalves(const Edge& e) 
     return {first, second};
 }
 
-ModelWriteDescription networkExportModel(const City& city, double csize, int mode, const Progress* progress) {
+ModelWriteDescription networkExportModel(const City& city, double csize, int mode, Progress* progress) {
     ModelWriteDescription d;
     d.notes = "..";
     d.applicationName = "Orlaquin";
@@ -145,13 +149,25 @@ ModelWriteDescription networkExportModel(const City& city, double csize, int mod
 
     const int edgeLayer = layer("edge", black);
     const int edgeOffLayer = layer("edge_off", black);
+    std::size_t routeEdges = 0;
+    for (const auto& route : city._routes) routeEdges += route._edges.size();
+    const std::size_t edges = city._cnetwork._edges.size(), nodes = city._sorted_nodes.size();
+    const bool halves = mode >= 1 && mode <= 3;
+    d.objects.reserve((halves ? 2 : 1) * edges + routeEdges + 2 * nodes);
+    // Every 4096 edges or nodes visited: the progress moves on (0..kDescribedPercent) and a stop is
+    // looked at.
+    const double items = double(edges + routeEdges + 2 * nodes);
     std::size_t visited = 0;
-    auto stopped = [&] { return (++visited & 4095) == 0 && stopRequested(progress); };
+    auto stopped = [&] {
+        if ((++visited & 4095) != 0) return false;
+        setProgress(progress, kDescribedPercent * std::min(1.0, double(visited) / items));
+        return stopRequested(progress);
+    };
     for (const auto& kv : city._cnetwork._edges) {
         if (stopped()) return d;
         const Edge& e = *kv.second;
         const int l = e._active ? edgeLayer : edgeOffLayer;
-        if (mode <= 0 || mode > 3) {
+        if (!halves) {
             d.objects.push_back(polyline(wholeEdge(e), l));
             continue;
         }
@@ -232,12 +248,12 @@ bool exportNetwork3dm(QString filename, City* city, double csize, int edge_color
     if (!city) {
         why = "no network";
     } else {
-        const ModelWriteDescription model = networkExportModel(*city, csize, edge_color_mode, progress);
-        setProgress(progress, 10.0);
+        ModelWriteDescription model = networkExportModel(*city, csize, edge_color_mode, progress);
+        setProgress(progress, kDescribedPercent);
         if (stopRequested(progress))
             why = "the export was stopped";
         else
-            ok = writeModel3dm(model, filename, &why, kExportTimeoutMs, progress, 10.0);
+            ok = writeModel3dm(std::move(model), filename, &why, kExportTimeoutMs, progress, kDescribedPercent);
     }
     std::printf("ok %d\n", ok ? 1 : 0);
     if (!ok) std::printf("the export to %s failed: %s\n", qPrintable(filename), qPrintable(why));

@@ -30,14 +30,15 @@ QString exportNodeText(const Node& node, int evalMode);
 // The two halves of an edge, in scene coordinates, split near half its length along its drawn points.
 std::pair<std::vector<Point3d>, std::vector<Point3d>> edgeHalves(const Edge& edge);
 
-// Everything the export writes for the City (read as it stands; nothing is changed). A stop asked for
-// through `progress` ends it early with a part of the model.
+// Everything the export writes for the City (read as it stands; nothing is changed). `progress` is
+// moved from 0 to 8 % as the network is described; a stop asked for through it ends the description
+// early with a part of the model.
 ModelWriteDescription networkExportModel(const City& city, double csize, int edge_color_mode,
-                                         const Progress* progress = nullptr);
+                                         Progress* progress = nullptr);
 
 // Builds the model and writes it to `filename` (replaced only when the whole model was written).
 // Prints "ok 1" or "ok 0"; on failure returns false with the cause in `error`. `progress` is given
-// the export's progress (the model 0..10 %, the bridge up to 95 %, the file up to 100 %); a stop asked
-// for through it ends the export, leaving the file as it was.
+// the export's progress (the model 0..8 %, its bytes up to 10 %, the bridge up to 95 %, the file up to
+// 100 %); a stop asked for through it ends the export, leaving the file as it was.
 bool exportNetwork3dm(QString filename, City* city, double csize, int edge_color_mode, QString* error = nullptr,
                       Progress* progress = nullptr);

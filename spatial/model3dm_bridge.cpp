@@ -1,5 +1,7 @@
 #include "model3dm_bridge.h"
 
+#include <fcntl.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -27,6 +29,8 @@ constexpr quint32 kProtocolVersion = 1;
 constexpr qint64 kMaxAnswerBytes = qint64(1) << 30;
 // Largest frame: data comes in chunks of a few MiB.
 constexpr quint32 kMaxFrameBytes = 64u << 20;
+// Size asked for the pipes to and from the process.
+constexpr int kPipeBytes = 1 << 20;
 // Only the end of the script's error output is kept for the message.
 constexpr int kMaxErrorBytes = 4096;
 // How often the bridge thread and a waiting requester look at a stop, the time and the pipes.
@@ -72,6 +76,16 @@ void putF64(QByteArray& out, double v) {
     for (int i = 0; i < 8; ++i) b[i] = char((u >> (8 * i)) & 0xff);
     out.append(b, 8);
 }
+
+// The bridge's process with pipes of 1 MiB (as large as an unprivileged process may make them)
+// instead of 64 KiB: an answer of many MiB goes across in a few reads, not in one per 64 KiB, each of
+// which waits for both processes to be scheduled on a busy machine.
+class BridgeProcess : public QProcess {
+protected:
+    void setupChildProcess() override {
+        for (int fd : {0, 1}) ::fcntl(fd, F_SETPIPE_SZ, kPipeBytes);
+    }
+};
 
 // Where the bridge is, or why it cannot run.
 struct Setup {
@@ -263,7 +277,7 @@ bool Model3dmBridge::Impl::ensureProcess(const Setup& setup, const QDeadlineTime
     }
     if (_proc) return true;
 
-    _proc = new QProcess;
+    _proc = new BridgeProcess;
     _proc->setWorkingDirectory(setup.dir);
     _proc->start(setup.node, {setup.script, "serve"});
     if (!_proc->waitForStarted(30000)) {

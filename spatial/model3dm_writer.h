@@ -37,13 +37,17 @@ struct ModelWriteDescription {
     std::vector<ModelWriteObject> objects;
 };
 
-// The description as the bridge reads it from its standard input.
-QByteArray encodeModelWriteDescription(const ModelWriteDescription& description);
+// The description as the bridge reads it from its standard input. `progress` is moved from `from` to
+// `to` as the objects go in; a stop asked for through it gives an empty array.
+QByteArray encodeModelWriteDescription(const ModelWriteDescription& description, Progress* progress = nullptr,
+                                       double from = 0.0, double to = 0.0);
 
-// Writes the model to `path` through the program's Node.js bridge (Model3dmBridge). The target is
-// replaced only once the whole model has been made and written; on any failure (no Node.js or
-// rhino3dm, a geometry openNURBS refuses, a file that cannot be written, a bridge that takes longer
-// than `timeoutMs`) or a stop asked for through `progress`, it is left as it was and false is returned
-// with the cause in `error`. `progress` is given the write's progress from `from` to 100 per cent.
-bool writeModel3dm(const ModelWriteDescription& description, const QString& path, QString* error,
+// Writes the model to `path` through the program's Node.js bridge (Model3dmBridge); the description's
+// objects are freed as they are encoded. The target is replaced only once the whole model has been
+// made and written; on any failure (no Node.js or rhino3dm, a geometry openNURBS refuses, a file that
+// cannot be written, a bridge that takes longer than `timeoutMs`) or a stop asked for through
+// `progress`, it is left as it was and false is returned with the cause in `error`. `progress` is given the write's progress from `from` to 100 per cent: the
+// description's bytes first (2 points), the bridge up to 95, the file saved in pieces (each flushed to
+// the disk) up to 100.
+bool writeModel3dm(ModelWriteDescription&& description, const QString& path, QString* error,
                    int timeoutMs = 120000, Progress* progress = nullptr, double from = 0.0);

@@ -583,7 +583,7 @@ async function writeModel(rh, buf, sink, progress) {
                 const brep = arc ? rh.Brep.createTrimmedPlane(plane, arc) : null;
                 if (!brep) throw new Fail(`no disc of radius ${radius} at ${centre.join(', ')}`, 1);
                 id = objects.add(brep, a);
-                release(brep, arc);
+                release(brep, arc, circle);
             } else if (kind === 2) {
                 const at = d.pt();
                 const text = d.str();

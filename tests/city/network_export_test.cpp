@@ -16,6 +16,7 @@
 #include "heat_color.h"
 #include "network_export.h"
 #include "node.h"
+#include "progress.h"
 #include "segment.h"
 #include "settings_test_util.h"
 
@@ -344,6 +345,33 @@ void buildGrid(City& city, int side) {
     city._sorted_nodes = net._nodes;
     city._eval_mode = mode_degree;
     city._eval_2edgenodes = true;
+}
+
+// Describing the network moves the export's progress (up to 8 %); a stop asked for ends the
+// description early, and the export then writes nothing.
+TEST(NetworkExport, DescribingMovesTheProgressAndAStopThereWritesNothing) {
+    SettingsFixture settings;
+    City city;
+    buildGrid(city, 60);  // 3,600 nodes and 7,080 edges: 14,280 items, a progress step every 4,096
+    const std::size_t nodes = city._cnetwork._nodes.size(), edges = city._cnetwork._edges.size();
+    Progress whole;
+    const ModelWriteDescription all = networkExportModel(city, 1.0, 1, &whole);
+    EXPECT_EQ(all.objects.size(), 2 * edges + 2 * nodes);
+    EXPECT_GT(whole.value(), 4.0);
+    EXPECT_LE(whole.value(), 8.0);
+
+    Progress stopped;
+    stopped.requestStop();
+    const ModelWriteDescription part = networkExportModel(city, 1.0, 1, &stopped);
+    EXPECT_LT(part.objects.size(), all.objects.size());
+    EXPECT_GT(stopped.value(), 0.0);
+    EXPECT_LT(stopped.value(), 8.0);
+
+    QTemporaryDir dir;
+    QString error;
+    EXPECT_FALSE(exportNetwork3dm(dir.filePath("grid.3dm"), &city, 1.0, 1, &error, &stopped));
+    EXPECT_EQ(error, "the export was stopped");
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
 }
 
 // The export runs on the worker as the City's own work, with its progress and stop. Stopped while the
