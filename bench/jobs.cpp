@@ -11,9 +11,10 @@
 //   tests' watch (tests/common/stop_watch.h): the wall time from the request to the end, the worker
 //   thread's CPU time after the request (a busy machine does not stretch it) and that of all threads.
 // The export runs on the City's worker as the edit panel starts it (its progress watched, no stop),
-// after the .3dm bridge was started and warmed up as the window does at its start; the model read and
-// the data board run on the calling thread, as the window runs them (no progress, no stop); the model
-// load is the City's load job of the same model. The CPU time counts the kept bridge process.
+// after the .3dm bridge was started and warmed up as the window does at its start; the model read runs
+// on the calling thread (no progress, no stop); the data board is filled as the window fills it, its
+// gap being the longest turn of the event loop; the model load is the City's load job of the same
+// model. The CPU time counts the kept bridge process.
 //
 //   bench_jobs [--cap=SECONDS] [--filter=REGEX] [--stop-only] [--threads=N]
 // --filter matches "network/job" (e.g. 'grid10k/', 'peninsula/kmeans', '^grid100k/(complete|spanning)');
@@ -26,6 +27,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -33,6 +35,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -46,6 +49,7 @@
 #include "city.h"
 #include "common/stop_watch.h"
 #include "data_board.h"
+#include "data_board_fill.h"
 #include "exonx_model.h"
 #include "grid.h"
 #include "model3dm_bridge.h"
@@ -511,8 +515,10 @@ Row runLoad(const QString& path, const Options& o) {
     return r;
 }
 
-// The data board after a betweenness job: the table's text and the board showing it, as the scene
-// fills it (read-only plain text without wrapping or undo), on the calling thread.
+// The data board after a betweenness job, filled as the scene fills it (DataBoardFill into a read-only
+// board without wrapping or undo, holding the table of the job before) while the event loop runs. Its
+// gap column is the longest the window was held: the longest stretch between two ticks of a 1 ms
+// timer (the tick's own wait included).
 Row runDataBoard(City& city) {
     reset(city);
     city._eval_mode = mode_betweenness;
@@ -523,12 +529,37 @@ Row runDataBoard(City& city) {
     board.resize(420, 600);
     board.show();
     QApplication::processEvents();
+    DataBoardFill fill(&board);
+    // The board holds the table of the job before, as after every job but the first.
+    fill.show(dataBoardSnapshot(city));
+    fill.finish();
+    QApplication::processEvents();
+    double longest = 0.0;
     Row r = runHere([&] {
-        const QString text = dataBoardText(city);
-        board.setPlainText(text);
-        QApplication::processEvents();
-        return QString("%1 lines, on the GUI thread").arg(text.count('\n'));
+        QEventLoop loop;
+        QElapsedTimer clock;
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        probe.setInterval(1);
+        bool started = false;
+        double last = 0.0;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const double now = clock.nsecsElapsed() / 1e6;
+            longest = std::max(longest, now - last);
+            last = now;
+            if (!started) {
+                started = true;
+                fill.show(dataBoardSnapshot(city));
+            } else if (!fill.filling()) {
+                loop.quit();
+            }
+        });
+        clock.start();
+        probe.start();
+        loop.exec();
+        return QString("%1 lines; gap: the longest turn of the event loop").arg(board.toPlainText().count('\n'));
     });
+    r.gapMs = longest;
     return r;
 }
 

@@ -16,6 +16,10 @@ namespace {
 // Longest single sleep of the agent run: a stop request is served within it.
 constexpr int kSleepSliceMs = 20;
 
+// The share of the progress bar of the searches made before the agents walk (the search graph, the
+// first agent's tree toward the destination); the walk fills the rest.
+constexpr double kSetupPercent = 5.0;
+
 // Sleeps `ms` milliseconds in short slices; false when a stop was requested meanwhile.
 bool pause(int ms, const Progress& progress) {
     while (ms > 0) {
@@ -89,7 +93,17 @@ bool City::runAgents() {
     usePathCache(_path_buffer);
     // Every route search of the run (the first agent's, the re-plans) shares one search graph and the
     // tree toward the end; a stop ends a search at once.
-    AgentPlanner planner(_cnetwork, &_progress);
+    // While the agents are made, each tick of a tree's build moves the bar a little toward
+    // kSetupPercent (a tree built later, for a re-plan, moves nothing).
+    bool settingUp = true;
+    double setup = 0.0;
+    auto tick = [&] {
+        if (!settingUp) return;
+        setup += (kSetupPercent - setup) / 32.0;
+        _progress.set(setup);
+    };
+    AgentPlanner planner(_cnetwork, &_progress, tick);
+    tick();
     for (int i = 0; i < count; ++i) {
         if (_progress.stopRequested()) return restore(), false;
         // The first agent may search for routes: it is made outside the lock.
@@ -100,6 +114,8 @@ bool City::runAgents() {
         touchDrawing();
     }
 
+    settingUp = false;
+    _progress.set(kSetupPercent);
     _status_text = QString("%1 agents processing....").arg(count);
     {
         QMutexLocker lock(&_mutex);
@@ -129,7 +145,8 @@ bool City::runAgents() {
         // long routes moves too. Below 100 until the last one stops; never back.
         double walked = 0.0;
         for (const Agent* a : _agents) walked += a->walked();
-        const double percent = active > 0 ? std::min(99.9, walked / double(count) * 100.0) : 100.0;
+        const double percent =
+            active > 0 ? std::min(99.9, kSetupPercent + walked / double(count) * (100.0 - kSetupPercent)) : 100.0;
         if (percent > _progress.value()) _progress.set(percent);
         if (active > 0 && !pause(_agent_interval_ms, _progress)) return restore(), false;
     }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <utility>
 
 #include "edge.h"
 #include "k_shortest.h"
@@ -15,8 +16,8 @@
 #include "progress.h"
 #include "subtrack.h"
 
-AgentPlanner::AgentPlanner(cNetwork& network, const Progress* stop)
-    : _graph(network), _workspace(_graph.size()), _stop(stop) {}
+AgentPlanner::AgentPlanner(cNetwork& network, const Progress* stop, std::function<void()> tick)
+    : _graph(network), _workspace(_graph.size()), _stop(stop), _tick(std::move(tick)) {}
 
 AgentPlanner::~AgentPlanner() = default;
 
@@ -31,7 +32,7 @@ std::vector<Route> AgentPlanner::routes(Node* from, Node* to, unsigned k, double
     if (_tree_node != to || !_tree->complete()) {
         // Built again in the memory of the last one; a stop leaves it incomplete.
         _tree_node = nullptr;
-        if (!_tree->build(_workspace, _graph.indexOf(to), _stop)) return found;
+        if (!_tree->build(_workspace, _graph.indexOf(to), _stop, _tick)) return found;
         _tree_node = to;
     }
     const int origin = _graph.indexOf(from);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,11 +15,11 @@ class SubtrackTree;
 // The route searches of one agent run: the network's search graph, made once, and the tree toward
 // the destination that every re-plan heads for, made once per destination, so that a re-plan only
 // enumerates its routes (kShortestRoutes) and finds what kShortestPaths finds. A stop request on
-// `stop` ends a search at once, also while a tree is built. The network must not change while the
-// planner is in use.
+// `stop` ends a search at once, also while a tree is built; `tick` (optional) is called now and then
+// while a tree is built. The network must not change while the planner is in use.
 class AgentPlanner {
 public:
-    AgentPlanner(cNetwork& network, const Progress* stop = nullptr);
+    AgentPlanner(cNetwork& network, const Progress* stop = nullptr, std::function<void()> tick = {});
     ~AgentPlanner();
 
     // The k shortest (or buffered) routes from `from` to `to`, as kShortestPaths returns them; none
@@ -32,6 +33,7 @@ private:
     std::unique_ptr<SubtrackTree> _tree;  // toward _tree_node
     Node* _tree_node = nullptr;
     const Progress* _stop = nullptr;
+    std::function<void()> _tick;
 };
 
 // A walker of the agent simulation: it travels from a start node to a destination along one of the

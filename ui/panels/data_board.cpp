@@ -36,18 +36,19 @@ QString nodeHeader(NodeColumn column) {
     return QString();
 }
 
-QString nodeValue(const Node* node, NodeColumn column) {
+// The value of a node's column (the degree as a number).
+double nodeValue(const Node* node, NodeColumn column) {
     switch (column) {
         case NodeColumn::PassCount:
-            return num(node->_pass_count);
+            return node->_pass_count;
         case NodeColumn::Degree:
-            return QString::number(node->degree());
+            return node->degree();
         case NodeColumn::SumDistance:
-            return num(node->_sum_distance);
+            return node->_sum_distance;
         case NodeColumn::MaxDistance:
-            return num(node->_max_distance);
+            return node->_max_distance;
     }
-    return QString();
+    return 0.0;
 }
 
 bool nodeColumnOf(int mode, NodeColumn& column) {
@@ -69,19 +70,39 @@ bool nodeColumnOf(int mode, NodeColumn& column) {
     }
 }
 
-// The nearest nodes of one element layer with a value of theirs; elements without a node are left
-// out. A name holding a comma or a quote is written in quotes.
-void appendElementBlock(QStringList& parts, const DataBoardSource& s, int layerId, const QString& header,
-                        NodeColumn column) {
-    if (!s.layers || layerId < 0 || layerId >= s.layers->size()) return;
-    parts << header;
-    for (const Element& element : (*s.layers)[layerId].elements) {
-        const Node* node = element._nearest;
-        if (!node) continue;
-        parts << csvField(element._name) + QLatin1Char(',') + QString::number(node->_id) + QLatin1Char(',') +
-                     nodeValue(node, column) + QLatin1Char('\n');
+// Whether the table of a mode lists every route already.
+bool listsRoutes(int mode) {
+    switch (mode) {
+        case 16: case 25: case 44: case 45: case 46: case 47: case 41: case 43:
+            return true;
+        default:
+            return false;
     }
 }
+
+// The elements of one layer that have a nearest node, with that node's value of `column`.
+DataBoardSnapshot::ElementBlock elementBlock(const DataBoardSource& s, int layerId, NodeColumn column) {
+    DataBoardSnapshot::ElementBlock block;
+    if (!s.layers || layerId < 0 || layerId >= s.layers->size()) return block;
+    block.listed = true;
+    for (const Element& element : (*s.layers)[layerId].elements) {
+        const Node* node = element._nearest;
+        if (node) block.rows.push_back({element._name, node->_id, nodeValue(node, column)});
+    }
+    return block;
+}
+
+// The nearest nodes of one element layer with a value of theirs; elements without a node are left
+// out. A name holding a comma or a quote is written in quotes.
+void appendElementBlock(QStringList& parts, const DataBoardSnapshot::ElementBlock& block, const QString& header) {
+    if (!block.listed) return;
+    parts << header;
+    for (const DataBoardSnapshot::ElementRow& row : block.rows)
+        parts << csvField(row.name) + QLatin1Char(',') + QString::number(row.node) + QLatin1Char(',') +
+                     num(row.value) + QLatin1Char('\n');
+}
+
+using RouteRow = DataBoardSnapshot::RouteRow;
 
 // Where a route of a group of equally cheap ones goes its own way: it follows `before`, the route
 // listed before it, up to `after`, then passes `through` (at most kApartNodes of them, `more` when it
@@ -95,15 +116,15 @@ struct RouteApart {
 };
 constexpr int kApartNodes = 5;
 
-RouteApart routeApart(const Route& route, const Route& before, int beforeNumber) {
+RouteApart routeApart(const RouteRow& route, const RouteRow& before, int beforeNumber) {
     RouteApart a;
-    const std::vector<Node*>& r = route._nodes;
-    const std::vector<Node*>& p = before._nodes;
+    const std::vector<const Node*>& r = route.keys;
+    const std::vector<const Node*>& p = before.keys;
     std::size_t k = 0;
     while (k < r.size() && k < p.size() && r[k] == p[k]) ++k;
     if (k == 0 || k >= r.size()) return a;  // other ends, or the same nodes: nothing sets it apart
     a.before = beforeNumber;
-    a.after = r[k - 1]->_id;
+    a.after = route.ids[k - 1];
     const std::unordered_set<const Node*> rest(p.begin() + long(std::min(k, p.size())), p.end());
     for (std::size_t j = k; j < r.size(); ++j) {
         if (j > k && rest.count(r[j])) break;  // back on the route before
@@ -111,7 +132,7 @@ RouteApart routeApart(const Route& route, const Route& before, int beforeNumber)
             a.more = true;
             break;
         }
-        a.through << r[j]->_id;
+        a.through << route.ids[j];
         if (rest.count(r[j])) break;  // straight to a later node of the route before
     }
     return a;
@@ -126,7 +147,7 @@ QString throughText(const RouteApart& a) {
 
 // For every route, what sets it apart from the route listed before it in its group of equally cheap
 // routes (the groups of the overlay's data text); `summaries` holds the routes as the overlay sees them.
-std::vector<RouteApart> routesApart(const std::vector<Route>& routes,
+std::vector<RouteApart> routesApart(const std::vector<RouteRow>& routes,
                                     const std::vector<RouteSummary>& summaries) {
     std::vector<RouteApart> apart(routes.size());
     for (const RouteGroup& g : routeGroups(summaries))
@@ -138,35 +159,35 @@ std::vector<RouteApart> routesApart(const std::vector<Route>& routes,
 // The route table: one comma-separated line per route, then, after an empty line, one line per route
 // as the overlay's data text numbers them. Each line gives the route's number; a route of a group of
 // equally cheap ones (the same ends, one cost) also says where it leaves the route before it.
-void appendRouteTable(QStringList& parts, const std::vector<Route>* routes) {
+void appendRouteTable(QStringList& parts, const DataBoardSnapshot& s) {
     parts << QStringLiteral(
         "Element name(from),Element name(to),node id(from),node id(to),assuming distance,actual "
         "distance,route,differs from route,after node,through nodes,\n");
-    if (!routes) return;
+    if (!s.hasRoutes) return;
+    const std::vector<RouteRow>& routes = s.routes;
     std::vector<RouteSummary> summaries;
-    summaries.reserve(routes->size());
-    for (const Route& r : *routes)
-        summaries.push_back({int(r._nodes.size()), r._cost < DBL_MAX ? r._cost : HUGE_VAL, r._length,
-                             r.whyNotTravelled(), r._first ? r._first->_id : -1,
-                             r._last ? r._last->_id : -1});
-    const std::vector<RouteApart> apart = routesApart(*routes, summaries);
-    for (std::size_t i = 0; i < routes->size(); ++i) {
-        const Route& r = (*routes)[i];
+    summaries.reserve(routes.size());
+    for (const RouteRow& r : routes)
+        summaries.push_back({r.nodeCount, r.cost < DBL_MAX ? r.cost : HUGE_VAL, r.length, r.untravelled,
+                             r.hasFirst ? r.first : -1, r.hasLast ? r.last : -1});
+    const std::vector<RouteApart> apart = routesApart(routes, summaries);
+    for (std::size_t i = 0; i < routes.size(); ++i) {
+        const RouteRow& r = routes[i];
         const RouteApart& a = apart[i];
-        parts << csvField(r._from) + QLatin1Char(',') + csvField(r._to) + QLatin1Char(',') +
-                     (r._first ? QString::number(r._first->_id) : QString()) + QLatin1Char(',') +
-                     (r._last ? QString::number(r._last->_id) : QString()) + QLatin1Char(',') +
-                     num(r._cost < DBL_MAX ? r._cost : HUGE_VAL) + QLatin1Char(',') + num(r._length) +
+        parts << csvField(r.from) + QLatin1Char(',') + csvField(r.to) + QLatin1Char(',') +
+                     (r.hasFirst ? QString::number(r.first) : QString()) + QLatin1Char(',') +
+                     (r.hasLast ? QString::number(r.last) : QString()) + QLatin1Char(',') +
+                     num(r.cost < DBL_MAX ? r.cost : HUGE_VAL) + QLatin1Char(',') + num(r.length) +
                      QLatin1Char(',') + QString::number(i + 1) + QLatin1Char(',') +
                      (a.before ? QString::number(a.before) + QLatin1Char(',') + QString::number(a.after) +
                                      QLatin1Char(',') + throughText(a)
                                : QStringLiteral(",,")) +
                      QStringLiteral(",\n");
     }
-    if (routes->empty()) return;
+    if (routes.empty()) return;
     parts << QStringLiteral("\n");
-    for (std::size_t i = 0; i < routes->size(); ++i) {
-        const Route& r = (*routes)[i];
+    for (std::size_t i = 0; i < routes.size(); ++i) {
+        const RouteRow& r = routes[i];
         const RouteApart& a = apart[i];
         // A route that cannot be travelled (a return path may take a one-way street against its
         // direction) says why.
@@ -181,119 +202,89 @@ void appendRouteTable(QStringList& parts, const std::vector<Route>* routes) {
                        .arg(throughText(a));
         parts << QStringLiteral(" %path %1: %2 nodes %3(%4) m%5\n")
                      .arg(i + 1)
-                     .arg(int(r._nodes.size()))
-                     .arg(r._cost < DBL_MAX ? r._cost : HUGE_VAL)
-                     .arg(r._length)
+                     .arg(r.nodeCount)
+                     .arg(r.cost < DBL_MAX ? r.cost : HUGE_VAL)
+                     .arg(r.length)
                      .arg(note);
-    }
-}
-
-// Whether the table of a mode lists every route already.
-bool listsRoutes(int mode) {
-    switch (mode) {
-        case 16: case 25: case 44: case 45: case 46: case 47: case 41: case 43:
-            return true;
-        default:
-            return false;
     }
 }
 
 // The routes on screen in a mode whose table does not list them (routing, return paths, trees,
 // k shortest routes added, every path from the root...): the overlay shows only the first few, the
-// data board has the whole list, after the mode's own table. Takes the mutex itself.
-void appendOtherRoutes(QStringList& parts, const DataBoardSource& s) {
-    if (listsRoutes(s.mode) || !s.routes) return;
-    QMutexLocker lock(s.mutex);
-    if (s.routes->empty()) return;
+// data board has the whole list, after the mode's own table.
+void appendOtherRoutes(QStringList& parts, const DataBoardSnapshot& s) {
+    if (listsRoutes(s.mode) || !s.hasRoutes || s.routes.empty()) return;
     if (!parts.isEmpty()) parts << QStringLiteral("\n");
-    appendRouteTable(parts, s.routes);
+    appendRouteTable(parts, s);
 }
 
 }  // namespace
 
-QString dataBoardText(const DataBoardSource& s) {
-    QStringList parts;
+std::size_t DataBoardSnapshot::lineCount() const {
+    return nodes.size() + origin.rows.size() + destination.rows.size() + 2 * routes.size() + clusters.size();
+}
+
+DataBoardSnapshot dataBoardSnapshot(const DataBoardSource& s) {
+    DataBoardSnapshot snapshot;
+    snapshot.mode = s.mode;
     NodeColumn column;
     if (nodeColumnOf(s.mode, column)) {
-        // One line per node, formatted into a byte buffer (as QString::arg writes numbers) and
-        // turned into text once: 100,000 nodes take a few milliseconds.
+        snapshot.nodeTable = true;
         const std::size_t count = s.nodes ? s.nodes->size() : 0;
-        QByteArray lines;
-        lines.reserve(int(std::min<std::size_t>(count * 20, 1u << 30)));
-        char buffer[64];
+        snapshot.nodes.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
             const Node* node = (*s.nodes)[i];
-            int n;
-            switch (column) {
-                case NodeColumn::Degree:
-                    n = std::snprintf(buffer, sizeof buffer, "%d,%d\n", node->_id, node->degree());
-                    break;
-                case NodeColumn::PassCount:
-                    n = std::snprintf(buffer, sizeof buffer, "%d,%.6g\n", node->_id, node->_pass_count);
-                    break;
-                case NodeColumn::SumDistance:
-                    n = std::snprintf(buffer, sizeof buffer, "%d,%.6g\n", node->_id, node->_sum_distance);
-                    break;
-                case NodeColumn::MaxDistance:
-                default:
-                    n = std::snprintf(buffer, sizeof buffer, "%d,%.6g\n", node->_id, node->_max_distance);
-                    break;
-            }
-            lines.append(buffer, std::min<int>(n, int(sizeof buffer) - 1));
+            snapshot.nodes.push_back({node->_id, nodeValue(node, column)});
         }
-        parts << nodeHeader(column) << QString::fromLatin1(lines);
         if (s.mode == 48) {
-            appendElementBlock(parts, s, s.originLayer, QStringLiteral("\nElement name(from),node id,pass count,\n"),
-                               NodeColumn::PassCount);
-            appendElementBlock(parts, s, s.destinationLayer,
-                               QStringLiteral("\nElement name(to),node id,pass count,\n"), NodeColumn::PassCount);
+            snapshot.origin = elementBlock(s, s.originLayer, NodeColumn::PassCount);
+            snapshot.destination = elementBlock(s, s.destinationLayer, NodeColumn::PassCount);
         } else if (s.mode == 49 || s.mode == 50 || s.mode == 51) {
-            appendElementBlock(parts, s, s.originLayer, QStringLiteral("\nElement name(from),node id,pass count,\n"),
-                               NodeColumn::SumDistance);
-            appendElementBlock(parts, s, s.destinationLayer,
-                               QStringLiteral("\nElement name(to),node id,pass count,\n"), NodeColumn::SumDistance);
+            snapshot.origin = elementBlock(s, s.originLayer, NodeColumn::SumDistance);
+            snapshot.destination = elementBlock(s, s.destinationLayer, NodeColumn::SumDistance);
         }
-        appendOtherRoutes(parts, s);
-        return parts.join(QString());
     }
 
     QMutexLocker lock(s.mutex);  // a null mutex locks nothing
-    switch (s.mode) {
-        case 16: case 25: case 44: case 45: case 46: case 47:
-            appendRouteTable(parts, s.routes);
-            break;
-        case 31: case 32: case 33: case 34: case 35: case 36: {
-            parts << QStringLiteral("cluster id,cluster center node id, sum distance(assuming distance),\n");
-            if (!s.clusters) break;
-            int index = 0;
-            for (const Cluster& c : *s.clusters) {
-                const int i = index++;
-                if (!c._center) continue;
-                parts << QString::number(i) + QLatin1Char(',') + QString::number(c._center->_id) + QLatin1Char(',') +
-                             num(std::sqrt(c._cost)) + QLatin1Char('\n');
+    if (s.routes) {
+        snapshot.hasRoutes = true;
+        // The trees' table (41, 43) counts edges and nodes; every other one may list the routes.
+        const bool listed = s.mode != 41 && s.mode != 43;
+        snapshot.routes.reserve(s.routes->size());
+        for (const Route& r : *s.routes) {
+            RouteRow row;
+            row.from = r._from;
+            row.to = r._to;
+            row.hasFirst = r._first != nullptr;
+            row.hasLast = r._last != nullptr;
+            row.first = r._first ? r._first->_id : -1;
+            row.last = r._last ? r._last->_id : -1;
+            row.nodeCount = int(r._nodes.size());
+            row.edgeCount = int(r._edges.size());
+            row.cost = r._cost;
+            row.length = r._length;
+            if (listed) {
+                row.ids.reserve(r._nodes.size());
+                for (const Node* n : r._nodes) row.ids.push_back(n->_id);
+                row.keys.assign(r._nodes.begin(), r._nodes.end());
+                row.untravelled = r.whyNotTravelled();
             }
-            // What was clustered, below the table: "k-means (network) of 6 picked node(s)".
-            if (s.clustersOf && !s.clustersOf->isEmpty())
-                parts << QLatin1Char('\n') + csvField(*s.clustersOf) + QLatin1Char('\n');
-            break;
+            snapshot.routes.push_back(std::move(row));
         }
-        case 41: case 43:
-            parts << QStringLiteral("edges,nodes,len,\n");
-            if (!s.routes) break;
-            for (const Route& r : *s.routes) {
-                parts << QString::number(r._edges.size()) + QLatin1Char(',') + QString::number(r._nodes.size()) +
-                             QLatin1Char(',') + num(r._length) + QStringLiteral(",\n");
-            }
-            break;
-        default:
-            break;
     }
-    lock.unlock();
-    appendOtherRoutes(parts, s);
-    return parts.join(QString());
+    if (s.clusters) {
+        snapshot.hasClusters = true;
+        int index = 0;
+        for (const Cluster& c : *s.clusters) {
+            const int i = index++;
+            if (c._center) snapshot.clusters.push_back({i, c._center->_id, c._cost});
+        }
+    }
+    if (s.clustersOf) snapshot.clustersOf = *s.clustersOf;
+    return snapshot;
 }
 
-QString dataBoardText(City& city) {
+DataBoardSnapshot dataBoardSnapshot(City& city) {
     DataBoardSource s;
     s.mode = city._eval_mode;
     s.nodes = &city._cnetwork._nodes;
@@ -303,6 +294,69 @@ QString dataBoardText(City& city) {
     s.routes = &city._routes;
     s.clusters = &city._clusters;
     s.clustersOf = &city._clusters_of;
-    s.mutex = &city._mutex;
-    return dataBoardText(s);
+    QMutexLocker lock(&city._mutex);
+    return dataBoardSnapshot(s);
+}
+
+QString dataBoardText(const DataBoardSnapshot& s) {
+    QStringList parts;
+    NodeColumn column;
+    if (s.nodeTable && nodeColumnOf(s.mode, column)) {
+        // One line per node, formatted into a byte buffer (as QString::arg writes numbers) and
+        // turned into text once: 100,000 nodes take a few milliseconds.
+        QByteArray lines;
+        lines.reserve(int(std::min<std::size_t>(s.nodes.size() * 20, 1u << 30)));
+        char buffer[64];
+        for (const DataBoardSnapshot::NodeRow& row : s.nodes) {
+            const int n = column == NodeColumn::Degree
+                              ? std::snprintf(buffer, sizeof buffer, "%d,%d\n", row.id, int(row.value))
+                              : std::snprintf(buffer, sizeof buffer, "%d,%.6g\n", row.id, row.value);
+            lines.append(buffer, std::min<int>(n, int(sizeof buffer) - 1));
+        }
+        parts << nodeHeader(column) << QString::fromLatin1(lines);
+        if (s.mode == 48) {
+            appendElementBlock(parts, s.origin, QStringLiteral("\nElement name(from),node id,pass count,\n"));
+            appendElementBlock(parts, s.destination, QStringLiteral("\nElement name(to),node id,pass count,\n"));
+        } else if (s.mode == 49 || s.mode == 50 || s.mode == 51) {
+            appendElementBlock(parts, s.origin, QStringLiteral("\nElement name(from),node id,pass count,\n"));
+            appendElementBlock(parts, s.destination, QStringLiteral("\nElement name(to),node id,pass count,\n"));
+        }
+        appendOtherRoutes(parts, s);
+        return parts.join(QString());
+    }
+
+    switch (s.mode) {
+        case 16: case 25: case 44: case 45: case 46: case 47:
+            appendRouteTable(parts, s);
+            break;
+        case 31: case 32: case 33: case 34: case 35: case 36: {
+            parts << QStringLiteral("cluster id,cluster center node id, sum distance(assuming distance),\n");
+            if (!s.hasClusters) break;
+            for (const DataBoardSnapshot::ClusterRow& c : s.clusters)
+                parts << QString::number(c.index) + QLatin1Char(',') + QString::number(c.center) + QLatin1Char(',') +
+                             num(std::sqrt(c.cost)) + QLatin1Char('\n');
+            // What was clustered, below the table: "k-means (network) of 6 picked node(s)".
+            if (!s.clustersOf.isEmpty()) parts << QLatin1Char('\n') + csvField(s.clustersOf) + QLatin1Char('\n');
+            break;
+        }
+        case 41: case 43:
+            parts << QStringLiteral("edges,nodes,len,\n");
+            if (!s.hasRoutes) break;
+            for (const RouteRow& r : s.routes)
+                parts << QString::number(r.edgeCount) + QLatin1Char(',') + QString::number(r.nodeCount) +
+                             QLatin1Char(',') + num(r.length) + QStringLiteral(",\n");
+            break;
+        default:
+            break;
+    }
+    appendOtherRoutes(parts, s);
+    return parts.join(QString());
+}
+
+QString dataBoardText(const DataBoardSource& source) {
+    return dataBoardText(dataBoardSnapshot(source));
+}
+
+QString dataBoardText(City& city) {
+    return dataBoardText(dataBoardSnapshot(city));
 }

@@ -320,7 +320,7 @@ void VisualPanel::slot_button_3() {
     if (_root && _root->_databoard) {
         // The current state, unless a job is writing it (its end fills the board again).
         City* c = city();
-        if (c && !c->isRunning()) _root->_databoard_fill->show(_root->dataBoardText());
+        if (c && !c->isRunning()) _root->fillDataBoard();
         // Also out of a minimised state: without a task bar nothing else brings it back.
         QWidget* board = _root->_databoard;
         board->setWindowState(board->windowState() & ~Qt::WindowMinimized);

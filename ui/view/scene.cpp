@@ -431,7 +431,16 @@ void Scene::slot_city_thread_destroyed() {
 
 void Scene::slot_databorad_update() {
     if (!takeFinishedJob(_databoard_generation)) return;
-    if (_databoard_fill) _databoard_fill->show(dataBoardText());
+    fillDataBoard();
+}
+
+void Scene::fillDataBoard() {
+    if (!_databoard_fill) return;
+    City* city = _app._city;
+    if (city)
+        _databoard_fill->show(dataBoardSnapshot(*city));
+    else
+        _databoard_fill->show(QString());
 }
 
 QString Scene::dataBoardText() const {

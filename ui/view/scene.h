@@ -73,6 +73,9 @@ public:
     // The data board's table for the City's current mode (empty for a mode without one); call it
     // only while the worker is idle.
     QString dataBoardText() const;
+    // Fills the data board with that table; a long one's text is made on another thread (see
+    // DataBoardFill). Only while the worker is idle.
+    void fillDataBoard();
     // The data text of the overlay as the next frame draws it (whether it is shown or not).
     QString overlayDataText() const;
 

@@ -272,3 +272,26 @@ TEST(AgentPlanner, AStoppedSearchFindsNothingAndCachesNothing) {
     EXPECT_FALSE(a._active);
     EXPECT_TRUE(cache.empty());
 }
+
+// The planner ticks while it builds a tree of many nodes (the agent run moves its progress there),
+// not when it keeps the tree for the same destination; a stop asked for at a tick ends the build.
+TEST(AgentPlanner, TicksWhileItBuildsATreeAndAStopAtATickEndsIt) {
+    TestGraph g;
+    line(g, 20000, 1.0);
+    int ticks = 0;
+    AgentPlanner planner(g.net, nullptr, [&] { ++ticks; });
+    EXPECT_EQ(planner.routes(g.n[19999], g.n[0], 1, 0.0).size(), 1u);
+    EXPECT_GE(ticks, 4);
+    const int built = ticks;
+    EXPECT_EQ(planner.routes(g.n[15000], g.n[0], 1, 0.0).size(), 1u);
+    EXPECT_EQ(ticks, built);
+
+    Progress progress;
+    int stopTicks = 0;
+    AgentPlanner stopped(g.net, &progress, [&] {
+        if (++stopTicks == 1) progress.requestStop();
+    });
+    EXPECT_TRUE(stopped.routes(g.n[19999], g.n[0], 1, 0.0).empty());
+    EXPECT_EQ(stopTicks, 1);
+    EXPECT_TRUE(stopped.stopped());
+}

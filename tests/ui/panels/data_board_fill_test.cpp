@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QThread>
+#include <QThreadPool>
 
 #include "data_board_fill.h"
 
@@ -23,6 +26,33 @@ int turnsToFill(const DataBoardFill& fill) {
         ++turns;
     }
     return turns;
+}
+
+// Runs the event loop until the fill has ended (its text made and put in); false after two minutes.
+bool waitForFill(const DataBoardFill& fill) {
+    QElapsedTimer clock;
+    clock.start();
+    while (fill.filling()) {
+        if (clock.elapsed() > 120000) return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Runs the event loop until every text still being made has been made and delivered.
+void settle() {
+    QThreadPool::globalInstance()->waitForDone();
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+}
+
+// What the degree table of `rows` nodes lists (ids from `first`).
+DataBoardSnapshot degrees(int rows, int first = 0) {
+    DataBoardSnapshot s;
+    s.mode = 3;
+    s.nodeTable = true;
+    for (int i = 0; i < rows; ++i) s.nodes.push_back({first + i, double(i % 7)});
+    return s;
 }
 
 // The call that puts a table in does work for one slice of lines whatever the table's length, and
@@ -76,6 +106,96 @@ TEST(DataBoardFill, TheSelectionStaysAndANewTableReplacesTheOld) {
     fill.finish();
     EXPECT_FALSE(fill.filling());
     EXPECT_EQ(board.toPlainText(), table(12000));
+}
+
+// A short table is made and shown at once; a long one's text is made on another thread (the call
+// only starts it) and then goes in a slice at a time. Either way the board ends holding the
+// table's text as dataBoardText makes it.
+TEST(DataBoardFill, AShortTableIsMadeAtOnceALongOneOnAnotherThread) {
+    for (int rows : {0, 5, DataBoardFill::kLinesPerTurn - 1, DataBoardFill::kLinesPerTurn, 25000, 200000}) {
+        SCOPED_TRACE(rows);
+        QPlainTextEdit board;
+        board.setPlainText(QStringLiteral("the table before"));
+        DataBoardFill fill(&board);
+        const DataBoardSnapshot table = degrees(rows);
+        const QString text = dataBoardText(table);
+        fill.show(table);
+        if (rows < DataBoardFill::kLinesPerTurn) {
+            EXPECT_FALSE(fill.filling());
+            EXPECT_EQ(board.toPlainText(), text);
+            continue;
+        }
+        EXPECT_TRUE(fill.filling());
+        EXPECT_EQ(board.toPlainText(), QStringLiteral("the table before"));
+        ASSERT_TRUE(waitForFill(fill));
+        EXPECT_EQ(board.toPlainText(), text);
+    }
+}
+
+// A table asked for later replaces one whose text is still being made: only the newer one is shown,
+// also after the older one's text is ready. finish() waits for the text and puts it all in.
+TEST(DataBoardFill, ANewerTableReplacesOneStillBeingMade) {
+    QPlainTextEdit board;
+    DataBoardFill fill(&board);
+    const DataBoardSnapshot newer = degrees(30000, 7);
+    fill.show(degrees(200000));
+    fill.show(newer);
+    ASSERT_TRUE(waitForFill(fill));
+    settle();
+    EXPECT_EQ(board.toPlainText(), dataBoardText(newer));
+
+    // A text shown directly (a short table) replaces one being made as well.
+    fill.show(degrees(200000));
+    fill.show(degrees(3, 50));
+    EXPECT_FALSE(fill.filling());
+    settle();
+    EXPECT_EQ(board.toPlainText(), dataBoardText(degrees(3, 50)));
+
+    fill.show(degrees(100000));
+    fill.finish();
+    EXPECT_FALSE(fill.filling());
+    EXPECT_EQ(board.toPlainText(), dataBoardText(degrees(100000)));
+    settle();
+    EXPECT_EQ(board.toPlainText(), dataBoardText(degrees(100000)));
+}
+
+// Closing the board, deleting it, or deleting the fill (the program quits) while a text is being made
+// harms nothing: the text's thread owns what it reads.
+TEST(DataBoardFill, TheBoardOrTheFillMayGoWhileTheTextIsMade) {
+    {
+        QPlainTextEdit board;
+        board.show();
+        DataBoardFill fill(&board);
+        fill.show(degrees(50000));
+        board.close();
+        ASSERT_TRUE(waitForFill(fill));
+        EXPECT_EQ(board.toPlainText(), dataBoardText(degrees(50000)));
+    }
+    {
+        auto* board = new QPlainTextEdit;
+        DataBoardFill fill(board);
+        fill.show(degrees(200000));
+        delete board;
+        ASSERT_TRUE(waitForFill(fill));
+        fill.show(degrees(200000));
+        fill.finish();
+        EXPECT_FALSE(fill.filling());
+    }
+    {
+        QPlainTextEdit board;
+        auto* fill = new DataBoardFill(&board);
+        fill->show(degrees(200000));
+        delete fill;
+        settle();
+        EXPECT_TRUE(board.toPlainText().isEmpty());
+    }
+    {
+        auto* board = new QPlainTextEdit;
+        auto* fill = new DataBoardFill(board, board);  // as the scene owns it: deleted with its owner
+        fill->show(degrees(200000));
+        delete board;
+        settle();
+    }
 }
 
 }  // namespace

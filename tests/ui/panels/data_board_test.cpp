@@ -3,6 +3,7 @@
 
 #include <QMutex>
 #include <cfloat>
+#include <memory>
 
 #include "data_board.h"
 #include "edge.h"
@@ -211,6 +212,40 @@ TEST(DataBoard, EveryRouteIsListedWhereTheModesTableDoesNotListThem) {
         const QString text = dataBoardText(line.source(mode));
         EXPECT_EQ(text.count(header), mode == 47 ? 1 : 0) << mode;
         EXPECT_EQ(text.count(" %path "), mode == 47 ? 300 : 0) << mode;
+    }
+}
+
+// The copy of what a table lists makes the same text after the network has changed and been freed,
+// as the data board makes it on another thread while the next job runs.
+TEST(DataBoard, ACopyMakesTheSameTableOnceTheNetworkChangedOrIsGone) {
+    const int modes[] = {3, 1, 48, 50, 7, 47, 16, 34, 41, 37, 0};
+    for (int mode : modes) {
+        SCOPED_TRACE(mode);
+        auto line = std::make_unique<Line>();
+        for (int i = 0; i < 3; ++i) line->addRoute("s1", "h,1", {0, 1, 2}, 4.0, 3.5);
+        line->addRoute("s2", "h1", {0, 3, 2}, 4.0, 3.5);
+        Cluster a;
+        a._center = line->net._nodes[2];
+        a._cost = 9.0;
+        line->clusters = {Cluster(), a};
+        const QString of = QStringLiteral("k-means (network) of 2 picked node(s)");
+        DataBoardSource s = line->source(mode);
+        s.originLayer = 0;
+        s.destinationLayer = 1;
+        s.clustersOf = &of;
+        const QString text = dataBoardText(s);
+        ASSERT_FALSE(text.isEmpty());
+        const DataBoardSnapshot copy = dataBoardSnapshot(s);
+        EXPECT_EQ(dataBoardText(copy), text);
+        for (Node* n : line->net._nodes) n->_id += 100, n->_pass_count = -1.0, n->_sum_distance = -1.0;
+        line->net._nodes[1]->_max_distance = 77.0;
+        line->routes[1]._from = "changed";
+        line->routes.pop_back();
+        line->clusters.clear();
+        line->layers[0].elements.clear();
+        EXPECT_EQ(dataBoardText(copy), text);
+        line.reset();
+        EXPECT_EQ(dataBoardText(copy), text);
     }
 }
 
