@@ -235,7 +235,9 @@ TEST(UnsolvedNodes, TheSameAsTheSearchesInTheNodesForAnyThreadCount) {
                 ASSERT_EQ(n->_value, expected.value[k]) << "node " << n->_id;
                 ASSERT_EQ(n->_path, expected.path[k]) << "node " << n->_id;
                 ASSERT_EQ(n->_distance, distance[k]) << "node " << n->_id;
-                if (n->_distance < DBL_MAX) ASSERT_EQ(n->_parent ? n->_parent->_id : -1, parent[k]);
+                if (n->_distance < DBL_MAX) {
+                    ASSERT_EQ(n->_parent ? n->_parent->_id : -1, parent[k]);
+                }
             }
         }
     }
