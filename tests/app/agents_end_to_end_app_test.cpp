@@ -16,6 +16,7 @@
 
 #include "agent.h"
 #include "app/app_test_util.h"
+#include "app_window.h"
 #include "city.h"
 #include "eval_mode.h"
 #include "evaluation_slot.h"
@@ -41,33 +42,13 @@ QImage grabView(Scene* scene, GraphicsView* view) {
     return image;
 }
 
-TEST(AgentsEndToEndGlTest, AgentsWalkAcrossThePeninsulaModel) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
+using AgentsEndToEndGlTest = AppWindowTest;
+
+TEST_F(AgentsEndToEndGlTest, AgentsWalkAcrossThePeninsulaModel) {
     const QString model = QStringLiteral(ORLAQUIN_DATA_DIR "/peninsula.3dm");
     if (!QFileInfo::exists(model)) GTEST_SKIP() << "no ../shared/data";
 
-    if (!app()._city) app().createCity();
-    City* city = app()._city;
-    auto* scene = new Scene(app());
-    auto* view = new GraphicsView(scene, QStringLiteral("Orlaquin"));
-    // The window goes with the test: left open, it would draw the City's network and write its
-    // nodes' screen positions for the windows of later tests.
-    struct Cleanup {
-        Scene* scene;
-        GraphicsView* view;
-        ~Cleanup() {
-            app()._city->stopJob();
-            delete view;
-            delete scene;
-        }
-    } cleanup{scene, view};
-    view->move(700, 0);
-    view->resize(880, 660);
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
-    ASSERT_TRUE(scene->dropUrls({QUrl::fromLocalFile(model)}));
-    ASSERT_TRUE(waitForJob(scene, model, 300000));
+    ASSERT_TRUE(open(model));
     ASSERT_GT(city->_cnetwork._nodes.size(), 1000u);
 
     // Root and target: the nodes furthest west and east.

@@ -23,6 +23,7 @@
 
 #include "app/app_test_util.h"
 #include "app/gl_window_util.h"
+#include "app_window.h"
 #include "area_panel.h"
 #include "city.h"
 #include "cluster_items.h"
@@ -39,35 +40,14 @@
 
 namespace {
 
-TEST(AreaEndToEndGlTest, KMeansFromTheAreaTabClustersTheSanFranciscoModel) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
+using AreaEndToEndGlTest = AppWindowTest;
+
+TEST_F(AreaEndToEndGlTest, KMeansFromTheAreaTabClustersTheSanFranciscoModel) {
     const QString model = QStringLiteral(ORLAQUIN_DATA_DIR "/sf.3dm");
     if (!QFileInfo::exists(model)) GTEST_SKIP() << "no ../shared/data";
 
-    if (!app()._city) app().createCity();
-    City* city = app()._city;
-    auto* scene = new Scene(app());
-    auto* view = new GraphicsView(scene, QStringLiteral("Orlaquin"));
-    // The window goes with the test: left open, it would keep drawing the shared City's network and
-    // writing its nodes' screen positions for the windows of later tests.
-    struct Cleanup {
-        Scene* scene;
-        GraphicsView* view;
-        ~Cleanup() {
-            app()._city->stopJob();
-            app()._city->_cluster_seed = -1;
-            delete view;
-            delete scene;
-        }
-    } cleanup{scene, view};
-    view->move(700, 0);
-    view->resize(880, 660);
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
-
-    ASSERT_TRUE(scene->dropUrls({QUrl::fromLocalFile(model)}));
-    ASSERT_TRUE(waitForJob(scene, model, 300000));
+    onClose([] { app()._city->_cluster_seed = -1; });
+    ASSERT_TRUE(open(model));
     ASSERT_GT(city->_cnetwork._nodes.size(), 1000u);
     ASSERT_TRUE(stillFrame(scene));  // the nodes on the screen
 
@@ -150,31 +130,12 @@ std::vector<Node*> cornerNodes(Scene* scene, int count, double spacing) {
 // The sample town has element layers, which the clustering takes by default even beside picked
 // nodes; with "cluster: picked nodes" chosen beside the buttons, "k_means (network)" clusters the six
 // nodes picked in one corner, and the status and the data board say so.
-TEST(AreaEndToEndGlTest, PickedNodesChosenBesideTheButtonsAreClusteredInATownWithElementLayers) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
-    if (!app()._city) app().createCity();
-    City* city = app()._city;
-    auto* scene = new Scene(app());
-    auto* view = new GraphicsView(scene, QStringLiteral("Orlaquin"));
-    struct Cleanup {
-        Scene* scene;
-        GraphicsView* view;
-        ~Cleanup() {
-            City* c = app()._city;
-            c->stopJob();
-            c->_cluster_seed = -1;
-            c->_network_pickups.clear();
-            delete view;
-            delete scene;
-        }
-    } cleanup{scene, view};
-    view->move(700, 0);
-    view->resize(880, 660);
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
-    ASSERT_TRUE(scene->dropUrls({QUrl::fromLocalFile(sampleModel())}));
-    ASSERT_TRUE(waitForJob(scene, sampleModel(), 300000));
+TEST_F(AreaEndToEndGlTest, PickedNodesChosenBesideTheButtonsAreClusteredInATownWithElementLayers) {
+    onClose([] {
+        app()._city->_cluster_seed = -1;
+        app()._city->_network_pickups.clear();
+    });
+    ASSERT_TRUE(open(sampleModel()));
     ASSERT_TRUE(stillFrame(scene));
 
     // The combo beside the clustering buttons lists the town's element layers after the load.

@@ -18,6 +18,7 @@
 
 #include "app/app_test_util.h"
 #include "app/gl_window_util.h"
+#include "app_window.h"
 #include "city.h"
 #include "control_panel.h"
 #include "graphics_view.h"
@@ -70,31 +71,13 @@ double drawnShare(const OverlayOutput& out) {
     return all > 0 ? out.labelBoxes.size() / all : 1.0;
 }
 
-TEST(FaultLabelsEndToEndGlTest, TheSanFranciscoFaultsAreLabelledApartCountedAndSwitchedByTheCheckBox) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
+using FaultLabelsEndToEndGlTest = AppWindowTest;
+
+TEST_F(FaultLabelsEndToEndGlTest, TheSanFranciscoFaultsAreLabelledApartCountedAndSwitchedByTheCheckBox) {
     const QString model = QStringLiteral(ORLAQUIN_DATA_DIR "/sf.3dm");
     if (!QFileInfo::exists(model)) GTEST_SKIP() << "no ../shared/data";
 
-    if (!app()._city) app().createCity();
-    City* city = app()._city;
-    auto* scene = new Scene(app());
-    auto* view = new GraphicsView(scene, QStringLiteral("Orlaquin"));
-    struct Cleanup {
-        Scene* scene;
-        GraphicsView* view;
-        ~Cleanup() {
-            app()._city->stopJob();
-            delete view;
-            delete scene;
-        }
-    } cleanup{scene, view};
-    view->move(0, 0);
-    view->resize(1164, 800);
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
-    ASSERT_TRUE(scene->dropUrls({QUrl::fromLocalFile(model)}));
-    ASSERT_TRUE(waitForJob(scene, model, 300000));
+    ASSERT_TRUE(open(model, QRect(0, 0, 1164, 800)));
     grab(scene, view);  // the fitted view, its nodes projected
 
     // The fitted view: a pile of faults, drawn apart; the rest counted.

@@ -25,6 +25,7 @@
 
 #include "app/app_test_util.h"
 #include "app/gl_window_util.h"
+#include "app_window.h"
 #include "city.h"
 #include "color_legend.h"
 #include "control_panel.h"
@@ -96,32 +97,14 @@ QImage screenShotByKey(Scene* scene, const QString& name) {
     return QImage(name);
 }
 
-TEST(LegendEndToEndGlTest, MiniSumClosenessOfTheSanFranciscoModelGetsItsColourBar) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
+using LegendEndToEndGlTest = AppWindowTest;
+
+TEST_F(LegendEndToEndGlTest, MiniSumClosenessOfTheSanFranciscoModelGetsItsColourBar) {
     const QString model = QStringLiteral(ORLAQUIN_DATA_DIR "/sf.3dm");
     if (!QFileInfo::exists(model)) GTEST_SKIP() << "no ../shared/data";
 
-    if (!app()._city) app().createCity();
-    City* city = app()._city;
-    auto* scene = new Scene(app());
-    auto* view = new GraphicsView(scene, QStringLiteral("Orlaquin"));
-    struct Cleanup {
-        Scene* scene;
-        GraphicsView* view;
-        ~Cleanup() {
-            app()._city->stopJob();
-            app()._city->_hold_peak_bottom = false;
-            delete view;
-            delete scene;
-        }
-    } cleanup{scene, view};
-    view->move(700, 0);
-    view->resize(880, 660);
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
-    ASSERT_TRUE(scene->dropUrls({QUrl::fromLocalFile(model)}));
-    ASSERT_TRUE(waitForJob(scene, model, 300000));
+    onClose([] { app()._city->_hold_peak_bottom = false; });
+    ASSERT_TRUE(open(model));
     ControlPanel* panels = scene->_controlpanel;
     panels->_visualpanel->_check_17->setChecked(false);  // the red labels of the fragmented model
 
@@ -200,30 +183,8 @@ TEST(LegendEndToEndGlTest, MiniSumClosenessOfTheSanFranciscoModelGetsItsColourBa
 // A job zeroes the node values as it starts (PageRank here, with more steps than it could take before
 // the stop): the picture shows no measure and no legend. Stopped, the job puts the values back: the nodes
 // show the degree colours again, and the legend with them.
-TEST(LegendEndToEndGlTest, AStoppedJobLeavesTheLegendOfTheColoursItPutBack) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
-    if (!app()._city) app().createCity();
-    City* city = app()._city;
-    auto* scene = new Scene(app());
-    auto* view = new GraphicsView(scene, QStringLiteral("Orlaquin"));
-    struct Cleanup {
-        Scene* scene;
-        GraphicsView* view;
-        int steps;
-        ~Cleanup() {
-            app()._city->stopJob();
-            app()._city->_max_pagerank_steps = steps;
-            delete view;
-            delete scene;
-        }
-    } cleanup{scene, view, city->_max_pagerank_steps};
-    view->move(700, 0);
-    view->resize(880, 660);
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
-    ASSERT_TRUE(scene->dropUrls({QUrl::fromLocalFile(sampleModel())}));
-    ASSERT_TRUE(waitForJob(scene, sampleModel(), 300000));
+TEST_F(LegendEndToEndGlTest, AStoppedJobLeavesTheLegendOfTheColoursItPutBack) {
+    ASSERT_TRUE(open(sampleModel()));
 
     const QImage loaded = grab(scene, view);
     const std::optional<ColorLegend> degree = shownNodeLegend(scene);
@@ -236,6 +197,7 @@ TEST(LegendEndToEndGlTest, AStoppedJobLeavesTheLegendOfTheColoursItPutBack) {
         degreeValues = displayValuesFingerprint(city->_cnetwork._nodes);
     }
 
+    onClose([steps = city->_max_pagerank_steps] { app()._city->_max_pagerank_steps = steps; });
     city->_max_pagerank_steps = 2000000000;
     city->requestJob(mode_pagerank);
     // The run has zeroed the values: a frame painted now shows no legend.

@@ -12,6 +12,7 @@
 
 #include "app/app_test_util.h"
 #include "app/gl_window_util.h"
+#include "app_window.h"
 #include "city.h"
 #include "eval_mode.h"
 #include "evaluation_slot.h"
@@ -21,18 +22,6 @@
 #include "scene.h"
 
 namespace {
-
-bool waitIdle(const Scene* scene, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    City* city = app()._city;
-    while (clock.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (!city->isRunning() && scene->handledJobGeneration() == city->jobGeneration()) return true;
-        QThread::msleep(10);
-    }
-    return false;
-}
 
 // Pixels of each heat colour band, the network's own colours.
 std::array<int, 3> heatPixels(const QImage& image) {
@@ -48,35 +37,15 @@ std::array<int, 3> heatPixels(const QImage& image) {
     return c;
 }
 
-TEST(NetworkFileAppGlTest, ASavedClosenessNetworkDroppedOnTheWindowLooksTheSame) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
+using NetworkFileAppGlTest = AppWindowTest;
+
+TEST_F(NetworkFileAppGlTest, ASavedClosenessNetworkDroppedOnTheWindowLooksTheSame) {
     const QString model = QStringLiteral(ORLAQUIN_DATA_DIR "/sf.3dm");
     if (!QFileInfo::exists(model)) GTEST_SKIP() << "no ../shared/data";
 
-    if (!app()._city) app().createCity();
-    City* city = app()._city;
-    auto* scene = new Scene(app());
-    auto* view = new GraphicsView(scene, QStringLiteral("Orlaquin"));
-    // The window goes with the test, so that it draws nothing over later tests' windows.
-    struct Cleanup {
-        Scene* scene;
-        GraphicsView* view;
-        ~Cleanup() {
-            app()._city->stopJob();
-            delete view;
-            delete scene;
-        }
-    } cleanup{scene, view};
-    view->move(700, 0);
-    view->resize(880, 660);
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
-
-    ASSERT_TRUE(scene->dropUrls({QUrl::fromLocalFile(model)}));
-    ASSERT_TRUE(waitForJob(scene, model, 300000));
+    ASSERT_TRUE(open(model));
     city->requestJob(mode_minisum_to_go);
-    ASSERT_TRUE(waitIdle(scene, 600000));
+    ASSERT_TRUE(waitForIdle(scene, 600000));
     ASSERT_TRUE(city->_isEvaluated[evaluated_minisum_to_go]);
     std::vector<double> values, slotValues;
     for (const Node* n : city->_cnetwork._nodes) {
@@ -102,7 +71,7 @@ TEST(NetworkFileAppGlTest, ASavedClosenessNetworkDroppedOnTheWindowLooksTheSame)
     ASSERT_TRUE(city->_isEvaluated[evaluated_minisum_to_go]) << "the saved flags come back";
     const auto generation = city->jobGeneration();
     city->requestJob(mode_minisum_to_go);
-    ASSERT_TRUE(waitIdle(scene, 600000));
+    ASSERT_TRUE(waitForIdle(scene, 600000));
     EXPECT_EQ(city->jobGeneration(), generation + 1);
 
     ASSERT_EQ(city->_cnetwork._nodes.size(), values.size());

@@ -16,6 +16,7 @@
 
 #include "app/app_test_util.h"
 #include "app/gl_window_util.h"
+#include "app_window.h"
 #include "city.h"
 #include "control_panel.h"
 #include "eval_mode.h"
@@ -47,34 +48,13 @@ Colours countColours(const QImage& image) {
     return c;
 }
 
-TEST(PanelEndToEndGlTest, MiniSumClosenessFromTheEvaluationPanelColoursTheSanFranciscoModel) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
+using PanelEndToEndGlTest = AppWindowTest;
+
+TEST_F(PanelEndToEndGlTest, MiniSumClosenessFromTheEvaluationPanelColoursTheSanFranciscoModel) {
     const QString model = QStringLiteral(ORLAQUIN_DATA_DIR "/sf.3dm");
     if (!QFileInfo::exists(model)) GTEST_SKIP() << "no ../shared/data";
 
-    if (!app()._city) app().createCity();
-    City* city = app()._city;
-    auto* scene = new Scene(app());
-    auto* view = new GraphicsView(scene, QStringLiteral("Orlaquin"));
-    // The view (with the scene's drawing widget) and the scene go at the end of the test, so that no
-    // later job of the City reaches them.
-    struct Cleanup {
-        Scene* scene;
-        GraphicsView* view;
-        ~Cleanup() {
-            app()._city->stopJob();
-            delete view;
-            delete scene;
-        }
-    } cleanup{scene, view};
-    view->move(700, 0);
-    view->resize(880, 660);
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
-
-    ASSERT_TRUE(scene->dropUrls({QUrl::fromLocalFile(model)}));
-    ASSERT_TRUE(waitForJob(scene, model, 300000));
+    ASSERT_TRUE(open(model));
     ASSERT_GT(city->_cnetwork._nodes.size(), 1000u);
 
     // The user's way: the "evaluation(total)" tab, then "mini-sum to go".

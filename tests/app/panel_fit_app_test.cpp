@@ -20,6 +20,7 @@
 
 #include "app/app_test_util.h"
 #include "app/own_x_server.h"
+#include "app_window.h"
 #include "control_panel.h"
 #include "control_panel_area.h"
 #include "graphics_view.h"
@@ -35,17 +36,11 @@ QRect onDesktop(const QWidget* w) {
     return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
 }
 
-TEST(PanelFitGlTest, TheWindowFitsItsScreenWithTabNamesAndStopInSight) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
-    if (!app()._city) app().createCity();
-    auto* scene = new Scene(app());
-    auto* view = new GraphicsView(scene, QStringLiteral("Orlaquin"));
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+using PanelFitGlTest = AppWindowTest;
+
+TEST_F(PanelFitGlTest, TheWindowFitsItsScreenWithTabNamesAndStopInSight) {
     // Loaded, the edit tab has its edge-type rows.
-    scene->dropUrls({QUrl::fromLocalFile(sampleModel())});
-    ASSERT_TRUE(waitForJob(scene, sampleModel(), 120000));
+    ASSERT_TRUE(open(sampleModel(), QRect(), 120000));
 
     ControlPanelArea* area = scene->_controlpanelarea;
     ControlPanel* panels = scene->_controlpanel;
@@ -96,15 +91,10 @@ TEST(PanelFitGlTest, TheWindowFitsItsScreenWithTabNamesAndStopInSight) {
         bar->setValue(0);
     }
     tabs->setCurrentIndex(0);
-    app()._city->stopJob();
-    delete view;
-    delete scene;
 }
 
 // The same on the desktops that are smaller than the panel window's 930 pixels and its frame.
-TEST(PanelFitGlTest, OnScreensOf1280x800And1366x768) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
+TEST_F(PanelFitGlTest, OnScreensOf1280x800And1366x768) {
     for (const char* size : {"1280x800", "1366x768"}) {
         SCOPED_TRACE(size);
         const OwnXServerRun run = runOnOwnXServer(

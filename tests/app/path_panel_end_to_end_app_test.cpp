@@ -21,6 +21,7 @@
 
 #include "app/app_test_util.h"
 #include "app/gl_window_util.h"
+#include "app_window.h"
 #include "city.h"
 #include "control_panel.h"
 #include "edit_panel.h"
@@ -76,22 +77,13 @@ void press(QPushButton* button) {
     QTest::mouseRelease(button, Qt::LeftButton);
 }
 
-TEST(PathPanelEndToEndGlTest, ARootAndATargetClickedFromTheShortestPathTabShowDistancesAndARoute) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
+using PathPanelEndToEndGlTest = AppWindowTest;
+
+TEST_F(PathPanelEndToEndGlTest, ARootAndATargetClickedFromTheShortestPathTabShowDistancesAndARoute) {
     const QString model = QStringLiteral(ORLAQUIN_DATA_DIR "/sf.3dm");
     if (!QFileInfo::exists(model)) GTEST_SKIP() << "no ../shared/data";
 
-    if (!app()._city) app().createCity();
-    City* city = app()._city;
-    auto* scene = new Scene(app());
-    auto* view = new GraphicsView(scene, QStringLiteral("Orlaquin"));
-    view->move(700, 0);
-    view->resize(880, 660);
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
-    ASSERT_TRUE(scene->dropUrls({QUrl::fromLocalFile(model)}));
-    ASSERT_TRUE(waitForJob(scene, model, 300000));
+    ASSERT_TRUE(open(model));
     ASSERT_GT(city->_cnetwork._nodes.size(), 1000u);
     ASSERT_TRUE(stillFrame(scene));       // the nodes on the screen
     scene->_opengldraw->_label_mode = 1;  // no node labels over the picture

@@ -21,6 +21,7 @@
 
 #include "app/app_test_util.h"
 #include "app/gl_window_util.h"
+#include "app_window.h"
 #include "city.h"
 #include "control_panel.h"
 #include "control_panel_area.h"
@@ -46,41 +47,24 @@ void click(GraphicsView* view, const Node* n) {
     mouse(view, QEvent::MouseButtonRelease, p, Qt::LeftButton);
 }
 
-TEST(RoutingEndToEndGlTest, ADeliveryTripWithTwoSuppliersIsPlannedOnTheSanFranciscoModel) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
+using RoutingEndToEndGlTest = AppWindowTest;
+
+TEST_F(RoutingEndToEndGlTest, ADeliveryTripWithTwoSuppliersIsPlannedOnTheSanFranciscoModel) {
     const QString model = QStringLiteral(ORLAQUIN_DATA_DIR "/sf.3dm");
     if (!QFileInfo::exists(model)) GTEST_SKIP() << "no ../shared/data";
 
-    if (!app()._city) app().createCity();
-    City* city = app()._city;
-    auto* scene = new Scene(app());
-    auto* view = new GraphicsView(scene, QStringLiteral("Orlaquin"));
-    struct Cleanup {
-        Scene* scene;
-        GraphicsView* view;
-        ~Cleanup() {
-            City* c = app()._city;
-            c->stopJob();
-            {
-                QMutexLocker lock(&c->_mutex);
-                c->_routes.clear();
-                c->_routing_missions.clear();
-                for (Mission* m : c->_missions) delete m;
-                c->_missions.clear();
-            }
-            if (scene->_routingsettingpanel) scene->_routingsettingpanel->hide();
-            delete view;
-            delete scene;
+    onClose([this] {
+        City* c = app()._city;
+        {
+            QMutexLocker lock(&c->_mutex);
+            c->_routes.clear();
+            c->_routing_missions.clear();
+            for (Mission* m : c->_missions) delete m;
+            c->_missions.clear();
         }
-    } cleanup{scene, view};
-    view->move(700, 0);
-    view->resize(880, 660);
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
-
-    ASSERT_TRUE(scene->dropUrls({QUrl::fromLocalFile(model)}));
-    ASSERT_TRUE(waitForJob(scene, model, 300000));
+        if (scene->_routingsettingpanel) scene->_routingsettingpanel->hide();
+    });
+    ASSERT_TRUE(open(model));
     ASSERT_GT(city->_cnetwork._nodes.size(), 1000u);
     ASSERT_TRUE(stillFrame(scene));  // the nodes on the screen
 

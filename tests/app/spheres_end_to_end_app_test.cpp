@@ -19,6 +19,7 @@
 
 #include "app/app_test_util.h"
 #include "app/gl_window_util.h"
+#include "app_window.h"
 #include "area_panel.h"
 #include "city.h"
 #include "control_panel.h"
@@ -34,31 +35,13 @@
 
 namespace {
 
-TEST(SpheresEndToEndGlTest, SpheresAndMstFromTheAreaTabOnTheSanFranciscoModel) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
+using SpheresEndToEndGlTest = AppWindowTest;
+
+TEST_F(SpheresEndToEndGlTest, SpheresAndMstFromTheAreaTabOnTheSanFranciscoModel) {
     const QString model = QStringLiteral(ORLAQUIN_DATA_DIR "/sf.3dm");
     if (!QFileInfo::exists(model)) GTEST_SKIP() << "no ../shared/data";
 
-    if (!app()._city) app().createCity();
-    City* city = app()._city;
-    auto* scene = new Scene(app());
-    auto* view = new GraphicsView(scene, QStringLiteral("Orlaquin"));
-    struct Cleanup {
-        Scene* scene;
-        GraphicsView* view;
-        ~Cleanup() {
-            app()._city->stopJob();
-            delete view;
-            delete scene;
-        }
-    } cleanup{scene, view};
-    view->move(700, 0);
-    view->resize(880, 660);
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
-    ASSERT_TRUE(scene->dropUrls({QUrl::fromLocalFile(model)}));
-    ASSERT_TRUE(waitForJob(scene, model, 300000));
+    ASSERT_TRUE(open(model));
     ASSERT_GT(city->_cnetwork._nodes.size(), 1000u);
     ASSERT_TRUE(stillFrame(scene));  // the nodes on the screen
 

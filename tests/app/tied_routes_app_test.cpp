@@ -21,6 +21,7 @@
 
 #include "app/app_test_util.h"
 #include "app/gl_window_util.h"
+#include "app_window.h"
 #include "city.h"
 #include "control_panel.h"
 #include "eval_mode.h"
@@ -73,20 +74,10 @@ int indexOf(const std::vector<Node*>& nodes, int id) {
     return -1;
 }
 
-TEST(TiedRoutesGlTest, FourDestinationsOnTheSampleTownAreGroupedAndNumbered) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
-    if (!app()._city) app().createCity();
-    City* city = app()._city;
-    auto* scene = new Scene(app());
-    auto* view = new GraphicsView(scene, QStringLiteral("Orlaquin"));
-    view->move(600, 0);
-    view->resize(900, 700);
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
-    const QString model = sampleModel();
-    ASSERT_TRUE(scene->dropUrls({QUrl::fromLocalFile(model)}));
-    ASSERT_TRUE(waitForJob(scene, model, 300000));
+using TiedRoutesGlTest = AppWindowTest;
+
+TEST_F(TiedRoutesGlTest, FourDestinationsOnTheSampleTownAreGroupedAndNumbered) {
+    ASSERT_TRUE(open(sampleModel(), QRect(600, 0, 900, 700)));
     ASSERT_TRUE(stillFrame(scene));
     scene->_opengldraw->_label_mode = 1;  // no node labels over the picture
 

@@ -22,6 +22,7 @@
 
 #include "app/app_test_util.h"
 #include "app/gl_window_util.h"
+#include "app_window.h"
 #include "city.h"
 #include "color_legend.h"
 #include "control_panel.h"
@@ -35,28 +36,6 @@
 #include "visual_panel.h"
 
 namespace {
-
-// The real window with a fresh scene; the view and the scene go at the end of the test, after the
-// City's job.
-struct Window {
-    Scene* scene;
-    GraphicsView* view;
-    Window() {
-        if (!app()._city) app().createCity();
-        scene = new Scene(app());
-        view = new GraphicsView(scene, QStringLiteral("Orlaquin"));
-        view->move(700, 0);
-        view->resize(880, 660);
-        view->show();
-    }
-    ~Window() {
-        City* c = app()._city;
-        c->stopJob();
-        c->_network_pickups.clear();
-        delete view;
-        delete scene;
-    }
-};
 
 void press(QPushButton* button) {
     ASSERT_TRUE(button->isVisible()) << button->text().toStdString();
@@ -89,17 +68,13 @@ Colours countColours(const QImage& image, const QRect& area) {
     return c;
 }
 
-TEST(UnsolvedNodesEndToEndGlTest, TwoPickedNodesOfTheSanFranciscoModelGiveTheirUnsolvedNodes) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
+using UnsolvedNodesEndToEndGlTest = AppWindowTest;
+
+TEST_F(UnsolvedNodesEndToEndGlTest, TwoPickedNodesOfTheSanFranciscoModelGiveTheirUnsolvedNodes) {
     const QString model = QStringLiteral(ORLAQUIN_DATA_DIR "/sf.3dm");
     if (!QFileInfo::exists(model)) GTEST_SKIP() << "no ../shared/data";
-    Window w;
-    Scene* scene = w.scene;
-    City* city = app()._city;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.view));
-    ASSERT_TRUE(scene->dropUrls({QUrl::fromLocalFile(model)}));
-    ASSERT_TRUE(waitForJob(scene, model, 300000));
+    onClose([] { app()._city->_network_pickups.clear(); });
+    ASSERT_TRUE(open(model));
     ASSERT_GT(city->_cnetwork._nodes.size(), 1000u);
     QTest::qWait(300);  // a few frames project the nodes
 
@@ -133,8 +108,8 @@ TEST(UnsolvedNodesEndToEndGlTest, TwoPickedNodesOfTheSanFranciscoModelGiveTheirU
     Node* b = spread.back();
     for (Node* n : spread)
         if (apart(a, n) > apart(a, b)) b = n;
-    clickNode(w.view, a);
-    clickNode(w.view, b);
+    clickNode(view, a);
+    clickNode(view, b);
     ASSERT_EQ(city->_network_pickups, (std::set<Node*, NodeOrder>{a, b}));
     // The marking: the picked nodes and their neighbourhood within 300 m at -0.3, the rest at 1.
     EXPECT_EQ(a->_value, -0.3);
@@ -142,7 +117,7 @@ TEST(UnsolvedNodesEndToEndGlTest, TwoPickedNodesOfTheSanFranciscoModelGiveTheirU
     for (const Node* n : city->_cnetwork._nodes) within += n->_value == -0.3;
     EXPECT_GT(within, 2);
     EXPECT_LT(within, int(city->_cnetwork._nodes.size()) / 2);
-    EXPECT_TRUE(grab(scene, w.view).save(QStringLiteral(ORLAQUIN_BINARY_DIR "/unsolved_marked_sf.png")));
+    EXPECT_TRUE(grab(scene, view).save(QStringLiteral(ORLAQUIN_BINARY_DIR "/unsolved_marked_sf.png")));
 
     // "unsolved nodes": one job; every node 1 (both routes largely shared) or -0.3.
     const auto generation = city->jobGeneration();
@@ -162,7 +137,7 @@ TEST(UnsolvedNodesEndToEndGlTest, TwoPickedNodesOfTheSanFranciscoModelGiveTheirU
     EXPECT_EQ(a->_value, -0.3) << "a picked node's own route is empty";
 
     // Drawn: the unsolved nodes red, the others black, edges in the node colours.
-    const QImage picture = grab(scene, w.view);
+    const QImage picture = grab(scene, view);
     EXPECT_TRUE(picture.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/unsolved_sf.png")));
     const Colours c = countColours(picture, picture.rect());
     EXPECT_GT(c.red, 200);
@@ -172,16 +147,12 @@ TEST(UnsolvedNodesEndToEndGlTest, TwoPickedNodesOfTheSanFranciscoModelGiveTheirU
     scene->_sel_mode = sel_mode_none;
 }
 
-TEST(ParkingCapacityEndToEndGlTest, TheSampleTownsParkingCapacityFromTheSpecifyPanel) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
-    Window w;
-    Scene* scene = w.scene;
-    City* city = app()._city;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.view));
+using ParkingCapacityEndToEndGlTest = AppWindowTest;
+
+TEST_F(ParkingCapacityEndToEndGlTest, TheSampleTownsParkingCapacityFromTheSpecifyPanel) {
     const QString model = sampleModel();
-    ASSERT_TRUE(scene->dropUrls({QUrl::fromLocalFile(model)}));
-    ASSERT_TRUE(waitForJob(scene, model, 300000));
+    onClose([] { app()._city->_network_pickups.clear(); });
+    ASSERT_TRUE(open(model));
     ASSERT_GT(city->_cnetwork._nodes.size(), 10u);
     int parkingLayer = -1;
     for (int i = 0; i < city->_generatrixpoints.size(); ++i)
@@ -218,7 +189,7 @@ TEST(ParkingCapacityEndToEndGlTest, TheSampleTownsParkingCapacityFromTheSpecifyP
     // Drawn in the heat colours, the edges too ("edge color": "evaluation"), with the legend of the
     // measure.
     panels->_visualpanel->_cbbox_0->setCurrentIndex(3);
-    const QImage picture = grab(scene, w.view);
+    const QImage picture = grab(scene, view);
     panels->_visualpanel->_cbbox_0->setCurrentIndex(1);
     EXPECT_TRUE(picture.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/parking_sample_town.png")));
     ColorLegend expected;

@@ -3,17 +3,14 @@
 // gl). Screenshots go to the artifacts folder.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QTest>
-#include <memory>
 #include <random>
 #include <set>
 
 #include "betweenness.h"
 #include "city.h"
-#include "draw_harness.h"
+#include "draw_fixture.h"
 #include "edge.h"
 #include "node.h"
 #include "origin_runner.h"
@@ -24,25 +21,19 @@ namespace {
 using route_grid::middle;
 using route_grid::reddish;
 
-void saveArtifact(const QImage& img, const QString& name) {
-    QDir().mkpath(ORLAQUIN_ARTIFACTS_DIR);
-    img.save(QString(ORLAQUIN_ARTIFACTS_DIR) + "/" + name + ".png");
-}
+class BetweennessRoutesGlTest : public DrawFixture {
+protected:
+    void prepare() override {
+        view->_node_alpha = 0.0;
+        view->_show_edges = false;
+    }
+};
 
 }  // namespace
 
 // A 4 x 4 street grid (x, z = 25 + 50 i) with irregular costs, in a 200 x 200 window from above: the
 // routes the measure publishes are drawn in red at the next frame, and nothing else is.
-TEST(BetweennessRoutesGlTest, PublishedRoutesAreDrawnWhileTheMeasureRuns) {
-    City city;
-    DrawHarness view(&city);
-    view.setFrame(gmtl::AABoxd(Point3d(0, -1, 0), Point3d(200, 1, 200)));
-    view._node_alpha = 0.0;
-    view._show_edges = false;
-    view.resize(200, 200);
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view) || !view.isValid())
-        GTEST_SKIP() << "no OpenGL window (run under xvfb-run)";
+TEST_F(BetweennessRoutesGlTest, PublishedRoutesAreDrawnWhileTheMeasureRuns) {
     route_grid::buildGrid(city, 4);
     cNetwork& net = city._cnetwork;
 
@@ -53,8 +44,7 @@ TEST(BetweennessRoutesGlTest, PublishedRoutesAreDrawnWhileTheMeasureRuns) {
         1, 0.0, net, &city._progress, city._betweenness_routes, city._mutex, city._map_path, true, true, [&] {
             city.touchDrawing();
             if (frames++ > 0) return;
-            const QImage img = view.renderImage();
-            saveArtifact(img, "betweenness_routes_first");
+            const QImage img = render("betweenness_routes_first");
             std::set<Edge*> shown;
             for (const auto& path : city._betweenness_routes) shown.insert(path.begin(), path.end());
             EXPECT_FALSE(shown.empty());
@@ -68,7 +58,7 @@ TEST(BetweennessRoutesGlTest, PublishedRoutesAreDrawnWhileTheMeasureRuns) {
     EXPECT_TRUE(finished);
     EXPECT_GE(frames, 2);  // the first pair, and the emptied buffer at the end
     EXPECT_TRUE(city._betweenness_routes.empty());
-    const QImage after = view.renderImage();
+    const QImage after = view->renderImage();
     for (auto& entry : net._edges) EXPECT_FALSE(reddish(after, middle(entry.second)));
 }
 
@@ -89,10 +79,7 @@ TEST(BetweennessSfGlTest, TheCityColouredByBetweenness) {
     view._circle_scale = 30.0;
     view._size_max_circle = 1.0;
     view._edge_color_mode = 1;  // edges in the colours of their nodes' values
-    view.resize(640, 480);
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view) || !view.isValid())
-        GTEST_SKIP() << "no OpenGL window (run under xvfb-run)";
+    if (!showDrawing(view, 640, 480)) GTEST_SKIP() << "no OpenGL window (run under xvfb-run)";
     const QImage img = view.renderImage();
     saveArtifact(img, "betweenness_sf");
     // The busiest streets are drawn warm (red to yellow), the quiet ones cool.

@@ -3,15 +3,13 @@
 // routes; and a real model clustered by the worker, saved as a picture.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTest>
 #include <cmath>
-#include <memory>
 
 #include "city.h"
-#include "draw_harness.h"
+#include "draw_fixture.h"
 #include "edge.h"
 #include "heat_color.h"
 #include "node.h"
@@ -36,26 +34,13 @@ bool white(const QImage& img, int x, int y) {
                                          << c.green() << ", " << c.blue() << ")";
 }
 
-QImage saved(const QImage& img, const QString& name) {
-    QDir().mkpath(ORLAQUIN_ARTIFACTS_DIR);
-    img.save(QString(ORLAQUIN_ARTIFACTS_DIR) + "/" + name + ".png");
-    return img;
-}
-
-class ClusterDrawGlTest : public ::testing::Test {
+class ClusterDrawGlTest : public DrawFixture {
 protected:
-    void SetUp() override {
-        view = std::make_unique<DrawHarness>(&city);
-        view->setFrame(gmtl::AABoxd(Point3d(0, -1, 0), Point3d(200, 1, 200)));
+    void prepare() override {
         view->_circle_scale = 2.0;
         view->_size_max_circle = 1.0;
         view->_show_edges = false;
-        view->resize(200, 200);
-        view->show();
-        if (!QTest::qWaitForWindowExposed(view.get()) || !view->isValid())
-            GTEST_SKIP() << "no OpenGL window (run under xvfb-run)";
     }
-    void TearDown() override { view.reset(); }
 
     Node* node(double x, double z) {
         Node* n = new Node(static_cast<int>(city._cnetwork._nodes.size()), Point3d(x, 0, z), 0);
@@ -64,9 +49,6 @@ protected:
         city._cnetwork._nodes.push_back(n);
         return n;
     }
-
-    City city;
-    std::unique_ptr<DrawHarness> view;
 };
 
 }  // namespace
@@ -95,7 +77,7 @@ TEST_F(ClusterDrawGlTest, CentreDiscsAndMemberLinesStraightOrAlongBranches) {
     for (Node* n : city._cnetwork._nodes) n->_active = false;
 
     city._eval_mode = mode_kmeans_network;
-    const QImage img = saved(view->renderImage(), "clusters_two");
+    const QImage img = render("clusters_two");
     // Discs of radius 6 at the centres, in the ramp colours of 0 and 1 (alpha 0.5 plus the member line).
     EXPECT_FALSE(white(img, 20 + 3, 20 - 3));
     EXPECT_FALSE(white(img, 100 - 3, 150 + 3));
@@ -143,7 +125,7 @@ TEST(PeninsulaClustersGlTest, KmeansOfTheModelsNodesIsDrawn) {
     // The window takes its full size on the display before the frame is read back.
     QTest::qWait(300);
     view.renderImage();
-    const QImage img = saved(view.renderImage(), "peninsula_kmeanspp");
+    const QImage img = saveArtifact(view.renderImage(), "peninsula_kmeanspp");
     // Several colours of the ramp appear: one per cluster.
     std::set<QRgb> colours;
     for (int y = 0; y < img.height(); y += 2)

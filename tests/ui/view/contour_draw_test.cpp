@@ -4,38 +4,33 @@
 // to the artifacts folder.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 
 #include "city.h"
-#include "draw_harness.h"
+#include "draw_fixture.h"
 #include "grid.h"
 #include "groups.h"
 #include "node.h"
 
 namespace {
 
-class GridDrawGlTest : public ::testing::Test {
+class GridDrawGlTest : public DrawFixture {
 protected:
-    void SetUp() override {
-        view = std::make_unique<DrawHarness>(&city);
-        view->setFrame(gmtl::AABoxd(Point3d(0, -1, 0), Point3d(200, 1, 200)));
+    void prepare() override {
         view->_circle_scale = 0.01;
         view->_size_max_circle = 1.0;
         view->_opac_map = 0.0;
-        view->resize(200, 200);
-        view->show();
-        if (!QTest::qWaitForWindowExposed(view.get()) || !view->isValid())
-            GTEST_SKIP() << "no OpenGL window (run under xvfb-run)";
+    }
+    void SetUp() override {
+        DrawFixture::SetUp();
+        if (IsSkipped()) return;
         city._grid = new Grid(gmtl::AABoxd({0, 0, 0}, {200, 1, 200}), 20.0);
         city._isLoaded = true;
     }
-    void TearDown() override { view.reset(); }
 
     Node* node(double x, double z, double value) {
         Node* n = new Node(static_cast<int>(city._cnetwork._nodes.size()), Point3d(x, 0, z), 0);
@@ -49,12 +44,6 @@ protected:
         city.start();
         return city.wait(60000);
     }
-    QImage render(const QString& name) {
-        QImage img = view->renderImage();
-        QDir().mkpath(ORLAQUIN_ARTIFACTS_DIR);
-        img.save(QString(ORLAQUIN_ARTIFACTS_DIR) + "/" + name + ".png");
-        return img;
-    }
     static bool near(const QImage& img, int x, int y, QColor want) {
         const QColor c = img.pixelColor(x, y);
         return std::abs(c.red() - want.red()) <= 3 && std::abs(c.green() - want.green()) <= 3 &&
@@ -66,9 +55,6 @@ protected:
             for (int x = x0; x <= x1; ++x) count += img.pixelColor(x, y) != QColor(255, 255, 255);
         return count;
     }
-
-    City city;
-    std::unique_ptr<DrawHarness> view;
 };
 
 // The ground picture lies over the cells with its top row to the north (small z); the outline
@@ -129,9 +115,7 @@ TEST(PiedmontContourGlTest, ClosenessContours) {
     view._circle_scale = 1.0;
     view._size_max_circle = 5.0;
     view._opac_map = 0.0;
-    view.resize(640, 480);
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view) || !view.isValid()) GTEST_SKIP() << "no OpenGL window";
+    if (!showDrawing(view, 640, 480)) GTEST_SKIP() << "no OpenGL window";
     QTest::qWait(200);  // the window manager's answer to the size
     city._filename = model;
     city._eval_mode = mode_minisum_to_come;
@@ -145,7 +129,6 @@ TEST(PiedmontContourGlTest, ClosenessContours) {
     city._grid = new Grid(gmtl::AABoxd(box.getMin(), box.getMax()), -1);
     city._grid->attachNodes(city._cnetwork);
     view.setFrame(gmtl::AABoxd(box.getMin(), box.getMax()));
-    QDir().mkpath(ORLAQUIN_ARTIFACTS_DIR);
     for (int mode : {mode_contour, mode_kriging_contour}) {
         city._eval_mode = mode;
         city.start();
@@ -155,8 +138,7 @@ TEST(PiedmontContourGlTest, ClosenessContours) {
         EXPECT_GT(c._contour_segs.size(), 100u);
         const QImage img = view.renderImage();
         EXPECT_EQ(img.size(), QSize(640, 480));
-        img.save(QString(ORLAQUIN_ARTIFACTS_DIR) +
-                 (mode == mode_contour ? "/piedmont_closeness_contour.png" : "/piedmont_closeness_kriging.png"));
+        saveArtifact(img, mode == mode_contour ? "piedmont_closeness_contour" : "piedmont_closeness_kriging");
     }
 }
 

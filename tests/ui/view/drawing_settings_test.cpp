@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QTest>
 #include <memory>
 
 #include "city.h"
 #include "city/settings_test_util.h"
-#include "draw_harness.h"
+#include "draw_fixture.h"
 #include "message_sink.h"
 #include "node.h"
 #include "setting_checks.h"
@@ -43,10 +42,7 @@ TEST(DrawingSettingsGlTest, SettingsThatHideTheDrawingAreReplacedAndNamed) {
     n->_value = 0.5;
     city._cnetwork._nodes.push_back(n);
     city._sorted_nodes.push_back(n);
-    view->resize(200, 200);
-    view->show();
-    if (!QTest::qWaitForWindowExposed(view.get()) || !view->isValid())
-        GTEST_SKIP() << "no OpenGL window (run under xvfb-run)";
+    if (!showDrawing(*view, 200, 200)) GTEST_SKIP() << "no OpenGL window (run under xvfb-run)";
     const QImage image = view->renderImage();
     EXPECT_NE(image.pixelColor(100, 100), QColor(255, 255, 255)) << "the node's disc";
 }

@@ -3,17 +3,14 @@
 // square x, z in [0, 200] from above, one world unit per pixel. Screenshots go to the artifacts folder.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <cfloat>
 #include <QImage>
-#include <QTest>
-#include <memory>
 #include <random>
 #include <set>
 
 #include "city.h"
-#include "draw_harness.h"
+#include "draw_fixture.h"
 #include "edge.h"
 #include "network_tool.h"
 #include "node.h"
@@ -35,31 +32,20 @@ using route_grid::reddish;
 //   4 -- 5 -- 6 -- 7
 //   ...
 //   12 - 13 - 14 - 15
-class KRoutesGlTest : public ::testing::Test {
+class KRoutesGlTest : public DrawFixture {
 protected:
-    void SetUp() override {
-        view = std::make_unique<DrawHarness>(&city);
-        view->setFrame(gmtl::AABoxd(Point3d(0, -1, 0), Point3d(200, 1, 200)));
+    void prepare() override {
         view->_node_alpha = 0.0;
         view->_show_edges = false;
-        view->resize(200, 200);
-        view->show();
-        if (!QTest::qWaitForWindowExposed(view.get()) || !view->isValid())
-            GTEST_SKIP() << "no OpenGL window (run under xvfb-run)";
+    }
+    void SetUp() override {
+        DrawFixture::SetUp();
+        if (IsSkipped()) return;
         route_grid::buildGrid(city, 2);
         cNetwork& net = city._cnetwork;
         city._root_node = net._nodes[0];
         city._target_node = net._nodes[15];
     }
-    QImage render(const QString& name) {
-        QImage img = view->renderImage();
-        QDir().mkpath(ORLAQUIN_ARTIFACTS_DIR);
-        img.save(QString(ORLAQUIN_ARTIFACTS_DIR) + "/" + name + ".png");
-        return img;
-    }
-
-    City city;
-    std::unique_ptr<DrawHarness> view;
 };
 
 // Every edge of the three routes is drawn in red, the other edges not at all; a route that the search
@@ -119,13 +105,8 @@ TEST(KRoutesSfGlTest, FiveRoutesAcrossTheCity) {
     DrawHarness view(&city);
     view._circle_scale = 30.0;
     view._size_max_circle = 1.0;
-    view.resize(640, 480);
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view) || !view.isValid())
-        GTEST_SKIP() << "no OpenGL window (run under xvfb-run)";
-    const QImage img = view.renderImage();
-    QDir().mkpath(ORLAQUIN_ARTIFACTS_DIR);
-    img.save(QString(ORLAQUIN_ARTIFACTS_DIR) + "/k_routes_sf.png");
+    if (!showDrawing(view, 640, 480)) GTEST_SKIP() << "no OpenGL window (run under xvfb-run)";
+    const QImage img = saveArtifact(view.renderImage(), "k_routes_sf");
     int red = 0;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) red += reddish(img, QPoint(x, y)) ? 1 : 0;

@@ -3,16 +3,13 @@
 // per pixel: pixel (x, z) shows world point (x, 0, z). Screenshots go to the artifacts folder.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QImage>
-#include <QTest>
 #include <cfloat>
 #include <cmath>
-#include <memory>
 
 #include "agent.h"
 #include "city.h"
-#include "draw_harness.h"
+#include "draw_fixture.h"
 #include "edge.h"
 #include "heat_color.h"
 #include "node.h"
@@ -47,25 +44,21 @@ bool white(const QImage& img, int x, int y) {
     return img.pixelColor(x, y) == QColor(255, 255, 255);
 }
 
-class DrawGlTest : public ::testing::Test {
+class DrawGlTest : public DrawFixture {
 protected:
     void SetUp() override {
         // The drawing reads its start values from the settings store: whatever an earlier test left
-        // there is forgotten, and the fields the tests rely on are set here.
+        // there is forgotten, and the fields the tests rely on are set in prepare().
         destroyScriptEngine();
-        view = std::make_unique<DrawHarness>(&city);
-        view->setFrame(gmtl::AABoxd(Point3d(0, -1, 0), Point3d(200, 1, 200)));
+        DrawFixture::SetUp();
+    }
+    void prepare() override {
         view->_circle_scale = 10.0;
         view->_size_max_circle = 1.0;
         view->_deform_speed = 0.1;
         view->_opac_map = 0.7;
         view->_black_background = false;
-        view->resize(200, 200);
-        view->show();
-        if (!QTest::qWaitForWindowExposed(view.get()) || !view->isValid())
-            GTEST_SKIP() << "no OpenGL window (run under xvfb-run)";
     }
-    void TearDown() override { view.reset(); }
 
     Node* node(double x, double z, double value = 0.0) {
         Node* n = new Node(static_cast<int>(city._cnetwork._nodes.size()), Point3d(x, 0, z), 0);
@@ -83,15 +76,6 @@ protected:
         e->_length = e->_cost_ab = e->_cost_ba = distance3d(a->_pos, b->_pos);
         return e;
     }
-    QImage render(const QString& name) {
-        QImage img = view->renderImage();
-        QDir().mkpath(ORLAQUIN_ARTIFACTS_DIR);
-        img.save(QString(ORLAQUIN_ARTIFACTS_DIR) + "/" + name + ".png");
-        return img;
-    }
-
-    City city;
-    std::unique_ptr<DrawHarness> view;
 };
 
 struct RampCase {
