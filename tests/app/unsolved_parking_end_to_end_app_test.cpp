@@ -76,7 +76,7 @@ TEST_F(UnsolvedNodesEndToEndGlTest, TwoPickedNodesOfTheSanFranciscoModelGiveThei
     onClose([] { app()._city->_network_pickups.clear(); });
     ASSERT_TRUE(open(model));
     ASSERT_GT(city->_cnetwork._nodes.size(), 1000u);
-    QTest::qWait(300);  // a few frames project the nodes
+    ASSERT_TRUE(stillFrame(scene));  // every node where the still picture shows it
 
     ControlPanel* panels = scene->_controlpanel;
     EvaluationPanel2* eval2 = panels->_evaluationpanel2;
@@ -108,7 +108,9 @@ TEST_F(UnsolvedNodesEndToEndGlTest, TwoPickedNodesOfTheSanFranciscoModelGiveThei
     Node* b = spread.back();
     for (Node* n : spread)
         if (apart(a, n) > apart(a, b)) b = n;
+    // A click starts the node animation: the next click waits for the still picture.
     clickNode(view, a);
+    ASSERT_TRUE(stillFrame(scene));
     clickNode(view, b);
     ASSERT_EQ(city->_network_pickups, (std::set<Node*, NodeOrder>{a, b}));
     // The marking: the picked nodes and their neighbourhood within 300 m at -0.3, the rest at 1.

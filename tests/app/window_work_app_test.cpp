@@ -86,7 +86,7 @@ View& view(const QString& model = sampleModel()) {
         EXPECT_TRUE(waitForJob(v.scene, model, 120000));
     }
     v.scene->_sel_mode = sel_mode_none;
-    QTest::qWait(200);  // a few frames project the nodes
+    EXPECT_TRUE(stillFrame(v.scene));  // every node where the still picture shows it
     return v;
 }
 
