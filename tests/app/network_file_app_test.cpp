@@ -58,6 +58,10 @@ TEST_F(NetworkFileAppGlTest, ASavedClosenessNetworkDroppedOnTheWindowLooksTheSam
     clock.start();
     while (scene->_toast_alpha > 0 && clock.elapsed() < 10000) QTest::qWait(30);
     const QImage before = grab(scene, view);
+    // The reload fits the view again, to the viewport as it is then (the first fit may have been
+    // made before the window's first frame, from its size at that moment): the picture after it is
+    // taken with this camera, so that the lines fall on the same pixels.
+    const sg::Camera camera = scene->_camera;
     before.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/network_file_sf_before.png"));
 
     QTemporaryDir dir;
@@ -83,6 +87,8 @@ TEST_F(NetworkFileAppGlTest, ASavedClosenessNetworkDroppedOnTheWindowLooksTheSam
     QElapsedTimer fade;
     fade.start();
     while (scene->_toast_alpha > 0 && fade.elapsed() < 10000) QTest::qWait(30);
+    ASSERT_TRUE(waitUntilStill(scene));
+    scene->_camera = camera;
     const QImage after = grab(scene, view);
     after.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/network_file_sf_after.png"));
     scene->_opengldraw->_edge_color_mode = 0;
