@@ -57,6 +57,10 @@ TEST_F(NetworkFileAppGlTest, ASavedClosenessNetworkDroppedOnTheWindowLooksTheSam
     QElapsedTimer clock;
     clock.start();
     while (scene->_toast_alpha > 0 && clock.elapsed() < 10000) QTest::qWait(30);
+    // Each picture is the second frame of the still view: the first one after a job may be laid
+    // from the picture kept of the frame before it, whose lines are sampled apart from the played
+    // list (the edges of the lines differ by a shade), and the two pictures are compared alike.
+    grab(scene, view);
     const QImage before = grab(scene, view);
     // The reload fits the view again, to the viewport as it is then (the first fit may have been
     // made before the window's first frame, from its size at that moment): the picture after it is
@@ -89,6 +93,7 @@ TEST_F(NetworkFileAppGlTest, ASavedClosenessNetworkDroppedOnTheWindowLooksTheSam
     while (scene->_toast_alpha > 0 && fade.elapsed() < 10000) QTest::qWait(30);
     ASSERT_TRUE(waitUntilStill(scene));
     scene->_camera = camera;
+    grab(scene, view);
     const QImage after = grab(scene, view);
     after.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/network_file_sf_after.png"));
     scene->_opengldraw->_edge_color_mode = 0;
