@@ -495,9 +495,9 @@ TEST_F(ViewInputGlTest, CtrlSWritesAPngOfThePicture) {
     image.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/view_input_screenshot.png"));
 }
 
-// Key N exports the node values of the current mode as CSV: a mode with a table asks for the file
+// Ctrl+N exports the node values of the current mode as CSV: a mode with a table asks for the file
 // and writes it; a mode without one is refused before any file dialog opens.
-TEST_F(ViewInputGlTest, KeyNExportsTheValuesOrRefusesAModeWithoutATableBeforeAsking) {
+TEST_F(ViewInputGlTest, CtrlNExportsTheValuesOrRefusesAModeWithoutATableBeforeAsking) {
     View& v = view();
     City* city = app()._city;
     ASSERT_FALSE(city->isRunning());
@@ -528,7 +528,7 @@ TEST_F(ViewInputGlTest, KeyNExportsTheValuesOrRefusesAModeWithoutATableBeforeAsk
 
     city->_eval_mode = mode_sphere_to_come;
     clearRecordedMessages();
-    key(v, Qt::Key_N);
+    key(v, Qt::Key_N, Qt::ControlModifier);
     QTest::qWait(300);  // a dialog, had one opened, would have been seen
     EXPECT_EQ(dialogs, 0);
     ASSERT_EQ(recordedMessages().size(), 1);
@@ -538,7 +538,7 @@ TEST_F(ViewInputGlTest, KeyNExportsTheValuesOrRefusesAModeWithoutATableBeforeAsk
 
     city->_eval_mode = mode_degree;
     clearRecordedMessages();
-    key(v, Qt::Key_N);
+    key(v, Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(recordedMessages().isEmpty());
     QFile file(name + ".csv");

@@ -27,6 +27,18 @@ protected:
         city._missions.push_back(m);
         return m;
     }
+    // Starts a mission routing of eight orders of one supplier, which holds the records in lists of
+    // its own while it runs; returns the supplier.
+    Mission* startMissionRouting() {
+        city._mission_clock_start = QDateTime(QDate(2026, 1, 5), QTime(8, 0));
+        Mission* supplier = addMission(Mission::supplier, city._cnetwork._nodes[1], QTime(3, 0));
+        for (int i = 0; i < 8; ++i)
+            addMission(Mission::order, city._cnetwork._nodes[2 + i % 5], QTime(8 + i % 3, 0))->_suppliers = {
+                supplier};
+        city._eval_mode = mode_routing_missions;
+        city.start();
+        return supplier;
+    }
     SettingsFixture fx;
     City city;
 };
@@ -142,12 +154,7 @@ TEST_F(CityRouting, CompactOrdersKeepsSuppliersAndClearNetworkDropsAll) {
 
 TEST_F(CityRouting, CompactOrdersStopsARunningMissionRoutingFirst) {
     // The routing holds the order records in lists of its own while it runs.
-    city._mission_clock_start = QDateTime(QDate(2026, 1, 5), QTime(8, 0));
-    Mission* supplier = addMission(Mission::supplier, city._cnetwork._nodes[1], QTime(3, 0));
-    for (int i = 0; i < 8; ++i)
-        addMission(Mission::order, city._cnetwork._nodes[2 + i % 5], QTime(8 + i % 3, 0))->_suppliers = {supplier};
-    city._eval_mode = mode_routing_missions;
-    city.start();
+    Mission* supplier = startMissionRouting();
     city.compactOrders();
     EXPECT_FALSE(city.isRunning());
     EXPECT_EQ(city._missions, std::vector<Mission*>{supplier});
@@ -183,12 +190,7 @@ TEST_F(CityRouting, DeleteMissionsDropsOrdersSuppliersAndTheRoutingOrder) {
 }
 
 TEST_F(CityRouting, DeleteMissionsStopsARunningMissionRoutingFirst) {
-    city._mission_clock_start = QDateTime(QDate(2026, 1, 5), QTime(8, 0));
-    Mission* supplier = addMission(Mission::supplier, city._cnetwork._nodes[1], QTime(3, 0));
-    for (int i = 0; i < 8; ++i)
-        addMission(Mission::order, city._cnetwork._nodes[2 + i % 5], QTime(8 + i % 3, 0))->_suppliers = {supplier};
-    city._eval_mode = mode_routing_missions;
-    city.start();
+    startMissionRouting();
     city.deleteMissions();
     EXPECT_FALSE(city.isRunning());
     EXPECT_TRUE(city._missions.empty());
