@@ -128,6 +128,15 @@ void City::clearNodeMarks() {
     touchDrawing();
 }
 
+void City::clearRoutes(bool betweenness) {
+    {
+        QMutexLocker lock(&_mutex);
+        _routes.clear();
+        if (betweenness) _betweenness_routes.clear();
+    }
+    touchDrawing();
+}
+
 void City::clearNetwork() {
     QMutexLocker lock(&_mutex);
     clearNetworkLocked();

@@ -126,6 +126,21 @@ public:
     // Keeps the suppliers of _missions and deletes the orders (also from _routing_missions). Takes
     // _mutex itself; called from another thread, it first stops a running mission routing.
     void compactOrders();
+    // Deletes every order and supplier and empties the routing order, in one section under _mutex
+    // (taken here), then bumps the drawing version. Called from another thread, it first stops a
+    // running job.
+    void deleteMissions();
+    // Appends the missions (owned by the City from now on) to _missions under _mutex (taken here),
+    // then bumps the drawing version.
+    void addMissions(const std::vector<Mission*>& missions);
+    // A new order at the node without a time window (Mission::freeOrder, today), added by addMissions.
+    Mission* addFreeOrder(Node* node);
+    // A new supplier at the node, always open and without items until the order window names them,
+    // added by addMissions.
+    Mission* addSupplier(Node* node);
+    // Empties _routes, and _betweenness_routes with `betweenness`, in one section under _mutex (taken
+    // here), then bumps the drawing version.
+    void clearRoutes(bool betweenness = false);
     // Sets the annealing schedule when it is valid (a finite positive start, a positive end, a ratio
     // strictly between 0 and 1); otherwise keeps the current one and returns false.
     bool setAnnealingSchedule(double initialTemperature, double finalTemperature, double coolingRatio);
@@ -171,6 +186,9 @@ public:
     // Writes the node values of the current mode as CSV. Refused, with a message, while a job runs
     // (it would read values that are being written) and for a mode without a table; false then.
     bool exportNodeValues(QString filename);
+    // The same with the file named by `askFileName`, which is asked only when the export is not
+    // refused; an empty name writes nothing. A file that cannot be written is reported in a message.
+    bool exportNodeValues(const std::function<QString()>& askFileName);
     // The name of an automatic save made at `time`, without its extension: "yyyyMMdd_hh_mm_ss",
     // "_", the note, and "_spl%1m" with the setting "split_segment" (one decimal) when it is above 0.
     static QString autoSaveName(const QDateTime& time, const QString& note, double splitSegment);

@@ -1,5 +1,6 @@
 // The visiting-order routing (mode 52) and the delivery-mission routing (mode 53) of the City.
 
+#include <QDate>
 #include <QDebug>
 #include <QMutexLocker>
 #include <QThread>
@@ -46,6 +47,40 @@ void City::compactOrders() {
     }
     _missions = std::move(kept);
     touchDrawing();
+}
+
+void City::deleteMissions() {
+    if (QThread::currentThread() != this) stopJob();
+    {
+        QMutexLocker lock(&_mutex);
+        _routing_missions.clear();
+        for (Mission* m : _missions) delete m;
+        _missions.clear();
+    }
+    touchDrawing();
+}
+
+void City::addMissions(const std::vector<Mission*>& missions) {
+    {
+        QMutexLocker lock(&_mutex);
+        _missions.insert(_missions.end(), missions.begin(), missions.end());
+    }
+    touchDrawing();
+}
+
+Mission* City::addFreeOrder(Node* node) {
+    Mission* order = Mission::freeOrder(node, QDate::currentDate());
+    addMissions({order});
+    return order;
+}
+
+Mission* City::addSupplier(Node* node) {
+    auto* supplier = new Mission();
+    supplier->_node = node;
+    supplier->_kind = Mission::supplier;
+    supplier->_fixed = false;
+    addMissions({supplier});
+    return supplier;
 }
 
 void City::runRouting() {

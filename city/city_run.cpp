@@ -764,6 +764,10 @@ void City::runStandardPart(int m) {
 }
 
 bool City::exportNodeValues(QString filename) {
+    return exportNodeValues([&filename] { return filename; });
+}
+
+bool City::exportNodeValues(const std::function<QString()>& askFileName) {
     if (isRunning()) {
         postMessage(MessageLevel::Warning, "export csv",
                     "An evaluation is running: export the values when it has ended.");
@@ -774,5 +778,11 @@ bool City::exportNodeValues(QString filename) {
                     QString("The values of evaluation mode %1 cannot be exported.").arg(_eval_mode));
         return false;
     }
-    return NetworkTool::csvExport(filename, _cnetwork, _eval_mode);
+    const QString filename = askFileName();
+    if (filename.isEmpty()) return false;
+    QString why;
+    if (NetworkTool::csvExport(filename, _cnetwork, _eval_mode, &why)) return true;
+    postMessage(MessageLevel::Warning, "export csv",
+                QString("nothing was written to %1: %2").arg(filename, why));
+    return false;
 }

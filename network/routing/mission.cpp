@@ -43,6 +43,15 @@ bool MissionOrder::operator()(const Mission* a, const Mission* b) const {
 
 Mission::Mission() : _serial(nextCreationSerial()) {}
 
+Mission* Mission::freeOrder(Node* node, const QDate& day) {
+    auto* order = new Mission();
+    order->_node = node;
+    order->_start_time = QDateTime(day, kFreeMark);
+    order->_kind = Mission::order;
+    order->_fixed = false;
+    return order;
+}
+
 bool Mission::isFree() const { return !_start_time.isValid() || _start_time.time() == kFreeMark; }
 
 QDateTime Mission::windowEnd() const {

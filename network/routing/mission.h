@@ -27,6 +27,8 @@ public:
 
     enum Kind { supplier = 0, order = 1, origin = 2, hub = 3 };
 
+    // A new order at the node without a window: its start is `day` at 03:00 (see isFree).
+    static Mission* freeOrder(Node* node, const QDate& day);
     // An order whose window starts at 03:00:00.000 has no window ("free").
     bool isFree() const;
     // The window end; a window with a start and no end lasts 30 minutes.

@@ -495,6 +495,58 @@ TEST_F(ViewInputGlTest, CtrlSWritesAPngOfThePicture) {
     image.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/view_input_screenshot.png"));
 }
 
+// Ctrl+N exports the node values of the current mode as CSV: a mode with a table asks for the file
+// and writes it; a mode without one is refused before any file dialog opens.
+TEST_F(ViewInputGlTest, CtrlNExportsTheValuesOrRefusesAModeWithoutATableBeforeAsking) {
+    View& v = view();
+    City* city = app()._city;
+    ASSERT_FALSE(city->isRunning());
+    const int mode = city->_eval_mode;
+    QTemporaryDir dir;
+    const QString name = dir.filePath("values");  // no suffix: ".csv" is added
+    int dialogs = 0;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog || !dialog->isVisible()) continue;
+            auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+            auto* box = dialog->findChild<QDialogButtonBox*>("buttonBox");
+            if (!edit || !box || !box->button(QDialogButtonBox::Save)) continue;
+            ++dialogs;
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("export csv"));
+            edit->setText(name);
+            box->button(QDialogButtonBox::Save)->click();
+        }
+    });
+    poll.start();
+    QTimer::singleShot(10000, [] {  // never leave a dialog open
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(w)) dialog->reject();
+    });
+
+    city->_eval_mode = mode_sphere_to_come;
+    clearRecordedMessages();
+    key(v, Qt::Key_N, Qt::ControlModifier);
+    QTest::qWait(300);  // a dialog, had one opened, would have been seen
+    EXPECT_EQ(dialogs, 0);
+    ASSERT_EQ(recordedMessages().size(), 1);
+    EXPECT_EQ(recordedMessages().front().text,
+              QString("The values of evaluation mode %1 cannot be exported.").arg(mode_sphere_to_come));
+    EXPECT_FALSE(QFileInfo::exists(name + ".csv"));
+
+    city->_eval_mode = mode_degree;
+    clearRecordedMessages();
+    key(v, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(recordedMessages().isEmpty());
+    QFile file(name + ".csv");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readLine(), QByteArray("id,connections,degree,\n"));
+    city->_eval_mode = mode;
+}
+
 // A network whose grid has no picture draws none: the sample town's ground picture does not stay
 // under it. The sample town's own grid is put back afterwards.
 TEST_F(ViewInputGlTest, AGridWithoutAPictureDropsThePictureOfTheModelBefore) {

@@ -3,7 +3,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutexLocker>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "beep.h"
 #include "common/prompt_stop.h"
@@ -398,6 +402,82 @@ TEST(DispatchFaults, ExportOfAModeWithoutATableIsRefused) {
     EXPECT_EQ(recordedMessages().size(), 1);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "keep me");
+}
+
+// The export asks for its file only when it is not refused: a mode without a table never asks; an
+// empty name (the dialog cancelled) writes nothing and says nothing; a file that cannot be written
+// is reported.
+TEST(DispatchFaults, ExportAsksForTheFileOnlyWhenNotRefused) {
+    SettingsFixture fx;
+    City city;
+    Node *a, *b, *c, *d;
+    twoGroups(city, a, b, c, d);
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        int mode;
+        QString file;  // what the asker answers
+        bool asked;
+        bool written;
+        int messages;
+    };
+    const Case cases[] = {
+        {"no table", mode_sphere_to_come, dir.filePath("refused.csv"), false, false, 1},
+        {"degree", mode_degree, dir.filePath("degree.csv"), true, true, 0},
+        {"cancelled", mode_degree, QString(), true, false, 0},
+        {"unwritable", mode_degree, dir.filePath("missing/degree.csv"), true, false, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        city._eval_mode = k.mode;
+        clearRecordedMessages();
+        int asked = 0;
+        EXPECT_EQ(city.exportNodeValues([&] {
+            ++asked;
+            return k.file;
+        }),
+                  k.written);
+        EXPECT_EQ(asked, k.asked ? 1 : 0);
+        EXPECT_EQ(recordedMessages().size(), k.messages);
+        if (!k.file.isEmpty()) {
+            EXPECT_EQ(QFile::exists(k.file), k.written);
+        }
+        if (k.messages == 1 && k.asked) {
+            EXPECT_TRUE(recordedMessages().front().text.startsWith("nothing was written to " + k.file));
+        }
+    }
+}
+
+// clearRoutes empties the routes (the betweenness routes only when asked) under _mutex, and the
+// view compiles its picture again.
+TEST(DispatchFaults, ClearRoutesWaitsForTheMutexAndBumpsTheDrawing) {
+    SettingsFixture fx;
+    City city;
+    Node *a, *b, *c, *d;
+    twoGroups(city, a, b, c, d);
+    for (const bool betweenness : {false, true}) {
+        SCOPED_TRACE(betweenness);
+        city._routes.assign(2, Route());
+        city._betweenness_routes.assign(3, {});
+        const std::uint64_t drawn = city.drawVersion();
+        std::atomic<bool> cleared{false};
+        std::thread other;
+        {
+            QMutexLocker lock(&city._mutex);
+            other = std::thread([&] {
+                city.clearRoutes(betweenness);
+                cleared = true;
+            });
+            // While the lock is held here, nothing is emptied.
+            QThread::msleep(50);
+            EXPECT_FALSE(cleared.load());
+            EXPECT_EQ(city._routes.size(), 2u);
+        }
+        other.join();
+        EXPECT_TRUE(city._routes.empty());
+        EXPECT_EQ(city._betweenness_routes.size(), betweenness ? 0u : 3u);
+        EXPECT_GT(city.drawVersion(), drawn);
+    }
 }
 
 // What the view reads (root, target, the stored range, the loaded state) changes only under _mutex:

@@ -27,6 +27,18 @@ protected:
         city._missions.push_back(m);
         return m;
     }
+    // Starts a mission routing of eight orders of one supplier, which holds the records in lists of
+    // its own while it runs; returns the supplier.
+    Mission* startMissionRouting() {
+        city._mission_clock_start = QDateTime(QDate(2026, 1, 5), QTime(8, 0));
+        Mission* supplier = addMission(Mission::supplier, city._cnetwork._nodes[1], QTime(3, 0));
+        for (int i = 0; i < 8; ++i)
+            addMission(Mission::order, city._cnetwork._nodes[2 + i % 5], QTime(8 + i % 3, 0))->_suppliers = {
+                supplier};
+        city._eval_mode = mode_routing_missions;
+        city.start();
+        return supplier;
+    }
     SettingsFixture fx;
     City city;
 };
@@ -142,16 +154,47 @@ TEST_F(CityRouting, CompactOrdersKeepsSuppliersAndClearNetworkDropsAll) {
 
 TEST_F(CityRouting, CompactOrdersStopsARunningMissionRoutingFirst) {
     // The routing holds the order records in lists of its own while it runs.
-    city._mission_clock_start = QDateTime(QDate(2026, 1, 5), QTime(8, 0));
-    Mission* supplier = addMission(Mission::supplier, city._cnetwork._nodes[1], QTime(3, 0));
-    for (int i = 0; i < 8; ++i)
-        addMission(Mission::order, city._cnetwork._nodes[2 + i % 5], QTime(8 + i % 3, 0))->_suppliers = {supplier};
-    city._eval_mode = mode_routing_missions;
-    city.start();
+    Mission* supplier = startMissionRouting();
     city.compactOrders();
     EXPECT_FALSE(city.isRunning());
     EXPECT_EQ(city._missions, std::vector<Mission*>{supplier});
     for (const Mission* m : city._routing_missions) EXPECT_EQ(m, supplier);
+}
+
+TEST_F(CityRouting, AddedOrdersAreFreeAndSuppliersOfferNothingYet) {
+    const std::uint64_t drawn = city.drawVersion();
+    Mission* order = city.addFreeOrder(city._cnetwork._nodes[2]);
+    Mission* supplier = city.addSupplier(city._cnetwork._nodes[3]);
+    EXPECT_EQ(city._missions, (std::vector<Mission*>{order, supplier}));
+    EXPECT_GT(city.drawVersion(), drawn);
+    EXPECT_EQ(order->_kind, Mission::order);
+    EXPECT_TRUE(order->isFree());
+    EXPECT_EQ(order->_start_time.date(), QDate::currentDate());
+    EXPECT_EQ(order->_node, city._cnetwork._nodes[2]);
+    EXPECT_EQ(supplier->_kind, Mission::supplier);
+    EXPECT_FALSE(supplier->_start_time.isValid());
+    EXPECT_TRUE(supplier->_items.empty());
+    EXPECT_FALSE(order->_fixed || supplier->_fixed);
+}
+
+TEST_F(CityRouting, DeleteMissionsDropsOrdersSuppliersAndTheRoutingOrder) {
+    Mission* a = addMission(Mission::supplier, city._cnetwork._nodes[1], QTime(3, 0));
+    Mission* b = addMission(Mission::order, city._cnetwork._nodes[2], QTime(9, 0));
+    b->_suppliers = {a};
+    city._routing_missions = {a, b};
+    const std::uint64_t drawn = city.drawVersion();
+    city.deleteMissions();
+    EXPECT_TRUE(city._missions.empty());
+    EXPECT_TRUE(city._routing_missions.empty());
+    EXPECT_GT(city.drawVersion(), drawn);
+}
+
+TEST_F(CityRouting, DeleteMissionsStopsARunningMissionRoutingFirst) {
+    startMissionRouting();
+    city.deleteMissions();
+    EXPECT_FALSE(city.isRunning());
+    EXPECT_TRUE(city._missions.empty());
+    EXPECT_TRUE(city._routing_missions.empty());
 }
 
 TEST_F(CityRouting, PathInputChangesEmptyTheLegCache) {

@@ -17,14 +17,12 @@
 #include "csv_export.h"
 #include "graphics_view.h"
 #include "key_map.h"
-#include "message_sink.h"
 #include "opengl_draw.h"
 #include "routing_setting_panel.h"
 #include "scene.h"
 #include "screen_shot.h"
 #include "setting_checks.h"
 #include "settings_store.h"
-#include "shortest_path_panel.h"
 #include "view_actions.h"
 #include "visual_panel.h"
 
@@ -115,12 +113,7 @@ void Scene::keyPressEvent(QKeyEvent* event) {
                 showToast(kBusyToast);
                 break;
             }
-            const QString name = askSaveFileName("export csv", "csv (*.csv)", "csv");
-            if (name.isEmpty()) break;
-            QString why;
-            if (!NetworkTool::csvExport(name, city->_cnetwork, city->_eval_mode, &why))
-                postMessage(MessageLevel::Warning, "export csv",
-                            QString("nothing was written to %1: %2").arg(name, why));
+            city->exportNodeValues([] { return askSaveFileName("export csv", "csv (*.csv)", "csv"); });
             break;
         }
         case KeyAction::ScreenShot:
@@ -236,8 +229,6 @@ void Scene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
         in.cx = event->scenePos().x();
         in.cy = event->scenePos().y();
         in.hitRange2 = _hit_range2;
-        if (_controlpanel && _controlpanel->_shortestpathpanel)
-            in.kPaths = _controlpanel->_shortestpathpanel->_slider_2->value();
         const ClickResult r = leftClickAction(*city, in, _connect_from);
         if (r.handCursor && _view) _view->setCursor(Qt::PointingHandCursor);
         if (r.animate) _opengldraw->_animating = true;

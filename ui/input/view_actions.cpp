@@ -23,13 +23,9 @@ void dragChanged(City& city, bool& dragReset) {
     }
 }
 
-void emptyRoutes(City& city) {
-    QMutexLocker lock(&city._mutex);  // the view draws the routes
-    city._routes.clear();
-}
-
+// Starts the job of the City's _eval_mode (no job runs: the click checked that).
 void start(City& city, ClickResult& r) {
-    city.start(QThread::InheritPriority);
+    city.requestJob(city._eval_mode);
     r.started = true;
 }
 
@@ -122,17 +118,17 @@ ClickResult leftClickAction(City& city, const ClickInput& in, Node*& connectFrom
         case sel_mode_root:
             r.animate = true;
             city._root_node = n;
-            emptyRoutes(city);
+            city.clearRoutes();
             start(city, r);
             break;
         case sel_mode_trace_route:
         case sel_mode_trace_route_add:
             city._target_node = n;
-            if (in.kPaths > 1 || city._path_buffer > 0.0) {
+            if (city._k_paths > 1 || city._path_buffer > 0.0) {
                 city._eval_mode = mode == sel_mode_trace_route_add ? mode_shortestpath_complex_add
                                                                    : mode_shortestpath_complex;
             } else {
-                if (mode == sel_mode_trace_route) emptyRoutes(city);
+                if (mode == sel_mode_trace_route) city.clearRoutes();
                 city._eval_mode = mode_shortestpath_simple;
                 city._trace_destinations = {n};
             }
@@ -141,7 +137,7 @@ ClickResult leftClickAction(City& city, const ClickInput& in, Node*& connectFrom
         case sel_mode_shortestpath_furthest:
             city._network_pickups.clear();
             city._network_pickups.insert(n);
-            emptyRoutes(city);
+            city.clearRoutes();
             city._root_node = n;
             start(city, r);
             break;
@@ -175,13 +171,13 @@ ClickResult leftClickAction(City& city, const ClickInput& in, Node*& connectFrom
         case sel_mode_second_node:
             city._network_pickups.insert(n);
             city._target_node = n;
-            emptyRoutes(city);
+            city.clearRoutes();
             start(city, r);
             break;
         case sel_mode_destination_start:
             city._target_node = n;
             city._network_destinations.insert(n);
-            emptyRoutes(city);
+            city.clearRoutes();
             start(city, r);
             break;
         case sel_mode_add_destination:
@@ -212,31 +208,12 @@ ClickResult leftClickAction(City& city, const ClickInput& in, Node*& connectFrom
             city._network_destinations.erase(destination);
             break;
         }
-        case sel_mode_delivery_order: {
-            // A new order without a time window (03:00 marks "free") at the clicked node.
-            auto* order = new Mission();
-            order->_node = n;
-            order->_start_time = QDateTime(QDate::currentDate(), QTime(3, 0));
-            order->_kind = Mission::order;
-            order->_fixed = false;
-            QMutexLocker lock(&city._mutex);
-            city._missions.push_back(order);
-            city.touchDrawing();
-            r.newOrder = order;
+        case sel_mode_delivery_order:
+            r.newOrder = city.addFreeOrder(n);
             break;
-        }
-        case sel_mode_add_supplier: {
-            // A supplier without a window (always open) and, until the order window names them, no items.
-            auto* supplier = new Mission();
-            supplier->_node = n;
-            supplier->_kind = Mission::supplier;
-            supplier->_fixed = false;
-            QMutexLocker lock(&city._mutex);
-            city._missions.push_back(supplier);
-            city.touchDrawing();
-            r.newOrder = supplier;
+        case sel_mode_add_supplier:
+            r.newOrder = city.addSupplier(n);
             break;
-        }
         default:
             r.acted = false;
             break;

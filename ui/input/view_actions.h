@@ -54,7 +54,6 @@ struct ClickInput {
     double cx = 0.0;
     double cy = 0.0;
     int hitRange2 = 0;
-    int kPaths = 1;  // the shortest-path panel's k slider
 };
 
 // A left click. `connectFrom` is the node held by the connect mode.

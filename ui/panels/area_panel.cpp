@@ -20,7 +20,7 @@
 #include "selection_mode.h"
 #include "visual_panel.h"
 
-AreaPanel::AreaPanel(Scene* root) : QWidget(nullptr), _root(root) {
+AreaPanel::AreaPanel(Scene* root) : ScenePanel(root) {
     QGridLayout* layout = setupPanel(this, QStringLiteral("area"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     using K = PanelWidgetKind;
@@ -87,10 +87,6 @@ QString clusteringName(int mode) {
 
 }  // namespace
 
-City* AreaPanel::city() const {
-    return _root ? _root->_app._city : nullptr;
-}
-
 void AreaPanel::setLayerNames(const QStringList& names, int choice) {
     const QSignalBlocker block(_cbbox_0);
     // The default and the picked nodes stay; the layers of the model follow them.
@@ -145,11 +141,7 @@ void AreaPanel::startSphere(int mode) {
     City* c = city();
     if (!c || c->isRunning()) return;
     _root->_sel_mode = sel_mode_none;
-    {
-        QMutexLocker lock(&c->_mutex);
-        c->_routes.clear();
-    }
-    c->touchDrawing();
+    c->clearRoutes();
     c->_eval_mode = mode;
     if (!c->_network_pickups.empty())
         c->requestJob(mode);
@@ -177,10 +169,10 @@ void AreaPanel::startClustering(int mode) {
     const int layer = originLayerIndex();
     int choice;
     QString noItems;  // why the chosen layer gives nothing to cluster
+    c->clearRoutes();
     {
         QMutexLocker lock(&c->_mutex);
         c->_ward_clusters.clear();
-        c->_routes.clear();
         choice = c->_cluster_items;
         if (choice >= c->_generatrixpoints.size())
             noItems = QStringLiteral("the model has no such element layer; choose another in the list above");
@@ -245,12 +237,7 @@ void AreaPanel::startTree(int mode) {
     if (!c) return;
     // The job writes the routes: it has ended before they are cleared.
     c->stopJob();
-    {
-        QMutexLocker lock(&c->_mutex);
-        c->_routes.clear();
-        c->_betweenness_routes.clear();
-    }
-    c->touchDrawing();
+    c->clearRoutes(true);
     c->requestJob(mode);
 }
 

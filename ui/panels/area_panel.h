@@ -2,19 +2,18 @@
 
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
-class City;
+#include "scene_panel.h"
+
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class Scene;
 
 // The "area" tab: picking nodes, sphere division to go and to come from them, the six clustering
 // methods with their cluster count and what they cluster, and the minimum spanning trees and the
 // complete graph over the picked nodes. "custom method (k+w)" and "MST2" are built and connected but
 // not shown.
-class AreaPanel : public QWidget {
+class AreaPanel : public ScenePanel {
     Q_OBJECT
 
 public:
@@ -27,7 +26,6 @@ public:
     static int itemOfChoice(int choice) { return choice + 2; }
     static int choiceOfItem(int item) { return item - 2; }
 
-    Scene* _root;
     QPushButton* _button_0 = nullptr;   // set nodes
     QPushButton* _button_1 = nullptr;   // sphere(to go)
     QPushButton* _button_2 = nullptr;   // sphere(to come)
@@ -63,7 +61,6 @@ public slots:
     void slot_cbbox_0(int val);
 
 private:
-    City* city() const;
     // The current index of the origin-layer combo of the element-layer tab (0: no layer).
     int originLayerIndex() const;
     // Sets the edge-colour combo of the visualize tab (its slot runs when the index changes).

@@ -22,7 +22,7 @@
 #include "screen_shot.h"
 #include "selection_mode.h"
 
-EditPanel::EditPanel(Scene* root) : QWidget(nullptr), _root(root) {
+EditPanel::EditPanel(Scene* root) : ScenePanel(root) {
     _layout = setupPanel(this, QStringLiteral("edit"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     using K = PanelWidgetKind;
@@ -56,15 +56,6 @@ EditPanel::EditPanel(Scene* root) : QWidget(nullptr), _root(root) {
     });
     // clang-format on
     _next_row = 8;
-}
-
-City* EditPanel::city() const {
-    return _root ? _root->_app._city : nullptr;
-}
-
-bool EditPanel::idle() const {
-    City* c = city();
-    return c && !c->isRunning();
 }
 
 QString EditPanel::edgeTypeLabelText(int type, double weight) {

@@ -1,18 +1,17 @@
 #pragma once
 
 #include <QString>
-#include <QWidget>
 #include <functional>
 #include <map>
 #include <vector>
 
-class City;
+#include "scene_panel.h"
+
 class QFrame;
 class QGridLayout;
 class QLabel;
 class QPushButton;
 class QSlider;
-class Scene;
 
 // The "edit" tab: editing the street network and its costs. Two buttons choose the connect and
 // disconnect click modes, "Revert Street" loads the model file again (asking first when edits are
@@ -20,7 +19,7 @@ class Scene;
 // per edge type (rebuilt by the scene after every network generation) set the costs. Every cost
 // change goes through City::changePathInputs: the running job is stopped, the change applied and the
 // job started again.
-class EditPanel : public QWidget {
+class EditPanel : public ScenePanel {
     Q_OBJECT
 
 public:
@@ -53,7 +52,6 @@ public:
     // finite gives 5).
     static int weightSliderValue(double weight);
 
-    Scene* _root;
     QPushButton* _button_0 = nullptr;
     QPushButton* _button_1 = nullptr;
     QPushButton* _button_2 = nullptr;
@@ -255,8 +253,6 @@ public slots:
     void edgeFunction1(QString functionname, int val);
 
 private:
-    City* city() const;
-    bool idle() const;
     // Re-costs every edge-type row with the load factors (x 10) and restarts the job.
     void applyLoads(int up, int down);
 };

@@ -16,8 +16,7 @@
 #include "scene.h"
 #include "visual_panel.h"
 
-ElementLayerPanel::ElementLayerPanel(Scene* root, ControlPanel* owner)
-    : QWidget(nullptr), _root(root), _owner(owner) {
+ElementLayerPanel::ElementLayerPanel(Scene* root, ControlPanel* owner) : ScenePanel(root), _owner(owner) {
     QGridLayout* layout = setupPanel(this, QStringLiteral("element layer(s)"));
     using K = PanelWidgetKind;
     // clang-format off
@@ -35,10 +34,6 @@ ElementLayerPanel::ElementLayerPanel(Scene* root, ControlPanel* owner)
         _cbbox_2 = panelWidget<QComboBox>(this, "_cbbox_2");
     });
     // clang-format on
-}
-
-City* ElementLayerPanel::city() const {
-    return _root ? _root->_app._city : nullptr;
 }
 
 void ElementLayerPanel::refresh() {
@@ -89,9 +84,9 @@ void ElementLayerPanel::chooseLayer(QComboBox* combo, int val, bool destinations
         visual->_slider_0->setValue(5);
     }
     c->resetNodeRoot();
+    c->clearRoutes();
     {
         QMutexLocker lock(&c->_mutex);
-        c->_routes.clear();
         // Read again: the slots above may have changed the choice.
         const int current = combo->currentIndex() - 1;
         if (current >= 0 && current < c->_generatrixpoints.size()) {

@@ -1,18 +1,16 @@
 #pragma once
 
-#include <QWidget>
+#include "scene_panel.h"
 
-class City;
 class ControlPanel;
 class QComboBox;
-class Scene;
 
 // The "element layer(s)" tab: which element layer is the origin, which the destination, and which
 // attribute column weights the elements. Item 0 of every combo box is the empty item (no layer);
 // the scene appends the layer names after each load. Choosing an origin or destination layer, while
 // no job runs, fills the City's origins or destinations with the nodes nearest to the layer's
 // elements.
-class ElementLayerPanel : public QWidget {
+class ElementLayerPanel : public ScenePanel {
     Q_OBJECT
 
 public:
@@ -23,7 +21,6 @@ public:
     // The origin and destination combos become one empty item followed by the layer names.
     void setLayerNames(const QStringList& names);
 
-    Scene* _root;
     ControlPanel* _owner;
     QComboBox* _cbbox_0 = nullptr;
     QComboBox* _cbbox_1 = nullptr;
@@ -35,7 +32,6 @@ public slots:
     void slot_cbbox_2(int val);
 
 private:
-    City* city() const;
     // The origin (destinations false) or destination layer chosen at combo index val.
     void chooseLayer(QComboBox* combo, int val, bool destinations);
 };

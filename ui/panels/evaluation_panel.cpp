@@ -35,8 +35,7 @@ constexpr int kRowModes[kRows] = {
 
 }  // namespace
 
-EvaluationPanel::EvaluationPanel(Scene* root)
-    : QWidget(nullptr), _root(root), _pending_weights(kRows, kNoWeight) {
+EvaluationPanel::EvaluationPanel(Scene* root) : ScenePanel(root), _pending_weights(kRows, kNoWeight) {
     QGridLayout* layout = setupPanel(this, QStringLiteral("evaluation(total)"));
     using K = PanelWidgetKind;
     // Buttons at row i, column 1; "Page Rank", "Betweenness(single path)", the labels and the
@@ -80,10 +79,6 @@ EvaluationPanel::EvaluationPanel(Scene* root)
     // Weights moved while a job ran are applied when it has ended.
     if (City* c = city())
         connect(c, &QThread::finished, this, &EvaluationPanel::applyMix, Qt::QueuedConnection);
-}
-
-City* EvaluationPanel::city() const {
-    return _root ? _root->_app._city : nullptr;
 }
 
 void EvaluationPanel::requestMeasure(int row) {

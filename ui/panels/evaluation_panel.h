@@ -1,20 +1,19 @@
 #pragma once
 
 #include <QString>
-#include <QWidget>
 #include <vector>
 
-class City;
+#include "scene_panel.h"
+
 class QLabel;
 class QPushButton;
 class QSlider;
-class Scene;
 
 // The "evaluation(total)" tab: measures over the whole network (degree, mini-sum and mini-max
 // closeness, PageRank, betweenness), one button per measure, and the mix weights of the composite
 // value. The "Page Rank" and "Betweenness(single path)" buttons, the weight sliders and their
 // labels are built and connected but not shown.
-class EvaluationPanel : public QWidget {
+class EvaluationPanel : public ScenePanel {
     Q_OBJECT
 
 public:
@@ -25,7 +24,6 @@ public:
     // job runs, only the label changes: the weight and the mix follow when the job has ended.
     void setMixWeight(QString slotName, int val);
 
-    Scene* _root;
     std::vector<QPushButton*> _eval_buttons;
     std::vector<QLabel*> _value_labels;
     std::vector<QSlider*> _mix_sliders;
@@ -49,7 +47,6 @@ public slots:
     void slot_slider_7(int val) { setMixWeight(QStringLiteral("EvaluationPanel::slot_slider_7"), val); }
 
 private:
-    City* city() const;
     // The whole-network request of row i: no selection mode, the running job stopped, the picked
     // origins dropped (all rows but Degree), no origin layer, no fixed circle size, then the row's job.
     void requestMeasure(int row);

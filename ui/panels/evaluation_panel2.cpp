@@ -18,7 +18,7 @@
 #include "selection_mode.h"
 #include "visual_panel.h"
 
-EvaluationPanel2::EvaluationPanel2(Scene* root) : QWidget(nullptr), _root(root) {
+EvaluationPanel2::EvaluationPanel2(Scene* root) : ScenePanel(root) {
     QGridLayout* layout = setupPanel(this, QStringLiteral("evaluation(specify)"));
     using K = PanelWidgetKind;
     // clang-format off
@@ -61,10 +61,6 @@ EvaluationPanel2::EvaluationPanel2(Scene* root) : QWidget(nullptr), _root(root) 
         _slider_2 = panelWidget<QSlider>(this, "_slider_2");
     });
     // clang-format on
-}
-
-City* EvaluationPanel2::city() const {
-    return _root ? _root->_app._city : nullptr;
 }
 
 void EvaluationPanel2::slot_button_0() {

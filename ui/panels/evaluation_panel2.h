@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QWidget>
+#include "scene_panel.h"
 
-class City;
 class QLabel;
 class QPushButton;
 class QSlider;
-class Scene;
 
 // The "evaluation(specify)" tab: measures from picked nodes (the buttons set what a click in the view
 // picks and which job it starts) or from the origin and destination element layers.
@@ -17,13 +15,12 @@ class Scene;
 //
 // Built hidden: the closeness label and slider (the number of nodes of the mini-sum closeness of the
 // picked nodes) and the second range label.
-class EvaluationPanel2 : public QWidget {
+class EvaluationPanel2 : public ScenePanel {
     Q_OBJECT
 
 public:
     explicit EvaluationPanel2(Scene* root);
 
-    Scene* _root;
     QPushButton* _button_0 = nullptr;   // set nodes(unsolved)
     QPushButton* _button_1 = nullptr;   // unsolved nodes
     QPushButton* _button_16 = nullptr;  // parking capacity
@@ -58,7 +55,6 @@ public slots:
     void slot_button_16();
 
 private:
-    City* city() const;
     // Stops the running job, sets the selection and evaluation modes, empties the picked sets (and,
     // with resetRoot, the root and the routes), and zeroes the display values and pass counts. The
     // clicks in the view start the job.

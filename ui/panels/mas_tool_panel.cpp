@@ -18,7 +18,7 @@ QString intervalText(int ms) {
 
 }  // namespace
 
-MASToolPanel::MASToolPanel(Scene* root) : QWidget(nullptr), _root(root) {
+MASToolPanel::MASToolPanel(Scene* root) : ScenePanel(root) {
     QGridLayout* layout = setupPanel(this, QStringLiteral("agents"));
     const City* c = city();
     const int count = c ? c->_agent_count : 10;
@@ -36,10 +36,6 @@ MASToolPanel::MASToolPanel(Scene* root) : QWidget(nullptr), _root(root) {
     },
     [this] { _label_slider_0 = panelWidget<QLabel>(this, "_label_slider_0"); });
     // clang-format on
-}
-
-City* MASToolPanel::city() const {
-    return _root ? _root->_app._city : nullptr;
 }
 
 void MASToolPanel::slot_slider_0(int val) {

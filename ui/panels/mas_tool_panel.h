@@ -1,15 +1,14 @@
 #pragma once
 
 #include <QString>
-#include <QWidget>
 
-class City;
+#include "scene_panel.h"
+
 class QLabel;
-class Scene;
 
 // The agent simulation's controls: the number of agents, the pause between their steps and the
 // start button. The control panel does not show it.
-class MASToolPanel : public QWidget {
+class MASToolPanel : public ScenePanel {
     Q_OBJECT
 
 public:
@@ -19,14 +18,10 @@ public:
     static constexpr int kMinAgents = 1;
     static constexpr int kMaxAgents = 10000;
 
-    Scene* _root;
     QLabel* _label_slider_0 = nullptr;
 
 public slots:
     void slot_slider_0(int val);
     void slot_lineedit_0(QString str);
     void slot_button_0();
-
-private:
-    City* city() const;
 };

@@ -25,7 +25,7 @@
 #include "scene.h"
 #include "selection_mode.h"
 
-RoutingPanel::RoutingPanel(Scene* root) : QWidget(nullptr), _root(root) {
+RoutingPanel::RoutingPanel(Scene* root) : ScenePanel(root) {
     QGridLayout* layout = setupPanel(this, QStringLiteral("Routing"));
     using K = PanelWidgetKind;
     // clang-format off
@@ -77,10 +77,6 @@ RoutingPanel::RoutingPanel(Scene* root) : QWidget(nullptr), _root(root) {
     _lineedit_2->setText(QStringLiteral("0.99"));
 }
 
-City* RoutingPanel::city() const {
-    return _root ? _root->_app._city : nullptr;
-}
-
 void RoutingPanel::dropStaleCurrentOrder() {
     City* c = city();
     RoutingSettingPanel* editor = _root ? _root->_routingsettingpanel : nullptr;
@@ -97,21 +93,15 @@ void RoutingPanel::slot_button_0() {
     _root->_sel_mode = sel_mode_routing_base;
     c->resetNodeRoot();  // which also empties the routes
     c->resetNodeSelection();
+    c->clearRoutes();
     {
         QMutexLocker lock(&c->_mutex);
-        c->_routes.clear();
         c->_network_pickups.clear();
         c->_network_destinations.clear();
     }
     // A new routing set-up: the orders go, and so do the suppliers made by clicks.
-    {
-        QMutexLocker lock(&c->_mutex);
-        c->_routing_missions.clear();
-        for (Mission* m : c->_missions) delete m;
-        c->_missions.clear();
-        if (RoutingSettingPanel* editor = _root->_routingsettingpanel)
-            editor->listSupplierItems(c->_missions);
-    }
+    c->deleteMissions();
+    if (RoutingSettingPanel* editor = _root->_routingsettingpanel) editor->listSupplierItems(c->_missions);
     dropStaleCurrentOrder();
     {
         QMutexLocker lock(&c->_mutex);
@@ -271,8 +261,8 @@ void RoutingPanel::slot_button_7() {
     {
         QMutexLocker lock(&c->_mutex);
         c->_routing_missions.clear();
-        c->_routes.clear();
     }
+    c->clearRoutes();
 
     const int count = std::min<int>(kRandomOrderCount, int(nodes.size()));
     std::vector<Node*> picked;
@@ -285,11 +275,7 @@ void RoutingPanel::slot_button_7() {
     const QDate today = QDate::currentDate();
     std::vector<Mission*> orders;
     for (Node* n : picked) {
-        auto* order = new Mission();
-        order->_node = n;
-        order->_start_time = QDateTime(today, QTime(3, 0));
-        order->_fixed = false;
-        order->_kind = Mission::order;
+        Mission* order = Mission::freeOrder(n, today);
         const int draws = std::rand() % 4 + 1;
         for (int i = 0; i < draws; ++i) {
             Mission* s = suppliers[size_t(std::rand()) % suppliers.size()];
@@ -309,11 +295,7 @@ void RoutingPanel::slot_button_7() {
         }
         orders.push_back(order);
     }
-    {
-        QMutexLocker lock(&c->_mutex);
-        c->_missions.insert(c->_missions.end(), orders.begin(), orders.end());
-    }
-    c->touchDrawing();
+    c->addMissions(orders);
 }
 
 void RoutingPanel::slot_button_8() {

@@ -20,7 +20,7 @@
 #include "scene.h"
 #include "selection_mode.h"
 
-ShortesetPathPanel::ShortesetPathPanel(Scene* root) : QWidget(nullptr), _root(root) {
+ShortesetPathPanel::ShortesetPathPanel(Scene* root) : ScenePanel(root) {
     _layout = setupPanel(this, QStringLiteral("shortest path"));
     using K = PanelWidgetKind;
     // The sliders reach their start values (the range minimum) before they are connected.
@@ -58,15 +58,6 @@ ShortesetPathPanel::ShortesetPathPanel(Scene* root) : QWidget(nullptr), _root(ro
     _row = 12;
 }
 
-City* ShortesetPathPanel::city() const {
-    return _root ? _root->_app._city : nullptr;
-}
-
-bool ShortesetPathPanel::idle() const {
-    City* c = city();
-    return c && !c->isRunning();
-}
-
 int ShortesetPathPanel::layerIndex(int which) const {
     const ControlPanel* panels = _root ? _root->_controlpanel : nullptr;
     if (!panels || !panels->_elementlayerpanel) return 0;
@@ -94,14 +85,6 @@ void ShortesetPathPanel::restart(const std::function<void()>& apply) {
     }
 }
 
-void ShortesetPathPanel::clearRoutes(bool betweenness) {
-    City* c = city();
-    QMutexLocker lock(&c->_mutex);
-    c->_routes.clear();
-    if (betweenness) c->_betweenness_routes.clear();
-    c->touchDrawing();
-}
-
 void ShortesetPathPanel::zeroDisplayValues() {
     City* c = city();
     NetworkTool::setDisplayValues(c->_cnetwork, false);
@@ -115,7 +98,7 @@ void ShortesetPathPanel::slot_button_0() {
     const int destination = layerIndex(1);
     setLayerIndex(0, 0);
     c->_origin_layer_id = -1;
-    clearRoutes(true);
+    c->clearRoutes(true);
     c->resetNodeRoot();
     {
         QMutexLocker lock(&c->_mutex);
@@ -132,7 +115,7 @@ void ShortesetPathPanel::slot_button_1() {
     const int origin = layerIndex(0);
     setLayerIndex(1, 0);
     c->_destination_layer_id = -1;
-    clearRoutes(false);
+    c->clearRoutes();
     _root->_sel_mode = sel_mode_trace_route;
     if (origin != 0) {
         c->_eval_mode = mode_shortestpath_layer_o;
@@ -150,7 +133,7 @@ void ShortesetPathPanel::slot_button_2() {
     if (!idle()) return;
     _root->_sel_mode = sel_mode_trace_route_add;
     city()->_eval_mode = mode_shortestpath_simple;
-    clearRoutes(false);
+    city()->clearRoutes();
 }
 
 void ShortesetPathPanel::slot_button_3() {
@@ -168,9 +151,8 @@ void ShortesetPathPanel::slot_button_4() {
         c->_trace_destinations.clear();
         c->_network_pickups.clear();
         c->_network_destinations.clear();
-        c->_routes.clear();
     }
-    c->touchDrawing();
+    c->clearRoutes();
     _root->_sel_mode = sel_mode_shortestpath_furthest;
     c->_eval_mode = mode_shortestpath_furthest;
 }
@@ -180,7 +162,7 @@ void ShortesetPathPanel::slot_button_5() {
     if (!c) return;
     c->stopJob();
     _root->_sel_mode = sel_mode_isochrone_root;
-    clearRoutes(false);
+    c->clearRoutes();
     {
         QMutexLocker lock(&c->_mutex);
         c->_network_pickups.clear();
@@ -214,7 +196,7 @@ void ShortesetPathPanel::slot_button_6() {
     }
     c->stopJob();
     _root->_sel_mode = sel_mode_none;
-    clearRoutes(false);
+    c->clearRoutes();
     zeroDisplayValues();
     c->requestJob(mode_shortestpath_layer_o_d);
 }

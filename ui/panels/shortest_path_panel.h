@@ -1,27 +1,25 @@
 #pragma once
 
-#include <QWidget>
 #include <functional>
 
-class City;
+#include "scene_panel.h"
+
 class QGridLayout;
 class QLabel;
 class QPushButton;
 class QSlider;
-class Scene;
 
 // The "shortest path" tab: what a click in the view means for the path searches (origin,
 // destination, furthest node, origin of a return path), the mode the click or a button then runs,
 // and the search parameters: cost buffer, Hamiltonian allowance and k. The buffer and k sliders are
 // exclusive: moving one sets the other back to its start (buffer 0, k 1), whose slot runs inside.
 // Every change that alters found paths goes through EditPanel::restartEvaluation.
-class ShortesetPathPanel : public QWidget {
+class ShortesetPathPanel : public ScenePanel {
     Q_OBJECT
 
 public:
     explicit ShortesetPathPanel(Scene* root);
 
-    Scene* _root;
     QGridLayout* _layout = nullptr;
     int _row = 0;
     QPushButton* _button_0 = nullptr;
@@ -51,14 +49,10 @@ public slots:
     void slot_slider_2(int val);
 
 private:
-    City* city() const;
-    bool idle() const;
     // Current index of the element layer panel's origin (0) or destination (1) combo; 0 without one.
     int layerIndex(int which) const;
     void setLayerIndex(int which, int index);
     // Through the edit panel's restart (the job stopped, the path cache emptied, `apply`, started).
     void restart(const std::function<void()>& apply);
-    // Empties _routes (and the betweenness routes) under the City's lock.
-    void clearRoutes(bool betweenness);
     void zeroDisplayValues();
 };

@@ -15,8 +15,7 @@
 #include "spatial_tool_base.h"
 #include "visual_panel.h"
 
-SpatialToolPanel::SpatialToolPanel(Scene* root, ControlPanel* owner)
-    : QWidget(nullptr), _root(root), _owner(owner) {
+SpatialToolPanel::SpatialToolPanel(Scene* root, ControlPanel* owner) : ScenePanel(root), _owner(owner) {
     QGridLayout* layout = setupPanel(this, QStringLiteral("openness"));
     const City* c = city();
     const double range = c ? c->_check_range : 0.0;
@@ -37,10 +36,6 @@ SpatialToolPanel::SpatialToolPanel(Scene* root, ControlPanel* owner)
 QString SpatialToolPanel::rangeText(double metres) {
     if (metres == 0.0) return QStringLiteral("check range = infinity");
     return QStringLiteral("check range %1 m").arg(metres, 0, 'g');
-}
-
-City* SpatialToolPanel::city() const {
-    return _root ? _root->_app._city : nullptr;
 }
 
 void SpatialToolPanel::slot_slider_0(int val) {

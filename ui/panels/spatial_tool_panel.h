@@ -1,16 +1,15 @@
 #pragma once
 
 #include <QString>
-#include <QWidget>
 
-class City;
+#include "scene_panel.h"
+
 class ControlPanel;
 class QLabel;
-class Scene;
 
 // The openness controls: the check range, the openness of every node, and the local check that a
 // click on a node starts. The control panel does not show it.
-class SpatialToolPanel : public QWidget {
+class SpatialToolPanel : public ScenePanel {
     Q_OBJECT
 
 public:
@@ -19,7 +18,6 @@ public:
     // "check range %1 m", or "check range = infinity" for 0 (the tool's own range).
     static QString rangeText(double metres);
 
-    Scene* _root;
     ControlPanel* _owner;
     QLabel* _label_slider_0 = nullptr;
 
@@ -27,7 +25,4 @@ public slots:
     void slot_slider_0(int val);
     void slot_button_0();
     void slot_button_1();
-
-private:
-    City* city() const;
 };

@@ -32,7 +32,7 @@ bool ticked(const QCheckBox* box) {
 
 }  // namespace
 
-VisualPanel::VisualPanel(Scene* root) : QWidget(nullptr), _root(root) {
+VisualPanel::VisualPanel(Scene* root) : ScenePanel(root) {
     QGridLayout* layout = setupPanel(this, QStringLiteral("visualize"));
     const OpenglDraw* gl = draw();
     // Without a view (a panel built on its own) the drawing's initial values stand in.
@@ -151,10 +151,6 @@ VisualPanel::VisualPanel(Scene* root) : QWidget(nullptr), _root(root) {
 
 OpenglDraw* VisualPanel::draw() const {
     return _root ? _root->_opengldraw : nullptr;
-}
-
-City* VisualPanel::city() const {
-    return _root ? _root->_app._city : nullptr;
 }
 
 void VisualPanel::syncLabelMode() {

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QWidget>
+#include "scene_panel.h"
 
-class City;
 class OpenglDraw;
 class QCheckBox;
 class QComboBox;
@@ -10,7 +9,6 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class QSpinBox;
-class Scene;
 
 // The "visualize" tab: how the network is drawn. Its slots write the drawing settings of the view
 // (OpenglDraw), the scene's display flags and a few City members; the contour, kriging-contour and
@@ -19,13 +17,12 @@ class Scene;
 //
 // The contour, kriging-contour, grid-surface, kriging-surface, obstacles and gravity boxes, the
 // gravity-index spin box and the flow slider are built hidden: their slots read them.
-class VisualPanel : public QWidget {
+class VisualPanel : public ScenePanel {
     Q_OBJECT
 
 public:
     explicit VisualPanel(Scene* root);
 
-    Scene* _root;
     QSlider* _slider_0 = nullptr;  // node circle size
     QSlider* _slider_8 = nullptr;  // node font size
     QCheckBox* _check_01 = nullptr;
@@ -120,7 +117,6 @@ public slots:
 
 private:
     OpenglDraw* draw() const;
-    City* city() const;
     // Checking a contour or kriging-contour box starts its job (the other box is unticked first);
     // unchecking stops a running job and leaves no mode.
     void switchContour(QCheckBox* box, QCheckBox* other, int mode);

@@ -1,0 +1,16 @@
+#include "scene_panel.h"
+
+#include "app.h"
+#include "city.h"
+#include "scene.h"
+
+ScenePanel::ScenePanel(Scene* root) : QWidget(nullptr), _root(root) {}
+
+City* ScenePanel::city() const {
+    return _root ? _root->_app._city : nullptr;
+}
+
+bool ScenePanel::idle() const {
+    City* c = city();
+    return c && !c->isRunning();
+}
