@@ -10,8 +10,8 @@
 #include <random>
 
 #include "city.h"
+#include "k_shortest.h"
 #include "network.h"
-#include "network_tool.h"
 #include "quiet_stdout.h"
 #include "route.h"
 #include "search.h"

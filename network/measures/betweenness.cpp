@@ -16,7 +16,6 @@
 #include "evaluation_slot.h"
 #include "measure_values.h"
 #include "network.h"
-#include "network_tool.h"
 #include "origin_runner.h"
 #include "progress.h"
 #include "route.h"

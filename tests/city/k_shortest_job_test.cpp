@@ -8,8 +8,8 @@
 #include <random>
 
 #include "edge.h"
+#include "k_shortest.h"
 #include "model_fixtures.h"
-#include "network_tool.h"
 #include "node.h"
 #include "search.h"
 #include "settings_test_util.h"

@@ -12,7 +12,7 @@
 #include "city.h"
 #include "draw_fixture.h"
 #include "edge.h"
-#include "network_tool.h"
+#include "k_shortest.h"
 #include "node.h"
 #include "route.h"
 #include "route_grid_fixture.h"
