@@ -30,7 +30,7 @@ struct Pairs {
             Node* a = net._nodes[pick(rng)];
             Node* b = net._nodes[pick(rng)];
             if (a == b || !a->_active || !b->_active) continue;
-            NetworkTool::dijkstraSimple(a, net, false, false, false);
+            NetworkTool::dijkstra(a, net);
             if (b->_distance == DBL_MAX) continue;
             pairs.emplace_back(a, b);
             best.push_back(b->_distance);

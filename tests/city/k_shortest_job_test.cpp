@@ -165,7 +165,7 @@ TEST(KShortestJob, SfRoutesBetweenFarNodes) {
             break;
         }
     ASSERT_NE(root, nullptr);
-    NetworkTool::dijkstraSimple(root, net, false, false, false);
+    NetworkTool::dijkstra(root, net);
     Node* target = nullptr;
     for (Node* n : net._nodes)
         if (n->_active && n->_distance < DBL_MAX && (!target || n->_distance > target->_distance)) target = n;
