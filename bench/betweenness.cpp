@@ -47,7 +47,9 @@ double runOnce(cNetwork& net, bool directional, bool eval2, double* cpu = nullpt
     t.start();
     const std::clock_t c0 = std::clock();
     quiet(true);
-    NetworkTool::Betweenness_Centrality(1, 0.0, net, &progress, routes, mutex, cache, directional, eval2);
+    NetworkTool::Betweenness_Centrality(
+        NetworkTool::BetweennessOptions().routes(1, 0.0).directional(directional).countDegree2(eval2), net,
+        &progress, routes, mutex, cache);
     quiet(false);
     if (cpu) *cpu = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
     return t.nsecsElapsed() / 1e9;

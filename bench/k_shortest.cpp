@@ -10,8 +10,8 @@
 #include <random>
 
 #include "city.h"
+#include "k_shortest.h"
 #include "network.h"
-#include "network_tool.h"
 #include "quiet_stdout.h"
 #include "route.h"
 #include "search.h"
@@ -30,7 +30,7 @@ struct Pairs {
             Node* a = net._nodes[pick(rng)];
             Node* b = net._nodes[pick(rng)];
             if (a == b || !a->_active || !b->_active) continue;
-            NetworkTool::dijkstraSimple(a, net, false, false, false);
+            NetworkTool::dijkstra(a, net);
             if (b->_distance == DBL_MAX) continue;
             pairs.emplace_back(a, b);
             best.push_back(b->_distance);

@@ -90,7 +90,9 @@ double betweenness(cNetwork& net, int threads) {
     QElapsedTimer t;
     t.start();
     quiet(true);
-    NetworkTool::Betweenness_Centrality(1, 0.0, net, &progress, routes, mutex, cache, true, true);
+    NetworkTool::Betweenness_Centrality(
+        NetworkTool::BetweennessOptions().routes(1, 0.0).directional().countDegree2(), net, &progress, routes,
+        mutex, cache);
     quiet(false);
     const double s = t.nsecsElapsed() / 1e9;
     NetworkTool::setMeasureThreadCount(0);

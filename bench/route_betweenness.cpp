@@ -220,20 +220,23 @@ Outcome runMeasure(cNetwork& net, Measure measure, int k, int threads, double st
     switch (measure) {
         case AllPairs:
         case AllPairsDirectional:
-            out.finished = NetworkTool::Betweenness_Centrality(k, 0.0, net, &progress, routes, mutex, cache,
-                                                               measure == AllPairsDirectional, false);
+            out.finished = NetworkTool::Betweenness_Centrality(
+                NetworkTool::BetweennessOptions().routes(k, 0.0).directional(measure == AllPairsDirectional),
+                net, &progress, routes, mutex, cache);
             break;
         case ToOne:
-            out.finished = NetworkTool::Betweenness_Centrality_to(k, 0.0, false, net, one, &progress, mutex,
-                                                                  cache, false, false, routes);
+            out.finished = NetworkTool::Betweenness_Centrality_to(
+                NetworkTool::BetweennessOptions().routes(k, 0.0), net, one, &progress, mutex, cache, routes);
             break;
         case FromOne:
-            out.finished = NetworkTool::Betweenness_Centrality_from(k, 0.0, false, net, everyNode, one,
-                                                                    &progress, mutex, cache, true, routes);
+            out.finished = NetworkTool::Betweenness_Centrality_from(
+                NetworkTool::BetweennessOptions().routes(k, 0.0).countDegree2(), net, everyNode, one,
+                &progress, mutex, cache, routes);
             break;
         case ToFew:
-            out.finished = NetworkTool::Betweenness_Centrality(k, 0.0, net, -1, nullptr, &destinations,
-                                                               &progress, routes, mutex, cache);
+            out.finished =
+                NetworkTool::Betweenness_Centrality(NetworkTool::BetweennessOptions().routes(k, 0.0), net, -1,
+                                                    nullptr, &destinations, &progress, routes, mutex, cache);
             break;
     }
     quiet(false);

@@ -46,7 +46,7 @@ std::set<Node*, NodeOrder> spreadPoints(cNetwork& net, Node*& start, int count) 
         }
     std::set<Node*, NodeOrder> points;
     if (!start) return points;
-    NetworkTool::dijkstraSimple(start, net, false, false, false);
+    NetworkTool::dijkstra(start, net);
     std::vector<Node*> reached;
     for (Node* n : net._nodes)
         if (n != start && n->_distance < 1e300) reached.push_back(n);

@@ -41,9 +41,9 @@ void BM_SearchGrid(benchmark::State& state) {
     const int side = static_cast<int>(state.range(0));
     buildGrid(net, side, 1);
     Node* source = net._nodes[net._nodes.size() / 2];
-    NetworkTool::dijkstraSimple(source, net, false, false, false);  // warm the scratch buffers
+    NetworkTool::dijkstra(source, net);  // warm the scratch buffers
     for (auto _ : state) {
-        NetworkTool::dijkstraSimple(source, net, false, false, false);
+        NetworkTool::dijkstra(source, net);
         benchmark::DoNotOptimize(net._nodes.back()->_distance);
     }
     state.counters["nodes"] = static_cast<double>(net._nodes.size());
@@ -55,7 +55,7 @@ void BM_SearchGridWithTiesAndPasses(benchmark::State& state) {
     buildGrid(net, static_cast<int>(state.range(0)), 1);
     Node* source = net._nodes[net._nodes.size() / 2];
     for (auto _ : state) {
-        NetworkTool::dijkstra(source, net, false, false, false, 1.0, 0.0001, true, false, true, true);
+        NetworkTool::dijkstra(source, net, NetworkTool::SearchOptions().ties().countPasses());
         benchmark::DoNotOptimize(net._nodes.back()->_distance);
     }
 }

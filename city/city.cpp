@@ -285,8 +285,9 @@ void City::changePathInputs(const std::function<void()>& apply) {
             _routes.clear();
         }
         if (_root_node) {
-            NetworkTool::dijkstra(_root_node, _cnetwork, true, true, _hold_peak_bottom, _raw_peak, 0.0001,
-                                  true, false, false, true);
+            NetworkTool::SearchOptions search = NetworkTool::SearchOptions().furthest().radial().ties();
+            if (_hold_peak_bottom) search.normedBy(_raw_peak);
+            NetworkTool::dijkstra(_root_node, _cnetwork, search);
             publishSearchInfo();
         }
         touchDrawing();

@@ -41,8 +41,8 @@ namespace {
 
 // The search of the element-layer paths, the furthest node and the distances.
 double searchFrom(Node* source, cNetwork& network, bool reportFurthest, bool radial) {
-    return NetworkTool::dijkstra(source, network, reportFurthest, radial, false, 1.0, 0.0001, true, false,
-                                 false, true);
+    return NetworkTool::dijkstra(source, network,
+                                 NetworkTool::SearchOptions().furthest(reportFurthest).radial(radial).ties());
 }
 
 // The display values of every node, put back when a measure is stopped.
@@ -482,8 +482,9 @@ void City::runLayerBetweenness() {
         usePathCache(_buffer_dijkstra);
         NetworkTool::RouteCuts cuts;
         const bool finished = NetworkTool::Betweenness_Centrality(
-            _k_paths, _buffer_dijkstra, _cnetwork, _element_weight_id, origins, destinations, &_progress,
-            _betweenness_routes, _mutex, _map_path, [this] { touchDrawing(); }, &cuts);
+            NetworkTool::BetweennessOptions().routes(_k_paths, _buffer_dijkstra), _cnetwork,
+            _element_weight_id, origins, destinations, &_progress, _betweenness_routes, _mutex, _map_path,
+            [this] { touchDrawing(); }, &cuts);
         if (!settleJob(finished)) {
             emptyBetweennessRoutes();
             return;  // nothing half-done is published
@@ -537,9 +538,12 @@ bool City::runBetweenness(int m) {
         NetworkTool::setDisplayValues(_cnetwork, false);
         _status_text = "evaluating betweenness centrality....";
         usePathCache(_buffer_dijkstra);
-        const bool finished = NetworkTool::Betweenness_Centrality(
-            _k_paths, _buffer_dijkstra, _cnetwork, &_progress, _betweenness_routes, _mutex, _map_path,
-            _directedgraph, _eval_2edgenodes, published, &cuts);
+        const bool finished = NetworkTool::Betweenness_Centrality(NetworkTool::BetweennessOptions()
+                                                                      .routes(_k_paths, _buffer_dijkstra)
+                                                                      .directional(_directedgraph)
+                                                                      .countDegree2(_eval_2edgenodes),
+                                                                  _cnetwork, &_progress, _betweenness_routes,
+                                                                  _mutex, _map_path, published, &cuts);
         emptyBetweennessRoutes();
         // The measure has written its values when it ran to its end: the job then publishes them
         // whole (range, status, node order), also when a stop comes now.
@@ -557,15 +561,21 @@ bool City::runBetweenness(int m) {
     startTimer();
     _status_text = "evaluating betweenness centrality....";
     usePathCache(_buffer_dijkstra);
-    const bool finished =
-        m == mode_betweenness_to_destinations
-            ? NetworkTool::Betweenness_Centrality_from(
-                  _k_paths, _buffer_dijkstra, false, _cnetwork, _network_pickups, _target_node, &_progress,
-                  _mutex, _map_path, _eval_2edgenodes, _betweenness_routes, published, &cuts)
-            : NetworkTool::Betweenness_Centrality_to(
-                  _k_paths, _buffer_dijkstra, m == mode_betweenness_to_destination_single, _cnetwork,
-                  _target_node, &_progress, _mutex, _map_path, _eval_2edgenodes, _directedgraph,
-                  _betweenness_routes, published, &cuts);
+    const bool finished = m == mode_betweenness_to_destinations
+                              ? NetworkTool::Betweenness_Centrality_from(
+                                    NetworkTool::BetweennessOptions()
+                                        .routes(_k_paths, _buffer_dijkstra)
+                                        .countDegree2(_eval_2edgenodes),
+                                    _cnetwork, _network_pickups, _target_node, &_progress, _mutex, _map_path,
+                                    _betweenness_routes, published, &cuts)
+                              : NetworkTool::Betweenness_Centrality_to(
+                                    NetworkTool::BetweennessOptions()
+                                        .routes(_k_paths, _buffer_dijkstra)
+                                        .singlePath(m == mode_betweenness_to_destination_single)
+                                        .directional(_directedgraph)
+                                        .countDegree2(_eval_2edgenodes),
+                                    _cnetwork, _target_node, &_progress, _mutex, _map_path,
+                                    _betweenness_routes, published, &cuts);
     emptyBetweennessRoutes();
     // A stopped measure has written nothing; one that ran to its end is published whole (root and
     // routes reset, range, status and node order), also when a stop comes now.

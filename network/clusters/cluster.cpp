@@ -42,7 +42,7 @@ Node* medianNode(cNetwork& network, const std::vector<Node*>& nodes, double* sum
     for (Node* n : network._nodes) n->_sum_distance = 0.0;
     for (Node* from : nodes) {
         if (stopRequested(progress)) return nullptr;
-        dijkstraSimple(from, network, false, false, false);
+        dijkstra(from, network);
         for (Node* n : network._nodes) n->_sum_distance += n->_distance;
     }
     Node* best = nullptr;
@@ -98,7 +98,7 @@ std::pair<double, Node*> clusterCost(cNetwork& network, const NodeSet& nodes, bo
     if (nodes.size() == 1) return {0.0, *nodes.begin()};
     Node* center = NetworkTool::medianNodeOfSet(network, nodes);
     if (!center) center = *nodes.begin();
-    NetworkTool::dijkstraSimple(center, network, false, false, false);
+    NetworkTool::dijkstra(center, network);
     double cost = 0.0;
     for (const Node* n : nodes)
         cost += n->_distance < DBL_MAX ? n->_distance * n->_distance : kUnreachedSquaredDistance;
@@ -109,7 +109,7 @@ Cluster::Cluster(int id, cNetwork& network, Node* center, NodeSet nodes, bool no
     : _nodes(std::move(nodes)), _center(center), _id(id), _no_branch(noBranch) {
     std::printf("Cluster::Cluster \n");
     if (!noBranch && center) {
-        NetworkTool::dijkstra(center, network, false, true, false, 1.0, 0.0001, true, false, false, true);
+        NetworkTool::dijkstra(center, network, NetworkTool::SearchOptions().radial().ties());
         for (Node* member : _nodes) {
             if (member == center) continue;
             const std::vector<Edge*> path = NetworkTool::tracePath(member, network);

@@ -16,7 +16,6 @@
 #include "evaluation_slot.h"
 #include "measure_values.h"
 #include "network.h"
-#include "network_tool.h"
 #include "origin_runner.h"
 #include "progress.h"
 #include "route.h"
@@ -415,9 +414,13 @@ std::vector<double> currentPassCounts(const SearchGraph& g) {
 
 }  // namespace
 
-bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progress* progress,
-                            RouteBuffer& routes, QMutex& mutex, PathCache& cache, bool directional,
-                            bool eval_2edgenodes, const RoutesPublished& published, RouteCuts* cuts) {
+bool Betweenness_Centrality(const BetweennessOptions& options, cNetwork& network, Progress* progress,
+                            RouteBuffer& routes, QMutex& mutex, PathCache& cache,
+                            const RoutesPublished& published, RouteCuts* cuts) {
+    const int rank_k = options._rank_k;
+    const double buffer = options._buffer;
+    const bool directional = options._directional;
+    const bool eval_2edgenodes = options._count_degree2;
     QElapsedTimer timer;
     timer.start();
     std::printf(
@@ -429,7 +432,7 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progre
     const SearchGraph g(network, SearchCosts::Travel, progress);
     if (g.stopped()) return false;
     const std::size_t n = static_cast<std::size_t>(g.size());
-    const std::vector<char> counted = countedNodes(g._nodes, eval_2edgenodes);
+    const std::vector<char> counted = countedNodes(g._nodes, options._count_degree2);
     std::vector<double> pass(n, 0.0);
     RoutePublisher publisher(routes, mutex, published);
 
@@ -482,11 +485,11 @@ bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progre
     return true;
 }
 
-bool Betweenness_Centrality_to(int rank_k, double buffer, bool singlePath, cNetwork& network,
-                               Node* destination, Progress* progress, QMutex& mutex, PathCache& cache,
-                               bool eval_2edgenodes, bool directional, RouteBuffer& routes,
+bool Betweenness_Centrality_to(const BetweennessOptions& options, cNetwork& network, Node* destination,
+                               Progress* progress, QMutex& mutex, PathCache& cache, RouteBuffer& routes,
                                const RoutesPublished& published, RouteCuts* cuts) {
-    (void)directional;
+    const int rank_k = options._rank_k;
+    const double buffer = options._buffer;
     QElapsedTimer timer;
     timer.start();
     printHeader("NetworkTool::Betweenness_Centrality_to()", rank_k, buffer);
@@ -496,13 +499,13 @@ bool Betweenness_Centrality_to(int rank_k, double buffer, bool singlePath, cNetw
     const int d = destination ? g.indexOf(destination) : -1;
     if (d < 0) return !stopRequested(progress);
     const std::size_t n = static_cast<std::size_t>(g.size());
-    const std::vector<char> counted = countedNodes(g._nodes, eval_2edgenodes);
+    const std::vector<char> counted = countedNodes(g._nodes, options._count_degree2);
     std::vector<double> pass = currentPassCounts(g);
     RoutePublisher publisher(routes, mutex, published);
     std::vector<char> origin(counted);
     origin[static_cast<std::size_t>(d)] = 0;
 
-    if (singlePath) {
+    if (options._single_path) {
         // One search toward the destination: each origin's path follows the tree to it.
         SearchWorkspace ws(g.size());
         ws.run(g, d, true, true);
@@ -537,10 +540,12 @@ bool Betweenness_Centrality_to(int rank_k, double buffer, bool singlePath, cNetw
     return true;
 }
 
-bool Betweenness_Centrality_from(int rank_k, double buffer, bool singlePath, cNetwork& network,
+bool Betweenness_Centrality_from(const BetweennessOptions& options, cNetwork& network,
                                  const std::set<Node*, NodeOrder>& destinations, Node* originNode,
-                                 Progress* progress, QMutex& mutex, PathCache& cache, bool eval_2edgenodes,
-                                 RouteBuffer& routes, const RoutesPublished& published, RouteCuts* cuts) {
+                                 Progress* progress, QMutex& mutex, PathCache& cache, RouteBuffer& routes,
+                                 const RoutesPublished& published, RouteCuts* cuts) {
+    const int rank_k = options._rank_k;
+    const double buffer = options._buffer;
     QElapsedTimer timer;
     timer.start();
     printHeader("NetworkTool::Betweenness_Centrality_from()", rank_k, buffer);
@@ -551,7 +556,7 @@ bool Betweenness_Centrality_from(int rank_k, double buffer, bool singlePath, cNe
     const int o = originNode ? g.indexOf(originNode) : -1;
     if (o < 0) return !stopRequested(progress);
     const std::size_t n = static_cast<std::size_t>(g.size());
-    const std::vector<char> counted = countedNodes(g._nodes, eval_2edgenodes);
+    const std::vector<char> counted = countedNodes(g._nodes, options._count_degree2);
     std::vector<double> pass = currentPassCounts(g);
     RoutePublisher publisher(routes, mutex, published);
     // The counted destinations other than the origin, in set order.
@@ -561,7 +566,7 @@ bool Betweenness_Centrality_from(int rank_k, double buffer, bool singlePath, cNe
         if (i >= 0 && i != o && counted[static_cast<std::size_t>(i)]) targets.push_back(i);
     }
 
-    if (singlePath) {
+    if (options._single_path) {
         // One search from the origin: each destination's path follows the tree from it.
         SearchWorkspace ws(g.size());
         ws.run(g, o, false);
@@ -596,10 +601,12 @@ bool Betweenness_Centrality_from(int rank_k, double buffer, bool singlePath, cNe
     return true;
 }
 
-bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, int weightIndex,
+bool Betweenness_Centrality(const BetweennessOptions& options, cNetwork& network, int weightIndex,
                             const ElementLayer* originLayer, const ElementLayer* destinationLayer,
                             Progress* progress, RouteBuffer& routes, QMutex& mutex, PathCache& cache,
                             const RoutesPublished& published, RouteCuts* cuts) {
+    const int rank_k = options._rank_k;
+    const double buffer = options._buffer;
     std::printf("void NetworkTool::Betweenness_Centrality()\n");
     std::printf("rank & buffer %d %g\n", rank_k, buffer);
     setProgress(progress, 0.0);

@@ -37,35 +37,67 @@ using RoutesPublished = std::function<void()>;
 // pairs are found again whenever they are needed.
 constexpr std::size_t kPathCachePointerBudget = std::size_t(16) << 20;
 
+// How betweenness takes the routes of a pair and which pairs and nodes it counts, set by name:
+// BetweennessOptions().routes(k, buffer).directional(true).countDegree2(false).
+struct BetweennessOptions {
+    // The routes of a pair: the k-shortest (rank_k > 1) or buffered (buffer > 0) routes, kept in the
+    // path cache; the single path (every equally cheap shortest path) when rank_k is 1 and buffer 0.
+    BetweennessOptions& routes(int rank_k, double buffer) {
+        _rank_k = rank_k;
+        _buffer = buffer;
+        return *this;
+    }
+    // Toward or from one node: each pair's single path is the one of the search tree, whatever the
+    // routes; without it, each pair takes the routes of kShortestPaths.
+    BetweennessOptions& singlePath(bool on = true) {
+        _single_path = on;
+        return *this;
+    }
+    // Every pair both ways rather than each unordered pair once.
+    BetweennessOptions& directional(bool on = true) {
+        _directional = on;
+        return *this;
+    }
+    // Nodes of degree 2 count (isCounted).
+    BetweennessOptions& countDegree2(bool on = true) {
+        _count_degree2 = on;
+        return *this;
+    }
+
+    int _rank_k = 1;
+    double _buffer = 0.0;
+    bool _single_path = false;
+    bool _directional = false;
+    bool _count_degree2 = false;
+};
+
 // Every counted node to every other counted node (directional), or each unordered pair once, from the
 // earlier node in the network's order to the later one. Single path when rank_k is 1 and buffer 0.
 // Resets the pass counts; slot eval_betweenness := pass count / (N (N - 1) / 2) for counted nodes.
-bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, Progress* progress,
-                            RouteBuffer& routes, QMutex& mutex, PathCache& cache, bool directional,
-                            bool eval_2edgenodes, const RoutesPublished& published = {},
-                            RouteCuts* cuts = nullptr);
+bool Betweenness_Centrality(const BetweennessOptions& options, cNetwork& network, Progress* progress,
+                            RouteBuffer& routes, QMutex& mutex, PathCache& cache,
+                            const RoutesPublished& published = {}, RouteCuts* cuts = nullptr);
 
 // Every counted node except the destination, to the destination. The single path of each origin is
 // the one of the search tree toward the destination (each interior node gains 1). Adds to the pass
 // counts. `directional` has no effect: each pair is travelled from its origin to the destination.
-bool Betweenness_Centrality_to(int rank_k, double buffer, bool singlePath, cNetwork& network,
-                               Node* destination, Progress* progress, QMutex& mutex, PathCache& cache,
-                               bool eval_2edgenodes, bool directional, RouteBuffer& routes,
+bool Betweenness_Centrality_to(const BetweennessOptions& options, cNetwork& network, Node* destination,
+                               Progress* progress, QMutex& mutex, PathCache& cache, RouteBuffer& routes,
                                const RoutesPublished& published = {}, RouteCuts* cuts = nullptr);
 
 // The origin to each counted node of `destinations`. The single path of each destination is the one
-// of the search tree from the origin. Adds to the pass counts.
-bool Betweenness_Centrality_from(int rank_k, double buffer, bool singlePath, cNetwork& network,
+// of the search tree from the origin. Adds to the pass counts. `directional` has no effect.
+bool Betweenness_Centrality_from(const BetweennessOptions& options, cNetwork& network,
                                  const std::set<Node*, NodeOrder>& destinations, Node* origin,
-                                 Progress* progress, QMutex& mutex, PathCache& cache, bool eval_2edgenodes,
-                                 RouteBuffer& routes, const RoutesPublished& published = {},
-                                 RouteCuts* cuts = nullptr);
+                                 Progress* progress, QMutex& mutex, PathCache& cache, RouteBuffer& routes,
+                                 const RoutesPublished& published = {}, RouteCuts* cuts = nullptr);
 
 // Between element layers, each pair weighted by the origin element's value `weightIndex` (1 without
 // one): both layers, the origin layer to every node, or every node to the destination layer. Elements
 // without a nearest node are left out. Resets the pass counts; the display values are the pass counts
-// over their range; no evaluation slot is written. Single path when rank_k is 1 and buffer 0.
-bool Betweenness_Centrality(int rank_k, double buffer, cNetwork& network, int weightIndex,
+// over their range; no evaluation slot is written. Single path when rank_k is 1 and buffer 0; of
+// `options` only the routes count.
+bool Betweenness_Centrality(const BetweennessOptions& options, cNetwork& network, int weightIndex,
                             const ElementLayer* originLayer, const ElementLayer* destinationLayer,
                             Progress* progress, RouteBuffer& routes, QMutex& mutex, PathCache& cache,
                             const RoutesPublished& published = {}, RouteCuts* cuts = nullptr);

@@ -383,8 +383,7 @@ bool Closeness_MiniSum_Layer(cNetwork& network, int weightIndex, const ElementLa
     reportUntravelled("closeness", reach.untravelled);
     // The search state and radial layout of the last origin stay in the nodes for the view.
     if (origins && !from.nodes.empty())
-        dijkstra(g._nodes[static_cast<size_t>(from.nodes.back())], network, false, true, false, 1.0, 0.0001,
-                 true, false, false, true);
+        dijkstra(g._nodes[static_cast<size_t>(from.nodes.back())], network, SearchOptions().radial().ties());
     setProgress(progress, 100.0);
     return true;
 }

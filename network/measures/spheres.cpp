@@ -34,7 +34,7 @@ long long msSince(Clock::time_point start) {
 // The search of these measures: costs, tie tolerance 0.01, no equal-cost predecessors, degree-2
 // nodes included.
 void searchFrom(Node* source, cNetwork& network) {
-    dijkstra(source, network, false, false, false, 1.0, 0.01, false, false, false, true);
+    dijkstra(source, network);
 }
 
 Point3d midpoint(const Edge* e) {

@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "network.h"
-#include "network_tool.h"
 #include "path_cache.h"
 #include "progress.h"
 #include "search.h"

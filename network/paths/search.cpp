@@ -128,9 +128,7 @@ void countPassesBySubtree(Node* source, bool includeDegree2, Scratch& s) {
 
 }  // namespace
 
-double dijkstra(Node* source, cNetwork& network, bool reportFurthest, bool radial, bool useGivenNorm,
-                double givenNorm, double tieTolerance, bool collectTies, bool useLength, bool countPasses,
-                bool includeDegree2) {
+double dijkstra(Node* source, cNetwork& network, const SearchOptions& options) {
     if (!source) return DBL_MAX;
     size_t activeCount = 0;
     for (Node* n : network._nodes) {
@@ -152,12 +150,12 @@ double dijkstra(Node* source, cNetwork& network, bool reportFurthest, bool radia
     if (activeCount == 0) return 0.0;
 
     Scratch& s = scratch();
-    runSearch(source, useLength ? Mode::Length : Mode::Cost, 0, s);
+    runSearch(source, options._use_length ? Mode::Length : Mode::Cost, 0, s);
 
-    if (collectTies) collectTieParents(s.order, tieTolerance);
-    if (countPasses) countPassesBySubtree(source, includeDegree2, s);
+    if (options._collect_ties) collectTieParents(s.order, options._tie_tolerance);
+    if (options._count_passes) countPassesBySubtree(source, options._passes_at_degree2, s);
 
-    if (radial) {
+    if (options._radial) {
         for (Node* j : network._nodes) {
             if (!j->_active) continue;
             if (j->_distance == DBL_MAX) {
@@ -169,11 +167,11 @@ double dijkstra(Node* source, cNetwork& network, bool reportFurthest, bool radia
         }
     }
 
-    if (!reportFurthest) return 0.0;
+    if (!options._report_furthest) return 0.0;
     double furthest = 0.0;
     for (const Node* n : s.order)
         if (n->_active) furthest = std::max(furthest, n->_distance);
-    const double norm = useGivenNorm ? givenNorm : furthest;
+    const double norm = options._use_given_norm ? options._given_norm : furthest;
     for (Node* n : network._nodes) {
         if (!n->_active || n->_distance == DBL_MAX)
             n->_value = -1.0;
@@ -182,10 +180,6 @@ double dijkstra(Node* source, cNetwork& network, bool reportFurthest, bool radia
     }
     std::printf("most far %g m\n", furthest);
     return furthest;
-}
-
-double dijkstraSimple(Node* source, cNetwork& network, bool reportFurthest, bool radial, bool useLength) {
-    return dijkstra(source, network, reportFurthest, radial, false, 1.0, 0.01, false, useLength, false, true);
 }
 
 void dijkstraTo(Node* target, cNetwork& network) {

@@ -11,7 +11,6 @@
 
 #include "edge.h"
 #include "k_shortest.h"
-#include "network_tool.h"
 #include "node.h"
 #include "progress.h"
 #include "subtrack.h"

@@ -35,7 +35,7 @@ void publish(std::vector<Route>& routes, QMutex* mutex, std::vector<Route> value
 
 // Legs are searched with ties collected, as every other path of the routing tools.
 void searchFrom(cNetwork& network, Node* from) {
-    NetworkTool::dijkstra(from, network, false, false, false, 1.0, 0.0001, true, false, false, true);
+    NetworkTool::dijkstra(from, network, NetworkTool::SearchOptions().ties());
 }
 
 // The leg to `to` from the state of the last search, which started at `from`.

@@ -40,8 +40,9 @@ std::vector<double> measures(cNetwork& net, int threads) {
         QMutex mutex;
         PathCache cache;
         Progress progress;
-        EXPECT_TRUE(NetworkTool::Betweenness_Centrality(1, 0.0, net, &progress, routes, mutex, cache,
-                                                        directional, false));
+        EXPECT_TRUE(NetworkTool::Betweenness_Centrality(
+            NetworkTool::BetweennessOptions().routes(1, 0.0).directional(directional), net, &progress, routes,
+            mutex, cache));
         keep([](const Node* n) { return n->_pass_count; });
     }
     std::vector<Node*> seeds;

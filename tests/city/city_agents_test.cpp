@@ -169,7 +169,7 @@ TEST(CityAgents, EveryAgentArrivesOnSf) {
             break;
         }
     ASSERT_NE(root, nullptr);
-    NetworkTool::dijkstraSimple(root, net, false, false, false);
+    NetworkTool::dijkstra(root, net);
     Node* target = root;
     for (Node* n : net._nodes)
         if (n->_distance < DBL_MAX && n->_distance > target->_distance) target = n;

@@ -8,8 +8,8 @@
 #include <random>
 
 #include "edge.h"
+#include "k_shortest.h"
 #include "model_fixtures.h"
-#include "network_tool.h"
 #include "node.h"
 #include "search.h"
 #include "settings_test_util.h"
@@ -165,7 +165,7 @@ TEST(KShortestJob, SfRoutesBetweenFarNodes) {
             break;
         }
     ASSERT_NE(root, nullptr);
-    NetworkTool::dijkstraSimple(root, net, false, false, false);
+    NetworkTool::dijkstra(root, net);
     Node* target = nullptr;
     for (Node* n : net._nodes)
         if (n->_active && n->_distance < DBL_MAX && (!target || n->_distance > target->_distance)) target = n;

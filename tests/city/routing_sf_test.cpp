@@ -35,7 +35,7 @@ protected:
             }
         ASSERT_NE(start, nullptr);
         // Candidate points: nodes the start reaches and that reach the start back.
-        NetworkTool::dijkstraSimple(start, city._cnetwork, false, false, false);
+        NetworkTool::dijkstra(start, city._cnetwork);
         std::vector<Node*> reached;
         for (Node* n : city._cnetwork._nodes)
             if (n != start && n->_active && n->_distance < DBL_MAX) reached.push_back(n);

@@ -319,7 +319,7 @@ void Scene::stepAutoslide() {
     Node* next = route._edges[_autoslide_step]->other(city->_root_node);
     if (!next) return;
     city->_root_node = next;
-    NetworkTool::dijkstra(next, city->_cnetwork, true, true, false, 1.0, 0.0001, true, false, false, true);
+    NetworkTool::dijkstra(next, city->_cnetwork, NetworkTool::SearchOptions().furthest().radial().ties());
     city->publishSearchInfo();
     _opengldraw->_animating = true;
     ++_autoslide_step;

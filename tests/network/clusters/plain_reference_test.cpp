@@ -76,7 +76,7 @@ std::vector<Node*> centres(cNetwork& net, const Groups& groups, bool euclid,
 int assign(cNetwork& net, std::vector<Node*>& items, const std::vector<Node*>& c, bool euclid) {
     int changed = 0;
     for (Node* item : items) {
-        if (!euclid) dijkstraSimple(item, net, false, false, false);
+        if (!euclid) dijkstra(item, net);
         int best = -1;
         double bestDistance = DBL_MAX;
         for (std::size_t g = 0; g < c.size(); ++g) {
@@ -126,7 +126,7 @@ void labelByNearestSeed(cNetwork& net, std::vector<Node*>& items, const std::vec
             setClusterLabel(item, 0);
             continue;
         }
-        dijkstraSimple(item, net, false, false, false);
+        dijkstra(item, net);
         int best = -1;
         double bestDistance = DBL_MAX;
         for (std::size_t s = 0; s < seeds.size(); ++s)
@@ -158,7 +158,7 @@ std::vector<Cluster> kmeansPP(cNetwork& net, const ElementLayer& layer, int k, R
     for (int s = 1; s < k; ++s) {
         double total = 0.0;
         for (Node* item : items) {
-            dijkstraSimple(item, net, false, false, false);
+            dijkstra(item, net);
             double w = 0.0;
             for (const Node* seed : seeds) w += seed->_distance * seed->_distance;
             if (!std::isfinite(w)) w = 0.0;
@@ -197,7 +197,7 @@ std::vector<Cluster> ward(cNetwork& net, const ElementLayer& layer, int k, std::
     std::vector<std::vector<double>> rows(n);
     std::vector<int> nearest(n, -1);
     for (std::size_t a = 0; a < n; ++a) {
-        dijkstraSimple(items[a], net, false, false, false);
+        dijkstra(items[a], net);
         for (const Node* v : net._nodes) rows[a].push_back(v->_distance);
         double best = DBL_MAX;
         for (std::size_t b = 0; b < n; ++b)
@@ -255,14 +255,14 @@ std::vector<Cluster> ward(cNetwork& net, const ElementLayer& layer, int k, std::
             if (sa[i] + sb[i] < DBL_MAX && (!centre || sa[i] + sb[i] < best))
                 centre = net._nodes[i], best = sa[i] + sb[i];
         if (!centre) centre = *all.begin();
-        dijkstraSimple(centre, net, false, false, false);
+        dijkstra(centre, net);
         double cost = 0.0;
         for (const Node* m : all)
             cost += m->_distance < DBL_MAX ? m->_distance * m->_distance : kUnreachedSquaredDistance;
         return {cost, centre};
     };
     auto nearestClusters = [&](Cluster* from, bool onlyLater) {
-        dijkstraSimple(from->_center, net, false, false, false);
+        dijkstra(from->_center, net);
         std::vector<Cluster*> others;
         bool after = false;
         for (Cluster* c : list) {

@@ -6,7 +6,6 @@
 #include "network.h"
 #include "network_tool.h"
 #include "segment.h"
-#include "tree_node.h"
 
 namespace {
 
@@ -207,16 +206,6 @@ TEST(ElementRecord, AttachToNearest) {
     Element none({0, 0, 0}, "n");
     EXPECT_EQ(none.attachToNearestNode({}), nullptr);
     EXPECT_EQ(none._nearest, nullptr);
-}
-
-TEST(TreeNodeRecord, AncestorsAndPath) {
-    Node n0(0, {}, 0), n1(1, {}, 0), n2(2, {}, 0);
-    TreeNode root(nullptr, &n0, 0);
-    TreeNode* c = root.addChild(&n1)->addChild(&n2);
-    EXPECT_EQ(c->_depth, 2);
-    EXPECT_EQ(c->hasAncestor(&n0), &n0);
-    EXPECT_EQ(c->hasAncestor(&n2), nullptr);
-    EXPECT_EQ(c->pathToRoot(), (std::vector<Node*>{&n2, &n1, &n0}));
 }
 
 // Layer values are stored only as far as they were set; the rest read 0.

@@ -37,7 +37,9 @@ struct Holder {
 };
 
 bool allPairs(TestGraph& g, Holder& h, bool directional, bool eval2) {
-    return Betweenness_Centrality(1, 0.0, g.net, &h.progress, h.routes, h.mutex, h.cache, directional, eval2);
+    return Betweenness_Centrality(
+        BetweennessOptions().routes(1, 0.0).directional(directional).countDegree2(eval2), g.net, &h.progress,
+        h.routes, h.mutex, h.cache);
 }
 
 double slot(const Node* n) {
@@ -271,7 +273,8 @@ TEST(Betweenness, PublishesTiedRoutesWhileRunning) {
     g.edge(3, 0, 1.0);
     Holder h;
     std::vector<size_t> seen;
-    const bool ok = Betweenness_Centrality(1, 0.0, g.net, &h.progress, h.routes, h.mutex, h.cache, true, true,
+    const bool ok = Betweenness_Centrality(BetweennessOptions().routes(1, 0.0).directional().countDegree2(),
+                                           g.net, &h.progress, h.routes, h.mutex, h.cache,
                                            [&] { seen.push_back(h.routes.size()); });
     ASSERT_TRUE(ok);
     ASSERT_GE(seen.size(), 2u);
@@ -295,8 +298,9 @@ TEST(Betweenness, RouteModeProgressCountsPairs) {
         Holder h;
         // Routes are shown at most every 100 ms: at each showing, the pairs done of all pairs.
         std::vector<std::pair<double, double>> steps;
-        const bool finished =
-            Betweenness_Centrality(2, 0.0, g.net, &h.progress, h.routes, h.mutex, h.cache, directional, true, [&] {
+        const bool finished = Betweenness_Centrality(
+            BetweennessOptions().routes(2, 0.0).directional(directional).countDegree2(), g.net, &h.progress,
+            h.routes, h.mutex, h.cache, [&] {
                 steps.emplace_back(h.progress.stepsDone(), h.progress.stepsTotal());
                 if (steps.size() == 3) h.progress.requestStop();
             });
@@ -336,7 +340,8 @@ TEST(Betweenness, RouteModeStopIsServedWhileTheGraphIsBuilt) {
         std::atomic<bool> result{true};
         std::thread worker([&] {
             WorkerScope watched(watch);
-            result = Betweenness_Centrality(3, 0.0, g.net, &h.progress, h.routes, h.mutex, h.cache, false, true);
+            result = Betweenness_Centrality(BetweennessOptions().routes(3, 0.0).countDegree2(), g.net,
+                                            &h.progress, h.routes, h.mutex, h.cache);
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         const StopRecord stop = watch.stop([&] {
@@ -357,8 +362,8 @@ TEST(Betweenness, ToDestinationSinglePath) {
     for (Node* n : g.n) n->_pass_count = 1.0;
     for (Node* n : g.n) n->_group = n->_id;  // labels that are not current are not relied on
     Holder h;
-    ASSERT_TRUE(Betweenness_Centrality_to(1, 0.0, true, g.net, g.n[2], &h.progress, h.mutex, h.cache, true,
-                                          false, h.routes));
+    ASSERT_TRUE(Betweenness_Centrality_to(BetweennessOptions().routes(1, 0.0).singlePath().countDegree2(),
+                                          g.net, g.n[2], &h.progress, h.mutex, h.cache, h.routes));
     EXPECT_DOUBLE_EQ(g.n[1]->_pass_count, 2.0);  // from 0
     EXPECT_DOUBLE_EQ(g.n[3]->_pass_count, 2.0);  // from 4, the last node
     EXPECT_DOUBLE_EQ(g.n[0]->_pass_count, 1.0);
@@ -397,12 +402,14 @@ TEST(Betweenness, SinglePathToAndFromAgreeWithDistances) {
         }
         Holder h;
         for (Node* x : g.n) x->_pass_count = 0.0;
-        ASSERT_TRUE(Betweenness_Centrality_to(1, 0.0, true, g.net, g.n[static_cast<size_t>(pick)],
-                                              &h.progress, h.mutex, h.cache, true, true, h.routes));
+        ASSERT_TRUE(Betweenness_Centrality_to(
+            BetweennessOptions().routes(1, 0.0).singlePath().directional().countDegree2(), g.net,
+            g.n[static_cast<size_t>(pick)], &h.progress, h.mutex, h.cache, h.routes));
         for (size_t v = 0; v < n; ++v) EXPECT_DOUBLE_EQ(g.n[v]->_pass_count, to[v]) << "to " << v;
         for (Node* x : g.n) x->_pass_count = 0.0;
-        ASSERT_TRUE(Betweenness_Centrality_from(1, 0.0, true, g.net, all, g.n[static_cast<size_t>(pick)],
-                                                &h.progress, h.mutex, h.cache, true, h.routes));
+        ASSERT_TRUE(Betweenness_Centrality_from(
+            BetweennessOptions().routes(1, 0.0).singlePath().countDegree2(), g.net, all,
+            g.n[static_cast<size_t>(pick)], &h.progress, h.mutex, h.cache, h.routes));
         for (size_t v = 0; v < n; ++v) EXPECT_DOUBLE_EQ(g.n[v]->_pass_count, from[v]) << "from " << v;
     }
 }
@@ -414,8 +421,8 @@ TEST(Betweenness, PairCountOfALargeNetwork) {
     line(g, count);
     Holder h;
     std::set<Node*, NodeOrder> last{g.n.back()};
-    ASSERT_TRUE(Betweenness_Centrality_from(1, 0.0, true, g.net, last, g.n[0], &h.progress, h.mutex, h.cache,
-                                            true, h.routes));
+    ASSERT_TRUE(Betweenness_Centrality_from(BetweennessOptions().routes(1, 0.0).singlePath().countDegree2(),
+                                            g.net, last, g.n[0], &h.progress, h.mutex, h.cache, h.routes));
     const double pairs = 50000.0 * 49999.0 / 2.0;
     EXPECT_DOUBLE_EQ(slot(g.n[100]), 1.0 / pairs);
     EXPECT_DOUBLE_EQ(g.n[100]->_value, 1.0);
@@ -454,9 +461,9 @@ TEST(Betweenness, ElementLayers) {
         ElementLayer o, d;
         layers(g, o, d);
         Holder h;
-        ASSERT_TRUE(Betweenness_Centrality(1, 0.0, g.net, 1, c.origin ? &o : nullptr,
-                                           c.destination ? &d : nullptr, &h.progress, h.routes, h.mutex,
-                                           h.cache));
+        ASSERT_TRUE(Betweenness_Centrality(BetweennessOptions().routes(1, 0.0), g.net, 1,
+                                           c.origin ? &o : nullptr, c.destination ? &d : nullptr, &h.progress,
+                                           h.routes, h.mutex, h.cache));
         double top = 0.0;
         for (double p : c.pass) top = std::max(top, p);
         for (size_t i = 0; i < 5; ++i) {
@@ -497,7 +504,8 @@ TEST(Betweenness, RouteModesUseCachedRoutes) {
     };
     Holder h;
     fill(h);
-    ASSERT_TRUE(Betweenness_Centrality(2, 0.0, g.net, &h.progress, h.routes, h.mutex, h.cache, true, true));
+    ASSERT_TRUE(Betweenness_Centrality(BetweennessOptions().routes(2, 0.0).directional().countDegree2(),
+                                       g.net, &h.progress, h.routes, h.mutex, h.cache));
     for (Node* n : g.n) EXPECT_DOUBLE_EQ(n->_pass_count, 1.0);
     EXPECT_EQ(h.cache.size(), 12u);
 
@@ -510,7 +518,8 @@ TEST(Betweenness, RouteModesUseCachedRoutes) {
     Element b(g.n[2]->_pos, "b");
     b._nearest = g.n[2];
     d.elements.push_back(b);
-    ASSERT_TRUE(Betweenness_Centrality(2, 0.0, g.net, 0, &o, &d, &h.progress, h.routes, h.mutex, h.cache));
+    ASSERT_TRUE(Betweenness_Centrality(BetweennessOptions().routes(2, 0.0), g.net, 0, &o, &d, &h.progress,
+                                       h.routes, h.mutex, h.cache));
     EXPECT_DOUBLE_EQ(g.n[1]->_pass_count, 2.0);
     EXPECT_DOUBLE_EQ(g.n[3]->_pass_count, 2.0);
     EXPECT_DOUBLE_EQ(g.n[0]->_pass_count, 0.0);
@@ -549,8 +558,8 @@ TEST(Betweenness, LayersAgreeWithEveryTiedPathOnRandomGraphs) {
             for (int t : destinations) pairs.emplace_back(s, t, w);
         const std::vector<double> expected = bruteForcePairs(g, pairs);
         Holder h;
-        ASSERT_TRUE(
-            Betweenness_Centrality(1, 0.0, g.net, 0, &o, &d, &h.progress, h.routes, h.mutex, h.cache));
+        ASSERT_TRUE(Betweenness_Centrality(BetweennessOptions().routes(1, 0.0), g.net, 0, &o, &d, &h.progress,
+                                           h.routes, h.mutex, h.cache));
         for (size_t i = 0; i < g.n.size(); ++i) EXPECT_NEAR(g.n[i]->_pass_count, expected[i], 1e-9) << i;
     }
 }
@@ -574,10 +583,11 @@ TEST(Betweenness, RouteModesToAndFromOneNode) {
         Holder h;
         std::set<Node*, NodeOrder> all(g.n.begin(), g.n.end());
         ASSERT_TRUE(toDestination
-                        ? Betweenness_Centrality_to(2, 0.0, false, g.net, g.n[2], &h.progress, h.mutex, h.cache,
-                                                    true, false, h.routes)
-                        : Betweenness_Centrality_from(2, 0.0, false, g.net, all, g.n[2], &h.progress, h.mutex,
-                                                      h.cache, true, h.routes));
+                        ? Betweenness_Centrality_to(BetweennessOptions().routes(2, 0.0).countDegree2(), g.net,
+                                                    g.n[2], &h.progress, h.mutex, h.cache, h.routes)
+                        : Betweenness_Centrality_from(BetweennessOptions().routes(2, 0.0).countDegree2(),
+                                                      g.net, all, g.n[2], &h.progress, h.mutex, h.cache,
+                                                      h.routes));
         const double expected[] = {1.0, 1.0, 0.0, 1.0};
         for (size_t i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(g.n[i]->_pass_count, expected[i]) << i;
         EXPECT_DOUBLE_EQ(slot(g.n[0]), 1.0 / 6.0);
@@ -622,14 +632,14 @@ TEST(Betweenness, RouteBufferIsReplacedAtMostEveryHundredMilliseconds) {
         const auto start = std::chrono::steady_clock::now();
         bool ok = false;
         if (c.measure == 0)
-            ok = Betweenness_Centrality(c.k, 0.0, g.net, &h.progress, h.routes, h.mutex, h.cache, true, true,
-                                        count);
+            ok = Betweenness_Centrality(BetweennessOptions().routes(c.k, 0.0).directional().countDegree2(),
+                                        g.net, &h.progress, h.routes, h.mutex, h.cache, count);
         else if (c.measure == 1)
-            ok = Betweenness_Centrality_to(c.k, 0.0, false, g.net, g.n[0], &h.progress, h.mutex, h.cache, true,
-                                           true, h.routes, count);
+            ok = Betweenness_Centrality_to(BetweennessOptions().routes(c.k, 0.0).directional().countDegree2(),
+                                           g.net, g.n[0], &h.progress, h.mutex, h.cache, h.routes, count);
         else
-            ok = Betweenness_Centrality(c.k, 0.0, g.net, -1, &layer, &layer, &h.progress, h.routes, h.mutex,
-                                        h.cache, count);
+            ok = Betweenness_Centrality(BetweennessOptions().routes(c.k, 0.0), g.net, -1, &layer, &layer,
+                                        &h.progress, h.routes, h.mutex, h.cache, count);
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         ASSERT_TRUE(ok);

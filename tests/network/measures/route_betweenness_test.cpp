@@ -158,8 +158,9 @@ TEST(RouteBetweenness, TieTriangle) {
         g.edge(0, 2, 1.0);
         g.edge(2, 1, 1.0);
         Holder h;
-        ASSERT_TRUE(Betweenness_Centrality(c.k, c.buffer, g.net, &h.progress, h.routes, h.mutex, h.cache,
-                                           c.directional, true));
+        ASSERT_TRUE(Betweenness_Centrality(
+            BetweennessOptions().routes(c.k, c.buffer).directional(c.directional).countDegree2(), g.net,
+            &h.progress, h.routes, h.mutex, h.cache));
         EXPECT_DOUBLE_EQ(g.n[0]->_pass_count, c.a);
         EXPECT_DOUBLE_EQ(g.n[1]->_pass_count, c.b);
         EXPECT_DOUBLE_EQ(g.n[2]->_pass_count, c.c);
@@ -190,13 +191,15 @@ TEST(RouteBetweenness, AllPairsAgreeWithEveryTrail) {
                 const std::vector<double> expected =
                     bruteForce(g, allPairsOf(g, directional, eval2), m.k, m.buffer, true);
                 Holder h;
-                ASSERT_TRUE(Betweenness_Centrality(m.k, m.buffer, g.net, &h.progress, h.routes, h.mutex,
-                                                   h.cache, directional, eval2));
+                ASSERT_TRUE(Betweenness_Centrality(
+                    BetweennessOptions().routes(m.k, m.buffer).directional(directional).countDegree2(eval2),
+                    g.net, &h.progress, h.routes, h.mutex, h.cache));
                 expectPass(g, expected);
                 // Once more from the path cache that the first run filled.
                 EXPECT_FALSE(h.cache.empty());
-                ASSERT_TRUE(Betweenness_Centrality(m.k, m.buffer, g.net, &h.progress, h.routes, h.mutex,
-                                                   h.cache, directional, eval2));
+                ASSERT_TRUE(Betweenness_Centrality(
+                    BetweennessOptions().routes(m.k, m.buffer).directional(directional).countDegree2(eval2),
+                    g.net, &h.progress, h.routes, h.mutex, h.cache));
                 expectPass(g, expected);
             }
     }
@@ -227,15 +230,15 @@ TEST(RouteBetweenness, ToFromAndLayersAgreeWithEveryTrail) {
             }
             for (Node* node : g.n) node->_pass_count = 0.0;
             Holder h;
-            ASSERT_TRUE(Betweenness_Centrality_to(m.k, m.buffer, false, g.net,
-                                                  g.n[static_cast<std::size_t>(target)], &h.progress, h.mutex,
-                                                  h.cache, true, false, h.routes));
+            ASSERT_TRUE(Betweenness_Centrality_to(BetweennessOptions().routes(m.k, m.buffer).countDegree2(),
+                                                  g.net, g.n[static_cast<std::size_t>(target)], &h.progress,
+                                                  h.mutex, h.cache, h.routes));
             expectPass(g, bruteForce(g, to, m.k, m.buffer, true));
             for (Node* node : g.n) node->_pass_count = 0.0;
             Holder h2;
-            ASSERT_TRUE(Betweenness_Centrality_from(m.k, m.buffer, false, g.net, destinations,
-                                                    g.n[static_cast<std::size_t>(target)], &h2.progress,
-                                                    h2.mutex, h2.cache, true, h2.routes));
+            ASSERT_TRUE(Betweenness_Centrality_from(
+                BetweennessOptions().routes(m.k, m.buffer).countDegree2(), g.net, destinations,
+                g.n[static_cast<std::size_t>(target)], &h2.progress, h2.mutex, h2.cache, h2.routes));
             expectPass(g, bruteForce(g, from, m.k, m.buffer, true));
 
             // Layers, drawn with repeats, weighted 1, 2, 3, 1, ...
@@ -247,8 +250,8 @@ TEST(RouteBetweenness, ToFromAndLayersAgreeWithEveryTrail) {
             for (std::size_t a = 0; a < os.size(); ++a)
                 for (int t : ds) layerPairs.push_back({os[a], t, 1.0 + static_cast<double>(a % 3)});
             Holder h3;
-            ASSERT_TRUE(Betweenness_Centrality(m.k, m.buffer, g.net, 0, &o, &d, &h3.progress, h3.routes,
-                                               h3.mutex, h3.cache));
+            ASSERT_TRUE(Betweenness_Centrality(BetweennessOptions().routes(m.k, m.buffer), g.net, 0, &o, &d,
+                                               &h3.progress, h3.routes, h3.mutex, h3.cache));
             expectPass(g, bruteForce(g, layerPairs, m.k, m.buffer, false));
         }
     }
@@ -272,24 +275,24 @@ TEST(RouteBetweenness, SameValuesForAnyThreadCount) {
         switch (measure) {
             case 0:
             case 1:
-                ok = Betweenness_Centrality(k, buffer, g.net, &h.progress, h.routes, h.mutex, h.cache,
-                                            measure == 0, false);
+                ok = Betweenness_Centrality(BetweennessOptions().routes(k, buffer).directional(measure == 0),
+                                            g.net, &h.progress, h.routes, h.mutex, h.cache);
                 break;
             case 2:
-                ok = Betweenness_Centrality_to(k, buffer, false, g.net, g.n[3], &h.progress, h.mutex, h.cache,
-                                               false, false, h.routes);
+                ok = Betweenness_Centrality_to(BetweennessOptions().routes(k, buffer), g.net, g.n[3],
+                                               &h.progress, h.mutex, h.cache, h.routes);
                 break;
             case 3:
-                ok = Betweenness_Centrality_from(k, buffer, false, g.net, few, g.n[3], &h.progress, h.mutex,
-                                                 h.cache, false, h.routes);
+                ok = Betweenness_Centrality_from(BetweennessOptions().routes(k, buffer), g.net, few, g.n[3],
+                                                 &h.progress, h.mutex, h.cache, h.routes);
                 break;
             case 4:
-                ok = Betweenness_Centrality_from(k, buffer, false, g.net, many, g.n[3], &h.progress, h.mutex,
-                                                 h.cache, false, h.routes);
+                ok = Betweenness_Centrality_from(BetweennessOptions().routes(k, buffer), g.net, many, g.n[3],
+                                                 &h.progress, h.mutex, h.cache, h.routes);
                 break;
             default:
-                ok = Betweenness_Centrality(k, buffer, g.net, 0, &layer, &layer, &h.progress, h.routes,
-                                            h.mutex, h.cache);
+                ok = Betweenness_Centrality(BetweennessOptions().routes(k, buffer), g.net, 0, &layer, &layer,
+                                            &h.progress, h.routes, h.mutex, h.cache);
                 break;
         }
         EXPECT_TRUE(ok);
@@ -322,8 +325,8 @@ TEST(RouteBetweenness, HugeAndNonFiniteElementWeights) {
     auto run = [&](int threads) {
         Threads t(threads);
         Holder h;
-        EXPECT_TRUE(
-            Betweenness_Centrality(2, 0.0, g.net, 0, &o, &d, &h.progress, h.routes, h.mutex, h.cache));
+        EXPECT_TRUE(Betweenness_Centrality(BetweennessOptions().routes(2, 0.0), g.net, 0, &o, &d, &h.progress,
+                                           h.routes, h.mutex, h.cache));
         std::vector<double> out;
         for (const Node* n : g.n) out.push_back(n->_pass_count);
         return out;
@@ -385,8 +388,8 @@ TEST(RouteBetweenness, TinyElementWeights) {
     for (int threads : {1, 4}) {
         Threads t(threads);
         Holder h;
-        ASSERT_TRUE(
-            Betweenness_Centrality(2, 0.0, g.net, 0, &o, &d, &h.progress, h.routes, h.mutex, h.cache));
+        ASSERT_TRUE(Betweenness_Centrality(BetweennessOptions().routes(2, 0.0), g.net, 0, &o, &d, &h.progress,
+                                           h.routes, h.mutex, h.cache));
         std::vector<double> got;
         for (const Node* n : g.n) got.push_back(n->_pass_count);
         for (std::size_t i = 0; i < g.n.size(); ++i) EXPECT_NEAR(got[i], expected[i], 1e-12 * 3.0e-22) << i;
@@ -414,8 +417,8 @@ TEST(RouteBetweenness, ProgressMovesAndAStopIsServedBetweenPairs) {
         std::atomic<bool> ended{false};
         std::thread worker([&] {
             WorkerScope watched(watch);
-            result =
-                Betweenness_Centrality(3, 0.0, g.net, &h.progress, h.routes, h.mutex, h.cache, true, true);
+            result = Betweenness_Centrality(BetweennessOptions().routes(3, 0.0).directional().countDegree2(),
+                                            g.net, &h.progress, h.routes, h.mutex, h.cache);
             ended = true;
         });
         // Wait (generously) for the progress to move off 0.
@@ -465,8 +468,8 @@ TEST(RouteBetweenness, AStopOnALargeGridIsServedPromptly) {
         std::atomic<bool> ended{false};
         std::thread worker([&] {
             WorkerScope watched(watch);
-            result =
-                Betweenness_Centrality(3, 0.0, g.net, &h.progress, h.routes, h.mutex, h.cache, false, true);
+            result = Betweenness_Centrality(BetweennessOptions().routes(3, 0.0).countDegree2(), g.net,
+                                            &h.progress, h.routes, h.mutex, h.cache);
             ended = true;
         });
         const auto begin = std::chrono::steady_clock::now();
@@ -511,8 +514,8 @@ TEST(RouteBetweenness, AStopWithinOnePairsSearchIsServedPromptly) {
     std::atomic<bool> ended{false};
     std::thread worker([&] {
         WorkerScope watched(watch);
-        result = Betweenness_Centrality_from(10, 0.0, false, g.net, destination, origin, &h.progress, h.mutex,
-                                             h.cache, false, h.routes);
+        result = Betweenness_Centrality_from(BetweennessOptions().routes(10, 0.0), g.net, destination, origin,
+                                             &h.progress, h.mutex, h.cache, h.routes);
         ended = true;
     });
     // The tree's building moves the progress by less than a tenth of the pair.
@@ -550,8 +553,9 @@ TEST(RouteBetweenness, CutPairsAreCountedAndNotCached) {
     const std::set<Node*, NodeOrder> corners{g.n.back(), g.n[1]};
     Holder h;
     RouteCuts cuts;
-    ASSERT_TRUE(Betweenness_Centrality_from(2, 0.0, false, g.net, corners, g.n.front(), &h.progress, h.mutex,
-                                            h.cache, true, h.routes, {}, &cuts));
+    ASSERT_TRUE(Betweenness_Centrality_from(BetweennessOptions().routes(2, 0.0).countDegree2(), g.net,
+                                            corners, g.n.front(), &h.progress, h.mutex, h.cache, h.routes, {},
+                                            &cuts));
     EXPECT_EQ(cuts.routeCap, 1);
     EXPECT_EQ(cuts.candidateCap, 0);
     EXPECT_EQ(h.cache.count({g.n.front(), g.n.back()}), 0u);

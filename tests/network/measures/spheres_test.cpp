@@ -182,7 +182,7 @@ Unsolved unsolvedReference(cNetwork& net, const std::set<Node*, NodeOrder>& orig
     const std::vector<Node*>& nodes = net._nodes;
     Unsolved r{std::vector<double>(nodes.size(), -0.3), std::vector<std::vector<Edge*>>(nodes.size())};
     for (Node* origin : origins) {
-        NetworkTool::dijkstra(origin, net, false, false, false, 1.0, 0.01, false, false, false, true);
+        NetworkTool::dijkstra(origin, net);
         for (std::size_t k = 0; k < nodes.size(); ++k) {
             if (r.value[k] > 0.0) continue;
             std::vector<Edge*> p = NetworkTool::tracePath(nodes[k], net);
@@ -478,18 +478,18 @@ std::vector<double> parkingReference(TestGraph& g, const ElementLayer& layer) {
                 if (best >= 0) visited[best] = 1;
                 return std::make_pair(best, d);
             };
-            NetworkTool::dijkstraSimple(g.n[x], g.net, false, false, false);
+            NetworkTool::dijkstra(g.n[x], g.net);
             auto p = pick();
             if (p.first < 0) continue;
             double drive = p.second;
             while (!freeNow[p.first]) {
-                NetworkTool::dijkstraSimple(layer.elements[p.first]._nearest, g.net, false, false, false);
+                NetworkTool::dijkstra(layer.elements[p.first]._nearest, g.net);
                 auto q = pick();
                 if (q.first < 0) break;
                 p = q;
                 drive += q.second;
             }
-            NetworkTool::dijkstraSimple(layer.elements[p.first]._nearest, g.net, false, false, false);
+            NetworkTool::dijkstra(layer.elements[p.first]._nearest, g.net);
             w[x] += g.n[x]->_distance + drive / 5.0;
         }
     }

@@ -22,7 +22,7 @@ namespace reference {
 using NodeSet = std::set<Node*, NodeOrder>;
 
 inline void lengthSearch(Node* source, cNetwork& network) {
-    NetworkTool::dijkstra(source, network, false, false, false, 1.0, 0.01, false, true, false, true);
+    NetworkTool::dijkstra(source, network, NetworkTool::SearchOptions().byLength());
 }
 
 // The union of the paths from each node to every later one, in edge creation order.

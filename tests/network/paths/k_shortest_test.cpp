@@ -10,7 +10,6 @@
 
 #include "graph_fixture.h"
 #include "k_shortest.h"
-#include "network_tool.h"
 #include "path_cache.h"
 #include "progress.h"
 #include "route.h"

@@ -390,7 +390,9 @@ TEST(SearchQueue, BetweennessKeepsTheBitsOfTheBinaryHeapSearch) {
             QMutex mutex;
             PathCache cache;
             Progress progress;
-            ASSERT_TRUE(Betweenness_Centrality(1, 0.0, t.net, &progress, routes, mutex, cache, true, true));
+            ASSERT_TRUE(
+                Betweenness_Centrality(BetweennessOptions().routes(1, 0.0).directional().countDegree2(),
+                                       t.net, &progress, routes, mutex, cache));
             for (size_t i = 0; i < t.n.size(); ++i)
                 ASSERT_TRUE(sameBits(t.n[i]->_pass_count, expected[i]))
                     << "real " << real << " threads " << threads << " node " << i << ": "
@@ -410,7 +412,7 @@ TEST(SphereDivision, SameLabelsAsTheSearchesInTheNodes) {
         std::vector<std::vector<double>> expected(t.n.size());
         for (Node* s : seeds) {
             if (forward)
-                dijkstra(s, t.net, false, false, false, 1.0, 0.01, false, false, false, true);
+                dijkstra(s, t.net);
             else
                 dijkstraTo(s, t.net);
             for (size_t k = 0; k < t.n.size(); ++k) expected[k].push_back(t.n[k]->_distance);

@@ -78,7 +78,7 @@ std::set<std::vector<Node*>> equalCostPaths(Node* from, Node* to, double cost) {
 }
 
 double search(Node* s, cNetwork& net, bool ties = false, bool passes = false, bool degree2 = true) {
-    return dijkstra(s, net, false, false, false, 1.0, ties ? 0.0001 : 0.01, ties, false, passes, degree2);
+    return dijkstra(s, net, SearchOptions().ties(ties).countPasses(passes).passesAtDegree2(degree2));
 }
 
 }  // namespace
@@ -242,7 +242,7 @@ TEST(Search, OneWayEdgeReachAndLengthMode) {
     EXPECT_EQ(g.n[0]->_distance, DBL_MAX);
     EXPECT_TRUE(tracePath(g.n[0], g.net).empty());
     EXPECT_TRUE(traceAllNodePaths(g.n[0]).empty());
-    dijkstraSimple(g.n[1], g.net, false, false, true);
+    dijkstra(g.n[1], g.net, SearchOptions().byLength());
     EXPECT_EQ(g.n[0]->_distance, 7.0);
     dijkstraTo(g.n[1], g.net);
     EXPECT_EQ(g.n[0]->_distance, 10.0);
@@ -271,10 +271,10 @@ TEST(Search, NullSourceAndNoActiveNode) {
     TestGraph g;
     g.nodes(2);
     g.edge(0, 1, 1);
-    EXPECT_EQ(dijkstra(nullptr, g.net, true, false, false, 1, 0.01, false, false, false, true), DBL_MAX);
+    EXPECT_EQ(dijkstra(nullptr, g.net, SearchOptions().furthest()), DBL_MAX);
     g.n[0]->setOff();
     g.n[1]->setOff();
-    EXPECT_EQ(dijkstra(g.n[0], g.net, true, false, false, 1, 0.01, false, false, false, true), 0.0);
+    EXPECT_EQ(dijkstra(g.n[0], g.net, SearchOptions().furthest()), 0.0);
 }
 
 // 0 --30-- 1 --20-- 2 ---> 3 (one-way away from 3: 3 is a dead end that cannot be left)
@@ -289,22 +289,22 @@ TEST(Search, ReportFurthestIgnoresUnreachedNodes) {
     g.edge(2, 3, 5, DBL_MAX);
     Node* off = g.node(100, 100);
     off->setOff();
-    const double far = dijkstra(g.n[3], g.net, true, true, false, 1.0, 0.01, false, false, false, true);
+    const double far = dijkstra(g.n[3], g.net, SearchOptions().furthest().radial());
     EXPECT_EQ(far, 0.0);  // nothing else is reachable from the dead end
-    const double far2 = dijkstra(g.n[0], g.net, true, true, false, 1.0, 0.01, false, false, false, true);
+    const double far2 = dijkstra(g.n[0], g.net, SearchOptions().furthest().radial());
     EXPECT_EQ(far2, 55.0);
     EXPECT_DOUBLE_EQ(g.n[1]->_value, 30.0 / 55.0);
     EXPECT_DOUBLE_EQ(g.n[3]->_value, 1.0);
     EXPECT_LT(off->_value, 0.0);
 
-    dijkstra(g.n[1], g.net, true, true, true, 1000.0, 0.01, false, false, false, true);
+    dijkstra(g.n[1], g.net, SearchOptions().furthest().radial().normedBy(1000.0));
     EXPECT_DOUBLE_EQ(g.n[0]->_value, 0.03);
     // Radial layout: the source stays, a node at distance 50 lies 50 units toward it.
     EXPECT_EQ(g.n[1]->_radial_pos, g.n[1]->_pos);
     EXPECT_NEAR(distance3d(g.n[2]->_radial_pos, g.n[1]->_pos), 20.0, 1e-12);
     EXPECT_NEAR(g.n[3]->_radial_pos.x, 30 + 25 * 30 / std::sqrt(30.0 * 30 + 20 * 20), 1e-9);
 
-    dijkstra(g.n[3], g.net, true, true, false, 1.0, 0.01, false, false, false, true);
+    dijkstra(g.n[3], g.net, SearchOptions().furthest().radial());
     EXPECT_EQ(g.n[0]->_radial_pos, g.n[0]->_pos);  // unreached: left in place
     EXPECT_LT(g.n[0]->_value, 0.0);
     EXPECT_EQ(g.n[3]->_value, 0.0);

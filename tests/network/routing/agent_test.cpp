@@ -7,7 +7,7 @@
 #include "agent.h"
 #include "edge.h"
 #include "graph_fixture.h"
-#include "network_tool.h"
+#include "k_shortest.h"
 #include "node.h"
 #include "progress.h"
 

@@ -41,7 +41,8 @@ TEST_F(BetweennessRoutesGlTest, PublishedRoutesAreDrawnWhileTheMeasureRuns) {
     NetworkTool::setMeasureThreadCount(1);
     int frames = 0;
     const bool finished = NetworkTool::Betweenness_Centrality(
-        1, 0.0, net, &city._progress, city._betweenness_routes, city._mutex, city._map_path, true, true, [&] {
+        NetworkTool::BetweennessOptions().routes(1, 0.0).directional().countDegree2(), net, &city._progress,
+        city._betweenness_routes, city._mutex, city._map_path, [&] {
             city.touchDrawing();
             if (frames++ > 0) return;
             const QImage img = render("betweenness_routes_first");

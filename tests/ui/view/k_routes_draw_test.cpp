@@ -12,7 +12,7 @@
 #include "city.h"
 #include "draw_fixture.h"
 #include "edge.h"
-#include "network_tool.h"
+#include "k_shortest.h"
 #include "node.h"
 #include "route.h"
 #include "route_grid_fixture.h"
@@ -93,7 +93,7 @@ TEST(KRoutesSfGlTest, FiveRoutesAcrossTheCity) {
             break;
         }
     ASSERT_NE(root, nullptr);
-    NetworkTool::dijkstraSimple(root, net, false, false, false);
+    NetworkTool::dijkstra(root, net);
     Node* target = nullptr;
     for (Node* n : net._nodes)
         if (n->_active && n->_distance < DBL_MAX && (!target || n->_distance > target->_distance)) target = n;
