@@ -27,6 +27,7 @@
 #include "k_shortest.h"
 #include "measure_values.h"
 #include "message_sink.h"
+#include "mode_table.h"
 #include "network_tool.h"
 #include "node.h"
 #include "origin_runner.h"
@@ -769,10 +770,10 @@ bool City::exportNodeValues(QString filename) {
                     "An evaluation is running: export the values when it has ended.");
         return false;
     }
-    if (!NetworkTool::csvModeSupported(_eval_mode)) {
+    if (!modeFacts(_eval_mode).csv) {
         postMessage(MessageLevel::Warning, "export csv",
                     QString("The values of evaluation mode %1 cannot be exported.").arg(_eval_mode));
         return false;
     }
-    return NetworkTool::csvExport(filename, _cnetwork, _eval_mode);
+    return exportNodeTable(filename, _cnetwork, _eval_mode);
 }

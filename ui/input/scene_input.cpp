@@ -18,6 +18,7 @@
 #include "graphics_view.h"
 #include "key_map.h"
 #include "message_sink.h"
+#include "mode_table.h"
 #include "opengl_draw.h"
 #include "routing_setting_panel.h"
 #include "scene.h"
@@ -118,7 +119,7 @@ void Scene::keyPressEvent(QKeyEvent* event) {
             const QString name = askSaveFileName("export csv", "csv (*.csv)", "csv");
             if (name.isEmpty()) break;
             QString why;
-            if (!NetworkTool::csvExport(name, city->_cnetwork, city->_eval_mode, &why))
+            if (!exportNodeTable(name, city->_cnetwork, city->_eval_mode, &why))
                 postMessage(MessageLevel::Warning, "export csv",
                             QString("nothing was written to %1: %2").arg(name, why));
             break;
