@@ -362,7 +362,7 @@ private:
     void runStandardPart(int mode);
     // Modes 20 (kriging contour) and 21 (plain contour) on _grid.
     void runContours(int mode);
-    // Spheres, unsolved nodes, gravity, parking capacity, trees and return paths (city_spheres.cpp).
+    // Spheres, unsolved nodes, gravity, parking capacity, trees and return paths (jobs/, a file each).
     bool runSpheres(int mode);
     void runUnsolvedNodes();
     void runGravity();

@@ -6,36 +6,14 @@
 #include "city.h"
 #include "job_status.h"
 #include "kmeans.h"
+#include "mode_table.h"
 #include "node.h"
 #include "random_source.h"
 #include "ward.h"
 
-namespace {
-
-// The name of a clustering mode's method, as its status says it.
-QString clusteringMethod(int mode) {
-    switch (mode) {
-        case mode_kmeans_network:
-            return QStringLiteral("k-means (network)");
-        case mode_kmeans_euclid:
-            return QStringLiteral("k-means (euclid)");
-        case mode_kmeanspp_network:
-            return QStringLiteral("k-means++ (network)");
-        case mode_ward_network:
-            return QStringLiteral("ward method (netowrk)");
-        case mode_ward_euclid:
-            return QStringLiteral("ward method (euclid)");
-        case mode_ward_kmeans:
-            return QStringLiteral("ward method -> kmeans");
-        default:
-            return QString();
-    }
-}
-
-}  // namespace
-
 void City::runClustering(int m) {
-    if (clusteringMethod(m).isEmpty()) return;
+    const char* method = modeFacts(m).clusterMethod;
+    if (!method) return;
     // The items: what the user chose beside the clustering buttons, by default the City's element
     // layer, or else one element per picked node.
     int choice;
@@ -64,7 +42,7 @@ void City::runClustering(int m) {
     QString seeding;  // why k-means++ seeded fewer clusters than asked for, if it did
     // The status names the method and what it clusters: "clustering by k-means (network) of 6 picked
     // node(s)".
-    const QString clustering = clusteringMethod(m) + QStringLiteral(" of ") + chosen.what;
+    const QString clustering = QString(method) + QStringLiteral(" of ") + chosen.what;
     _status_text = QStringLiteral("clustering by ") + clustering;
     switch (m) {
         case mode_kmeans_network:

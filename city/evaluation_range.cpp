@@ -5,62 +5,37 @@
 #include <cstdio>
 
 #include "edge.h"
-#include "eval_mode.h"
 #include "evaluation_slot.h"
 #include "measure_values.h"
+#include "mode_table.h"
 #include "network.h"
 #include "node.h"
 
 namespace {
-
-bool isDistanceMode(int mode) {
-    return mode == mode_cost_alt || mode == mode_cost;
-}
 
 // A node has a distance when the last search reached it.
 bool isReached(const Node* n) {
     return n->_distance < DBL_MAX;
 }
 
-bool isClosenessMode(int mode) {
-    switch (mode) {
-        case mode_minisum_to_come:
-        case mode_minisum_to_go:
-        case mode_minimax_to_come:
-        case mode_minimax_to_go:
-        case mode_minisum_from_o:
-        case mode_minisum_to_d:
-        case mode_minimax_to_come_origins:
-        case mode_minimax_to_go_destinations:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Whether a counted node's raw value belongs in the raw range. The closeness measures leave a node
 // that could travel with none of its partners at closeness 0 without a distance (a sum of 0, a largest
 // distance of minus the largest double), and a node without any partner without a value (NaN).
-bool hasRawValue(int mode, double slotValue, double raw) {
-    if (!isClosenessMode(mode)) return true;
+bool hasRawValue(bool closeness, double slotValue, double raw) {
+    if (!closeness) return true;
     if (std::isnan(slotValue) || !std::isfinite(raw) || raw == -DBL_MAX || raw == DBL_MAX) return false;
     return !(slotValue == 0.0 && raw == 0.0);
 }
 
-double rawValue(int mode, const Node* n) {
-    switch (mode) {
-        case mode_betweenness:
-        case mode_betweenness_to_destination:
-        case mode_betweenness_to_destination_single:
+double rawValue(NodeField field, const Node* n) {
+    switch (field) {
+        case NodeField::pass_count:
             return n->_pass_count;
-        case mode_degree:
+        case NodeField::degree:
             return n->degree();
-        case mode_pagerank:
+        case NodeField::pagerank:
             return n->_pr;
-        case mode_minisum_to_come:
-        case mode_minisum_to_go:
-        case mode_minisum_from_o:
-        case mode_minisum_to_d:
+        case NodeField::sum_distance:
             return n->_sum_distance;
         default:
             return n->_max_distance;  // the mini-max modes
@@ -70,49 +45,19 @@ double rawValue(int mode, const Node* n) {
 }  // namespace
 
 int modeValueSlot(int mode) {
-    switch (mode) {
-        // Betweenness toward the target writes the betweenness slot as the all-pairs form does: its
-        // range is its own, not the one stored by the measure before it.
-        case mode_betweenness:
-        case mode_betweenness_to_destination:
-        case mode_betweenness_to_destination_single:
-            return eval_betweenness;
-        case mode_degree:
-            return eval_degree;
-        case mode_pagerank:
-            return eval_pagerank;
-        case mode_minisum_to_come:
-            return eval_minisum_to_come;
-        case mode_minisum_to_go:
-            return eval_minisum_to_go;
-        case mode_minimax_to_come:
-            return eval_minimax_to_come;
-        case mode_minimax_to_go:
-            return eval_minimax_to_go;
-        case mode_minisum_from_o:
-            return eval_minisum_to_go;
-        case mode_minisum_to_d:
-            return eval_minisum_to_come;
-        // Both directions of the picked-node mini-max store their result in slot 4.
-        case mode_minimax_to_come_origins:
-            return eval_minimax_to_go;
-        case mode_minimax_to_go_destinations:
-            return eval_minimax_to_go;
-        // mode_gravity has no slot: its values are left as they are.
-        default:
-            return -1;
-    }
+    return modeFacts(mode).valueSlot;
 }
 
 bool modeHasRawRange(int mode) {
-    return modeValueSlot(mode) >= 0 || isDistanceMode(mode);
+    return modeFacts(mode).hasRawRange();
 }
 
 void evaluationRange(int mode, const cNetwork& network, bool eval2edgenodes, double& lowest, double& highest,
                      double& rawLowest, double& rawHighest, bool hold, double bottom, double peak,
                      int gravityIndex) {
     (void)gravityIndex;  // the gravity values have no slot
-    const bool distanceMode = isDistanceMode(mode);
+    const ModeFacts& facts = modeFacts(mode);
+    const bool distanceMode = facts.distanceRange;
     rawHighest = -DBL_MAX;
     rawLowest = distanceMode ? 0.0 : DBL_MAX;
     double max = -DBL_MAX;
@@ -121,7 +66,7 @@ void evaluationRange(int mode, const cNetwork& network, bool eval2edgenodes, dou
     lowest = min;
     if (mode == mode_gravity) return;
 
-    const int slot = modeValueSlot(mode);
+    const int slot = facts.valueSlot;
     const std::vector<Node*>& nodes = network._nodes;
     // Which nodes count, found once: a node's degree walks its edges.
     const std::vector<char> countedFlags =
@@ -143,15 +88,15 @@ void evaluationRange(int mode, const cNetwork& network, bool eval2edgenodes, dou
             slotValues[i] = v;
             if (v > max) max = v;
             if (v < min) min = v;
-            const double raw = rawValue(mode, n);
-            if (hasRawValue(mode, v, raw)) {
+            const double raw = rawValue(facts.rawValue, n);
+            if (hasRawValue(facts.closeness, v, raw)) {
                 if (raw > rawHighest) rawHighest = raw;
                 if (raw < rawLowest) rawLowest = raw;
             }
         }
     }
     // A closeness measure where no node has a value or a distance shows an empty range.
-    const bool closeness = isClosenessMode(mode);
+    const bool closeness = facts.closeness;
     if (closeness) {
         if (max < min) max = min = 0.0;
         if (rawHighest < rawLowest) rawHighest = rawLowest = 0.0;
@@ -225,44 +170,20 @@ QString rangeStatusText(int mode, double lowest, double highest, double rawLowes
         return QString(format).arg(g(lowest), g(highest), g(rawLowest / scale), g(rawHighest / scale),
                                    QString::number(destinationCount));
     };
-    switch (mode) {
-        case mode_betweenness:
-        case mode_betweenness_single_path:
-        case mode_betweenness_to_destination:
-        case mode_betweenness_to_destination_single:
-            return four("Betweenness Centrality %1 ~ %2 (%3 ~ %4 count(s))", 1.0);
-        case mode_degree:
-            return four("Degree Centrality %1 ~ %2 (%3 ~ %4)", 1.0);
-        case mode_pagerank:
-            return four("Page Rank %1 ~ %2 (%3 ~ %4)", 1.0);
-        case mode_minisum_to_come:
-            return four("Closeness Centrality(to come) %1 ~ %2 (%3 ~ %4 km)", 1000.0);
-        case mode_minisum_to_go:
-            return four("Closeness Centrality(to go) %1 ~ %2 (%3 ~ %4 km)", 1000.0);
-        case mode_minimax_to_come:
-            return four("Mini Max(to come) %1 ~ %2 (%3 ~ %4 m)", 1.0);
-        case mode_minimax_to_go:
-            return four("Mini Max(to go) %1 ~ %2 (%3 ~ %4 m)", 1.0);
-        case mode_sphere_to_come:
-        case mode_spheres_layer_to_come:
-            return "spheres to come";
-        case mode_sphere_to_go:
-        case mode_spheres_layer_to_go:
-            return "spheres to go";
-        case mode_minisum_from_o:
-            return five("Closeness Centrality(to come from %5 node(s) ) %1 ~ %2 (%3 ~ %4 km)", 1000.0);
-        case mode_minisum_to_d:
-            return five("Closeness Centrality(to go to %5 node(s) ) %1 ~ %2 (%3 ~ %4 km)", 1000.0);
-        case mode_minimax_to_come_origins:
-            return five("Mini Max(to come from %5 node(s)) %1 ~ %2 (%3 ~ %4 m)", 1.0);
-        case mode_minimax_to_go_destinations:
-            return five("Mini Max(to go to %5 node(s)) %1 ~ %2 (%3 ~ %4 m)", 1.0);
-        case mode_gravity:
-            if (!anyCounted) return noneCounted("gravity %1 ~ %2");
-            return QString("gravity %1 ~ %2").arg(g(lowest), g(highest));
-        default:
+    const ModeFacts& facts = modeFacts(mode);
+    switch (facts.rangeKind) {
+        case RangeText::none:
             return current;
+        case RangeText::fixed:
+            return facts.rangeText;
+        case RangeText::range:
+            if (!anyCounted) return noneCounted(facts.rangeText);
+            return QString(facts.rangeText).arg(g(lowest), g(highest));
+        case RangeText::range_and_raw:
+            if (QString(facts.rangeText).contains(QLatin1String("%5"))) return five(facts.rangeText, facts.rawScale);
+            return four(facts.rangeText, facts.rawScale);
     }
+    return current;
 }
 
 void sphereStreetLengths(const std::set<Node*, NodeOrder>& pickups, const cNetwork& network) {

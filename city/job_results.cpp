@@ -5,19 +5,11 @@
 #include <iterator>
 
 #include "city.h"
-#include "eval_mode.h"
+#include "mode_table.h"
 #include "spatial_tool_base.h"
 
 bool jobKeepsRoutes(int mode) {
-    switch (mode) {
-        case mode_shortestpath_complex_add:
-        case mode_shortestpath_simple:
-        case mode_return_path:
-        case mode_agents:
-            return true;
-        default:
-            return false;
-    }
+    return modeFacts(mode).keepsRoutes;
 }
 
 void clearEarlierJobResults(City& city, int mode) {

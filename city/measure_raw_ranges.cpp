@@ -1,27 +1,12 @@
 #include "measure_raw_ranges.h"
 
-#include "eval_mode.h"
 #include "evaluation_flags.h"
 #include "evaluation_slot.h"
+#include "mode_table.h"
 #include "node.h"
 
 int MeasureRawRanges::flagOfMode(int mode) {
-    switch (mode) {
-        case mode_minisum_to_come:
-            return evaluated_minisum_to_come;
-        case mode_minisum_to_go:
-            return evaluated_minisum_to_go;
-        case mode_minimax_to_come:
-            return evaluated_minimax_to_come;
-        case mode_minimax_to_go:
-            return evaluated_minimax_to_go;
-        case mode_pagerank:
-            return evaluated_pagerank;
-        case mode_betweenness:
-            return evaluated_betweenness;
-        default:
-            return -1;
-    }
+    return modeFacts(mode).evaluatedFlag;
 }
 
 int MeasureRawRanges::flagOfSlot(int slot) {
@@ -37,32 +22,7 @@ int MeasureRawRanges::flagOfSlot(int slot) {
 }
 
 int MeasureRawRanges::slotWrittenBy(int mode) {
-    switch (mode) {
-        case mode_degree:
-            return eval_degree;
-        case mode_minisum_to_come:
-        case mode_minisum_to_d:  // the search toward the picked nodes
-            return eval_minisum_to_come;
-        case mode_minisum_to_go:
-        case mode_minisum_from_o:  // the search from the picked nodes
-            return eval_minisum_to_go;
-        case mode_minimax_to_come:
-            return eval_minimax_to_come;
-        case mode_minimax_to_go:
-        case mode_minimax_to_come_origins:  // both directions of the picked-node mini-max
-        case mode_minimax_to_go_destinations:
-            return eval_minimax_to_go;
-        case mode_pagerank:
-            return eval_pagerank;
-        case mode_betweenness:
-        case mode_betweenness_to_destination:
-        case mode_betweenness_to_destination_single:
-        case mode_betweenness_to_destinations:
-        case mode_agents:  // the normalised pass counts of the walkers
-            return eval_betweenness;
-        default:
-            return -1;  // the layer measures write pass counts or sums and display values only
-    }
+    return modeFacts(mode).writtenSlot;
 }
 
 std::vector<int> MeasureRawRanges::flagsOverwrittenBy(int mode) {

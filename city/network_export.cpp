@@ -8,6 +8,7 @@
 #include "city.h"
 #include "edge.h"
 #include "heat_color.h"
+#include "mode_table.h"
 #include "node.h"
 #include "progress.h"
 
@@ -60,49 +61,33 @@ QString kilometres(double metres) {
 }  // namespace
 
 QString evaluationLayerSuffix(int mode) {
-    switch (mode) {
-        case 1: case 2: case 22: case 23: case 24: case 38: case 48:
-            return "_betweenness";
-        case 3:
-            return "_degree";
-        case 4:
-            return "_pagerank";
-        case 5: case 6: case 49: case 50: case 51:
-            return "_minisum";
-        case 7: case 8:
-            return "_minimax";
-        case 13: case 14: case 16: case 17:
-            return "_cost";
-        case 19:
-            return "_carparking_capacity";
-        default:
-            return QString();
-    }
+    return QString(modeFacts(mode).layerSuffix);
 }
 
 QString exportNodeText(const Node& n, int mode) {
-    switch (mode) {
-        case 1: case 2: case 22: case 24: case 38: case 48:
+    switch (modeFacts(mode).exportText) {
+        case ExportText::pass_count:
             return QString("%1").arg(n._pass_count, 0, 'f', 2);
-        case 23:
+        case ExportText::whole_pass_count:
             return QString("%1").arg(static_cast<int>(n._pass_count));
-        case 3:
+        case ExportText::degree:
             return QString("%1").arg(n.degree());
-        case 4:
+        case ExportText::pagerank:
             return QString("%1").arg(n._pr);
-        case 5: case 6: case 49: case 50: case 51:
+        case ExportText::sum_km:
             return kilometres(n._sum_distance);
-        case 7: case 8:
+        case ExportText::max_km:
             return kilometres(n._max_distance);
-        case 13: case 14: case 16: case 17:
+        case ExportText::cost_minutes:
             return QString("%1 (%2min)").arg(n._distance).arg(n._distance / 4000.0 * 60.0, 0, 'f', 1);
-        case 19:
+        case ExportText::whole_weight:
             return QString("%1").arg(static_cast<int>(n._weight));
-        default:
-            if (n._search_root && n._parent)
-                return QString("%1 (%2)[%3]").arg(n._id).arg(n._search_root->_id).arg(n._parent->_id);
-            return QString();
+        case ExportText::tree:
+            break;
     }
+    if (n._search_root && n._parent)
+        return QString("%1 (%2)[%3]").arg(n._id).arg(n._search_root->_id).arg(n._parent->_id);
+    return QString();
 }
 
 std::pair<std::vector<Point3d>, std::vector<Point3d>> edgeHalves(const Edge& e) {

@@ -7,7 +7,6 @@
 #include <limits>
 #include <map>
 
-#include "evaluation_slot.h"
 #include "file_save.h"
 #include "network.h"
 
@@ -19,98 +18,45 @@ double slot(const Node* n, int s) {
     return s < static_cast<int>(n->_evaluations.size()) ? n->_evaluations[s] : 0.0;
 }
 
-const char* headerOf(int mode) {
-    switch (mode) {
-        case 1:
-        case 2:
-        case 22:
-        case 23:
-        case 24:
-            return "id,passcount,betweenness,\n";
-        case 3:
-            return "id,connections,degree,\n";
-        case 4:
-            return "id,PR,pagerank,\n";
-        case 5:
-            return "id,sum distance,minisum(to come),\n";
-        case 6:
-        case 26:
-            return "id,sum distance,minisum(to go),\n";
-        case 7:
-            return "id,furthest distance,minimax(to come),\n";
-        case 8:
-        case 29:
-            return "id,furthest,minimax(to go),\n";
-        case 13:
-        case 14:
-            return "id,cost,\n";
-        case 56:
-            return "id,degeree,minisum(to come),minisum(to come(m)),minisum(to go),minimax(to come),"
-                   "minimax(to go),minimax(to go(m)),betweenness,pagerank,\n";
-        default:
-            return nullptr;
-    }
-}
-
-void writeRow(QTextStream& out, const Node* n, int mode) {
+void writeRow(QTextStream& out, const Node* n, const CsvTable& table) {
     out << n->_id << ",";
-    switch (mode) {
-        case 1:
-        case 2:
-        case 22:
-        case 23:
-        case 24:
-            out << n->_pass_count << "," << slot(n, eval_betweenness) << ",";
-            break;
-        case 3:
-            out << n->degree() << "," << slot(n, eval_degree) << ",";
-            break;
-        case 4:
-            out << n->_pr << "," << slot(n, eval_pagerank) << ",";
-            break;
-        case 5:
-            out << n->_sum_distance << "," << slot(n, eval_minisum_to_come) << ",";
-            break;
-        case 6:
-        case 26:
-            // Closeness from picked nodes (26) keeps its result in the "to go" slot.
-            out << n->_sum_distance << "," << slot(n, eval_minisum_to_go) << ",";
-            break;
-        case 7:
-            out << n->_max_distance << "," << slot(n, eval_minimax_to_come) << ",";
-            break;
-        case 8:
-        case 29:
-            out << n->_max_distance << "," << slot(n, eval_minimax_to_go) << ",";
-            break;
-        case 13:
-        case 14:
-            out << n->_distance << ",";
-            break;
-        case 56:
-            out << n->degree() << "," << slot(n, eval_minisum_to_come) << "," << n->_sum_distance << ","
-                << slot(n, eval_minisum_to_go) << "," << slot(n, eval_minimax_to_come) << ","
-                << slot(n, eval_minimax_to_go) << "," << n->_max_distance << "," << slot(n, eval_betweenness)
-                << "," << slot(n, eval_pagerank) << ",";
-            break;
-        default:
-            break;
+    for (int i = 0; i < table.count; ++i) {
+        const CsvColumn& c = table.columns[i];
+        switch (c.value) {
+            case CsvColumn::pass_count:
+                out << n->_pass_count;
+                break;
+            case CsvColumn::degree:
+                out << n->degree();
+                break;
+            case CsvColumn::pagerank:
+                out << n->_pr;
+                break;
+            case CsvColumn::sum_distance:
+                out << n->_sum_distance;
+                break;
+            case CsvColumn::max_distance:
+                out << n->_max_distance;
+                break;
+            case CsvColumn::distance:
+                out << n->_distance;
+                break;
+            case CsvColumn::slot:
+                out << slot(n, c.slotIndex);
+                break;
+        }
+        out << ",";
     }
     out << "\n";
 }
 
 }  // namespace
 
-bool csvModeSupported(int mode) {
-    return headerOf(mode) != nullptr;
-}
-
-bool csvExport(QString filename, cNetwork& network, int mode, QString* why) {
+bool csvExport(QString filename, cNetwork& network, int mode, const CsvTable* table, QString* why) {
     std::printf("void NetworkTool::csvExport(QString filename, cNetwork& network)\n");
     bool written = false;
     QString cause;
-    const char* header = headerOf(mode);
-    if (!header) {
+    if (!table) {
         cause = QString("evaluation mode %1 has no table").arg(mode);
         std::printf("csv export: evaluation mode %d has no table; %s left as it was\n", mode,
                     filename.toLocal8Bit().constData());
@@ -119,8 +65,8 @@ bool csvExport(QString filename, cNetwork& network, int mode, QString* why) {
         QSaveFile file(filename);
         if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
             QTextStream out(&file);
-            out << header;
-            for (const Node* n : network._nodes) writeRow(out, n, mode);
+            out << table->header;
+            for (const Node* n : network._nodes) writeRow(out, n, *table);
             out.flush();
             written = finishSave(file, out.status() == QTextStream::Ok, &cause);
         } else {

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "edge.h"
-#include "eval_mode.h"
 #include "heat_color.h"
+#include "mode_table.h"
 #include "node.h"
 
 namespace {
@@ -20,36 +20,12 @@ QString number(double v) {
     return QString::number(v, 'g', 6);
 }
 
-// The measures whose display values are their slot value placed in the stored range.
+// The title of a measure whose display values are its slot value placed in the stored range, or empty.
 QString rangedMeasureName(int mode, int destinations) {
-    switch (mode) {
-        case mode_betweenness:
-        case mode_betweenness_to_destination:
-        case mode_betweenness_to_destination_single:
-            return QStringLiteral("Betweenness Centrality");
-        case mode_degree:
-            return QStringLiteral("Degree Centrality");
-        case mode_pagerank:
-            return QStringLiteral("Page Rank");
-        case mode_minisum_to_come:
-            return QStringLiteral("Closeness Centrality(to come)");
-        case mode_minisum_to_go:
-            return QStringLiteral("Closeness Centrality(to go)");
-        case mode_minimax_to_come:
-            return QStringLiteral("Mini Max(to come)");
-        case mode_minimax_to_go:
-            return QStringLiteral("Mini Max(to go)");
-        case mode_minisum_from_o:
-            return QStringLiteral("Closeness Centrality(to come from %1 node(s) )").arg(destinations);
-        case mode_minisum_to_d:
-            return QStringLiteral("Closeness Centrality(to go to %1 node(s) )").arg(destinations);
-        case mode_minimax_to_come_origins:
-            return QStringLiteral("Mini Max(to come from %1 node(s))").arg(destinations);
-        case mode_minimax_to_go_destinations:
-            return QStringLiteral("Mini Max(to go to %1 node(s))").arg(destinations);
-        default:
-            return QString();
-    }
+    const ModeFacts& facts = modeFacts(mode);
+    if (facts.legend != LegendKind::ranged) return QString();
+    const QString title(facts.legendTitle);
+    return title.contains(QLatin1String("%1")) ? title.arg(destinations) : title;
 }
 
 // A range the display values were placed in: finite, and not empty (an empty one changes no value).
@@ -81,19 +57,19 @@ std::optional<ColorLegend> nodeLegend(const NodeLegendInput& in) {
         legend.held = in.hold;
         return legend;
     }
-    switch (in.mode) {
-        case mode_cost_alt:
-        case mode_cost: {
+    const ModeFacts& facts = modeFacts(in.mode);
+    switch (facts.legend) {
+        case LegendKind::distance: {
             // Distances from the root over the furthest one reached (over the held width when held).
             const double top = in.hold ? in.peak - in.bottom : in.rawPeak;
             if (!usableRange(0.0, top)) return std::nullopt;
-            legend.title = QStringLiteral("distance");
+            legend.title = facts.legendTitle;
             legend.low = QStringLiteral("0 m");
             legend.high = number(top) + QStringLiteral(" m");
             legend.held = in.hold;
             return legend;
         }
-        case mode_parking_capacity: {
+        case LegendKind::capacity: {
             // The job leaves its smallest and largest capacity value as its status: "%1 ~ %2".
             const QStringList parts = in.statusText.split(QStringLiteral(" ~ "));
             if (parts.size() != 2) return std::nullopt;
@@ -101,12 +77,12 @@ std::optional<ColorLegend> nodeLegend(const NodeLegendInput& in) {
             const double low = parts[0].toDouble(&okLow);
             const double high = parts[1].toDouble(&okHigh);
             if (!okLow || !okHigh || !usableRange(low, high)) return std::nullopt;
-            legend.title = QStringLiteral("parking capacity");
+            legend.title = facts.legendTitle;
             legend.low = number(low);
             legend.high = number(high);
             return legend;
         }
-        case mode_betweeness_layer_o_d: {
+        case LegendKind::layer_count: {
             // Pass counts placed between the smallest and the largest count of all nodes.
             if (!in.nodes) return std::nullopt;
             double low = DBL_MAX, high = -DBL_MAX;
@@ -116,7 +92,7 @@ std::optional<ColorLegend> nodeLegend(const NodeLegendInput& in) {
                 high = std::max(high, n->_pass_count);
             }
             if (!usableRange(low, high)) return std::nullopt;
-            legend.title = QStringLiteral("pass count layer origin(s) to layer destination(s)");
+            legend.title = facts.legendTitle;
             legend.low = number(low);
             legend.high = number(high);
             return legend;
@@ -186,11 +162,10 @@ namespace {
 bool jobLeftItsMeasure(const NodeLegendInput& in, bool valuesChanged) {
     const QString ranged = rangedMeasureName(in.mode, in.destinationCount);
     if (!ranged.isEmpty()) return in.statusText.startsWith(ranged + QLatin1Char(' '));
-    switch (in.mode) {
-        case mode_cost_alt:
-        case mode_cost:
+    switch (modeFacts(in.mode).legend) {
+        case LegendKind::distance:
             return in.statusText.startsWith(QLatin1String("0 ~ "));
-        case mode_betweeness_layer_o_d:
+        case LegendKind::layer_count:
             return valuesChanged;
         default:
             return true;  // parking capacity: the legend reads its range from the status

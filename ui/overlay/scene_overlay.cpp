@@ -15,6 +15,7 @@
 #include "opengl_draw.h"
 #include "overlay_painter.h"
 #include "scene.h"
+#include "selection_mode.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ void Scene::drawForeground(QPainter* painter, const QRectF& rect) {
         in.missionLabels.emplace_back(timetableEntry(*m), QPointF(m->_node->_screen_pos[0], m->_node->_screen_pos[1]));
     }
     for (const Mission* m : city->_routing_missions) in.timetable.push_back(timetableEntry(*m));
-    if (_sel_mode == 8 && _connect_from) {
+    if (_sel_mode == sel_mode_connect && _connect_from) {
         in.connectActive = true;
         in.cursor = _cursor_pos;
         in.connectTo = QPointF(_connect_from->_screen_pos[0], _connect_from->_screen_pos[1]);

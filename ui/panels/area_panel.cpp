@@ -13,6 +13,7 @@
 #include "control_panel.h"
 #include "element_layer_panel.h"
 #include "eval_mode.h"
+#include "mode_table.h"
 #include "network_tool.h"
 #include "panel_layout.h"
 #include "panel_notice.h"
@@ -69,20 +70,7 @@ namespace {
 
 // The text of the button that starts a clustering mode.
 QString clusteringName(int mode) {
-    switch (mode) {
-        case mode_kmeans_euclid:
-            return QStringLiteral("k_means (Euclid)");
-        case mode_kmeans_network:
-            return QStringLiteral("k_means (network)");
-        case mode_kmeanspp_network:
-            return QStringLiteral("k_means++ (network)");
-        case mode_ward_network:
-            return QStringLiteral("ward method (network)");
-        case mode_ward_euclid:
-            return QStringLiteral("ward method (Euclid)");
-        default:
-            return QStringLiteral("custom method (k+w)");
-    }
+    return QString(modeFacts(mode).clusterButton);
 }
 
 }  // namespace

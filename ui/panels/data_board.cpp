@@ -11,6 +11,7 @@
 
 #include "city.h"
 #include "csv_fields.h"
+#include "mode_table.h"
 #include "node.h"
 #include "overlay_text.h"
 
@@ -20,68 +21,47 @@ QString num(double v) {
     return QString::number(v, 'g', 6);
 }
 
-enum class NodeColumn { PassCount, Degree, SumDistance, MaxDistance };
-
-QString nodeHeader(NodeColumn column) {
+QString nodeHeader(NodeField column) {
     switch (column) {
-        case NodeColumn::PassCount:
+        case NodeField::pass_count:
             return QStringLiteral("node id,pass count,\n");
-        case NodeColumn::Degree:
+        case NodeField::degree:
             return QStringLiteral("node id,degree,\n");
-        case NodeColumn::SumDistance:
+        case NodeField::sum_distance:
             return QStringLiteral("node id,sum distance(assuming distance),\n");
-        case NodeColumn::MaxDistance:
+        case NodeField::max_distance:
             return QStringLiteral("node id,distance(assuming distance),\n");
+        default:
+            return QString();
     }
-    return QString();
 }
 
 // The value of a node's column (the degree as a number).
-double nodeValue(const Node* node, NodeColumn column) {
+double nodeValue(const Node* node, NodeField column) {
     switch (column) {
-        case NodeColumn::PassCount:
+        case NodeField::pass_count:
             return node->_pass_count;
-        case NodeColumn::Degree:
+        case NodeField::degree:
             return node->degree();
-        case NodeColumn::SumDistance:
+        case NodeField::sum_distance:
             return node->_sum_distance;
-        case NodeColumn::MaxDistance:
+        case NodeField::max_distance:
             return node->_max_distance;
-    }
-    return 0.0;
-}
-
-bool nodeColumnOf(int mode, NodeColumn& column) {
-    switch (mode) {
-        case 1: case 2: case 22: case 23: case 24: case 48:
-            column = NodeColumn::PassCount;
-            return true;
-        case 3:
-            column = NodeColumn::Degree;
-            return true;
-        case 5: case 6: case 26: case 27: case 49: case 50: case 51:
-            column = NodeColumn::SumDistance;
-            return true;
-        case 7: case 8: case 28: case 29:
-            column = NodeColumn::MaxDistance;
-            return true;
         default:
-            return false;
+            return 0.0;
     }
 }
 
-// Whether the table of a mode lists every route already.
-bool listsRoutes(int mode) {
-    switch (mode) {
-        case 16: case 25: case 44: case 45: case 46: case 47: case 41: case 43:
-            return true;
-        default:
-            return false;
-    }
+// The column of the mode's node table; false for a mode without one.
+bool nodeColumnOf(int mode, NodeField& column) {
+    const ModeFacts& facts = modeFacts(mode);
+    if (facts.board != BoardTable::nodes) return false;
+    column = facts.boardColumn;
+    return true;
 }
 
 // The elements of one layer that have a nearest node, with that node's value of `column`.
-DataBoardSnapshot::ElementBlock elementBlock(const DataBoardSource& s, int layerId, NodeColumn column) {
+DataBoardSnapshot::ElementBlock elementBlock(const DataBoardSource& s, int layerId, NodeField column) {
     DataBoardSnapshot::ElementBlock block;
     if (!s.layers || layerId < 0 || layerId >= s.layers->size()) return block;
     block.listed = true;
@@ -213,7 +193,7 @@ void appendRouteTable(QStringList& parts, const DataBoardSnapshot& s) {
 // k shortest routes added, every path from the root...): the overlay shows only the first few, the
 // data board has the whole list, after the mode's own table.
 void appendOtherRoutes(QStringList& parts, const DataBoardSnapshot& s) {
-    if (listsRoutes(s.mode) || !s.hasRoutes || s.routes.empty()) return;
+    if (modeFacts(s.mode).listsRoutes() || !s.hasRoutes || s.routes.empty()) return;
     if (!parts.isEmpty()) parts << QStringLiteral("\n");
     appendRouteTable(parts, s);
 }
@@ -227,7 +207,7 @@ std::size_t DataBoardSnapshot::lineCount() const {
 DataBoardSnapshot dataBoardSnapshot(const DataBoardSource& s) {
     DataBoardSnapshot snapshot;
     snapshot.mode = s.mode;
-    NodeColumn column;
+    NodeField column;
     if (nodeColumnOf(s.mode, column)) {
         snapshot.nodeTable = true;
         const std::size_t count = s.nodes ? s.nodes->size() : 0;
@@ -236,20 +216,19 @@ DataBoardSnapshot dataBoardSnapshot(const DataBoardSource& s) {
             const Node* node = (*s.nodes)[i];
             snapshot.nodes.push_back({node->_id, nodeValue(node, column)});
         }
-        if (s.mode == 48) {
-            snapshot.origin = elementBlock(s, s.originLayer, NodeColumn::PassCount);
-            snapshot.destination = elementBlock(s, s.destinationLayer, NodeColumn::PassCount);
-        } else if (s.mode == 49 || s.mode == 50 || s.mode == 51) {
-            snapshot.origin = elementBlock(s, s.originLayer, NodeColumn::SumDistance);
-            snapshot.destination = elementBlock(s, s.destinationLayer, NodeColumn::SumDistance);
+        // The measures between element layers list the layers' nearest nodes too.
+        const NodeField elements = modeFacts(s.mode).boardElements;
+        if (elements != NodeField::none) {
+            snapshot.origin = elementBlock(s, s.originLayer, elements);
+            snapshot.destination = elementBlock(s, s.destinationLayer, elements);
         }
     }
 
     QMutexLocker lock(s.mutex);  // a null mutex locks nothing
     if (s.routes) {
         snapshot.hasRoutes = true;
-        // The trees' table (41, 43) counts edges and nodes; every other one may list the routes.
-        const bool listed = s.mode != 41 && s.mode != 43;
+        // The trees' table counts edges and nodes; every other one may list the routes.
+        const bool listed = modeFacts(s.mode).board != BoardTable::trees;
         snapshot.routes.reserve(s.routes->size());
         for (const Route& r : *s.routes) {
             RouteRow row;
@@ -300,7 +279,7 @@ DataBoardSnapshot dataBoardSnapshot(City& city) {
 
 QString dataBoardText(const DataBoardSnapshot& s) {
     QStringList parts;
-    NodeColumn column;
+    NodeField column;
     if (s.nodeTable && nodeColumnOf(s.mode, column)) {
         // One line per node, formatted into a byte buffer (as QString::arg writes numbers) and
         // turned into text once: 100,000 nodes take a few milliseconds.
@@ -308,16 +287,13 @@ QString dataBoardText(const DataBoardSnapshot& s) {
         lines.reserve(int(std::min<std::size_t>(s.nodes.size() * 20, 1u << 30)));
         char buffer[64];
         for (const DataBoardSnapshot::NodeRow& row : s.nodes) {
-            const int n = column == NodeColumn::Degree
+            const int n = column == NodeField::degree
                               ? std::snprintf(buffer, sizeof buffer, "%d,%d\n", row.id, int(row.value))
                               : std::snprintf(buffer, sizeof buffer, "%d,%.6g\n", row.id, row.value);
             lines.append(buffer, std::min<int>(n, int(sizeof buffer) - 1));
         }
         parts << nodeHeader(column) << QString::fromLatin1(lines);
-        if (s.mode == 48) {
-            appendElementBlock(parts, s.origin, QStringLiteral("\nElement name(from),node id,pass count,\n"));
-            appendElementBlock(parts, s.destination, QStringLiteral("\nElement name(to),node id,pass count,\n"));
-        } else if (s.mode == 49 || s.mode == 50 || s.mode == 51) {
+        if (modeFacts(s.mode).boardElements != NodeField::none) {
             appendElementBlock(parts, s.origin, QStringLiteral("\nElement name(from),node id,pass count,\n"));
             appendElementBlock(parts, s.destination, QStringLiteral("\nElement name(to),node id,pass count,\n"));
         }
@@ -325,11 +301,11 @@ QString dataBoardText(const DataBoardSnapshot& s) {
         return parts.join(QString());
     }
 
-    switch (s.mode) {
-        case 16: case 25: case 44: case 45: case 46: case 47:
+    switch (modeFacts(s.mode).board) {
+        case BoardTable::routes:
             appendRouteTable(parts, s);
             break;
-        case 31: case 32: case 33: case 34: case 35: case 36: {
+        case BoardTable::clusters: {
             parts << QStringLiteral("cluster id,cluster center node id, sum distance(assuming distance),\n");
             if (!s.hasClusters) break;
             for (const DataBoardSnapshot::ClusterRow& c : s.clusters)
@@ -339,7 +315,7 @@ QString dataBoardText(const DataBoardSnapshot& s) {
             if (!s.clustersOf.isEmpty()) parts << QLatin1Char('\n') + csvField(s.clustersOf) + QLatin1Char('\n');
             break;
         }
-        case 41: case 43:
+        case BoardTable::trees:
             parts << QStringLiteral("edges,nodes,len,\n");
             if (!s.hasRoutes) break;
             for (const RouteRow& r : s.routes)

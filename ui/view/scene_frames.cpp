@@ -11,6 +11,7 @@
 #include "graphics_view.h"
 #include "opengl_draw.h"
 #include "scene.h"
+#include "selection_mode.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ std::vector<double> Scene::frameKey() {
                        double(_label_font_size), textKey(_toast),
                        double(_toast_alpha > 0.0), textKey(_status),
                        double(_sorted_edges.size()), _edge_length_average});
-    if (_sel_mode == 8 && _connect_from) k.insert(k.end(), {_cursor_pos.x(), _cursor_pos.y()});
+    if (_sel_mode == sel_mode_connect && _connect_from) k.insert(k.end(), {_cursor_pos.x(), _cursor_pos.y()});
     // The data text quotes the edit panel's load and edge-type labels.
     if (_controlpanel && _controlpanel->_editpanel) {
         const EditPanel* edit = _controlpanel->_editpanel;
