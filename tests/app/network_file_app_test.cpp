@@ -62,10 +62,6 @@ TEST_F(NetworkFileAppGlTest, ASavedClosenessNetworkDroppedOnTheWindowLooksTheSam
     // list (the edges of the lines differ by a shade), and the two pictures are compared alike.
     grab(scene, view);
     const QImage before = grab(scene, view);
-    // The reload fits the view again, to the viewport as it is then (the first fit may have been
-    // made before the window's first frame, from its size at that moment): the picture after it is
-    // taken with this camera, so that the lines fall on the same pixels.
-    const sg::Camera camera = scene->_camera;
     before.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/network_file_sf_before.png"));
 
     QTemporaryDir dir;
@@ -91,8 +87,6 @@ TEST_F(NetworkFileAppGlTest, ASavedClosenessNetworkDroppedOnTheWindowLooksTheSam
     QElapsedTimer fade;
     fade.start();
     while (scene->_toast_alpha > 0 && fade.elapsed() < 10000) QTest::qWait(30);
-    ASSERT_TRUE(waitUntilStill(scene));
-    scene->_camera = camera;
     grab(scene, view);
     const QImage after = grab(scene, view);
     after.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/network_file_sf_after.png"));
