@@ -319,6 +319,13 @@ QList<qint64> nodeChildren(qint64 pid) {
     return found;
 }
 
+// The last 2,000 bytes of a file.
+QByteArray lastBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+    return file.readAll().right(2000);
+}
+
 // Gone, or a zombie nobody has reaped yet.
 bool processEnded(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -357,6 +364,12 @@ TEST_F(ExportGlTest, NoNodeProcessOutlivesTheProgram) {
             own.server.start(xvfb, {own.display, QStringLiteral("-screen"), QStringLiteral("0"),
                                     QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
             ASSERT_TRUE(own.server.waitForStarted(10000));
+            // The server takes connections once its socket is there.
+            QElapsedTimer serving;
+            serving.start();
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+            while (!QFileInfo::exists(socket) && serving.elapsed() < 30000) QThread::msleep(20);
+            ASSERT_TRUE(QFileInfo::exists(socket)) << "the X server " << own.display.toStdString() << " did not start";
             qputenv("DISPLAY", own.display.toLocal8Bit());
         }
         QTemporaryDir work;
@@ -373,6 +386,10 @@ TEST_F(ExportGlTest, NoNodeProcessOutlivesTheProgram) {
             env.remove(QStringLiteral("XAUTHORITY"));  // the server above has no access control
         }
         program.setProcessEnvironment(env);
+        // Its console lines go to files: a pipe nobody reads while this test waits would fill and hold
+        // the program in its next write.
+        program.setStandardOutputFile(work.filePath(QStringLiteral("output.txt")));
+        program.setStandardErrorFile(work.filePath(QStringLiteral("errors.txt")));
         program.start(QStringLiteral(ORLAQUIN_EXECUTABLE), QStringList());
         ASSERT_TRUE(program.waitForStarted(10000));
         QList<qint64> nodes;
@@ -430,7 +447,18 @@ TEST_F(ExportGlTest, NoNodeProcessOutlivesTheProgram) {
                                             QStringLiteral("1"), QStringLiteral("key"), QStringLiteral("Escape")});
                 ended = program.waitForFinished(10000);
             }
-            EXPECT_TRUE(ended) << "Esc did not end the program";
+            if (!ended) {
+                // What the program's windows were and what it printed, to tell a missed key from a hang.
+                QProcess windows;
+                windows.start(xdotool, {QStringLiteral("search"), QStringLiteral("--pid"),
+                                        QString::number(program.processId()), QStringLiteral("getwindowname"),
+                                        QStringLiteral("%@")});
+                windows.waitForFinished(10000);
+                ADD_FAILURE() << "Esc did not end the program; its windows: "
+                              << windows.readAllStandardOutput().toStdString() << "its last output: "
+                              << lastBytes(work.filePath(QStringLiteral("output.txt"))).toStdString()
+                              << lastBytes(work.filePath(QStringLiteral("errors.txt"))).toStdString();
+            }
             EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         } else {
             ::kill(pid_t(program.processId()), SIGKILL);
