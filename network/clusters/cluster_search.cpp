@@ -14,7 +14,7 @@ ClusterSearch::ClusterSearch(const SearchGraph& graph)
       _done(static_cast<std::size_t>(graph.size()), 0),
       _want(static_cast<std::size_t>(graph.size()), 0) {}
 
-void ClusterSearch::begin() {
+void ClusterSearch::openRun() {
     if (++_stamp == 0) {
         std::fill(_seen.begin(), _seen.end(), 0);
         std::fill(_done.begin(), _done.end(), 0);
@@ -86,7 +86,7 @@ void ClusterSearch::all(int source, double* out) {
 }
 
 void ClusterSearch::until(int source, const int* targets, std::size_t count) {
-    begin();
+    openRun();
     std::size_t left = 0;
     for (std::size_t t = 0; t < count; ++t) {
         const int v = targets[t];

@@ -54,8 +54,8 @@ public:
 
 private:
     // A new run: every node unknown, nothing settled.
-    void begin();
-    // The search loop from `source` (see settle()), in the run begin() opened.
+    void openRun();
+    // The search loop from `source` (see settle()), in the run openRun() opened.
     template <class Settled>
     void run(int source, Settled settled);
     void start(int source);
@@ -75,7 +75,7 @@ private:
 
 template <class Settled>
 void ClusterSearch::settle(int source, Settled settled) {
-    begin();
+    openRun();
     run(source, settled);
 }
 
