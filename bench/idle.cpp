@@ -17,6 +17,7 @@
 #include <ctime>
 
 #include "app.h"
+#include "app_windows.h"
 #include "city.h"
 #include "graphics_view.h"
 #include "scene.h"
@@ -51,8 +52,9 @@ void runFor(int ms) {
 void BM_IdleWindow(benchmark::State& state) {
     App& app = *static_cast<App*>(QCoreApplication::instance());
     if (!app._city) app.createCity();
-    Scene* scene = new Scene(app);
-    auto* view = new GraphicsView(scene, QStringLiteral("Orlaquin"));
+    auto* windows = new AppWindows(app);
+    Scene* scene = windows->_scene;
+    GraphicsView* view = windows->_view;
     view->move(0, 0);
     view->resize(1600, 1000);
     view->show();
@@ -61,8 +63,7 @@ void BM_IdleWindow(benchmark::State& state) {
     const QString model = QStringLiteral(ORLAQUIN_SOURCE_DIR "/examples/sample_town.3dm");
     if (!scene->dropUrls({QUrl::fromLocalFile(model)})) {
         state.SkipWithError("the sample model was not taken");
-        delete view;
-        delete scene;
+        delete windows;
         return;
     }
     runFor(200);
@@ -90,8 +91,7 @@ void BM_IdleWindow(benchmark::State& state) {
     state.counters["nodes"] = double(app._city->_cnetwork._nodes.size());
     view->viewport()->removeEventFilter(&counter);
     app._city->stopJob();
-    delete view;  // with the drawing widget
-    delete scene;
+    delete windows;  // the view with the drawing widget, the panels and the scene
 }
 
 }  // namespace

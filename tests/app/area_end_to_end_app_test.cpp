@@ -22,6 +22,7 @@
 #include <set>
 
 #include "app/app_test_util.h"
+#include "app_windows.h"
 #include "app/gl_window_util.h"
 #include "app_window.h"
 #include "area_panel.h"
@@ -52,7 +53,7 @@ TEST_F(AreaEndToEndGlTest, KMeansFromTheAreaTabClustersTheSanFranciscoModel) {
     ASSERT_TRUE(stillFrame(scene));  // the nodes on the screen
 
     // The "area" tab: "set nodes", then five clicks in the view.
-    ControlPanel* panels = scene->_controlpanel;
+    ControlPanel* panels = windows->_controlpanel;
     AreaPanel* area = panels->_areapanel;
     panels->showPanel(area);
     ASSERT_TRUE(area->_button_0->isVisible());
@@ -96,7 +97,7 @@ TEST_F(AreaEndToEndGlTest, KMeansFromTheAreaTabClustersTheSanFranciscoModel) {
     panels->_visualpanel->_check_17->setChecked(false);
     const QImage picture = grab(scene, view);
     panels->_visualpanel->_check_17->setChecked(true);
-    EXPECT_TRUE(scene->_controlpanelarea->grab().save(QStringLiteral(ORLAQUIN_BINARY_DIR "/area_tab.png")));
+    EXPECT_TRUE(windows->_controlpanelarea->grab().save(QStringLiteral(ORLAQUIN_BINARY_DIR "/area_tab.png")));
     EXPECT_TRUE(picture.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/area_kmeans_sf.png")));
 }
 
@@ -139,7 +140,7 @@ TEST_F(AreaEndToEndGlTest, PickedNodesChosenBesideTheButtonsAreClusteredInATownW
     ASSERT_TRUE(stillFrame(scene));
 
     // The combo beside the clustering buttons lists the town's element layers after the load.
-    ControlPanel* panels = scene->_controlpanel;
+    ControlPanel* panels = windows->_controlpanel;
     AreaPanel* area = panels->_areapanel;
     panels->_tab->setCurrentWidget(area);
     ASSERT_FALSE(city->_generatrixpoints.isEmpty());

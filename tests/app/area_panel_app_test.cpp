@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/app_test_util.h"
+#include "app_windows.h"
 #include "area_panel.h"
 #include "city.h"
 #include "cluster_items.h"
@@ -79,6 +80,7 @@ private:
 
 struct AreaScene {
     RecordingCity* city = nullptr;
+    AppWindows* windows = nullptr;
     Scene* scene = nullptr;
     MASToolPanel* agents = nullptr;
     SpatialToolPanel* openness = nullptr;
@@ -95,9 +97,10 @@ AreaScene& areaScene() {
         made.city->_spatial_tool = new SpatialToolBase;
         app()._city = made.city;
         const int before = panelConnectFailures();
-        made.scene = new Scene(app());
+        made.windows = new AppWindows(app());
+        made.scene = made.windows->_scene;
         made.agents = new MASToolPanel(made.scene);
-        made.openness = new SpatialToolPanel(made.scene, made.scene->_controlpanel);
+        made.openness = new SpatialToolPanel(made.scene, made.windows->_controlpanel);
         made.connectFailures = panelConnectFailures() - before;
         app()._city = previous;
         return made;
@@ -112,10 +115,11 @@ public:
         _previous = app()._city;
         app()._city = s.city;
         city = s.city;
+        windows = s.windows;
         scene = s.scene;
-        area = scene->_controlpanel->_areapanel;
-        layers = scene->_controlpanel->_elementlayerpanel;
-        visual = scene->_controlpanel->_visualpanel;
+        area = windows->_controlpanel->_areapanel;
+        layers = windows->_controlpanel->_elementlayerpanel;
+        visual = windows->_controlpanel->_visualpanel;
         agents = s.agents;
         openness = s.openness;
         city->block = false;
@@ -182,6 +186,7 @@ public:
     }
 
     RecordingCity* city = nullptr;
+    AppWindows* windows = nullptr;
     Scene* scene = nullptr;
     AreaPanel* area = nullptr;
     ElementLayerPanel* layers = nullptr;

@@ -26,12 +26,14 @@
 #include <functional>
 
 #include "app/app_test_util.h"
+#include "app_window.h"
 #include "app/gl_window_util.h"
 #include "cam_box.h"
 #include "camera_keys.h"
 #include "city.h"
 #include "control_panel.h"
 #include "control_panel_area.h"
+#include "app_windows.h"
 #include "graphics_view.h"
 #include "job_progress_row.h"
 #include "message_sink.h"
@@ -42,10 +44,7 @@
 
 namespace {
 
-struct View {
-    Scene* scene = nullptr;
-    GraphicsView* view = nullptr;
-};
+using View = SuiteWindows;
 
 View& sharedView() {
     static View v;
@@ -55,29 +54,13 @@ View& sharedView() {
 // The suite's window with the sample model loaded, no flight and no recording, and no camera keys.
 View& view() {
     View& v = sharedView();
-    if (!v.view) {
-        if (!app()._city) app().createCity();
-        v.scene = new Scene(app());
-        v.view = new GraphicsView(v.scene, QStringLiteral("Orlaquin"));
-        v.view->move(700, 0);
-        v.view->resize(880, 660);
-    }
-    if (!v.view->isVisible()) {
-        v.view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(v.view));
-    }
-    v.scene->_controlpanelarea->show();
-    City* city = app()._city;
-    city->stopJob();
-    if (city->_filename != sampleModel() || city->_cnetwork._nodes.empty()) {
-        EXPECT_TRUE(v.scene->dropUrls({QUrl::fromLocalFile(sampleModel())}));
-        EXPECT_TRUE(waitForJob(v.scene, sampleModel(), 120000));
-    }
+    EXPECT_TRUE(v.show());
+    EXPECT_TRUE(v.hold(sampleModel()));
     v.scene->endFlight();
     v.scene->setRecording(false);
     v.scene->_frames_folder.clear();
     clearCameraKeys(nullptr);
-    v.scene->_controlpanel->_visualpanel->refreshCameraKeys();
+    v.windows->_controlpanel->_visualpanel->refreshCameraKeys();
     QTest::qWait(200);
     return v;
 }
@@ -90,7 +73,7 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs) {
 }
 
 VisualPanel* panel(View& v) {
-    return v.scene->_controlpanel->_visualpanel;
+    return v.windows->_controlpanel->_visualpanel;
 }
 
 // The fit view of the model, and the same view moved sideways by a quarter of its width with a closer
@@ -185,10 +168,7 @@ protected:
             v.scene->setRecording(false);
         }
         clearCameraKeys(nullptr);
-        delete v.view;
-        delete v.scene;
-        v.view = nullptr;
-        v.scene = nullptr;
+        v.drop();
     }
     void SetUp() override {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -255,7 +235,7 @@ TEST_F(CameraPathGlTest, APathWithFewerThanTwoKeysSaysSoAndDoesNotFly) {
 TEST_F(CameraPathGlTest, APlayedPathEndsByItselfAtTheLastKey) {
     View& v = view();
     VisualPanel* p = panel(v);
-    auto* row = v.scene->_controlpanelarea->findChild<JobProgressRow*>();
+    auto* row = v.windows->_controlpanelarea->findChild<JobProgressRow*>();
     ASSERT_NE(row, nullptr);
     sg::Camera first, second;
     addTwoKeys(v, first, second);
@@ -324,7 +304,7 @@ TEST_F(CameraPathGlTest, ADamagedKeyIsLeftOutAndTheOverlayOnlySeesFinitePosition
 TEST_F(CameraPathGlTest, TheStopButtonAndEscEndAFlightWhereItIsAndEscDoesNotQuit) {
     View& v = view();
     VisualPanel* p = panel(v);
-    auto* row = v.scene->_controlpanelarea->findChild<JobProgressRow*>();
+    auto* row = v.windows->_controlpanelarea->findChild<JobProgressRow*>();
     ASSERT_NE(row, nullptr);
     sg::Camera first, second;
     addTwoKeys(v, first, second);

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "app/app_test_util.h"
+#include "app_window.h"
 #include "app/gl_window_util.h"
 #include "city.h"
 #include "common/non_regular_files.h"
@@ -21,6 +22,7 @@
 #include "csv_fields.h"
 #include "element_layer_panel.h"
 #include "evaluation_panel2.h"
+#include "app_windows.h"
 #include "graphics_view.h"
 #include "message_sink.h"
 #include "node.h"
@@ -29,24 +31,14 @@
 
 namespace {
 
-struct Window {
-    Scene* scene = nullptr;
-    GraphicsView* view = nullptr;
-};
+SuiteWindows& sharedWindow() {
+    static SuiteWindows w;
+    return w;
+}
 
-Window& window() {
-    static Window w;
-    if (!w.view) {
-        if (!app()._city) app().createCity();
-        w.scene = new Scene(app());
-        w.view = new GraphicsView(w.scene, QStringLiteral("Orlaquin"));
-        w.view->move(700, 0);
-        w.view->resize(880, 660);
-    }
-    if (!w.view->isVisible()) {
-        w.view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.view));
-    }
+SuiteWindows& window() {
+    SuiteWindows& w = sharedWindow();
+    EXPECT_TRUE(w.show());
     return w;
 }
 
@@ -68,17 +60,12 @@ QString writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& 
 class DroppedFileAppTest : public ::testing::Test {
 protected:
     static void TearDownTestSuite() {
-        Window& w = window();
-        if (app()._city) app()._city->stopJob();
-        delete w.view;
-        delete w.scene;
-        w.view = nullptr;
-        w.scene = nullptr;
+        sharedWindow().drop();
     }
     void SetUp() override {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "no X display (run under xvfb-run)";
-        Window& w = window();
+        SuiteWindows& w = window();
         City* city = app()._city;
         if (city->_filename != sampleModel() || city->_cnetwork._nodes.empty() ||
             w.scene->handledJobGeneration() == 0) {
@@ -92,7 +79,7 @@ protected:
 // A damaged model, a text file and a file of unknown kind: each gets a message naming it and the
 // reason, and the sample town stays loaded and drawn.
 TEST_F(DroppedFileAppTest, UnreadableDropsSayWhyAndKeepTheNetwork) {
-    Window& w = window();
+    SuiteWindows& w = window();
     City* city = app()._city;
     const std::size_t nodes = city->_cnetwork._nodes.size();
     const Node* first = city->_cnetwork._nodes.front();
@@ -132,7 +119,7 @@ TEST_F(DroppedFileAppTest, UnreadableDropsSayWhyAndKeepTheNetwork) {
 // The sample town's shops are named "shop 3,W": a table that quotes the name gives that shop its
 // values; a table that names no element, an empty one and one of 100 MB change nothing and say so.
 TEST_F(DroppedFileAppTest, AttributeTablesWithQuotedShopNames) {
-    Window& w = window();
+    SuiteWindows& w = window();
     City* city = app()._city;
     auto shop = [&](const QString& name) -> const Element* {
         for (const ElementLayer& layer : city->_generatrixpoints)
@@ -155,7 +142,7 @@ TEST_F(DroppedFileAppTest, AttributeTablesWithQuotedShopNames) {
     EXPECT_EQ(shop("shop 3,W")->_values, (QVector<double>{120.5, 4, 0, 0}));
     EXPECT_EQ(shop("shop 4,W")->_values, (QVector<double>{80, 2, 0, 0}));
     EXPECT_EQ(shop("shop 5,W")->_values, (QVector<double>{0, 0, 0, 0}));
-    QComboBox* columns = w.scene->_controlpanel->_elementlayerpanel->_cbbox_2;
+    QComboBox* columns = w.windows->_controlpanel->_elementlayerpanel->_cbbox_2;
     QStringList items;
     for (int i = 0; i < columns->count(); ++i) items << columns->itemText(i);
     EXPECT_EQ(items, (QStringList{"", "floor area", "staff", "", "*"}));
@@ -188,7 +175,7 @@ TEST_F(DroppedFileAppTest, AttributeTablesWithQuotedShopNames) {
 // A table that gives a shop twice and names shops that do not exist: the first row of a name counts,
 // and one message counts the rows left out and names the first few.
 TEST_F(DroppedFileAppTest, RepeatedAndUnknownNamesAreCountedAndNamed) {
-    Window& w = window();
+    SuiteWindows& w = window();
     City* city = app()._city;
     QTemporaryDir dir;
     const QString table =
@@ -211,7 +198,7 @@ TEST_F(DroppedFileAppTest, RepeatedAndUnknownNamesAreCountedAndNamed) {
 // What is no regular file, dropped under the name of a model, a network file or a table: refused at
 // once as what it is (a FIFO named x.ntwk2 is no network file), and the network stays.
 TEST_F(DroppedFileAppTest, WhatIsNoRegularFileIsRefusedAsWhatItIs) {
-    Window& w = window();
+    SuiteWindows& w = window();
     City* city = app()._city;
     const std::size_t nodes = city->_cnetwork._nodes.size();
     const Node* first = city->_cnetwork._nodes.front();
@@ -236,16 +223,16 @@ TEST_F(DroppedFileAppTest, WhatIsNoRegularFileIsRefusedAsWhatItIs) {
 // board quotes the shops' names ("shop 3,W"), so its table reads back with every name whole and the
 // node id and pass count in their own columns.
 TEST_F(DroppedFileAppTest, TheDataBoardQuotesTheShopNames) {
-    Window& w = window();
+    SuiteWindows& w = window();
     City* city = app()._city;
-    ElementLayerPanel* layers = w.scene->_controlpanel->_elementlayerpanel;
+    ElementLayerPanel* layers = w.windows->_controlpanel->_elementlayerpanel;
     const int shops = layers->_cbbox_0->findText("shops");
     const int schools = layers->_cbbox_1->findText("schools");
     ASSERT_GT(shops, 0);
     ASSERT_GT(schools, 0);
     layers->_cbbox_0->setCurrentIndex(shops);
     layers->_cbbox_1->setCurrentIndex(schools);
-    auto* button = panelWidget<QPushButton>(w.scene->_controlpanel->_evaluationpanel2, "_button_11");
+    auto* button = panelWidget<QPushButton>(w.windows->_controlpanel->_evaluationpanel2, "_button_11");
     const int generation = city->jobGeneration();
     emit button->pressed();
     ASSERT_TRUE(waitForIdle(w.scene, 120000));

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/app_test_util.h"
+#include "app_windows.h"
 #include "city.h"
 #include "common/non_regular_files.h"
 #include "control_panel.h"
@@ -74,6 +75,7 @@ private:
 
 struct WeightScene {
     WeightCity* city = nullptr;
+    AppWindows* windows = nullptr;
     Scene* scene = nullptr;
 };
 
@@ -83,7 +85,8 @@ WeightScene& weightScene() {
         City* previous = app()._city;
         made.city = new WeightCity;
         app()._city = made.city;
-        made.scene = new Scene(app());
+        made.windows = new AppWindows(app());
+        made.scene = made.windows->_scene;
         app()._city = previous;
         return made;
     }();
@@ -97,8 +100,9 @@ public:
         _previous = app()._city;
         app()._city = s.city;
         city = s.city;
+        windows = s.windows;
         scene = s.scene;
-        edit = scene->_controlpanel->_editpanel;
+        edit = windows->_controlpanel->_editpanel;
         city->block = false;
         city->stopJob();
         clearRecordedMessages();
@@ -180,6 +184,7 @@ public:
     }
 
     WeightCity* city = nullptr;
+    AppWindows* windows = nullptr;
     Scene* scene = nullptr;
     EditPanel* edit = nullptr;
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/app_test_util.h"
+#include "app_windows.h"
 #include "city.h"
 #include "control_panel.h"
 #include "element_layer_panel.h"
@@ -52,6 +53,7 @@ private:
 
 struct EmptyScene {
     ModeRecordingCity* city = nullptr;
+    AppWindows* windows = nullptr;
     Scene* scene = nullptr;
 };
 
@@ -61,7 +63,8 @@ EmptyScene& emptyScene() {
         City* previous = app()._city;
         made.city = new ModeRecordingCity;
         app()._city = made.city;
-        made.scene = new Scene(app());
+        made.windows = new AppWindows(app());
+        made.scene = made.windows->_scene;
         app()._city = previous;
         return made;
     }();
@@ -80,9 +83,10 @@ protected:
         _previous = app()._city;
         app()._city = s.city;
         city = s.city;
+        windows = s.windows;
         scene = s.scene;
         for (int i = 0; i < 4; ++i) city->_cnetwork._nodes.push_back(new Node(i, Point3d(i, 0, 0), 0));
-        panels = scene->_controlpanel;
+        panels = windows->_controlpanel;
         panels->_elementlayerpanel->refresh();  // no element layer, as after a model without any
     }
     void TearDown() override {
@@ -104,6 +108,7 @@ protected:
     Node* node(int i) const { return city->_cnetwork._nodes[std::size_t(i)]; }
 
     ModeRecordingCity* city = nullptr;
+    AppWindows* windows = nullptr;
     Scene* scene = nullptr;
     ControlPanel* panels = nullptr;
 

@@ -24,12 +24,14 @@
 #include <utility>
 
 #include "app/app_test_util.h"
+#include "app_window.h"
 #include "app/own_x_server.h"
 #include "city.h"
 #include "control_panel.h"
 #include "control_panel_area.h"
 #include "edit_panel.h"
 #include "exonx_model.h"
+#include "app_windows.h"
 #include "graphics_view.h"
 #include "job_progress_row.h"
 #include "message_sink.h"
@@ -42,10 +44,7 @@
 
 namespace {
 
-struct View {
-    Scene* scene = nullptr;
-    GraphicsView* view = nullptr;
-};
+using View = SuiteWindows;
 
 View& sharedView() {
     static View v;
@@ -55,21 +54,8 @@ View& sharedView() {
 // The suite's window with the sample model loaded.
 View& view() {
     View& v = sharedView();
-    if (!v.view) {
-        if (!app()._city) app().createCity();
-        v.scene = new Scene(app());
-        v.view = new GraphicsView(v.scene, QStringLiteral("Orlaquin"));
-        v.view->move(700, 0);
-        v.view->resize(880, 660);
-        v.view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(v.view));
-    }
-    City* city = app()._city;
-    city->stopJob();
-    if (city->_filename != sampleModel() || city->_cnetwork._nodes.empty()) {
-        EXPECT_TRUE(v.scene->dropUrls({QUrl::fromLocalFile(sampleModel())}));
-        EXPECT_TRUE(waitForJob(v.scene, sampleModel(), 120000));
-    }
+    EXPECT_TRUE(v.show());
+    EXPECT_TRUE(v.hold(sampleModel()));
     return v;
 }
 
@@ -142,12 +128,7 @@ private:
 class ExportGlTest : public ::testing::Test {
 protected:
     static void TearDownTestSuite() {
-        View& v = sharedView();
-        if (app()._city) app()._city->stopJob();
-        delete v.view;
-        delete v.scene;
-        v.view = nullptr;
-        v.scene = nullptr;
+        sharedView().drop();
     }
     void SetUp() override {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -168,7 +149,7 @@ TEST_F(ExportGlTest, TheExportButtonWritesTheModelBesideTheWindow) {
     const QString path = dir.filePath(QStringLiteral("town.3dm"));
     {
         SaveAnswer answer(path);
-        v.scene->_controlpanel->_editpanel->_button_3->click();
+        v.windows->_controlpanel->_editpanel->_button_3->click();
         EXPECT_EQ(answer.caption(), QStringLiteral("Export Street"));
     }
     EXPECT_TRUE(waitFor([&] { return !city->isRunning(); }, 120000));
@@ -209,7 +190,7 @@ TEST_F(ExportGlTest, TheExportButtonWritesTheModelBesideTheWindow) {
 TEST_F(ExportGlTest, TheProgressRowShowsTheExportAndItsStopButtonEndsIt) {
     View& v = view();
     City* city = app()._city;
-    auto* row = v.scene->_controlpanelarea->findChild<JobProgressRow*>();
+    auto* row = v.windows->_controlpanelarea->findChild<JobProgressRow*>();
     ASSERT_NE(row, nullptr);
     std::vector<double> values;
     for (const Node* n : city->_cnetwork._nodes) values.push_back(n->_value);
@@ -220,7 +201,7 @@ TEST_F(ExportGlTest, TheProgressRowShowsTheExportAndItsStopButtonEndsIt) {
     const QString path = dir.filePath(QStringLiteral("town.3dm"));
     {
         SaveAnswer answer(path);
-        v.scene->_controlpanel->_editpanel->_button_3->click();
+        v.windows->_controlpanel->_editpanel->_button_3->click();
     }
     ASSERT_TRUE(city->isRunning());
     ASSERT_TRUE(city->exporting());

@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 
 #include "app/app_test_util.h"
+#include "app_windows.h"
 #include "app/gl_window_util.h"
 #include "app_window.h"
 #include "city.h"
@@ -106,7 +107,7 @@ TEST_F(FaultLabelsEndToEndGlTest, TheSanFranciscoFaultsAreLabelledApartCountedAn
     EXPECT_LT(zoomed.labelsHidden, fitted.labelsHidden);
 
     // The check box of the visual panel switches them all off, and on again.
-    QCheckBox* labels = scene->_controlpanel->_visualpanel->_check_17;
+    QCheckBox* labels = windows->_controlpanel->_visualpanel->_check_17;
     ASSERT_TRUE(labels->isChecked());
     labels->click();
     grab(scene, view);

@@ -24,6 +24,7 @@
 #include <QUrl>
 
 #include "app/app_test_util.h"
+#include "app_windows.h"
 #include "app/gl_window_util.h"
 #include "app_window.h"
 #include "city.h"
@@ -105,7 +106,7 @@ TEST_F(LegendEndToEndGlTest, MiniSumClosenessOfTheSanFranciscoModelGetsItsColour
 
     onClose([] { app()._city->_hold_peak_bottom = false; });
     ASSERT_TRUE(open(model));
-    ControlPanel* panels = scene->_controlpanel;
+    ControlPanel* panels = windows->_controlpanel;
     panels->_visualpanel->_check_17->setChecked(false);  // the red labels of the fragmented model
 
     // The load's degree has its legend.

@@ -24,11 +24,13 @@
 
 #include "app.h"
 #include "app/app_test_util.h"
+#include "app_window.h"
 #include "city.h"
 #include "control_panel.h"
 #include "control_panel_area.h"
 #include "draw_rules.h"
 #include "edit_panel.h"
+#include "app_windows.h"
 #include "graphics_view.h"
 #include "node.h"
 #include "opengl_draw.h"
@@ -38,10 +40,7 @@
 
 namespace {
 
-struct Window {
-    Scene* scene = nullptr;
-    GraphicsView* view = nullptr;
-};
+using Window = SuiteWindows;
 
 // Sets "screen" for the views made while it lives; the shipped empty list comes back afterwards.
 class ScreenSetting {
@@ -70,26 +69,13 @@ Window& sharedWindow() {
 
 Window& window() {
     Window& w = sharedWindow();
-    if (!w.view) {
-        if (!app()._city) app().createCity();
-        w.scene = new Scene(app());
-        w.view = new GraphicsView(w.scene, QStringLiteral("Orlaquin"));
-        w.view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.view));
+    if (!w.windows) {
+        EXPECT_TRUE(w.show(QRect()));
         QTest::qWait(100);
     }
     return w;
 }
 
-// Deletes a window: left open, it would keep drawing the shared City's network and writing its
-// nodes' screen positions for the windows of later tests.
-void dropWindow(Window& w) {
-    if (app()._city) app()._city->stopJob();
-    delete w.view;
-    delete w.scene;
-    w.view = nullptr;
-    w.scene = nullptr;
-}
 
 bool haveDisplay() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
@@ -141,7 +127,7 @@ void expectWholeNetworkShown(Window& w) {
 
 class MainWindowGlTest : public ::testing::Test {
 protected:
-    static void TearDownTestSuite() { dropWindow(sharedWindow()); }
+    static void TearDownTestSuite() { sharedWindow().drop(); }
     void SetUp() override {
         if (!haveDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
     }
@@ -149,7 +135,7 @@ protected:
 
 TEST_F(MainWindowGlTest, OpensOnMostOfTheScreenBesideThePanel) {
     Window& w = window();
-    const QWidget* panel = w.scene->_controlpanelarea;
+    const QWidget* panel = w.windows->_controlpanelarea;
     ASSERT_TRUE(panel->isVisible());
     const QRect available = w.view->screen()->availableGeometry();
     const QRect frame = w.view->frameGeometry();
@@ -213,7 +199,7 @@ TEST_F(MainWindowGlTest, ALoadShowsTheWholeNetworkInAnyWindow) {
         expectWholeNetworkShown(w);
         // The edit panel's new edge-type rows are laid out at their size, not squashed into the
         // panel's first height (its tab scrolls to reach them).
-        const ControlPanel* panel = w.scene->_controlpanel;
+        const ControlPanel* panel = w.windows->_controlpanel;
         EXPECT_GE(panel->_editpanel->height(), panel->_editpanel->sizeHint().height());
         for (const QLabel* label : panel->_editpanel->_edge_type_labels)
             if (label && !label->text().isEmpty()) {
@@ -268,17 +254,17 @@ TEST_F(MainWindowGlTest, WithTheScreenSettingTheFirstFramesCoverTheWindow) {
     Window w;
     {
         ScreenSetting setting(QStringLiteral("[620, 40, 900, 640]"));
-        w.scene = new Scene(app());
-        w.view = new GraphicsView(w.scene, QStringLiteral("Orlaquin"));
+        w.windows = new AppWindows(app());
+        w.scene = w.windows->_scene;
+        w.view = w.windows->_view;
     }
     EXPECT_EQ(w.view->geometry(), QRect(620, 40, 900, 640));
-    w.view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.view));
+    ASSERT_TRUE(w.show(QRect()));
     settle(w);
     expectViewportFollowsWindow(w);
     EXPECT_EQ(w.scene->_camera.viewportW, 900);
     EXPECT_EQ(w.scene->_camera.viewportH, 640);
-    dropWindow(w);
+    w.drop();
 }
 
 // Without a display the offscreen platform has no OpenGL: the program says so and ends, rather

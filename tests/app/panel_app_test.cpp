@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/app_test_util.h"
+#include "app_windows.h"
 #include "city.h"
 #include "control_panel.h"
 #include "element_layer_panel.h"
@@ -78,6 +79,7 @@ private:
 
 struct PanelScene {
     RecordingCity* city = nullptr;
+    AppWindows* windows = nullptr;
     Scene* scene = nullptr;
     int connectFailuresAtStart = 0;
     int connectFailuresAfter = 0;
@@ -90,7 +92,8 @@ PanelScene makePanelScene() {
     made.city = new RecordingCity;
     app()._city = made.city;
     made.connectFailuresAtStart = panelConnectFailures();
-    made.scene = new Scene(app());
+    made.windows = new AppWindows(app());
+    made.scene = made.windows->_scene;
     made.connectFailuresAfter = panelConnectFailures();
     app()._city = previous;
     return made;
@@ -108,9 +111,7 @@ struct FreshPanelScene {
     PanelScene s = makePanelScene();
     ~FreshPanelScene() {
         s.city->stopJob();
-        OpenglDraw* gl = s.scene->_opengldraw;
-        delete s.scene;
-        if (!gl->parent()) delete gl;
+        delete s.windows;
         delete s.city;
     }
 };
@@ -128,10 +129,11 @@ public:
         _previous = app()._city;
         app()._city = s.city;
         city = s.city;
+        windows = s.windows;
         scene = s.scene;
-        visual = scene->_controlpanel->_visualpanel;
-        eval = scene->_controlpanel->_evaluationpanel;
-        eval2 = scene->_controlpanel->_evaluationpanel2;
+        visual = windows->_controlpanel->_visualpanel;
+        eval = windows->_controlpanel->_evaluationpanel;
+        eval2 = windows->_controlpanel->_evaluationpanel2;
         city->block = false;
         city->stopJob();
         if (city->_cnetwork._nodes.empty()) {
@@ -179,6 +181,7 @@ public:
     OpenglDraw* gl() const { return scene->_opengldraw; }
 
     RecordingCity* city = nullptr;
+    AppWindows* windows = nullptr;
     Scene* scene = nullptr;
     VisualPanel* visual = nullptr;
     EvaluationPanel* eval = nullptr;
@@ -193,8 +196,8 @@ using Jobs = std::vector<std::pair<int, int>>;
 TEST_F(PanelTest, EveryConnectionResolvesAndConstructionStartsNoJob) {
     FreshPanelScene fresh;
     const PanelScene& s = fresh.s;
-    EvaluationPanel* eval = s.scene->_controlpanel->_evaluationpanel;
-    EvaluationPanel2* eval2 = s.scene->_controlpanel->_evaluationpanel2;
+    EvaluationPanel* eval = s.windows->_controlpanel->_evaluationpanel;
+    EvaluationPanel2* eval2 = s.windows->_controlpanel->_evaluationpanel2;
     RecordingCity* city = s.city;
     EXPECT_EQ(s.connectFailuresAfter, s.connectFailuresAtStart);
     EXPECT_TRUE(city->jobs().empty());
@@ -207,7 +210,7 @@ TEST_F(PanelTest, EveryConnectionResolvesAndConstructionStartsNoJob) {
 
 TEST_F(PanelTest, VisualPanelStartsAsBuiltFromTheDrawing) {
     FreshPanelScene fresh;
-    VisualPanel* visual = fresh.s.scene->_controlpanel->_visualpanel;
+    VisualPanel* visual = fresh.s.windows->_controlpanel->_visualpanel;
     EXPECT_EQ(visual->windowTitle(), QStringLiteral("visualize"));
     EXPECT_EQ(visual->_slider_0->value(), 10);
     EXPECT_EQ(visual->_slider_0->maximum(), 5000);
@@ -236,7 +239,7 @@ TEST_F(PanelTest, VisualPanelStartsAsBuiltFromTheDrawing) {
 // The agent and openness tools can be reached: they sit in the area tab, under its controls.
 TEST_F(PanelTest, ToolPanelsAreShownInTheAreaTab) {
     FreshPanelScene fresh;
-    ControlPanel* panel = fresh.s.scene->_controlpanel;
+    ControlPanel* panel = fresh.s.windows->_controlpanel;
     ASSERT_NE(panel->_mastoolpanel, nullptr);
     ASSERT_NE(panel->_spatialtoolpanel, nullptr);
     EXPECT_TRUE(panel->_areapanel->isAncestorOf(panel->_mastoolpanel));
@@ -511,7 +514,7 @@ TEST_F(PanelTest, EvaluationButtonsStopTheRunningJobAndStartOneOfTheirMode) {
         {6, "Betweenness(single path)", mode_betweenness_single_path, false},
         {7, "Betweenness", mode_betweenness, true},
     };
-    ElementLayerPanel* layers = scene->_controlpanel->_elementlayerpanel;
+    ElementLayerPanel* layers = windows->_controlpanel->_elementlayerpanel;
     for (const auto& c : cases) {
         QPushButton* button = eval->_eval_buttons[c.row];
         EXPECT_EQ(button->text(), QString::fromLatin1(c.text));

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "app/app_test_util.h"
+#include "app_windows.h"
 #include "app/gl_window_util.h"
 #include "app_window.h"
 #include "city.h"
@@ -58,7 +59,7 @@ TEST_F(PanelEndToEndGlTest, MiniSumClosenessFromTheEvaluationPanelColoursTheSanF
     ASSERT_GT(city->_cnetwork._nodes.size(), 1000u);
 
     // The user's way: the "evaluation(total)" tab, then "mini-sum to go".
-    ControlPanel* panels = scene->_controlpanel;
+    ControlPanel* panels = windows->_controlpanel;
     panels->showPanel(panels->_evaluationpanel);
     QPushButton* button = panels->_evaluationpanel->_eval_buttons[2];
     ASSERT_EQ(button->text(), QStringLiteral("mini-sum to go"));

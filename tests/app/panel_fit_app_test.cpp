@@ -19,6 +19,7 @@
 #include <cstdio>
 
 #include "app/app_test_util.h"
+#include "app_windows.h"
 #include "app/own_x_server.h"
 #include "app_window.h"
 #include "control_panel.h"
@@ -42,8 +43,8 @@ TEST_F(PanelFitGlTest, TheWindowFitsItsScreenWithTabNamesAndStopInSight) {
     // Loaded, the edit tab has its edge-type rows.
     ASSERT_TRUE(open(sampleModel(), QRect(), 120000));
 
-    ControlPanelArea* area = scene->_controlpanelarea;
-    ControlPanel* panels = scene->_controlpanel;
+    ControlPanelArea* area = windows->_controlpanelarea;
+    ControlPanel* panels = windows->_controlpanel;
     ASSERT_TRUE(area->isVisible());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(area));
     auto* row = area->findChild<JobProgressRow*>();

@@ -15,10 +15,12 @@
 #include <QtTest/qtestspontaneevent.h>
 
 #include "app/app_test_util.h"
+#include "app_window.h"
 #include "common/clipped_texts.h"
 #include "control_panel.h"
 #include "control_panel_area.h"
 #include "edit_panel.h"
+#include "app_windows.h"
 #include "graphics_view.h"
 #include "opengl_draw.h"
 #include "panel_page.h"
@@ -27,22 +29,16 @@
 
 namespace {
 
-struct Window {
-    Scene* scene = nullptr;
-    GraphicsView* view = nullptr;
-};
+SuiteWindows& sharedWindow() {
+    static SuiteWindows w;
+    return w;
+}
 
-Window& window() {
-    static Window w;
-    if (!w.view) {
-        if (!app()._city) app().createCity();
-        w.scene = new Scene(app());
-        w.view = new GraphicsView(w.scene, QStringLiteral("Orlaquin"));
-        w.view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.view));
-        w.scene->dropUrls({QUrl::fromLocalFile(sampleModel())});
-        EXPECT_TRUE(waitForJob(w.scene, sampleModel(), 120000));
-    }
+// The suite's windows, the view where it places itself, with the sample model loaded.
+SuiteWindows& window() {
+    SuiteWindows& w = sharedWindow();
+    EXPECT_TRUE(w.show(QRect()));
+    EXPECT_TRUE(w.hold(sampleModel()));
     return w;
 }
 
@@ -58,12 +54,7 @@ void wheel(QWidget* w, int delta) {
 class PanelWindowAppTest : public ::testing::Test {
 protected:
     static void TearDownTestSuite() {
-        Window& w = window();
-        if (app()._city) app()._city->stopJob();
-        delete w.view;
-        delete w.scene;
-        w.view = nullptr;
-        w.scene = nullptr;
+        sharedWindow().drop();
     }
     void SetUp() override {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -72,20 +63,20 @@ protected:
 };
 
 TEST_F(PanelWindowAppTest, AtItsDefaultSizeEveryTabNameAndLabelCanBeRead) {
-    Window& w = window();
-    ControlPanelArea* area = w.scene->_controlpanelarea;
+    SuiteWindows& w = window();
+    ControlPanelArea* area = w.windows->_controlpanelarea;
     ASSERT_TRUE(area->isVisible());
     EXPECT_EQ(area->height(), 930);
-    ASSERT_FALSE(w.scene->_controlpanel->_editpanel->_edge_type_sliders.empty()) << "the load made the rows";
+    ASSERT_FALSE(w.windows->_controlpanel->_editpanel->_edge_type_sliders.empty()) << "the load made the rows";
     const QStringList clipped = clippedTexts(area);
     EXPECT_TRUE(clipped.isEmpty()) << qPrintable(clipped.join("\n"));
     area->grab().save(QStringLiteral(ORLAQUIN_BINARY_DIR "/panel_window_default.png"));
 }
 
 TEST_F(PanelWindowAppTest, TheWheelScrollsThePanelAndLeavesTheControlsItPasses) {
-    Window& w = window();
-    ControlPanelArea* area = w.scene->_controlpanelarea;
-    ControlPanel* panels = w.scene->_controlpanel;
+    SuiteWindows& w = window();
+    ControlPanelArea* area = w.windows->_controlpanelarea;
+    ControlPanel* panels = w.windows->_controlpanel;
     QTabWidget* tabs = panels->_tab;
     VisualPanel* visual = panels->_visualpanel;
     EditPanel* edit = panels->_editpanel;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/app_test_util.h"
+#include "app_windows.h"
 #include "city.h"
 #include "control_panel.h"
 #include "edge.h"
@@ -91,6 +92,7 @@ private:
 
 struct PathScene {
     RecordingCity* city = nullptr;
+    AppWindows* windows = nullptr;
     Scene* scene = nullptr;
     int connectFailuresAtStart = 0;
     int connectFailuresAfter = 0;
@@ -103,7 +105,8 @@ PathScene& pathScene() {
         made.city = new RecordingCity;
         app()._city = made.city;
         made.connectFailuresAtStart = panelConnectFailures();
-        made.scene = new Scene(app());
+        made.windows = new AppWindows(app());
+        made.scene = made.windows->_scene;
         made.connectFailuresAfter = panelConnectFailures();
         app()._city = previous;
         return made;
@@ -143,11 +146,12 @@ public:
         _previous = app()._city;
         app()._city = s.city;
         city = s.city;
+        windows = s.windows;
         scene = s.scene;
-        edit = scene->_controlpanel->_editpanel;
-        path = scene->_controlpanel->_shortestpathpanel;
-        layers = scene->_controlpanel->_elementlayerpanel;
-        visual = scene->_controlpanel->_visualpanel;
+        edit = windows->_controlpanel->_editpanel;
+        path = windows->_controlpanel->_shortestpathpanel;
+        layers = windows->_controlpanel->_elementlayerpanel;
+        visual = windows->_controlpanel->_visualpanel;
         city->block = false;
         city->stopJob();
         buildNetwork();
@@ -225,6 +229,7 @@ public:
     }
 
     RecordingCity* city = nullptr;
+    AppWindows* windows = nullptr;
     Scene* scene = nullptr;
     EditPanel* edit = nullptr;
     ShortesetPathPanel* path = nullptr;

@@ -20,6 +20,7 @@
 #include <set>
 
 #include "app/app_test_util.h"
+#include "app_windows.h"
 #include "app/gl_window_util.h"
 #include "app_window.h"
 #include "city.h"
@@ -88,7 +89,7 @@ TEST_F(PathPanelEndToEndGlTest, ARootAndATargetClickedFromTheShortestPathTabShow
     ASSERT_TRUE(stillFrame(scene));       // the nodes on the screen
     scene->_opengldraw->_label_mode = 1;  // no node labels over the picture
 
-    ControlPanel* panels = scene->_controlpanel;
+    ControlPanel* panels = windows->_controlpanel;
     ShortesetPathPanel* path = panels->_shortestpathpanel;
     panels->showPanel(path);
     press(path->_button_0);

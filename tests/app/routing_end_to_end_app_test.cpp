@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include "app/app_test_util.h"
+#include "app_windows.h"
 #include "app/gl_window_util.h"
 #include "app_window.h"
 #include "city.h"
@@ -62,15 +63,15 @@ TEST_F(RoutingEndToEndGlTest, ADeliveryTripWithTwoSuppliersIsPlannedOnTheSanFran
             for (Mission* m : c->_missions) delete m;
             c->_missions.clear();
         }
-        if (scene->_routingsettingpanel) scene->_routingsettingpanel->hide();
+        if (windows->_routingsettingpanel) windows->_routingsettingpanel->hide();
     });
     ASSERT_TRUE(open(model));
     ASSERT_GT(city->_cnetwork._nodes.size(), 1000u);
     ASSERT_TRUE(stillFrame(scene));  // the nodes on the screen
 
-    ControlPanel* panels = scene->_controlpanel;
+    ControlPanel* panels = windows->_controlpanel;
     RoutingPanel* routing = panels->_routingpanel;
-    RoutingSettingPanel* editor = scene->_routingsettingpanel;
+    RoutingSettingPanel* editor = windows->_routingsettingpanel;
     panels->showPanel(routing);
     ASSERT_TRUE(routing->_button_0->isVisible());
     const std::vector<Node*> nodes = spreadNodes(scene, 5, 120);
@@ -162,7 +163,7 @@ TEST_F(RoutingEndToEndGlTest, ADeliveryTripWithTwoSuppliersIsPlannedOnTheSanFran
     const QImage picture = grab(scene, view);
     panels->_visualpanel->_check_17->setChecked(true);
     EXPECT_TRUE(picture.save(QStringLiteral(ORLAQUIN_BINARY_DIR "/routing_missions_sf.png")));
-    EXPECT_TRUE(scene->_controlpanelarea->grab().save(QStringLiteral(ORLAQUIN_BINARY_DIR "/routing_tab.png")));
+    EXPECT_TRUE(windows->_controlpanelarea->grab().save(QStringLiteral(ORLAQUIN_BINARY_DIR "/routing_tab.png")));
     EXPECT_TRUE(editor->grab().save(QStringLiteral(ORLAQUIN_BINARY_DIR "/routing_order_window.png")));
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/app_test_util.h"
+#include "app_windows.h"
 #include "city.h"
 #include "control_panel.h"
 #include "eval_mode.h"
@@ -64,6 +65,7 @@ private:
 
 struct RoutingScene {
     RoutingRecordingCity* city = nullptr;
+    AppWindows* windows = nullptr;
     Scene* scene = nullptr;
     int connectFailures = 0;
 };
@@ -75,7 +77,8 @@ RoutingScene& routingScene() {
         made.city = new RoutingRecordingCity;
         app()._city = made.city;
         const int before = panelConnectFailures();
-        made.scene = new Scene(app());
+        made.windows = new AppWindows(app());
+        made.scene = made.windows->_scene;
         made.connectFailures = panelConnectFailures() - before;
         app()._city = previous;
         return made;
@@ -90,9 +93,10 @@ public:
         _previous = app()._city;
         app()._city = s.city;
         city = s.city;
+        windows = s.windows;
         scene = s.scene;
-        panel = scene->_controlpanel->_routingpanel;
-        editor = scene->_routingsettingpanel;
+        panel = windows->_controlpanel->_routingpanel;
+        editor = windows->_routingsettingpanel;
         city->block = false;
         city->stopJob();
         scene->_sel_mode = sel_mode_none;
@@ -158,6 +162,7 @@ public:
     }
 
     RoutingRecordingCity* city = nullptr;
+    AppWindows* windows = nullptr;
     Scene* scene = nullptr;
     RoutingPanel* panel = nullptr;
     RoutingSettingPanel* editor = nullptr;

@@ -29,6 +29,7 @@
 
 #include "app.h"
 #include "app/app_test_util.h"
+#include "app_window.h"
 #include "app/gl_window_util.h"
 #include "city.h"
 #include "control_panel.h"
@@ -38,6 +39,7 @@
 #include "node.h"
 #include "element_layer_panel.h"
 #include "eval_mode.h"
+#include "app_windows.h"
 #include "graphics_view.h"
 #include "message_sink.h"
 #include "opengl_draw.h"
@@ -46,36 +48,11 @@
 
 namespace {
 
-struct Shell {
-    Scene* scene = nullptr;
-    GraphicsView* view = nullptr;
-};
+using Shell = SuiteWindows;
 
-// The program's start-up (main) with the view at a fixed size.
-Shell makeShell() {
-    Shell made;
-    if (!app()._city) app().createCity();
-    made.scene = new Scene(app());
-    made.view = new GraphicsView(made.scene, QStringLiteral("Orlaquin"));
-    // Beside the panel window, so that no other window covers the view.
-    made.view->move(700, 0);
-    made.view->resize(880, 660);
-    made.view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(made.view));
-    return made;
-}
-
-// Deletes a shell: the view (with its drawing widget), then the scene, which disconnects it from the
-// City, so that no later job of the process reaches a scene whose drawing widget is gone.
-void dropShell(Shell& s) {
-    delete s.view;
-    delete s.scene;
-    s.view = nullptr;
-    s.scene = nullptr;
-}
-
-// The shell the tests of the suite share, made on first use and deleted after them; shown again
-// when another test closed every window.
+// The shell the tests of the suite share: the program's start-up (main) with the view at a fixed
+// size beside the panel window, made on first use and deleted after them; shown again when another
+// test closed every window.
 Shell& sharedShell() {
     static Shell s;
     return s;
@@ -83,11 +60,7 @@ Shell& sharedShell() {
 
 Shell& shell() {
     Shell& s = sharedShell();
-    if (!s.view) s = makeShell();
-    if (!s.view->isVisible()) {
-        s.view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(s.view));
-    }
+    EXPECT_TRUE(s.show());
     return s;
 }
 
@@ -153,8 +126,7 @@ protected:
     // Left open, the shared window would keep drawing the City's network and writing its nodes'
     // screen positions for the windows of later tests.
     static void TearDownTestSuite() {
-        if (app()._city) app()._city->stopJob();
-        dropShell(sharedShell());
+        sharedShell().drop();
     }
     void SetUp() override {
         if (!haveDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
@@ -181,8 +153,9 @@ TEST_F(ShellTest, StartUpBuildsTheWindowsAndTheEightTabsInOrder) {
     FreshWorkingFolder folder;
     clearRecordedMessages();
     struct Own {
-        Shell s = makeShell();
-        ~Own() { dropShell(s); }
+        Shell s;
+        Own() { EXPECT_TRUE(s.show()); }
+        ~Own() { s.drop(); }
     } own;
     Shell& s = own.s;
     EXPECT_EQ(s.view->windowTitle(), QStringLiteral("Orlaquin"));
@@ -190,7 +163,7 @@ TEST_F(ShellTest, StartUpBuildsTheWindowsAndTheEightTabsInOrder) {
     EXPECT_EQ(s.view->viewport(), s.scene->_opengldraw);
     EXPECT_EQ(s.scene->sceneRect(), QRectF(0, 0, s.view->width(), s.view->height()));
 
-    QTabWidget* tabs = s.scene->_controlpanel->_tab;
+    QTabWidget* tabs = s.windows->_controlpanel->_tab;
     ASSERT_NE(tabs, nullptr);
     QStringList titles;
     for (int i = 0; i < tabs->count(); ++i) titles << tabs->tabText(i);
@@ -198,13 +171,13 @@ TEST_F(ShellTest, StartUpBuildsTheWindowsAndTheEightTabsInOrder) {
                                    "evaluation(total)", "evaluation(specify)", "Routing", "area"}));
     EXPECT_TRUE(tabs->tabBar()->isMovable());
 
-    EXPECT_TRUE(s.scene->_controlpanelarea->isVisible());
-    EXPECT_EQ(s.scene->_controlpanelarea->windowTitle(), QStringLiteral("Control Panel"));
-    EXPECT_EQ(s.scene->_controlpanelarea->widget(), s.scene->_controlpanel);
+    EXPECT_TRUE(s.windows->_controlpanelarea->isVisible());
+    EXPECT_EQ(s.windows->_controlpanelarea->windowTitle(), QStringLiteral("Control Panel"));
+    EXPECT_EQ(s.windows->_controlpanelarea->widget(), s.windows->_controlpanel);
     EXPECT_EQ(s.scene->_databoard->windowTitle(), QStringLiteral("data board"));
     EXPECT_FALSE(s.scene->_databoard->isVisible());
-    EXPECT_FALSE(s.scene->_routingsettingpanel->isVisible());
-    EXPECT_EQ(s.scene->_routingsettingpanel->size(), QSize(200, 200));
+    EXPECT_FALSE(s.windows->_routingsettingpanel->isVisible());
+    EXPECT_EQ(s.windows->_routingsettingpanel->size(), QSize(200, 200));
     EXPECT_EQ(s.scene->_logo.size(), QSize(160, 50));
     EXPECT_EQ(s.scene->_hit_range2, 10000);
 
@@ -247,7 +220,7 @@ void expectModelShown(Shell& s, const QString& path, const QString& screenshot, 
     EXPECT_FALSE(saved.contains(QStringLiteral("inf"))) << qPrintable(saved);
 
     // Element-layer combos: one empty item, then the layers.
-    ElementLayerPanel* layers = s.scene->_controlpanel->_elementlayerpanel;
+    ElementLayerPanel* layers = s.windows->_controlpanel->_elementlayerpanel;
     EXPECT_EQ(layers->_cbbox_0->count(), city->_generatrixpoints.size() + 1);
     EXPECT_EQ(layers->_cbbox_1->count(), city->_generatrixpoints.size() + 1);
     EXPECT_EQ(layers->_cbbox_0->itemText(0), QString());
@@ -361,7 +334,7 @@ TEST_F(ShellTest, DroppingAnAttributeTableGivesTheElementsTheirValues) {
                 << qPrintable(e._name);
         }
     }
-    QComboBox* values = s.scene->_controlpanel->_elementlayerpanel->_cbbox_2;
+    QComboBox* values = s.windows->_controlpanel->_elementlayerpanel->_cbbox_2;
     QStringList items;
     for (int i = 0; i < values->count(); ++i) items << values->itemText(i);
     EXPECT_EQ(items, (QStringList{"", "height", "floors", ""}));
@@ -487,8 +460,7 @@ bool processShowsItsWindow(const QString& xwininfo, const QString& xprop, qint64
 class ProgramStartTest : public ::testing::TestWithParam<bool> {
 protected:
     static void TearDownTestSuite() {
-        if (app()._city) app()._city->stopJob();
-        dropShell(sharedShell());
+        sharedShell().drop();
     }
 };
 
@@ -541,7 +513,8 @@ INSTANTIATE_TEST_SUITE_P(WorkingDirectories, ProgramStartTest, ::testing::Values
 // main does), and the App with the script engine goes at the end of the process. The test has a shell
 // of its own, deleted at its end.
 TEST_F(ShellTest, ClosingDuringARunningJobEndsCleanly) {
-    Shell s = makeShell();
+    Shell s;
+    ASSERT_TRUE(s.show());
     const QString model = QFileInfo::exists(sfModel()) ? sfModel() : sampleModel();
     City* city = app()._city;
     city->stopJob();
@@ -560,7 +533,7 @@ TEST_F(ShellTest, ClosingDuringARunningJobEndsCleanly) {
     limit.stop();
     city->stopJob();
     EXPECT_FALSE(city->isRunning());
-    dropShell(s);
+    s.drop();
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral("var/camera.ini")));
 }
 

@@ -18,6 +18,7 @@
 #include <set>
 
 #include "app/app_test_util.h"
+#include "app_windows.h"
 #include "app/gl_window_util.h"
 #include "app_window.h"
 #include "area_panel.h"
@@ -46,7 +47,7 @@ TEST_F(SpheresEndToEndGlTest, SpheresAndMstFromTheAreaTabOnTheSanFranciscoModel)
     ASSERT_TRUE(stillFrame(scene));  // the nodes on the screen
 
     // "set nodes", three clicks in the view, then "sphere(to go)".
-    ControlPanel* panels = scene->_controlpanel;
+    ControlPanel* panels = windows->_controlpanel;
     AreaPanel* area = panels->_areapanel;
     panels->showPanel(area);
     QTest::mouseClick(area->_button_0, Qt::LeftButton);

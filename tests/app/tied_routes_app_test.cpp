@@ -20,6 +20,7 @@
 #include <set>
 
 #include "app/app_test_util.h"
+#include "app_windows.h"
 #include "app/gl_window_util.h"
 #include "app_window.h"
 #include "city.h"
@@ -81,7 +82,7 @@ TEST_F(TiedRoutesGlTest, FourDestinationsOnTheSampleTownAreGroupedAndNumbered) {
     ASSERT_TRUE(stillFrame(scene));
     scene->_opengldraw->_label_mode = 1;  // no node labels over the picture
 
-    ControlPanel* panels = scene->_controlpanel;
+    ControlPanel* panels = windows->_controlpanel;
     ShortesetPathPanel* path = panels->_shortestpathpanel;
     panels->_tab->setCurrentWidget(path);
     ASSERT_EQ(path->_slider_2->value(), 1) << "k = 1: every equally cheap route, nothing more";

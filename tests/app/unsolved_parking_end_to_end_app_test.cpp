@@ -21,6 +21,7 @@
 #include <set>
 
 #include "app/app_test_util.h"
+#include "app_windows.h"
 #include "app/gl_window_util.h"
 #include "app_window.h"
 #include "city.h"
@@ -78,7 +79,7 @@ TEST_F(UnsolvedNodesEndToEndGlTest, TwoPickedNodesOfTheSanFranciscoModelGiveThei
     ASSERT_GT(city->_cnetwork._nodes.size(), 1000u);
     ASSERT_TRUE(stillFrame(scene));  // every node where the still picture shows it
 
-    ControlPanel* panels = scene->_controlpanel;
+    ControlPanel* panels = windows->_controlpanel;
     EvaluationPanel2* eval2 = panels->_evaluationpanel2;
     panels->showPanel(eval2);
     panels->_visualpanel->_check_17->setChecked(false);  // the red labels of the fragmented model
@@ -162,7 +163,7 @@ TEST_F(ParkingCapacityEndToEndGlTest, TheSampleTownsParkingCapacityFromTheSpecif
     ASSERT_GE(parkingLayer, 0);
     ASSERT_GE(city->_generatrixpoints[parkingLayer].elements.size(), 2);
 
-    ControlPanel* panels = scene->_controlpanel;
+    ControlPanel* panels = windows->_controlpanel;
     EvaluationPanel2* eval2 = panels->_evaluationpanel2;
     panels->showPanel(eval2);
     const auto generation = city->jobGeneration();

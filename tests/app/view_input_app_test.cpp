@@ -26,7 +26,9 @@
 
 #include "app.h"
 #include "app/app_test_util.h"
+#include "app_window.h"
 #include "city.h"
+#include "app_windows.h"
 #include "graphics_view.h"
 #include "grid.h"
 #include "message_sink.h"
@@ -40,10 +42,7 @@
 
 namespace {
 
-struct View {
-    Scene* scene = nullptr;
-    GraphicsView* view = nullptr;
-};
+using View = SuiteWindows;
 
 // The view the tests of the suite share, with the sample model loaded; made on first use and
 // deleted after them.
@@ -54,25 +53,13 @@ View& sharedView() {
 
 View& view() {
     View& v = sharedView();
-    if (!v.view) v = [] {
-        View made;
-        if (!app()._city) app().createCity();
-        made.scene = new Scene(app());
-        made.view = new GraphicsView(made.scene, QStringLiteral("Orlaquin"));
-        made.view->move(700, 0);
-        made.view->resize(880, 660);
-        made.view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(made.view));
-        made.scene->dropUrls({QUrl::fromLocalFile(sampleModel())});
-        EXPECT_TRUE(waitForJob(made.scene, sampleModel(), 120000));
-        EXPECT_TRUE(stillFrame(made.scene));  // the nodes on the screen
-        return made;
-    }();
-    // Shown again when another test closed every window.
-    if (!v.view->isVisible()) {
-        v.view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(v.view));
+    if (!v.windows) {
+        EXPECT_TRUE(v.show());
+        EXPECT_TRUE(v.hold(sampleModel()));
+        EXPECT_TRUE(stillFrame(v.scene));  // the nodes on the screen
     }
+    // Shown again when another test closed every window.
+    EXPECT_TRUE(v.show());
     return v;
 }
 
@@ -128,12 +115,7 @@ protected:
     // Left open, the shared window would keep drawing the City's network and writing its nodes'
     // screen positions for the windows of later tests.
     static void TearDownTestSuite() {
-        View& v = sharedView();
-        if (app()._city) app()._city->stopJob();
-        delete v.view;
-        delete v.scene;
-        v.view = nullptr;
-        v.scene = nullptr;
+        sharedView().drop();
     }
     void SetUp() override {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))

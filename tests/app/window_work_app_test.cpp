@@ -31,6 +31,7 @@
 #include <functional>
 
 #include "app/app_test_util.h"
+#include "app_window.h"
 #include "app/gl_window_util.h"
 #include "city.h"
 #include "click_mode.h"
@@ -40,6 +41,7 @@
 #include "edge.h"
 #include "edit_panel.h"
 #include "evaluation_panel.h"
+#include "app_windows.h"
 #include "graphics_view.h"
 #include "job_progress_row.h"
 #include "node.h"
@@ -52,10 +54,7 @@
 
 namespace {
 
-struct View {
-    Scene* scene = nullptr;
-    GraphicsView* view = nullptr;
-};
+using View = SuiteWindows;
 
 View& sharedView() {
     static View v;
@@ -66,25 +65,8 @@ View& sharedView() {
 // closed it, and the model dropped again when another one is loaded or the network was edited.
 View& view(const QString& model = sampleModel()) {
     View& v = sharedView();
-    if (!v.view) {
-        if (!app()._city) app().createCity();
-        v.scene = new Scene(app());
-        v.view = new GraphicsView(v.scene, QStringLiteral("Orlaquin"));
-        v.view->move(700, 0);
-        v.view->resize(880, 660);
-    }
-    if (!v.view->isVisible()) {
-        v.view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(v.view));
-    }
-    // Esc closed every window in an earlier test.
-    v.scene->_controlpanelarea->show();
-    City* city = app()._city;
-    city->stopJob();
-    if (city->_filename != model || city->_cnetwork._nodes.empty() || city->hasUnsavedEdits()) {
-        EXPECT_TRUE(v.scene->dropUrls({QUrl::fromLocalFile(model)}));
-        EXPECT_TRUE(waitForJob(v.scene, model, 120000));
-    }
+    EXPECT_TRUE(v.show());
+    EXPECT_TRUE(v.hold(model, SuiteWindows::Edits::Reloaded));
     v.scene->_sel_mode = sel_mode_none;
     EXPECT_TRUE(stillFrame(v.scene));  // every node where the still picture shows it
     return v;
@@ -280,13 +262,9 @@ QString pickModel() {
 class WindowWorkGlTest : public ::testing::Test {
 protected:
     static void TearDownTestSuite() {
-        View& v = sharedView();
         if (app()._city) app()._city->stopJob();
         setQuitQuestion({});
-        delete v.view;
-        delete v.scene;
-        v.view = nullptr;
-        v.scene = nullptr;
+        sharedView().drop();
     }
     void SetUp() override {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -499,7 +477,7 @@ TEST_F(WindowWorkGlTest, TheOverlayNamesTheClickModeAndEscOrARightClickLeavesIt)
 
     // Esc in the panel window, where the button that chose the mode was pressed, leaves it too.
     v.scene->_sel_mode = sel_mode_routing_add;
-    QWidget* panel = v.scene->_controlpanelarea;
+    QWidget* panel = v.windows->_controlpanelarea;
     panel->activateWindow();
     if (QTest::qWaitForWindowActive(panel, 3000)) {
         QTest::keyClick(panel, Qt::Key_Escape);
@@ -761,7 +739,7 @@ TEST_F(WindowWorkGlTest, SaveBeforeADroppedModelKeepsTheEditsInTheNetworkFile) {
 TEST_F(WindowWorkGlTest, RevertStreetWithUnsavedEditsAsksFirst) {
     View& v = view();
     City* city = app()._city;
-    QPushButton* revert = v.scene->_controlpanel->_editpanel->_button_2;
+    QPushButton* revert = v.windows->_controlpanel->_editpanel->_button_2;
     ASSERT_EQ(revert->text(), QStringLiteral("Revert Street"));
     disconnectAStreet(v);
     const int off = switchedOffStreets();
@@ -804,12 +782,12 @@ TEST_F(WindowWorkGlTest, RevertStreetWithUnsavedEditsAsksFirst) {
 
 TEST_F(WindowWorkGlTest, ThePanelWindowDependsOnNoOtherWindowAndKey1BringsItBack) {
     View& v = view();
-    QWidget* panel = v.scene->_controlpanelarea;
+    QWidget* panel = v.windows->_controlpanelarea;
     QWidget* board = v.scene->_databoard;
     ASSERT_TRUE(panel->isVisible());
     // The data board is a window of its own: a window manager that minimises a window with its
     // transient children takes nothing else with it.
-    v.scene->_controlpanel->_visualpanel->_button_3->click();
+    v.windows->_controlpanel->_visualpanel->_button_3->click();
     ASSERT_TRUE(board->isVisible());
     EXPECT_EQ(board->parentWidget(), nullptr);
     ASSERT_NE(board->windowHandle(), nullptr);
@@ -819,7 +797,7 @@ TEST_F(WindowWorkGlTest, ThePanelWindowDependsOnNoOtherWindowAndKey1BringsItBack
     EXPECT_TRUE(panel->isVisible());
     EXPECT_FALSE(panel->windowState() & Qt::WindowMinimized);
     // "open data board" brings a minimised board back.
-    v.scene->_controlpanel->_visualpanel->_button_3->click();
+    v.windows->_controlpanel->_visualpanel->_button_3->click();
     EXPECT_FALSE(board->windowState() & Qt::WindowMinimized);
     board->hide();
 
@@ -845,8 +823,8 @@ TEST_F(WindowWorkGlTest, TheStopButtonAndTheStopKeyEndALongJobWithinHalfASecond)
     if (!QFileInfo::exists(model)) GTEST_SKIP() << "no ../shared/data";
     View& v = view(model);
     City* city = app()._city;
-    ControlPanel* panels = v.scene->_controlpanel;
-    auto* row = v.scene->_controlpanelarea->findChild<JobProgressRow*>();
+    ControlPanel* panels = v.windows->_controlpanel;
+    auto* row = v.windows->_controlpanelarea->findChild<JobProgressRow*>();
     ASSERT_NE(row, nullptr);
     // The row follows the City at its next tick after the load.
     EXPECT_TRUE(waitFor([&] { return !row->_button_stop->isEnabled(); })) << "nothing runs";

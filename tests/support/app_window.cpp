@@ -5,6 +5,48 @@
 #include <QUrl>
 
 #include "app/app_test_util.h"
+#include "app_windows.h"
+#include "control_panel_area.h"
+
+::testing::AssertionResult SuiteWindows::show(const QRect& geometry) {
+    if (!windows) {
+        if (!app()._city) app().createCity();
+        windows = new AppWindows(app());
+        scene = windows->_scene;
+        view = windows->_view;
+        if (!geometry.isNull()) {
+            view->move(geometry.topLeft());
+            view->resize(geometry.size());
+        }
+    }
+    if (!windows->_controlpanelarea->isVisible()) windows->_controlpanelarea->show();
+    if (!view->isVisible()) {
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view)) return ::testing::AssertionFailure() << "the window did not show";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult SuiteWindows::hold(const QString& model, Edits edits, int timeoutMs) {
+    City* city = app()._city;
+    city->stopJob();
+    if (city->_filename == model && !city->_cnetwork._nodes.empty() &&
+        !(edits == Edits::Reloaded && city->hasUnsavedEdits()))
+        return ::testing::AssertionSuccess();
+    if (!scene->dropUrls({QUrl::fromLocalFile(model)}))
+        return ::testing::AssertionFailure() << "the window refused " << model.toStdString();
+    if (!waitForJob(scene, model, timeoutMs))
+        return ::testing::AssertionFailure() << "the load of " << model.toStdString() << " did not end";
+    return ::testing::AssertionSuccess();
+}
+
+void SuiteWindows::drop() {
+    if (app()._city) app()._city->stopJob();
+    delete windows;
+    windows = nullptr;
+    scene = nullptr;
+    view = nullptr;
+}
 
 void AppWindowTest::SetUp() {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -12,26 +54,22 @@ void AppWindowTest::SetUp() {
 }
 
 void AppWindowTest::TearDown() {
-    if (!scene) return;
+    if (!windows) return;
     app()._city->stopJob();
     for (const auto& restore : _restores) restore();
-    delete view;
-    delete scene;
+    _own.drop();
+    windows = nullptr;
     view = nullptr;
     scene = nullptr;
 }
 
 ::testing::AssertionResult AppWindowTest::open(const QString& model, const QRect& geometry, int timeoutMs) {
-    if (!app()._city) app().createCity();
+    const ::testing::AssertionResult shown = _own.show(geometry);
     city = app()._city;
-    scene = new Scene(app());
-    view = new GraphicsView(scene, QStringLiteral("Orlaquin"));
-    if (!geometry.isNull()) {
-        view->move(geometry.topLeft());
-        view->resize(geometry.size());
-    }
-    view->show();
-    if (!QTest::qWaitForWindowExposed(view)) return ::testing::AssertionFailure() << "the window did not show";
+    windows = _own.windows;
+    scene = _own.scene;
+    view = _own.view;
+    if (!shown) return shown;
     if (!scene->dropUrls({QUrl::fromLocalFile(model)}))
         return ::testing::AssertionFailure() << "the window refused " << model.toStdString();
     if (!waitForJob(scene, model, timeoutMs))

@@ -1,12 +1,10 @@
 #pragma once
 
-// The fixture of the tests on the program's real window: skipped without an X display; open() makes
-// a window for the test (a Scene on the App's City, made when there is none, and its view) and drops
-// a model on it. The window goes with the test, also when an assertion ends it early: the City's job
-// is stopped, what the test asked to restore is restored, then the view (with the scene's drawing
-// widget) and the scene are deleted. Left open, the window would keep drawing the shared City's
-// network, write its nodes' screen positions for the windows of later tests, and take the City's
-// later jobs.
+// The program's real windows for the application tests, made as main makes them (AppWindows: a Scene
+// on the App's City, made when there is none, the panel windows and the view).
+//
+// Left open, windows would keep drawing the shared City's network, write its nodes' screen positions
+// for the windows of later tests, and take the City's later jobs: every maker here also deletes.
 
 #include <gtest/gtest.h>
 
@@ -15,30 +13,60 @@
 #include <functional>
 #include <vector>
 
+class AppWindows;
 class City;
 class GraphicsView;
 class Scene;
 
-class AppWindowTest : public ::testing::Test {
-public:
-    // Where the tests put the view: beside the panel window, so that no other window covers it.
-    static QRect besideThePanels() { return QRect(700, 0, 880, 660); }
+// Where the tests put the view: beside the panel window, so that no other window covers it.
+inline QRect besideThePanels() {
+    return QRect(700, 0, 880, 660);
+}
 
+// Windows that the tests of one suite share (a static of the suite, or a local of one test): made on
+// first use, shown again when a test closed them, deleted by drop() (the suite's TearDownTestSuite).
+struct SuiteWindows {
+    AppWindows* windows = nullptr;
+    Scene* scene = nullptr;
+    GraphicsView* view = nullptr;
+
+    // Makes the windows when there are none, the view at `geometry` (a null rectangle: where the view
+    // places itself), and shows the panel window and the view when they are hidden (Esc in an earlier
+    // test closes every window).
+    ::testing::AssertionResult show(const QRect& geometry = besideThePanels());
+
+    // Whether a network with unsaved edits is loaded again by hold().
+    enum class Edits { Kept, Reloaded };
+    // Stops the City's job; drops `model` on the view and waits for its load when the City holds
+    // another network or none (or unsaved edits, with Edits::Reloaded).
+    ::testing::AssertionResult hold(const QString& model, Edits edits = Edits::Kept, int timeoutMs = 120000);
+
+    // Stops the City's job and deletes the windows.
+    void drop();
+};
+
+// The fixture of the tests on the program's real window: skipped without an X display; open() makes
+// the windows for the test and drops a model on them. The windows go with the test, also when an
+// assertion ends it early: the City's job is stopped, what the test asked to restore is restored,
+// then the windows and the scene are deleted.
+class AppWindowTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Makes the window, shows it at `geometry` (a null rectangle: where the view places itself), drops
-    // `model` on it and waits until the load has ended and been handled.
+    // Makes the windows, shows the view at `geometry` (a null rectangle: where the view places itself),
+    // drops `model` on it and waits until the load has ended and been handled.
     ::testing::AssertionResult open(const QString& model, const QRect& geometry = besideThePanels(),
                                     int timeoutMs = 300000);
     // Runs `restore` at the end of the test, after the City's job is stopped and before the window goes.
     void onClose(std::function<void()> restore) { _restores.push_back(std::move(restore)); }
 
     City* city = nullptr;
+    AppWindows* windows = nullptr;
     Scene* scene = nullptr;
     GraphicsView* view = nullptr;
 
 private:
+    SuiteWindows _own;
     std::vector<std::function<void()>> _restores;
 };

@@ -21,7 +21,7 @@
 #include "selection_mode.h"
 #include "visual_panel.h"
 
-AreaPanel::AreaPanel(Scene* root) : ScenePanel(root) {
+AreaPanel::AreaPanel(Scene* root, ControlPanel* owner) : ScenePanel(root, owner) {
     QGridLayout* layout = setupPanel(this, QStringLiteral("area"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     using K = PanelWidgetKind;
@@ -93,13 +93,13 @@ void AreaPanel::slot_cbbox_0(int val) {
 }
 
 int AreaPanel::originLayerIndex() const {
-    ControlPanel* panels = _root ? _root->_controlpanel : nullptr;
+    ControlPanel* panels = _owner;
     if (!panels || !panels->_elementlayerpanel) return 0;
     return panels->_elementlayerpanel->_cbbox_0->currentIndex();
 }
 
 void AreaPanel::showEdgeColour(int index) {
-    ControlPanel* panels = _root ? _root->_controlpanel : nullptr;
+    ControlPanel* panels = _owner;
     if (panels && panels->_visualpanel) panels->_visualpanel->_cbbox_0->setCurrentIndex(index);
 }
 
@@ -116,7 +116,7 @@ void AreaPanel::slot_button_0() {
         c->_trace_destinations.clear();
         c->_spheres_evaluated = false;
     }
-    ControlPanel* panels = _root->_controlpanel;
+    ControlPanel* panels = _owner;
     if (panels && panels->_elementlayerpanel) panels->_elementlayerpanel->_cbbox_0->setCurrentIndex(0);
     {
         QMutexLocker lock(&c->_mutex);

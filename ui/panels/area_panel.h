@@ -17,7 +17,7 @@ class AreaPanel : public ScenePanel {
     Q_OBJECT
 
 public:
-    explicit AreaPanel(Scene* root);
+    explicit AreaPanel(Scene* root, ControlPanel* owner = nullptr);
 
     // The cluster combo lists the default, the picked nodes and the layers of a new load, and shows
     // the item of the City's `choice` (a ClusterItemsChoice or a layer index); no slot runs.

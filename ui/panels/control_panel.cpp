@@ -42,14 +42,14 @@ void ControlPanel::setupTabs() {
     layout->addWidget(_tab, 0);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    _visualpanel = new VisualPanel(_root);
-    _editpanel = new EditPanel(_root);
+    _visualpanel = new VisualPanel(_root, this);
+    _editpanel = new EditPanel(_root, this);
     _elementlayerpanel = new ElementLayerPanel(_root, this);
-    _shortestpathpanel = new ShortesetPathPanel(_root);
-    _evaluationpanel = new EvaluationPanel(_root);
-    _evaluationpanel2 = new EvaluationPanel2(_root);
-    _routingpanel = new RoutingPanel(_root);
-    _areapanel = new AreaPanel(_root);
+    _shortestpathpanel = new ShortesetPathPanel(_root, this);
+    _evaluationpanel = new EvaluationPanel(_root, this);
+    _evaluationpanel2 = new EvaluationPanel2(_root, this);
+    _routingpanel = new RoutingPanel(_root, this);
+    _areapanel = new AreaPanel(_root, this);
     // Each panel is the page of its tab, not a window, in a scroll area of its own: a tab scrolls only
     // as far as its own panel reaches, and the tab names stay in view while it scrolls.
     for (QWidget* panel :
@@ -58,7 +58,7 @@ void ControlPanel::setupTabs() {
         _tab->addTab(new PanelPage(panel), panel->windowTitle());
 
     // The agent and openness tools under the area tab's controls.
-    _mastoolpanel = new MASToolPanel(_root);
+    _mastoolpanel = new MASToolPanel(_root, this);
     _spatialtoolpanel = new SpatialToolPanel(_root, this);
     if (auto* grid = qobject_cast<QGridLayout*>(_areapanel->layout())) {
         int row = grid->rowCount();

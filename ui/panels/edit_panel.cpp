@@ -22,7 +22,7 @@
 #include "screen_shot.h"
 #include "selection_mode.h"
 
-EditPanel::EditPanel(Scene* root) : ScenePanel(root) {
+EditPanel::EditPanel(Scene* root, ControlPanel* owner) : ScenePanel(root, owner) {
     _layout = setupPanel(this, QStringLiteral("edit"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     using K = PanelWidgetKind;
@@ -221,8 +221,8 @@ void EditPanel::slot_button_2() {
     _root->_connect_from = nullptr;
     _root->forgetEdgeList();
     c->reloadAndEvaluate(c->_filename);
-    if (_root->_controlpanel && _root->_controlpanel->_elementlayerpanel)
-        _root->_controlpanel->_elementlayerpanel->refresh();
+    if (_owner && _owner->_elementlayerpanel)
+        _owner->_elementlayerpanel->refresh();
     // Shown until the load sets the network's own factor; the old edges are not re-costed.
     const QSignalBlocker block(_slider_0);
     _slider_0->setValue(30);

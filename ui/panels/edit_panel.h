@@ -23,7 +23,7 @@ class EditPanel : public ScenePanel {
     Q_OBJECT
 
 public:
-    explicit EditPanel(Scene* root);
+    explicit EditPanel(Scene* root, ControlPanel* owner = nullptr);
 
     // Appends the row of one edge type: its label ("edge_<type>: <speed>" or "edge_<type>: off"),
     // a colour bar in the type's palette colour and a slider holding 5 / weight in 4..100. A weight
@@ -33,6 +33,18 @@ public:
     void clearEdgeTypeRows();
     // Sets both load sliders (factor x 10) without running their slots, and updates their labels.
     void setLoadSliders(int up, int down);
+
+    // Reads the speed factors of the edge-type rows from an edge-weight file (one per line; a line
+    // that is no positive number leaves its row as it is) and applies the weights 1 / factor with the
+    // load factors 3 and -1 (setEdgeTypeFactors). A file that cannot be read still sets the load
+    // factors. A toast (and a console line) says what was set (edgeWeightsSetText).
+    void loadEdgeWeights(const QString& path);
+    // Load factors 0, every edge-type row weight 1.
+    void resetEdgeWeights();
+    // Shows the load sliders (x 10) and the speed factors of the rows in row order (slider
+    // int(factor x 5); NaN: the row keeps its weight), then applies the weights 1 / factor in one
+    // restart of the job. Returns the number of rows that got a weight.
+    int setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<double>& factors);
 
     // Restarts the current job after a cost change: City::changePathInputs with `apply` (the job
     // stopped, the path cache emptied, the change applied, the job started again), then a deformed

@@ -16,7 +16,7 @@
 #include "scene.h"
 #include "visual_panel.h"
 
-ElementLayerPanel::ElementLayerPanel(Scene* root, ControlPanel* owner) : ScenePanel(root), _owner(owner) {
+ElementLayerPanel::ElementLayerPanel(Scene* root, ControlPanel* owner) : ScenePanel(root, owner) {
     QGridLayout* layout = setupPanel(this, QStringLiteral("element layer(s)"));
     using K = PanelWidgetKind;
     // clang-format off

@@ -21,7 +21,6 @@ public:
     // The origin and destination combos become one empty item followed by the layer names.
     void setLayerNames(const QStringList& names);
 
-    ControlPanel* _owner;
     QComboBox* _cbbox_0 = nullptr;
     QComboBox* _cbbox_1 = nullptr;
     QComboBox* _cbbox_2 = nullptr;

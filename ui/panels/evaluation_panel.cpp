@@ -35,7 +35,7 @@ constexpr int kRowModes[kRows] = {
 
 }  // namespace
 
-EvaluationPanel::EvaluationPanel(Scene* root) : ScenePanel(root), _pending_weights(kRows, kNoWeight) {
+EvaluationPanel::EvaluationPanel(Scene* root, ControlPanel* owner) : ScenePanel(root, owner), _pending_weights(kRows, kNoWeight) {
     QGridLayout* layout = setupPanel(this, QStringLiteral("evaluation(total)"));
     using K = PanelWidgetKind;
     // Buttons at row i, column 1; "Page Rank", "Betweenness(single path)", the labels and the
@@ -91,7 +91,7 @@ void EvaluationPanel::requestMeasure(int row) {
         c->_network_pickups.clear();
         c->touchDrawing();
     }
-    if (ControlPanel* panels = _root->_controlpanel) {
+    if (ControlPanel* panels = _owner) {
         if (panels->_elementlayerpanel) panels->_elementlayerpanel->_cbbox_0->setCurrentIndex(0);
         if (panels->_visualpanel) panels->_visualpanel->_check_03->setChecked(false);
     }

@@ -17,7 +17,7 @@ class EvaluationPanel : public ScenePanel {
     Q_OBJECT
 
 public:
-    explicit EvaluationPanel(Scene* root);
+    explicit EvaluationPanel(Scene* root, ControlPanel* owner = nullptr);
 
     // The weight of evaluation slot i (from the slot name's third "_" field) := val / 100, its label
     // shows val, and every node's display value is mixed again and _sorted_nodes re-sorted. While a

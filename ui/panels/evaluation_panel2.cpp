@@ -18,7 +18,7 @@
 #include "selection_mode.h"
 #include "visual_panel.h"
 
-EvaluationPanel2::EvaluationPanel2(Scene* root) : ScenePanel(root) {
+EvaluationPanel2::EvaluationPanel2(Scene* root, ControlPanel* owner) : ScenePanel(root, owner) {
     QGridLayout* layout = setupPanel(this, QStringLiteral("evaluation(specify)"));
     using K = PanelWidgetKind;
     // clang-format off
@@ -67,7 +67,7 @@ void EvaluationPanel2::slot_button_0() {
     City* c = city();
     if (!c || c->isRunning()) return;
     _root->_sel_mode = sel_mode_mark_within;
-    if (ControlPanel* panels = _root->_controlpanel)
+    if (ControlPanel* panels = _owner)
         if (panels->_visualpanel) panels->_visualpanel->_cbbox_0->setCurrentIndex(3);
     {
         QMutexLocker lock(&c->_mutex);

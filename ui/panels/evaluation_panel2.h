@@ -19,7 +19,7 @@ class EvaluationPanel2 : public ScenePanel {
     Q_OBJECT
 
 public:
-    explicit EvaluationPanel2(Scene* root);
+    explicit EvaluationPanel2(Scene* root, ControlPanel* owner = nullptr);
 
     QPushButton* _button_0 = nullptr;   // set nodes(unsolved)
     QPushButton* _button_1 = nullptr;   // unsolved nodes

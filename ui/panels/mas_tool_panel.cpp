@@ -18,7 +18,7 @@ QString intervalText(int ms) {
 
 }  // namespace
 
-MASToolPanel::MASToolPanel(Scene* root) : ScenePanel(root) {
+MASToolPanel::MASToolPanel(Scene* root, ControlPanel* owner) : ScenePanel(root, owner) {
     QGridLayout* layout = setupPanel(this, QStringLiteral("agents"));
     const City* c = city();
     const int count = c ? c->_agent_count : 10;

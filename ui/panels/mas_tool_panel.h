@@ -12,7 +12,7 @@ class MASToolPanel : public ScenePanel {
     Q_OBJECT
 
 public:
-    explicit MASToolPanel(Scene* root);
+    explicit MASToolPanel(Scene* root, ControlPanel* owner = nullptr);
 
     // The agent counts the field accepts; others are brought to the nearest end.
     static constexpr int kMinAgents = 1;

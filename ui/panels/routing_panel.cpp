@@ -25,7 +25,7 @@
 #include "scene.h"
 #include "selection_mode.h"
 
-RoutingPanel::RoutingPanel(Scene* root) : ScenePanel(root) {
+RoutingPanel::RoutingPanel(Scene* root, ControlPanel* owner) : ScenePanel(root, owner) {
     QGridLayout* layout = setupPanel(this, QStringLiteral("Routing"));
     using K = PanelWidgetKind;
     // clang-format off
@@ -79,7 +79,7 @@ RoutingPanel::RoutingPanel(Scene* root) : ScenePanel(root) {
 
 void RoutingPanel::dropStaleCurrentOrder() {
     City* c = city();
-    RoutingSettingPanel* editor = _root ? _root->_routingsettingpanel : nullptr;
+    RoutingSettingPanel* editor = _routingsettingpanel;
     if (!c || !editor || !editor->_current_order) return;
     if (std::find(c->_missions.begin(), c->_missions.end(), editor->_current_order) == c->_missions.end())
         editor->setCurrent(nullptr);
@@ -101,7 +101,7 @@ void RoutingPanel::slot_button_0() {
     }
     // A new routing set-up: the orders go, and so do the suppliers made by clicks.
     c->deleteMissions();
-    if (RoutingSettingPanel* editor = _root->_routingsettingpanel) editor->listSupplierItems(c->_missions);
+    if (RoutingSettingPanel* editor = _routingsettingpanel) editor->listSupplierItems(c->_missions);
     dropStaleCurrentOrder();
     {
         QMutexLocker lock(&c->_mutex);
@@ -271,7 +271,7 @@ void RoutingPanel::slot_button_7() {
         if (std::find(picked.begin(), picked.end(), n) == picked.end()) picked.push_back(n);
     }
 
-    QComboBox* times = _root->_routingsettingpanel ? _root->_routingsettingpanel->_cbbox_0 : nullptr;
+    QComboBox* times = _routingsettingpanel ? _routingsettingpanel->_cbbox_0 : nullptr;
     const QDate today = QDate::currentDate();
     std::vector<Mission*> orders;
     for (Node* n : picked) {

@@ -4,7 +4,7 @@
 #include "city.h"
 #include "scene.h"
 
-ScenePanel::ScenePanel(Scene* root) : QWidget(nullptr), _root(root) {}
+ScenePanel::ScenePanel(Scene* root, ControlPanel* owner) : QWidget(nullptr), _root(root), _owner(owner) {}
 
 City* ScenePanel::city() const {
     return _root ? _root->_app._city : nullptr;

@@ -20,7 +20,7 @@
 #include "scene.h"
 #include "selection_mode.h"
 
-ShortesetPathPanel::ShortesetPathPanel(Scene* root) : ScenePanel(root) {
+ShortesetPathPanel::ShortesetPathPanel(Scene* root, ControlPanel* owner) : ScenePanel(root, owner) {
     _layout = setupPanel(this, QStringLiteral("shortest path"));
     using K = PanelWidgetKind;
     // The sliders reach their start values (the range minimum) before they are connected.
@@ -59,7 +59,7 @@ ShortesetPathPanel::ShortesetPathPanel(Scene* root) : ScenePanel(root) {
 }
 
 int ShortesetPathPanel::layerIndex(int which) const {
-    const ControlPanel* panels = _root ? _root->_controlpanel : nullptr;
+    const ControlPanel* panels = _owner;
     if (!panels || !panels->_elementlayerpanel) return 0;
     const QComboBox* combo =
         which == 0 ? panels->_elementlayerpanel->_cbbox_0 : panels->_elementlayerpanel->_cbbox_1;
@@ -67,7 +67,7 @@ int ShortesetPathPanel::layerIndex(int which) const {
 }
 
 void ShortesetPathPanel::setLayerIndex(int which, int index) {
-    ControlPanel* panels = _root ? _root->_controlpanel : nullptr;
+    ControlPanel* panels = _owner;
     if (!panels || !panels->_elementlayerpanel) return;
     QComboBox* combo =
         which == 0 ? panels->_elementlayerpanel->_cbbox_0 : panels->_elementlayerpanel->_cbbox_1;
@@ -75,7 +75,7 @@ void ShortesetPathPanel::setLayerIndex(int which, int index) {
 }
 
 void ShortesetPathPanel::restart(const std::function<void()>& apply) {
-    ControlPanel* panels = _root ? _root->_controlpanel : nullptr;
+    ControlPanel* panels = _owner;
     if (panels && panels->_editpanel) {
         panels->_editpanel->restartEvaluation(apply);
     } else if (City* c = city()) {
@@ -177,7 +177,7 @@ void ShortesetPathPanel::slot_button_6() {
     const int origin = layerIndex(0), destination = layerIndex(1);
     if (origin == 0 || destination == 0) {
         // The combos list the model's element layers after their empty first item.
-        const ControlPanel* panels = _root->_controlpanel;
+        const ControlPanel* panels = _owner;
         const bool anyLayer =
             panels && panels->_elementlayerpanel && panels->_elementlayerpanel->_cbbox_0->count() > 1;
         QString why;

@@ -18,7 +18,7 @@ class ShortesetPathPanel : public ScenePanel {
     Q_OBJECT
 
 public:
-    explicit ShortesetPathPanel(Scene* root);
+    explicit ShortesetPathPanel(Scene* root, ControlPanel* owner = nullptr);
 
     QGridLayout* _layout = nullptr;
     int _row = 0;

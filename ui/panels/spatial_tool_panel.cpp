@@ -15,7 +15,7 @@
 #include "spatial_tool_base.h"
 #include "visual_panel.h"
 
-SpatialToolPanel::SpatialToolPanel(Scene* root, ControlPanel* owner) : ScenePanel(root), _owner(owner) {
+SpatialToolPanel::SpatialToolPanel(Scene* root, ControlPanel* owner) : ScenePanel(root, owner) {
     QGridLayout* layout = setupPanel(this, QStringLiteral("openness"));
     const City* c = city();
     const double range = c ? c->_check_range : 0.0;

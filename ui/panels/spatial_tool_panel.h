@@ -18,7 +18,6 @@ public:
     // "check range %1 m", or "check range = infinity" for 0 (the tool's own range).
     static QString rangeText(double metres);
 
-    ControlPanel* _owner;
     QLabel* _label_slider_0 = nullptr;
 
 public slots:

@@ -32,7 +32,7 @@ bool ticked(const QCheckBox* box) {
 
 }  // namespace
 
-VisualPanel::VisualPanel(Scene* root) : ScenePanel(root) {
+VisualPanel::VisualPanel(Scene* root, ControlPanel* owner) : ScenePanel(root, owner) {
     QGridLayout* layout = setupPanel(this, QStringLiteral("visualize"));
     const OpenglDraw* gl = draw();
     // Without a view (a panel built on its own) the drawing's initial values stand in.

@@ -21,7 +21,7 @@ class VisualPanel : public ScenePanel {
     Q_OBJECT
 
 public:
-    explicit VisualPanel(Scene* root);
+    explicit VisualPanel(Scene* root, ControlPanel* owner = nullptr);
 
     QSlider* _slider_0 = nullptr;  // node circle size
     QSlider* _slider_8 = nullptr;  // node font size

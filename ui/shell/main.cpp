@@ -3,15 +3,14 @@
 #include <QIcon>
 
 #include "app.h"
+#include "app_windows.h"
 #include "beep.h"
 #include "city.h"
-#include "graphics_view.h"
 #include "message_box.h"
 #include "message_sink.h"
 #include "model3dm_bridge.h"
 #include "opengl_check.h"
 #include "quit_question.h"
-#include "scene.h"
 
 #include <cstdio>
 
@@ -40,13 +39,12 @@ int main(int argc, char** argv) {
     // Node.js and openNURBS.
     Model3dmBridge::instance().warmUp();
     app.createCity();
-    Scene* scene = new Scene(app);
     int result = 0;
     {
-        GraphicsView view(scene, QStringLiteral("Orlaquin"));
-        view.show();
+        AppWindows windows(app);
+        windows.show();
         result = app.exec();
-        // The job reads the network and the settings: it ends before the view and the App go.
+        // The job reads the network and the settings: it ends before the windows and the App go.
         app._city->stopJob();
     }
     return result;

@@ -1,23 +1,18 @@
-// The scene's edge-weight actions: the weight file "var/edge_weight.ini" (the "," key) and the reset
-// to weight 1 (the "." key), and the edge-list slots.
+// The edit panel's edge-weight actions: the speed factors of a weight file or the reset to weight 1,
+// shown on the rows' sliders and applied in one restart of the job.
 #include <QLabel>
 #include <QMutexLocker>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "city.h"
-#include "control_panel.h"
-#include "csv_export.h"
 #include "edit_panel.h"
 #include "message_sink.h"
 #include "scene.h"
 #include "scene_files.h"
-
-#include "app.h"
 
 namespace {
 
@@ -29,30 +24,28 @@ int factorSliderValue(const QSlider* slider, double factor) {
 
 }  // namespace
 
-int Scene::setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<double>& factors) {
-    EditPanel* edit = _controlpanel ? _controlpanel->_editpanel : nullptr;
-    if (!edit) return 0;
+int EditPanel::setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<double>& factors) {
     // The sliders only show the new state: their slots would re-cost the edges and restart the job
     // once per slider, with weights rounded to the slider's steps.
-    edit->setLoadSliders(upLoad, downLoad);
-    const std::size_t rows = std::min(edit->_edge_type_sliders.size(), edit->_edge_type_ids.size());
+    setLoadSliders(upLoad, downLoad);
+    const std::size_t rows = std::min(_edge_type_sliders.size(), _edge_type_ids.size());
     std::vector<std::pair<int, double>> changed;
     for (std::size_t i = 0; i < rows && i < factors.size(); ++i) {
         const double factor = factors[i];
         if (std::isnan(factor)) continue;  // the row keeps its weight
         const double w = 1.0 / factor;
-        const int type = edit->_edge_type_ids[i];
-        QSlider* slider = edit->_edge_type_sliders[i];
+        const int type = _edge_type_ids[i];
+        QSlider* slider = _edge_type_sliders[i];
         {
             const QSignalBlocker block(slider);
             slider->setValue(factorSliderValue(slider, factor));
         }
-        const auto label = edit->_edge_type_label_by_id.find(type);
-        if (label != edit->_edge_type_label_by_id.end()) label->second->setText(EditPanel::edgeTypeLabelText(type, w));
+        const auto label = _edge_type_label_by_id.find(type);
+        if (label != _edge_type_label_by_id.end()) label->second->setText(edgeTypeLabelText(type, w));
         changed.emplace_back(type, w);
     }
 
-    City* city = _app._city;
+    City* city = this->city();
     if (!city || !city->_network_valid) {
         // Without a network the weights are only noted for the rows.
         if (city) {
@@ -61,11 +54,11 @@ int Scene::setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<double
         }
         return int(changed.size());
     }
-    std::vector<int> types(edit->_edge_type_ids.begin(), edit->_edge_type_ids.begin() + long(rows));
+    std::vector<int> types(_edge_type_ids.begin(), _edge_type_ids.begin() + long(rows));
     const double up = upLoad / 10.0;
     const double down = downLoad / 10.0;
     // Stops the job, empties the path cache, re-costs every row's type once and starts it again.
-    edit->restartEvaluation([city, changed, types, up, down] {
+    restartEvaluation([city, changed, types, up, down] {
         {
             QMutexLocker lock(&city->_mutex);
             for (const auto& c : changed) city->_cnetwork._edge_types[c.first] = c.second;
@@ -79,31 +72,18 @@ int Scene::setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<double
     return int(changed.size());
 }
 
-void Scene::loadEdgeWeights(QString path) {
-    EditPanel* edit = _controlpanel ? _controlpanel->_editpanel : nullptr;
+void EditPanel::loadEdgeWeights(const QString& path) {
     // Only the lines of the rows are kept; a FIFO, a device or a file over the cap is refused unread.
-    const EdgeWeightFile file = readEdgeWeightFile(path, edit ? edit->_edge_type_ids.size() : 0);
+    const EdgeWeightFile file = readEdgeWeightFile(path, _edge_type_ids.size());
     if (!file.problem.isEmpty())
         postMessage(MessageLevel::Warning, QStringLiteral("edge weights"), file.problem);
     // A missing file still sets the load factors; the user is told what was set.
     const int set = setEdgeTypeFactors(30, -10, file.read.factors);
     const QString text = edgeWeightsSetText(path, file.state, set, 30, -10);
     std::printf("%s\n", qPrintable(text));
-    showToast(text);
+    if (_root) _root->showToast(text);
 }
 
-void Scene::slot_apply_tawe_edge_weight() {
-    loadEdgeWeights(QStringLiteral("var/edge_weight.ini"));
-}
-
-void Scene::slot_apply_reset_edge_weight() {
-    EditPanel* edit = _controlpanel ? _controlpanel->_editpanel : nullptr;
-    if (!edit) return;
-    setEdgeTypeFactors(0, 0, std::vector<double>(edit->_edge_type_ids.size(), 1.0));
-}
-
-void Scene::slot_dump_edgelist() {
-    City* city = _app._city;
-    if (!city || city->isRunning()) return;
-    NetworkTool::dumpEdgeList(city->_cnetwork);
+void EditPanel::resetEdgeWeights() {
+    setEdgeTypeFactors(0, 0, std::vector<double>(_edge_type_ids.size(), 1.0));
 }

@@ -9,9 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QSignalBlocker>
 #include <QPainter>
-#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QTextStream>
 #include <QTimer>
@@ -19,19 +17,13 @@
 #include <cmath>
 
 #include "app.h"
-#include "area_panel.h"
 #include "city.h"
 #include "grid.h"
-#include "job_progress_row.h"
 #include "message_sink.h"
-#include "control_panel.h"
-#include "control_panel_area.h"
 #include "data_board.h"
 #include "data_board_fill.h"
 #include "dropped_file.h"
 #include "edge_list_order.h"
-#include "edit_panel.h"
-#include "element_layer_panel.h"
 #include "fit_view.h"
 #include "frame_gate.h"
 #include "graphics_view.h"
@@ -39,12 +31,10 @@
 #include "opengl_draw.h"
 #include "pick.h"
 #include "quit_question.h"
-#include "routing_setting_panel.h"
 #include "scene_files.h"
 #include "search.h"
 #include "setting_checks.h"
 #include "settings_store.h"
-#include "visual_panel.h"
 
 namespace {
 
@@ -104,54 +94,14 @@ Scene::Scene(App& app) : QGraphicsScene(nullptr), _app(app) {
     _record_frames = false;
     _autoslide = false;
 
-    _controlpanel = new ControlPanel(this);
-    _controlpanel->setupTabs();
-
-    _controlpanelarea = new ControlPanelArea(_controlpanel);
-    _controlpanelarea->setWidget(_controlpanel);
-    _controlpanelarea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _controlpanelarea->setMinimumWidth(_controlpanel->width());
-    // At (10, 10), 930 pixels tall, or as tall as the screen has room for: the progress row at the
-    // window's bottom stays on the screen.
-    _controlpanelarea->placeOnScreen(QPoint(10, 10), QSize(_controlpanel->width(), 930));
-    // Closing the main window ends the program, even while the panel window is open.
-    _controlpanelarea->setAttribute(Qt::WA_QuitOnClose, false);
-    _controlpanelarea->setFooter(new JobProgressRow(this, _controlpanelarea));
-    connectPanelKeys();
-    _controlpanelarea->show();
-
-    // A window of its own, not a child of the panel window: a window manager that minimises a window
-    // together with its transient children would otherwise take the panel with the board.
-    _databoard = new QPlainTextEdit(nullptr);
-    _databoard->setAttribute(Qt::WA_QuitOnClose, false);
-    // Long tables lay out line by line, as plain text.
-    _databoard->setLineWrapMode(QPlainTextEdit::NoWrap);
-    _databoard->setUndoRedoEnabled(false);
-    _databoard->resize(420, 600);
-    _databoard->setWindowFlags(Qt::Tool);
-    _databoard->setWindowTitle(QStringLiteral("data board"));
-    _databoard->move(_controlpanelarea->x() + _controlpanelarea->width() + 50, 50);
-    _databoard->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    _databoard_fill = new DataBoardFill(_databoard, this);
-
     _logo = QImage(QStringLiteral(":logo_pemrok"));
-
-    _routingsettingpanel = new RoutingSettingPanel(this);
-    _routingsettingpanel->resize(200, 200);
-    _routingsettingpanel->setAttribute(Qt::WA_QuitOnClose, false);
-    _routingsettingpanel->hide();
 
     _interpolating = false;
     _defaultview_interpolate = scriptInt(QStringLiteral("defaultview_interpolate"), 0);
 }
 
-Scene::~Scene() {
-    // In the program the scene lives until the process ends; a test that deletes it also closes
-    // the windows the scene made. The drawing widget belongs to the view (its viewport).
-    delete _routingsettingpanel;
-    delete _databoard;
-    delete _controlpanelarea;
-}
+// The drawing widget belongs to the view (its viewport); the windows around the scene to the shell.
+Scene::~Scene() = default;
 
 // ---- dropping files ----
 
@@ -215,7 +165,7 @@ bool Scene::dropUrls(const QList<QUrl>& urls) {
     _show_texture = false;
     _show_data_text = true;
     _opengldraw->_label_mode = 0;
-    if (_controlpanel && _controlpanel->_visualpanel) _controlpanel->_visualpanel->syncLabelMode();
+    emit signal_label_mode_reset();
     _toast = QStringLiteral("load ") + file.path;
     _toast_alpha = 255.0;
     if (file.kind == DroppedFileKind::ElementAttributes) {
@@ -227,7 +177,7 @@ bool Scene::dropUrls(const QList<QUrl>& urls) {
     _connect_from = nullptr;
     forgetEdgeList();
     city->reloadAndEvaluate(file.path);
-    _controlpanel->_elementlayerpanel->refresh();
+    emit signal_model_load_started();
     return true;
 }
 
@@ -247,13 +197,7 @@ bool Scene::loadElementAttributes(const QString& path) {
     }
     city->touchDrawing();
 
-    if (_controlpanel && _controlpanel->_elementlayerpanel) {
-        QComboBox* values = _controlpanel->_elementlayerpanel->_cbbox_2;
-        const QSignalBlocker block(values);
-        values->clear();
-        values->addItem(QString());
-        values->addItems(table.columns);
-    }
+    emit signal_element_columns(table.columns);
     if (table.capped)
         postMessage(MessageLevel::Warning, QStringLiteral("element attributes"),
                     QStringLiteral("%1 has more than %2 columns: only the first %2 are read.")
@@ -347,21 +291,11 @@ void Scene::slot_network_generated() {
     _connect_from = nullptr;
 
     // The worker may already evaluate the new network; its structure stays as it is while the
-    // section below copies what the panels list.
+    // section below and the panels copy what they list.
     QMutexLocker lock(&city->_mutex);
-    QStringList layers;
-    for (const ElementLayer& layer : city->_generatrixpoints) layers << layer.name;
-    _controlpanel->_elementlayerpanel->setLayerNames(layers);
-    // A load puts the clustering back to its default; a failed one keeps the user's choice.
-    _controlpanel->_areapanel->setLayerNames(layers, city->_cluster_items);
+    emit signal_network_listed();
 
     if (city->_cnetwork._nodes.size() > kMaxNodesWithEdges) _opengldraw->_show_edges = false;
-
-    // Set without running the sliders' slots: those re-cost edges and restart the job.
-    EditPanel* edit = _controlpanel->_editpanel;
-    edit->clearEdgeTypeRows();
-    edit->setLoadSliders(int(city->_cnetwork._up_load * 10), int(city->_cnetwork._down_load * 10));
-    for (const auto& type : city->_cnetwork._edge_types) edit->addEdgeTypeRow(type.first, type.second);
 
     forgetEdgeList();
     followEdgeList();
@@ -372,8 +306,6 @@ void Scene::slot_network_generated() {
         if (city->_grid->_image.width() == 0) _opengldraw->setMapTexture(QImage());
         else setMapImage(city->_grid->_image);
     }
-    // The delivery items are those the supplier missions offer.
-    if (_routingsettingpanel) _routingsettingpanel->listSupplierItems(city->_missions);
 }
 
 void Scene::setMapImage(const QImage& image) {

@@ -1,12 +1,9 @@
 // Which timer ticks paint a frame: the fingerprint of what the view shows, and what moves by itself.
 #include <QHash>
-#include <QLabel>
 #include <QMutexLocker>
 
 #include "app.h"
 #include "city.h"
-#include "control_panel.h"
-#include "edit_panel.h"
 #include "frame_gate.h"
 #include "graphics_view.h"
 #include "opengl_draw.h"
@@ -49,11 +46,10 @@ std::vector<double> Scene::frameKey() {
                        double(_sorted_edges.size()), _edge_length_average});
     if (_sel_mode == sel_mode_connect && _connect_from) k.insert(k.end(), {_cursor_pos.x(), _cursor_pos.y()});
     // The data text quotes the edit panel's load and edge-type labels.
-    if (_controlpanel && _controlpanel->_editpanel) {
-        const EditPanel* edit = _controlpanel->_editpanel;
-        for (const QLabel* label : {edit->_label_slider_0, edit->_label_slider_1})
-            k.push_back(label ? textKey(label->text()) : 0.0);
-        for (const QLabel* label : edit->_edge_type_labels) k.push_back(label ? textKey(label->text()) : 0.0);
+    if (_load_labels) {
+        const LoadLabels labels = _load_labels();
+        k.insert(k.end(), {textKey(labels.up), textKey(labels.down)});
+        for (const QString& label : labels.edgeTypes) k.push_back(textKey(label));
     }
 
     City* city = _app._city;

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "cam_box.h"
@@ -18,26 +19,35 @@
 #include "data_board_fill.h"
 #include "frame_recorder.h"
 #include "frame_recording.h"
+#include "key_map.h"
 #include "node_label_flags.h"
 
 class App;
 struct DataTextInput;
 enum class EditsLoss;
-class ControlPanel;
-class ControlPanelArea;
 class Edge;
 class FrameGate;
 class GraphicsView;
+class Mission;
 class Node;
 class OpenglDraw;
 class QPlainTextEdit;
 class QTimer;
-class RoutingSettingPanel;
 
-// The graphics scene of the main window and the hub of the user interface: it holds the cameras and
-// the drawing widget, answers the City's signals, accepts dropped files and renders every frame in
+// The edit panel's load and edge-type labels, as the overlay's data text quotes them.
+struct LoadLabels {
+    bool shown = false;  // the up and down load labels are there
+    QString up;
+    QString down;
+    QStringList edgeTypes;  // one per edge-type row, in row order
+};
+
+// The graphics scene of the main window: it holds the cameras and the drawing widget, answers the
+// City's signals, accepts dropped files, takes the view's keys and clicks and renders every frame in
 // two passes (drawBackground: the network; drawForeground: the overlay). Scene coordinates are
-// window pixels. Everything here runs on the GUI thread.
+// window pixels. The windows around it (the control panel, the order window, the data board) are
+// built by the program's shell (AppWindows), which connects the scene's signals to them; the scene
+// knows none of them. Everything here runs on the GUI thread.
 class Scene : public QGraphicsScene {
     Q_OBJECT
 
@@ -57,16 +67,10 @@ public:
     // columns in the element-layer panel's value combo box. A file that cannot be opened changes
     // nothing. Call it only while the worker is idle. False when nothing was read.
     bool loadElementAttributes(const QString& path);
-    // Reads the speed factors of the edge-type rows from an edge-weight file (one per line; a line
-    // that is no positive number leaves its row as it is) and applies the weights 1 / factor with the
-    // load factors 3 and -1: the sliders show them, and the job is stopped, re-costed and started
-    // again once. A file that cannot be read still sets the load factors. A toast (and a console
-    // line) says what was set (edgeWeightsSetText).
-    void loadEdgeWeights(QString path);
-    // Shows the load sliders (x 10) and the speed factors of the edge-type rows in row order (slider
-    // int(factor x 5); NaN: the row keeps its weight), then applies the weights 1 / factor in one
-    // restart of the job. Returns the number of rows that got a weight.
-    int setEdgeTypeFactors(int upLoad, int downLoad, const std::vector<double>& factors);
+    // Reads the speed factors of the edge-type rows from an edge-weight file and applies them with the
+    // load factors 3 and -1, through the edit panel (EditPanel::loadEdgeWeights): the sliders show
+    // them, and the job is stopped, re-costed and started again once. A toast says what was set.
+    void loadEdgeWeights(const QString& path);
     // Replaces the ground picture with the grid's image; an image of width 0 leaves the current
     // texture.
     void setMapImage(const QImage& image);
@@ -81,13 +85,14 @@ public:
 
     GraphicsView* _view = nullptr;
     App& _app;
+    // The labels the overlay's data text quotes, as the edit panel shows them; set by the shell
+    // (without it the data text quotes none).
+    std::function<LoadLabels()> _load_labels;
     OpenglDraw* _opengldraw = nullptr;
     sg::Camera _camera;
     sg::Camera _camera_default;
     CamBox _cambox;
     bool _interpolating = false;
-    ControlPanel* _controlpanel = nullptr;
-    ControlPanelArea* _controlpanelarea = nullptr;
     QFont _data_font;
     QFont _label_font;
     QFont _message_font;
@@ -116,11 +121,11 @@ public:
     double _edge_length_average = 0.0;
     std::vector<Edge*> _sorted_edges;
     QImage _logo;
+    // The data board window, which shows each finished job's table, and what puts the table into it
+    // without holding the window; both made by the shell (null without them).
     QPlainTextEdit* _databoard = nullptr;
-    // Puts each job's table into _databoard without holding the window.
     DataBoardFill* _databoard_fill = nullptr;
     int _defaultview_interpolate = 0;
-    RoutingSettingPanel* _routingsettingpanel = nullptr;
 
     // Input and overlay state kept between events and frames.
     NodeLabelFlags _label_flags;           // the node-label checks, computed when the network changes
@@ -207,7 +212,7 @@ public:
     void forgetEdgeList();
 
 public slots:
-    // Declared in their meta-object order (indexes 0 to 9), the repaint tick last.
+    // Declared in their meta-object order, the repaint tick last.
     void cam_reset();
     void slot_fileLoaeded();
     void slot_adjust_fitview();
@@ -233,6 +238,32 @@ public slots:
         return _databoard_fill && _databoard_fill->filling() && handled > 0 ? handled - 1 : handled;
     }
 
+signals:
+    // What the windows around the scene are to show; each is emitted on the GUI thread and runs its
+    // receivers at once.
+    // The label mode was set back to none.
+    void signal_label_mode_reset();
+    // A model load has started.
+    void signal_model_load_started();
+    // The columns of a dropped element-attribute table.
+    void signal_element_columns(const QStringList& columns);
+    // A new network was generated: its element layers, edge types, load factors and delivery items are
+    // to be listed. Emitted holding the City's _mutex.
+    void signal_network_listed();
+    // The camera keys of a flight, or the recording of frames, changed.
+    void signal_camera_keys_changed();
+    void signal_recording_changed();
+    // A key that acts through the visual panel's widgets, so that their slots run (circle size, black
+    // background, next edge colour).
+    void signal_visual_key(KeyAction action);
+    // A click made a delivery order.
+    void signal_order_made(Mission* order);
+    // Key 1: the control-panel window is wanted.
+    void signal_control_panel_wanted();
+    // An edge-weight file is to be read into the edit panel's rows and applied; or every row set back.
+    void signal_edge_weights_file(const QString& path);
+    void signal_edge_weights_reset();
+
 protected:
     void dragEnterEvent(QGraphicsSceneDragDropEvent* event) override;
     void dragMoveEvent(QGraphicsSceneDragDropEvent* event) override;
@@ -254,8 +285,6 @@ private:
     // may be delivered after the next job has started, or twice for one idle period.
     bool takeFinishedJob(std::uint64_t& handledGeneration) const;
     void stepAutoslide();
-    // Esc in the panel window steps back as in the view (it never quits from there).
-    void connectPanelKeys();
     // Picks again what lies under a still cursor once a frame has projected the network with a camera
     // that moved since the last pick (the wheel, a drag, a camera key: _rehover; or a camera flight).
     // Holding the City's _mutex.

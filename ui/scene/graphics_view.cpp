@@ -5,7 +5,6 @@
 #include <QResizeEvent>
 #include <QScreen>
 
-#include "control_panel_area.h"
 #include "opengl_draw.h"
 #include "scene.h"
 #include "settings_store.h"
@@ -15,9 +14,8 @@ namespace {
 
 // Where the window opens: the "screen" setting kept inside the desktop, or most of the screen beside
 // the control-panel window.
-QRect openingGeometry(const Scene* scene) {
+QRect openingGeometry(const QWidget* panel) {
     const std::vector<int> screen = scriptIntArray(QStringLiteral("screen"), false);
-    const QWidget* panel = scene ? scene->_controlpanelarea : nullptr;
     QScreen* display = panel && panel->screen() ? panel->screen() : QGuiApplication::primaryScreen();
     if (!display) return mainWindowGeometry(screen, QRect(), QRect());
     const QRect panelFrame = panel && panel->isVisible() ? panel->frameGeometry() : QRect();
@@ -27,14 +25,15 @@ QRect openingGeometry(const Scene* scene) {
 
 }  // namespace
 
-GraphicsView::GraphicsView(QGraphicsScene* scene, QString title) : QGraphicsView(scene, nullptr) {
+GraphicsView::GraphicsView(QGraphicsScene* scene, QString title, const QWidget* panel)
+    : QGraphicsView(scene, nullptr) {
     setScene(scene);
     auto* s = qobject_cast<Scene*>(scene);
     // The flags and the geometry come before the drawing widget: that widget has a native window of
     // its own, so taking it in makes this window native at its current size, and a window manager
     // that saw a first size can send it back after the window is shown.
     if (!scriptBool(QStringLiteral("screen_frame"), true)) setWindowFlags(Qt::FramelessWindowHint);
-    const QRect geometry = openingGeometry(s);
+    const QRect geometry = openingGeometry(panel);
     move(geometry.topLeft());
     resize(geometry.size());
     if (s) {

@@ -5,14 +5,12 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPen>
-#include <QShortcut>
 #include <algorithm>
 
 #include "app.h"
 #include "city.h"
 #include "click_mode.h"
 #include "connect_tool.h"
-#include "control_panel_area.h"
 #include "edge.h"
 #include "graphics_view.h"
 #include "node.h"
@@ -132,14 +130,7 @@ void Scene::paintClickFeedback(QPainter& p, const QRectF& rect) {
 }
 
 void Scene::showControlPanel() {
-    QWidget* panel = _controlpanelarea;
-    if (!panel) return;
-    if (panel->windowState() & Qt::WindowMinimized)
-        panel->showNormal();
-    else
-        panel->show();
-    panel->raise();
-    panel->activateWindow();
+    emit signal_control_panel_wanted();
 }
 
 void Scene::stopRunning() {
@@ -153,8 +144,3 @@ void Scene::stopRunning() {
     }
 }
 
-void Scene::connectPanelKeys() {
-    if (!_controlpanelarea) return;
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), _controlpanelarea);
-    connect(escape, &QShortcut::activated, this, [this] { endFlight() || stepBack(); });
-}

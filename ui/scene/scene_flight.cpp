@@ -7,10 +7,8 @@
 #include "app.h"
 #include "camera_keys.h"
 #include "city.h"
-#include "control_panel.h"
 #include "opengl_draw.h"
 #include "scene.h"
-#include "visual_panel.h"
 
 bool Scene::playCameraPath() {
     // The keys are read into a path of their own: a click that finds too few keys leaves a flight that
@@ -32,7 +30,7 @@ bool Scene::playCameraPath() {
     if (_recording.still()) _recording.restart(_frame_recorder);
     _recording._flight = _recording.on();
     _recording._flight_first = _frame_recorder.counter;
-    if (_controlpanel && _controlpanel->_visualpanel) _controlpanel->_visualpanel->refreshCameraKeys();
+    emit signal_camera_keys_changed();
     return true;
 }
 
@@ -57,7 +55,7 @@ void Scene::setRecording(bool on) {
     else
         _recording.stop();
     _record_frames = _recording.on();
-    if (_controlpanel && _controlpanel->_visualpanel) _controlpanel->_visualpanel->syncRecording();
+    emit signal_recording_changed();
 }
 
 void Scene::recordFrame(QPainter& painter, const QRectF& rect) {

@@ -1,6 +1,5 @@
 // The scene's foreground pass: the overlay drawn with a QPainter on top of the network picture.
 #include <QDateTime>
-#include <QLabel>
 #include <QMutexLocker>
 #include <QPainter>
 #include <cfloat>
@@ -8,8 +7,6 @@
 
 #include "app.h"
 #include "city.h"
-#include "control_panel.h"
-#include "edit_panel.h"
 #include "grid.h"
 #include "node.h"
 #include "opengl_draw.h"
@@ -42,15 +39,12 @@ void fillDataText(DataTextInput& d, const Scene& scene, const City& city) {
             d.routes[looked].untravelled = city._routes[looked].whyNotTravelled();
     }
     d.currentPath = scene._opengldraw->_current_path;
-    if (scene._controlpanel && scene._controlpanel->_editpanel) {
-        const EditPanel* edit = scene._controlpanel->_editpanel;
-        if (edit->_label_slider_0 && edit->_label_slider_1) {
-            d.hasEditPanel = true;
-            d.upLoadLabel = edit->_label_slider_0->text();
-            d.downLoadLabel = edit->_label_slider_1->text();
-        }
-        for (const QLabel* label : edit->_edge_type_labels)
-            d.edgeTypeLabels << (label ? label->text() : QString());
+    if (scene._load_labels) {
+        const LoadLabels labels = scene._load_labels();
+        d.hasEditPanel = labels.shown;
+        d.upLoadLabel = labels.up;
+        d.downLoadLabel = labels.down;
+        d.edgeTypeLabels = labels.edgeTypes;
     }
     // The name of a saved or loaded file only while the network is as it was then.
     d.statusText = city.shownStatusTextLocked();

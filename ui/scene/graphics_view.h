@@ -8,11 +8,11 @@ class QGraphicsScene;
 
 // The main window: shows the scene with the OpenGL drawing widget as its viewport. The scene's
 // rectangle follows the window size, so scene coordinates are window pixels. It opens where the
-// "screen" setting says, kept inside the desktop, or else on most of the screen beside the
-// control-panel window.
+// "screen" setting says, kept inside the desktop, or else on most of the screen beside `panel` (the
+// control-panel window, when there is one).
 class GraphicsView : public QGraphicsView {
 public:
-    GraphicsView(QGraphicsScene* scene, QString title);
+    GraphicsView(QGraphicsScene* scene, QString title, const QWidget* panel = nullptr);
 
     bool isFrameless() const;
     // True shows the window without a frame; false gives the frame back.

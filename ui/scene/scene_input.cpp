@@ -12,19 +12,15 @@
 #include "camera_input.h"
 #include "city.h"
 #include "connect_tool.h"
-#include "control_panel.h"
-#include "control_panel_area.h"
 #include "csv_export.h"
 #include "graphics_view.h"
 #include "key_map.h"
 #include "opengl_draw.h"
-#include "routing_setting_panel.h"
 #include "scene.h"
 #include "screen_shot.h"
 #include "setting_checks.h"
 #include "settings_store.h"
 #include "view_actions.h"
-#include "visual_panel.h"
 
 #include "app.h"
 
@@ -50,10 +46,6 @@ namespace {
 // How far (Manhattan, in pixels) a right press may move and still count as a click.
 constexpr int kRightClickSlop = 4;
 
-VisualPanel* visualPanel(Scene* scene) {
-    return scene->_controlpanel ? scene->_controlpanel->_visualpanel : nullptr;
-}
-
 }  // namespace
 
 bool Scene::saveScreenShot() {
@@ -71,20 +63,12 @@ void Scene::keyPressEvent(QKeyEvent* event) {
         action == KeyAction::Perspective)
         _rehover = true;
     switch (action) {
-        // The visual panel's own widgets, so that their slots run.
+        // Through the visual panel's own widgets, so that their slots run.
         case KeyAction::CircleSizeDown:
-            if (VisualPanel* p = visualPanel(this)) p->_slider_0->setValue(sliderStepDown(p->_slider_0->value()));
-            break;
         case KeyAction::CircleSizeUp:
-            if (VisualPanel* p = visualPanel(this))
-                p->_slider_0->setValue(sliderStepUp(p->_slider_0->value(), p->_slider_0->maximum()));
-            break;
         case KeyAction::ToggleBlackBackground:
-            if (VisualPanel* p = visualPanel(this)) p->_check_06->setChecked(!p->_check_06->isChecked());
-            break;
         case KeyAction::NextEdgeColor:
-            if (VisualPanel* p = visualPanel(this))
-                p->_cbbox_0->setCurrentIndex(nextComboIndex(p->_cbbox_0->currentIndex(), p->_cbbox_0->count()));
+            emit signal_visual_key(action);
             break;
         case KeyAction::DefaultCamera:
             if (_defaultview_interpolate == 0) {
@@ -233,10 +217,7 @@ void Scene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
         if (r.handCursor && _view) _view->setCursor(Qt::PointingHandCursor);
         if (r.animate) _opengldraw->_animating = true;
         if (!r.toast.isEmpty()) showToast(r.toast);
-        if (r.newOrder && _routingsettingpanel) {
-            _routingsettingpanel->setCurrent(r.newOrder);
-            _routingsettingpanel->show();
-        }
+        if (r.newOrder) emit signal_order_made(r.newOrder);
     }
     event->accept();
 }
