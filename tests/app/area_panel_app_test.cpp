@@ -15,10 +15,12 @@
 #include <QTest>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "app/app_test_util.h"
+#include "app_window.h"
 #include "app_windows.h"
 #include "area_panel.h"
 #include "city.h"
@@ -79,30 +81,21 @@ private:
 };
 
 struct AreaScene {
-    RecordingCity* city = nullptr;
-    AppWindows* windows = nullptr;
-    Scene* scene = nullptr;
+    WindowsOnOwnCity<RecordingCity> own;
     MASToolPanel* agents = nullptr;
     SpatialToolPanel* openness = nullptr;
-    int connectFailures = 0;
 };
 
-// A scene of its own and the two tool panels, built once on the recording City; the process's City
-// is put back afterwards.
+// Windows of their own and the two tool panels, built once on the recording City.
 AreaScene& areaScene() {
     static AreaScene s = [] {
         AreaScene made;
-        City* previous = app()._city;
-        made.city = new RecordingCity;
-        made.city->_spatial_tool = new SpatialToolBase;
-        app()._city = made.city;
-        const int before = panelConnectFailures();
-        made.windows = new AppWindows(app());
-        made.scene = made.windows->_scene;
-        made.agents = new MASToolPanel(made.scene);
-        made.openness = new SpatialToolPanel(made.scene, made.windows->_controlpanel);
-        made.connectFailures = panelConnectFailures() - before;
-        app()._city = previous;
+        made.own = WindowsOnOwnCity<RecordingCity>::make(
+            [](RecordingCity& city) { city._spatial_tool = new SpatialToolBase; },
+            [&made](WindowsOnOwnCity<RecordingCity>& windows) {
+                made.agents = new MASToolPanel(windows.scene);
+                made.openness = new SpatialToolPanel(windows.scene, windows.windows->_controlpanel);
+            });
         return made;
     }();
     return s;
@@ -112,11 +105,10 @@ class AreaPanelTest : public ::testing::Test {
 public:
     void SetUp() override {
         AreaScene& s = areaScene();
-        _previous = app()._city;
-        app()._city = s.city;
-        city = s.city;
-        windows = s.windows;
-        scene = s.scene;
+        _in_place.emplace(s.own.city);
+        city = s.own.city;
+        windows = s.own.windows;
+        scene = s.own.scene;
         area = windows->_controlpanel->_areapanel;
         layers = windows->_controlpanel->_elementlayerpanel;
         visual = windows->_controlpanel->_visualpanel;
@@ -151,7 +143,7 @@ public:
         city->_ward_clusters.clear();
         city->_spatial_tool->_rayLines.clear();
         city->_network_pickups.clear();
-        app()._city = _previous;
+        _in_place.reset();
     }
 
     // Runs the action and waits for any job it started; returns the jobs that ended meanwhile.
@@ -195,11 +187,11 @@ public:
     SpatialToolPanel* openness = nullptr;
 
 private:
-    City* _previous = nullptr;
+    std::optional<CityInPlace> _in_place;
 };
 
 TEST_F(AreaPanelTest, TheTabShowsItsWidgetsInTheirRowsAndKeepsTwoButtonsOut) {
-    EXPECT_EQ(areaScene().connectFailures, 0);
+    EXPECT_EQ(areaScene().own.connectFailures, 0);
     EXPECT_EQ(area->windowTitle(), QStringLiteral("area"));
     EXPECT_EQ(area->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     EXPECT_EQ(area->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);

@@ -16,10 +16,12 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <map>
 #include <vector>
 
 #include "app/app_test_util.h"
+#include "app_window.h"
 #include "app_windows.h"
 #include "city.h"
 #include "common/non_regular_files.h"
@@ -73,23 +75,10 @@ private:
     std::vector<WeightJob> _jobs;
 };
 
-struct WeightScene {
-    WeightCity* city = nullptr;
-    AppWindows* windows = nullptr;
-    Scene* scene = nullptr;
-};
+using WeightScene = WindowsOnOwnCity<WeightCity>;
 
 WeightScene& weightScene() {
-    static WeightScene s = [] {
-        WeightScene made;
-        City* previous = app()._city;
-        made.city = new WeightCity;
-        app()._city = made.city;
-        made.windows = new AppWindows(app());
-        made.scene = made.windows->_scene;
-        app()._city = previous;
-        return made;
-    }();
+    static WeightScene s = WeightScene::make();
     return s;
 }
 
@@ -97,8 +86,7 @@ class EdgeWeightTest : public ::testing::Test {
 public:
     void SetUp() override {
         WeightScene& s = weightScene();
-        _previous = app()._city;
-        app()._city = s.city;
+        _in_place.emplace(s.city);
         city = s.city;
         windows = s.windows;
         scene = s.scene;
@@ -111,7 +99,7 @@ public:
         city->block = false;
         city->stopJob();
         QCoreApplication::processEvents();
-        app()._city = _previous;
+        _in_place.reset();
     }
 
     // A path climbing 1 m per 10 m with one edge of each type; the rows as a load builds them.
@@ -189,7 +177,7 @@ public:
     EditPanel* edit = nullptr;
 
 private:
-    City* _previous = nullptr;
+    std::optional<CityInPlace> _in_place;
 };
 
 TEST_F(EdgeWeightTest, FactorsSetExactWeightsAndSlidersAndRestartTheJobOnce) {

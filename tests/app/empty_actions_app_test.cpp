@@ -12,9 +12,11 @@
 #include <QTest>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/app_test_util.h"
+#include "app_window.h"
 #include "app_windows.h"
 #include "city.h"
 #include "control_panel.h"
@@ -51,23 +53,10 @@ private:
     std::vector<int> _modes;
 };
 
-struct EmptyScene {
-    ModeRecordingCity* city = nullptr;
-    AppWindows* windows = nullptr;
-    Scene* scene = nullptr;
-};
+using EmptyScene = WindowsOnOwnCity<ModeRecordingCity>;
 
 EmptyScene& emptyScene() {
-    static EmptyScene s = [] {
-        EmptyScene made;
-        City* previous = app()._city;
-        made.city = new ModeRecordingCity;
-        app()._city = made.city;
-        made.windows = new AppWindows(app());
-        made.scene = made.windows->_scene;
-        app()._city = previous;
-        return made;
-    }();
+    static EmptyScene s = EmptyScene::make();
     return s;
 }
 
@@ -80,8 +69,7 @@ class EmptyActionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EmptyScene& s = emptyScene();
-        _previous = app()._city;
-        app()._city = s.city;
+        _in_place.emplace(s.city);
         city = s.city;
         windows = s.windows;
         scene = s.scene;
@@ -102,7 +90,7 @@ protected:
         city->_cnetwork._nodes.clear();
         panels->_elementlayerpanel->refresh();
         if (scene->_opengldraw) scene->_opengldraw->_show_routing_elements = false;
-        app()._city = _previous;
+        _in_place.reset();
     }
 
     Node* node(int i) const { return city->_cnetwork._nodes[std::size_t(i)]; }
@@ -113,7 +101,7 @@ protected:
     ControlPanel* panels = nullptr;
 
 private:
-    City* _previous = nullptr;
+    std::optional<CityInPlace> _in_place;
 };
 
 TEST_F(EmptyActionsTest, EachSaysWhyItDidNothingAndStartsWithItsInput) {

@@ -26,10 +26,12 @@
 #include <QTimer>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "app/app_test_util.h"
+#include "app_window.h"
 #include "app_windows.h"
 #include "city.h"
 #include "control_panel.h"
@@ -77,26 +79,11 @@ private:
     std::vector<std::pair<int, int>> _jobs;
 };
 
-struct PanelScene {
-    RecordingCity* city = nullptr;
-    AppWindows* windows = nullptr;
-    Scene* scene = nullptr;
-    int connectFailuresAtStart = 0;
-    int connectFailuresAfter = 0;
-};
+// Windows of their own on a recording City.
+using PanelScene = WindowsOnOwnCity<RecordingCity>;
 
-// A scene of its own on a recording City; the process's City is put back afterwards.
 PanelScene makePanelScene() {
-    PanelScene made;
-    City* previous = app()._city;
-    made.city = new RecordingCity;
-    app()._city = made.city;
-    made.connectFailuresAtStart = panelConnectFailures();
-    made.windows = new AppWindows(app());
-    made.scene = made.windows->_scene;
-    made.connectFailuresAfter = panelConnectFailures();
-    app()._city = previous;
-    return made;
+    return PanelScene::make();
 }
 
 // The scene the panel tests share, built once.
@@ -126,8 +113,7 @@ class PanelTest : public ::testing::Test {
 public:
     void SetUp() override {
         PanelScene& s = panelScene();
-        _previous = app()._city;
-        app()._city = s.city;
+        _in_place.emplace(s.city);
         city = s.city;
         windows = s.windows;
         scene = s.scene;
@@ -144,7 +130,7 @@ public:
         city->block = false;
         city->stopJob();
         QCoreApplication::processEvents();
-        app()._city = _previous;
+        _in_place.reset();
     }
 
     // Runs the action and waits for any job it started; returns the jobs it started.
@@ -188,7 +174,7 @@ public:
     EvaluationPanel2* eval2 = nullptr;
 
 private:
-    City* _previous = nullptr;
+    std::optional<CityInPlace> _in_place;
 };
 
 using Jobs = std::vector<std::pair<int, int>>;
@@ -199,7 +185,7 @@ TEST_F(PanelTest, EveryConnectionResolvesAndConstructionStartsNoJob) {
     EvaluationPanel* eval = s.windows->_controlpanel->_evaluationpanel;
     EvaluationPanel2* eval2 = s.windows->_controlpanel->_evaluationpanel2;
     RecordingCity* city = s.city;
-    EXPECT_EQ(s.connectFailuresAfter, s.connectFailuresAtStart);
+    EXPECT_EQ(s.connectFailures, 0);
     EXPECT_TRUE(city->jobs().empty());
     // The closeness slider ran its slot once while it was built: 5, then 1.
     EXPECT_EQ(eval2->_slider_2->value(), 1);

@@ -21,10 +21,12 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <map>
 #include <vector>
 
 #include "app/app_test_util.h"
+#include "app_window.h"
 #include "app_windows.h"
 #include "city.h"
 #include "control_panel.h"
@@ -90,27 +92,10 @@ private:
     std::vector<JobRecord> _jobs;
 };
 
-struct PathScene {
-    RecordingCity* city = nullptr;
-    AppWindows* windows = nullptr;
-    Scene* scene = nullptr;
-    int connectFailuresAtStart = 0;
-    int connectFailuresAfter = 0;
-};
+using PathScene = WindowsOnOwnCity<RecordingCity>;
 
 PathScene& pathScene() {
-    static PathScene s = [] {
-        PathScene made;
-        City* previous = app()._city;
-        made.city = new RecordingCity;
-        app()._city = made.city;
-        made.connectFailuresAtStart = panelConnectFailures();
-        made.windows = new AppWindows(app());
-        made.scene = made.windows->_scene;
-        made.connectFailuresAfter = panelConnectFailures();
-        app()._city = previous;
-        return made;
-    }();
+    static PathScene s = PathScene::make();
     return s;
 }
 
@@ -143,8 +128,7 @@ class PathPanelTest : public ::testing::Test {
 public:
     void SetUp() override {
         PathScene& s = pathScene();
-        _previous = app()._city;
-        app()._city = s.city;
+        _in_place.emplace(s.city);
         city = s.city;
         windows = s.windows;
         scene = s.scene;
@@ -160,7 +144,7 @@ public:
         city->block = false;
         city->stopJob();
         QCoreApplication::processEvents();
-        app()._city = _previous;
+        _in_place.reset();
     }
 
     // A path of five nodes climbing 1 m per 10 m, edges of types 0, 2, 3 and 2; the edit panel's
@@ -237,12 +221,12 @@ public:
     VisualPanel* visual = nullptr;
 
 private:
-    City* _previous = nullptr;
+    std::optional<CityInPlace> _in_place;
 };
 
 TEST_F(PathPanelTest, PanelsAreBuiltWithEveryConnectionAndTheirStartTexts) {
     PathScene& s = pathScene();
-    EXPECT_EQ(s.connectFailuresAfter, s.connectFailuresAtStart);
+    EXPECT_EQ(s.connectFailures, 0);
     EXPECT_EQ(path->windowTitle(), QStringLiteral("shortest path"));
     EXPECT_EQ(path->_label_slider_0->text(), QStringLiteral("buffer: 0 m"));
     EXPECT_EQ(path->_label_slider_1->text(), QStringLiteral("buffer: 0 (0 for hamilton path)"));

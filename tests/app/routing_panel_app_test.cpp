@@ -17,9 +17,11 @@
 #include <atomic>
 #include <set>
 #include <utility>
+#include <optional>
 #include <vector>
 
 #include "app/app_test_util.h"
+#include "app_window.h"
 #include "app_windows.h"
 #include "city.h"
 #include "control_panel.h"
@@ -63,26 +65,10 @@ private:
     std::vector<int> _modes;
 };
 
-struct RoutingScene {
-    RoutingRecordingCity* city = nullptr;
-    AppWindows* windows = nullptr;
-    Scene* scene = nullptr;
-    int connectFailures = 0;
-};
+using RoutingScene = WindowsOnOwnCity<RoutingRecordingCity>;
 
 RoutingScene& routingScene() {
-    static RoutingScene s = [] {
-        RoutingScene made;
-        City* previous = app()._city;
-        made.city = new RoutingRecordingCity;
-        app()._city = made.city;
-        const int before = panelConnectFailures();
-        made.windows = new AppWindows(app());
-        made.scene = made.windows->_scene;
-        made.connectFailures = panelConnectFailures() - before;
-        app()._city = previous;
-        return made;
-    }();
+    static RoutingScene s = RoutingScene::make();
     return s;
 }
 
@@ -90,8 +76,7 @@ class RoutingPanelTest : public ::testing::Test {
 public:
     void SetUp() override {
         RoutingScene& s = routingScene();
-        _previous = app()._city;
-        app()._city = s.city;
+        _in_place.emplace(s.city);
         city = s.city;
         windows = s.windows;
         scene = s.scene;
@@ -113,7 +98,7 @@ public:
         city->_routes.clear();
         editor->_current_order = nullptr;
         setNodes(0);
-        app()._city = _previous;
+        _in_place.reset();
     }
 
     void setNodes(int count) {
@@ -168,7 +153,7 @@ public:
     RoutingSettingPanel* editor = nullptr;
 
 private:
-    City* _previous = nullptr;
+    std::optional<CityInPlace> _in_place;
 };
 
 TEST_F(RoutingPanelTest, TheTabAndTheOrderWindowShowTheirWidgetsInTheirRows) {

@@ -8,12 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QRect>
 #include <QString>
 #include <functional>
 #include <vector>
 
-class AppWindows;
+#include "app.h"
+#include "app_windows.h"
+#include "panel_layout.h"
+
 class City;
 class GraphicsView;
 class Scene;
@@ -69,4 +73,45 @@ protected:
 private:
     SuiteWindows _own;
     std::vector<std::function<void()>> _restores;
+};
+
+// The App's City is `city` while this lives; the City before it comes back after.
+class CityInPlace {
+public:
+    explicit CityInPlace(City* city) : _previous(app()._city) { app()._city = city; }
+    ~CityInPlace() { app()._city = _previous; }
+    CityInPlace(const CityInPlace&) = delete;
+    CityInPlace& operator=(const CityInPlace&) = delete;
+
+private:
+    static App& app() { return *static_cast<App*>(QCoreApplication::instance()); }
+    City* _previous;
+};
+
+// Windows on a City of the test's own kind (one that records what it is asked to run), for the tests
+// of the panels; made once for a suite, never deleted. The App's City is that City while they are
+// made (the panels connect to it) and the process's City again afterwards.
+template <class OwnCity>
+struct WindowsOnOwnCity {
+    OwnCity* city = nullptr;
+    AppWindows* windows = nullptr;
+    Scene* scene = nullptr;
+    // Panel connections that failed while the windows were made.
+    int connectFailures = 0;
+
+    // `prepare` runs on the new City before the windows are made; `more` after them, while the City
+    // is still in place and failed connections are still counted (panels of the test's own).
+    static WindowsOnOwnCity make(const std::function<void(OwnCity&)>& prepare = {},
+                                 const std::function<void(WindowsOnOwnCity&)>& more = {}) {
+        WindowsOnOwnCity made;
+        made.city = new OwnCity;
+        if (prepare) prepare(*made.city);
+        const CityInPlace inPlace(made.city);
+        const int before = panelConnectFailures();
+        made.windows = new AppWindows(*static_cast<App*>(QCoreApplication::instance()));
+        made.scene = made.windows->_scene;
+        if (more) more(made);
+        made.connectFailures = panelConnectFailures() - before;
+        return made;
+    }
 };
