@@ -22,9 +22,9 @@
 #include <set>
 
 #include "app/app_test_util.h"
-#include "app_windows.h"
 #include "app/gl_window_util.h"
 #include "app_window.h"
+#include "app_windows.h"
 #include "area_panel.h"
 #include "city.h"
 #include "cluster_items.h"

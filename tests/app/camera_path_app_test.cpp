@@ -26,14 +26,14 @@
 #include <functional>
 
 #include "app/app_test_util.h"
-#include "app_window.h"
 #include "app/gl_window_util.h"
+#include "app_window.h"
+#include "app_windows.h"
 #include "cam_box.h"
 #include "camera_keys.h"
 #include "city.h"
 #include "control_panel.h"
 #include "control_panel_area.h"
-#include "app_windows.h"
 #include "graphics_view.h"
 #include "job_progress_row.h"
 #include "message_sink.h"

@@ -14,15 +14,15 @@
 #include <QUrl>
 
 #include "app/app_test_util.h"
-#include "app_window.h"
 #include "app/gl_window_util.h"
+#include "app_window.h"
+#include "app_windows.h"
 #include "city.h"
 #include "common/non_regular_files.h"
 #include "control_panel.h"
 #include "csv_fields.h"
 #include "element_layer_panel.h"
 #include "evaluation_panel2.h"
-#include "app_windows.h"
 #include "graphics_view.h"
 #include "message_sink.h"
 #include "node.h"

@@ -24,14 +24,14 @@
 #include <utility>
 
 #include "app/app_test_util.h"
-#include "app_window.h"
 #include "app/own_x_server.h"
+#include "app_window.h"
+#include "app_windows.h"
 #include "city.h"
 #include "control_panel.h"
 #include "control_panel_area.h"
 #include "edit_panel.h"
 #include "exonx_model.h"
-#include "app_windows.h"
 #include "graphics_view.h"
 #include "job_progress_row.h"
 #include "message_sink.h"

@@ -17,9 +17,9 @@
 #include <QWheelEvent>
 
 #include "app/app_test_util.h"
-#include "app_windows.h"
 #include "app/gl_window_util.h"
 #include "app_window.h"
+#include "app_windows.h"
 #include "city.h"
 #include "control_panel.h"
 #include "graphics_view.h"

@@ -24,9 +24,9 @@
 #include <QUrl>
 
 #include "app/app_test_util.h"
-#include "app_windows.h"
 #include "app/gl_window_util.h"
 #include "app_window.h"
+#include "app_windows.h"
 #include "city.h"
 #include "color_legend.h"
 #include "control_panel.h"

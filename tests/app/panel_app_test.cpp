@@ -33,6 +33,7 @@
 #include "app/app_test_util.h"
 #include "app_window.h"
 #include "app_windows.h"
+#include "area_panel.h"
 #include "city.h"
 #include "control_panel.h"
 #include "element_layer_panel.h"
@@ -40,14 +41,13 @@
 #include "evaluation_panel.h"
 #include "evaluation_panel2.h"
 #include "evaluation_slot.h"
+#include "mas_tool_panel.h"
 #include "opengl_draw.h"
 #include "panel_layout.h"
 #include "scene.h"
 #include "selection_mode.h"
-#include "visual_panel.h"
-#include "area_panel.h"
 #include "spatial_tool_panel.h"
-#include "mas_tool_panel.h"
+#include "visual_panel.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <set>
 
 #include "app/app_test_util.h"
-#include "app_windows.h"
 #include "app/gl_window_util.h"
 #include "app_window.h"
+#include "app_windows.h"
 #include "city.h"
 #include "control_panel.h"
 #include "eval_mode.h"

@@ -19,9 +19,9 @@
 #include <cstdio>
 
 #include "app/app_test_util.h"
-#include "app_windows.h"
 #include "app/own_x_server.h"
 #include "app_window.h"
+#include "app_windows.h"
 #include "control_panel.h"
 #include "control_panel_area.h"
 #include "graphics_view.h"

@@ -16,11 +16,11 @@
 
 #include "app/app_test_util.h"
 #include "app_window.h"
+#include "app_windows.h"
 #include "common/clipped_texts.h"
 #include "control_panel.h"
 #include "control_panel_area.h"
 #include "edit_panel.h"
-#include "app_windows.h"
 #include "graphics_view.h"
 #include "opengl_draw.h"
 #include "panel_page.h"

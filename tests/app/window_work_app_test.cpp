@@ -31,8 +31,9 @@
 #include <functional>
 
 #include "app/app_test_util.h"
-#include "app_window.h"
 #include "app/gl_window_util.h"
+#include "app_window.h"
+#include "app_windows.h"
 #include "city.h"
 #include "click_mode.h"
 #include "common/prompt_stop.h"
@@ -41,7 +42,6 @@
 #include "edge.h"
 #include "edit_panel.h"
 #include "evaluation_panel.h"
-#include "app_windows.h"
 #include "graphics_view.h"
 #include "job_progress_row.h"
 #include "node.h"

@@ -22,7 +22,8 @@
     if (!windows->_controlpanelarea->isVisible()) windows->_controlpanelarea->show();
     if (!view->isVisible()) {
         view->show();
-        if (!QTest::qWaitForWindowExposed(view)) return ::testing::AssertionFailure() << "the window did not show";
+        if (!QTest::qWaitForWindowExposed(view))
+            return ::testing::AssertionFailure() << "the window did not show";
     }
     return ::testing::AssertionSuccess();
 }

@@ -18,8 +18,6 @@
 
 #include "app.h"
 #include "city.h"
-#include "grid.h"
-#include "message_sink.h"
 #include "data_board.h"
 #include "data_board_fill.h"
 #include "dropped_file.h"
@@ -27,7 +25,9 @@
 #include "fit_view.h"
 #include "frame_gate.h"
 #include "graphics_view.h"
+#include "grid.h"
 #include "groups.h"
+#include "message_sink.h"
 #include "opengl_draw.h"
 #include "pick.h"
 #include "quit_question.h"

@@ -77,19 +77,26 @@ AppWindows::AppWindows(App& app) : QObject(nullptr) {
     VisualPanel* visual = _controlpanel->_visualpanel;
     EditPanel* edit = _controlpanel->_editpanel;
     ElementLayerPanel* layers = _controlpanel->_elementlayerpanel;
-    connect(scene, &Scene::signal_control_panel_wanted, this, &AppWindows::raiseControlPanel, Qt::DirectConnection);
-    connect(scene, &Scene::signal_order_made, this, &AppWindows::showOrder, Qt::DirectConnection);
-    connect(scene, &Scene::signal_label_mode_reset, visual, &VisualPanel::syncLabelMode, Qt::DirectConnection);
-    connect(scene, &Scene::signal_model_load_started, layers, &ElementLayerPanel::refresh, Qt::DirectConnection);
-    connect(scene, &Scene::signal_element_columns, this, &AppWindows::listElementColumns, Qt::DirectConnection);
-    connect(scene, &Scene::signal_network_listed, this, [this] { listNetwork(*_scene->_app._city); },
+    connect(scene, &Scene::signal_control_panel_wanted, this, &AppWindows::raiseControlPanel,
             Qt::DirectConnection);
+    connect(scene, &Scene::signal_order_made, this, &AppWindows::showOrder, Qt::DirectConnection);
+    connect(scene, &Scene::signal_label_mode_reset, visual, &VisualPanel::syncLabelMode,
+            Qt::DirectConnection);
+    connect(scene, &Scene::signal_model_load_started, layers, &ElementLayerPanel::refresh,
+            Qt::DirectConnection);
+    connect(scene, &Scene::signal_element_columns, this, &AppWindows::listElementColumns,
+            Qt::DirectConnection);
+    connect(
+        scene, &Scene::signal_network_listed, this, [this] { listNetwork(*_scene->_app._city); },
+        Qt::DirectConnection);
     connect(scene, &Scene::signal_camera_keys_changed, visual, &VisualPanel::refreshCameraKeys,
             Qt::DirectConnection);
-    connect(scene, &Scene::signal_recording_changed, visual, &VisualPanel::syncRecording, Qt::DirectConnection);
+    connect(scene, &Scene::signal_recording_changed, visual, &VisualPanel::syncRecording,
+            Qt::DirectConnection);
     connect(scene, &Scene::signal_visual_key, this, &AppWindows::pressVisualKey, Qt::DirectConnection);
     connect(scene, &Scene::signal_edge_weights_file, edit, &EditPanel::loadEdgeWeights, Qt::DirectConnection);
-    connect(scene, &Scene::signal_edge_weights_reset, edit, &EditPanel::resetEdgeWeights, Qt::DirectConnection);
+    connect(scene, &Scene::signal_edge_weights_reset, edit, &EditPanel::resetEdgeWeights,
+            Qt::DirectConnection);
     _scene->_load_labels = [this] { return editLabels(); };
 }
 
@@ -179,6 +186,7 @@ LoadLabels AppWindows::editLabels() const {
         labels.up = edit->_label_slider_0->text();
         labels.down = edit->_label_slider_1->text();
     }
-    for (const QLabel* label : edit->_edge_type_labels) labels.edgeTypes << (label ? label->text() : QString());
+    for (const QLabel* label : edit->_edge_type_labels)
+        labels.edgeTypes << (label ? label->text() : QString());
     return labels;
 }
