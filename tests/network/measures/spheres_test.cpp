@@ -248,13 +248,9 @@ TEST(UnsolvedNodes, TheSameAsTheSearchesInTheNodesForAnyThreadCount) {
 TEST(UnsolvedNodes, LongRoutesOnACloseGrid) {
     TestGraph g;
     const int side = 40;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) g.node(3.0 * x, 3.0 * y);
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            if (x + 1 < side) g.edge(y * side + x, y * side + x + 1, 1.0 + (x * 7 + y * 3) % 3);
-            if (y + 1 < side) g.edge(y * side + x, (y + 1) * side + x, 1.0 + (x * 3 + y * 5) % 2);
-        }
+    gridGraph(g, side, 3.0, [](int x, int y, bool alongX) {
+        return alongX ? 1.0 + (x * 7 + y * 3) % 3 : 1.0 + (x * 3 + y * 5) % 2;
+    });
     const std::set<Node*, NodeOrder> origins{g.n[0], g.n[side - 1]};
     const Unsolved expected = unsolvedReference(g.net, origins);
     ASSERT_TRUE(NetworkTool::findUnsolvedNodes(g.net, origins));
@@ -273,13 +269,9 @@ TEST(UnsolvedNodes, LongRoutesOnACloseGrid) {
 TEST(UnsolvedNodes, AStopIsServedWhileTheRoutesAreCompared) {
     TestGraph g;
     const int side = 220;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) g.node(10.0 * x, 10.0 * y);
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            if (x + 1 < side) g.edge(y * side + x, y * side + x + 1, 10.0 + (x * 7 + y * 3) % 5 * 0.1);
-            if (y + 1 < side) g.edge(y * side + x, (y + 1) * side + x, 10.0 + (x * 3 + y * 5) % 4 * 0.1);
-        }
+    gridGraph(g, side, 10.0, [](int x, int y, bool alongX) {
+        return alongX ? 10.0 + (x * 7 + y * 3) % 5 * 0.1 : 10.0 + (x * 3 + y * 5) % 4 * 0.1;
+    });
     for (Node* n : g.n) n->_value = 0.25;
     const std::set<Node*, NodeOrder> origins{g.n[0], g.n[side * side - 1]};
     for (int threads : {1, 4}) {
