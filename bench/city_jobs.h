@@ -267,9 +267,9 @@ inline JobRun watchJob(City& city, double capMs, const std::function<void()>& st
 
 // ---- a stop ----------------------------------------------------------------------------------
 
-// Starts the City job that `start` starts (with the console quiet) and stops it `momentMs` after the
-// start, or as soon as it ended: the stop as the watch saw it. `beforeStop` runs just before the
-// request; a job not ended `guardMs` after it aborts the program.
+// Starts the City job that `start` starts (with the console quiet) and requests its stop `momentMs`
+// after the start, or once it has ended sooner: the stop as the watch saw it. `beforeStop` runs just
+// before the request; a job not ended `guardMs` after it aborts the program.
 inline StopRecord stopAfter(City& city, double momentMs, const std::function<void()>& start,
                             double guardMs = kStopHangGuardMs, const std::function<void()>& beforeStop = {}) {
     StopWatch watch(city, &city._progress);
