@@ -20,6 +20,7 @@
 #include <random>
 #include <string>
 
+#include "bench_models.h"
 #include "betweenness.h"
 #include "city.h"
 #include "network.h"
@@ -32,10 +33,6 @@
 namespace {
 
 const char* const kModels[] = {"piedmont.3dm", "peninsula.3dm", "sf.3dm"};
-
-QString modelPath(const char* name) {
-    return QStringLiteral(ORLAQUIN_DATA_DIR "/") + name;
-}
 
 // Wall time in seconds; `cpu` (optional) receives the process's processor time over all threads.
 double runOnce(cNetwork& net, bool directional, bool eval2, double* cpu = nullptr) {
@@ -81,10 +78,7 @@ void BM_BetweennessJob(benchmark::State& state) {
         return;
     }
     City city;
-    quiet(true);
-    city.reloadAndEvaluate(path);
-    city.wait();
-    quiet(false);
+    loadQuietly(city, path);
     NetworkTool::setMeasureThreadCount(static_cast<int>(state.range(1)));
     for (auto _ : state) {
         city._isEvaluated[evaluated_betweenness] = false;
@@ -108,10 +102,7 @@ int dump(const std::string& dir, int threads) {
         const QString path = modelPath(model);
         if (!QFile::exists(path)) continue;
         City city;
-        quiet(true);
-        city.reloadAndEvaluate(path);
-        city.wait();
-        quiet(false);
+        loadQuietly(city, path);
         cNetwork& net = city._cnetwork;
         const SearchGraph g(net);
         const std::string base = dir + "/" + model;

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "bench_models.h"
 #include "city.h"
 #include "origin_runner.h"
 #include "quiet_stdout.h"
@@ -18,10 +19,6 @@
 namespace {
 
 const char* const kModels[] = {"piedmont.3dm", "peninsula.3dm", "sf.3dm"};
-
-QString modelPath(const char* name) {
-    return QStringLiteral(ORLAQUIN_DATA_DIR "/") + name;
-}
 
 void BM_LoadToDegree(benchmark::State& state) {
     const QString path = modelPath(kModels[state.range(0)]);
@@ -33,10 +30,7 @@ void BM_LoadToDegree(benchmark::State& state) {
     std::size_t nodes = 0;
     for (auto _ : state) {
         City city;
-        quiet(true);
-        city.reloadAndEvaluate(path);
-        city.wait();
-        quiet(false);
+        loadQuietly(city, path);
         if (!city._isEvaluated[evaluated_degree]) state.SkipWithError("not evaluated");
         nodes = city._cnetwork._nodes.size();
     }
@@ -53,10 +47,7 @@ void BM_MiniSumJob(benchmark::State& state) {
         return;
     }
     City city;
-    quiet(true);
-    city.reloadAndEvaluate(path);
-    city.wait();
-    quiet(false);
+    loadQuietly(city, path);
     NetworkTool::setMeasureThreadCount(static_cast<int>(state.range(1)));
     for (auto _ : state) {
         city._isEvaluated[evaluated_minisum_to_come] = false;
@@ -85,12 +76,7 @@ BENCHMARK(BM_MiniSumJob)
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     createScriptEngine();
-    QTemporaryDir dir;
-    const QString settings = dir.filePath("setting.ini");
-    QFile f(settings);
-    if (f.open(QIODevice::WriteOnly)) f.write("finesegments = 0.01; max_pagerank_steps = 1000;");
-    f.close();
-    evaluateScriptFile(settings);
+    setBenchSettings();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

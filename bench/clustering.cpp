@@ -43,6 +43,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_models.h"
 #include "city.h"
 #include "kmeans.h"
 #include "origin_runner.h"
@@ -73,12 +74,9 @@ std::unique_ptr<Source> load(const std::string& name) {
     if (name.rfind("grid:", 0) == 0) {
         buildGrid(s->city->_cnetwork, std::stoi(name.substr(5)), 2);
     } else {
-        const QString path = QStringLiteral(ORLAQUIN_DATA_DIR "/") + QString::fromStdString(name);
+        const QString path = modelPath(name.c_str());
         if (!QFile::exists(path)) return nullptr;
-        quiet(true);
-        s->city->reloadAndEvaluate(path);
-        s->city->wait();
-        quiet(false);
+        loadQuietly(*s->city, path);
     }
     const std::vector<Node*>& nodes = s->net()._nodes;
     if (nodes.empty()) return nullptr;
@@ -444,12 +442,8 @@ BENCHMARK(BM_KmeansPlusPlusNetwork)
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     createScriptEngine();
+    setBenchSettings();
     QTemporaryDir dir;
-    const QString settings = dir.filePath("setting.ini");
-    QFile f(settings);
-    if (f.open(QIODevice::WriteOnly)) f.write("finesegments = 0.01; max_pagerank_steps = 1000;");
-    f.close();
-    evaluateScriptFile(settings);
     // The network Ward clustering appends its log to the working folder.
     QDir::setCurrent(dir.path());
     int status = 0;

@@ -1,5 +1,5 @@
 // How responsive the jobs of unsolved nodes and agents are, and how long the data board holds the
-// window, on peninsula.3dm and the street grids of 10,000 and 100,000 nodes (street_grid.h). Each job
+// window, on peninsula.3dm and the street grids of 10,000 and 100,000 nodes (city_jobs.h). Each job
 // is started as the panels start it and run to its end (or to kRunCapMs), with its progress read every
 // millisecond: wall_ms and cpu_ms (the process's), cores (cpu over wall), gap_ms (the longest stretch
 // without a change of progress). Then the job is started again and stopped after kStopAfterMs:
@@ -13,23 +13,16 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QMutexLocker>
 #include <QPlainTextEdit>
-#include <QThread>
 #include <algorithm>
 #include <cfloat>
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "city.h"
-#include "common/stop_watch.h"
+#include "city_jobs.h"
 #include "data_board.h"
-#include "node.h"
-#include "quiet_stdout.h"
 #include "settings_store.h"
-#include "street_grid.h"
 #if __has_include("data_board_fill.h")
 #include "data_board_fill.h"
 #define HAS_DATA_BOARD_FILL 1
@@ -40,47 +33,8 @@ namespace {
 constexpr qint64 kRunCapMs = 120000;
 constexpr int kStopAfterMs = 300;
 
-struct Network {
-    const char* name;
-    const char* model;
-    int side;
-};
-const Network kNetworks[] = {
-    {"peninsula", "peninsula.3dm", 0},
-    {"grid10k", nullptr, 100},
-    {"grid100k", nullptr, 316},
-};
-
-City* cityOf(const Network& network) {
-    static std::unique_ptr<City> city;
-    static std::string name;
-    if (name == network.name) return city.get();
-    city.reset();
-    name = network.name;
-    auto made = std::make_unique<City>();
-    quiet(true);
-    if (network.model) {
-        const QString path = QStringLiteral(ORLAQUIN_DATA_DIR "/") + network.model;
-        if (QFile::exists(path)) {
-            made->reloadAndEvaluate(path);
-            made->wait();
-        }
-    } else {
-        buildGrid(made->_cnetwork, network.side, 3);
-        made->_cnetwork._edge_types = {{0, 1.0}};
-        made->_sorted_nodes = made->_cnetwork._nodes;
-    }
-    quiet(false);
-    if (!made->_cnetwork._nodes.empty()) city = std::move(made);
-    return city.get();
-}
-
-std::vector<Node*> activeNodes(const City& city) {
-    std::vector<Node*> nodes;
-    for (Node* n : city._cnetwork._nodes)
-        if (n->_active && n->degree() > 0) nodes.push_back(n);
-    return nodes;
-}
+// The networks of kBenchNetworks the jobs run on.
+const char* const kNetworks[] = {"peninsula", "grid10k", "grid100k"};
 
 // Two nodes near opposite corners of the network's box.
 std::pair<Node*, Node*> corners(const City& city) {
@@ -95,12 +49,6 @@ std::pair<Node*, Node*> corners(const City& city) {
     return {a, b};
 }
 
-struct Job {
-    const char* id;
-    int mode;
-    void (*prepare)(City&);
-};
-
 void prepareUnsolved(City& c) {
     const auto ends = corners(c);
     c._network_pickups = {ends.first, ends.second};
@@ -114,22 +62,12 @@ void prepareAgents(City& c) {
     c._k_paths = 3;
 }
 
-const Job kJobs[] = {
+const BenchJob kJobs[] = {
     {"unsolved_nodes", mode_unsolved_nodes, prepareUnsolved},
     {"agents_100", mode_agents, prepareAgents},
 };
 
-void reset(City& city) {
-    city.resetEvaluationFlags();
-    city._network_pickups.clear();
-    city._root_node = city._target_node = nullptr;
-    city._k_paths = 1;
-    QMutexLocker lock(&city._mutex);
-    city._routes.clear();
-    city.pathInputsChanged();
-}
-
-void BM_Job(benchmark::State& state, const Network& network, const Job& job) {
+void BM_Job(benchmark::State& state, const BenchNetwork& network, const BenchJob& job) {
     City* city = cityOf(network);
     if (!city) {
         state.SkipWithError("no such model");
@@ -138,46 +76,18 @@ void BM_Job(benchmark::State& state, const Network& network, const Job& job) {
     double wall = 0, cpu = 0, gap = 0, stopMs = 0, stopCpu = 0;
     bool capped = false;
     for (auto _ : state) {
-        reset(*city);
+        clearJobInputs(*city);
         job.prepare(*city);
-        quiet(true);
-        const double cpu0 = processCpuMs();
-        QElapsedTimer clock;
-        clock.start();
-        city->requestJob(job.mode);
-        double last = -1.0;
-        qint64 changed = 0;
-        while (city->isRunning()) {
-            const double p = city->_progress.value() + city->_progress.stepsDone();
-            const qint64 now = clock.elapsed();
-            if (p != last) {
-                last = p;
-                gap = std::max(gap, double(now - changed));
-                changed = now;
-            }
-            if (now > kRunCapMs) {
-                capped = true;
-                city->stopJob();
-                break;
-            }
-            QThread::usleep(1000);
-        }
-        city->wait();
-        wall = clock.elapsed();
-        gap = std::max(gap, wall - double(changed));
-        cpu = processCpuMs() - cpu0;
-        quiet(false);
+        const JobRun run = watchJob(
+            *city, kRunCapMs, [&] { city->requestJob(job.mode); }, processCpuMs);
+        wall = run.wallMs;
+        cpu = run.cpuMs;
+        gap = std::max(gap, run.gapMs);
+        capped = capped || run.capped;
 
-        reset(*city);
+        clearJobInputs(*city);
         job.prepare(*city);
-        StopWatch watch(*city, &city->_progress);
-        quiet(true);
-        city->requestJob(job.mode);
-        QElapsedTimer ran;
-        ran.start();
-        while (ran.elapsed() < kStopAfterMs && city->isRunning()) QThread::usleep(200);
-        const StopRecord stop = watch.stop([&] { city->stopJob(); });
-        quiet(false);
+        const StopRecord stop = stopAfter(*city, kStopAfterMs, [&] { city->requestJob(job.mode); });
         stopMs = stop.runningAtRequest ? stop.wallMs : -1;
         stopCpu = stop.runningAtRequest ? stop.workerCpuMs : -1;
         state.SetIterationTime(wall / 1e3);
@@ -232,7 +142,8 @@ void BM_DataBoard(benchmark::State& state) {
 #endif
         }
         total = clock.nsecsElapsed() / 1e6;
-        if (board.document()->blockCount() != int(net._nodes.size()) + 2) state.SkipWithError("board incomplete");
+        if (board.document()->blockCount() != int(net._nodes.size()) + 2)
+            state.SkipWithError("board incomplete");
         state.SetIterationTime(total / 1e3);
     }
     state.counters["text_ms"] = text;
@@ -246,24 +157,20 @@ void BM_DataBoard(benchmark::State& state) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     createScriptEngine();
-    std::vector<char*> args(argv, argv + argc);
-    char tabular[] = "--benchmark_counters_tabular=true";
-    args.insert(args.begin() + 1, tabular);
-    int count = static_cast<int>(args.size());
-    for (const Network& network : kNetworks)
-        for (const Job& job : kJobs)
+    for (const char* name : kNetworks)
+        for (const BenchJob& job : kJobs) {
+            const BenchNetwork& network = benchNetwork(name);
             benchmark::RegisterBenchmark((std::string("Job/") + network.name + "/" + job.id).c_str(), BM_Job,
                                          network, job)
                 ->Iterations(1)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
+        }
     benchmark::RegisterBenchmark("DataBoard/grid100k/degree", BM_DataBoard)
         ->Iterations(3)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&count, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    runTabular(argc, argv);
     destroyScriptEngine();
     return 0;
 }

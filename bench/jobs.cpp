@@ -1,5 +1,5 @@
 // The long jobs a user starts on a whole city, each on the real models and on street grids of
-// 10,000 and 100,000 nodes (street_grid.h): how long a whole run takes, how many cores it keeps busy,
+// 10,000 and 100,000 nodes (city_jobs.h): how long a whole run takes, how many cores it keeps busy,
 // how long its progress stands still, and how soon it ends after a stop.
 //
 // Every job is started as the panels start it (City::requestJob) and run twice:
@@ -30,57 +30,29 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "city.h"
-#include "common/stop_watch.h"
+#include "city_jobs.h"
 #include "data_board.h"
 #include "data_board_fill.h"
 #include "exonx_model.h"
-#include "grid.h"
 #include "model3dm_bridge.h"
 #include "network_export.h"
-#include "node.h"
 #include "origin_runner.h"
-#include "quiet_stdout.h"
 #include "settings_store.h"
-#include "street_grid.h"
 
 namespace {
 
-struct Network {
-    const char* name;
-    const char* model;  // in the data folder; null for a grid
-    int side;           // of the grid
-};
-
-// clang-format off
-const Network kNetworks[] = {
-    {"peninsula", "peninsula.3dm", 0},
-    {"sf", "sf.3dm", 0},
-    {"piedmont", "piedmont.3dm", 0},
-    {"grid10k", nullptr, 100},
-    {"grid100k", nullptr, 316},
-};
-// clang-format on
-
 // ---- clocks ----------------------------------------------------------------------------------
 
-// CPU time of this process, of its ended child processes and of the kept .3dm bridge, in ms.
 // CPU time of the kept .3dm bridge (Node.js) so far, in ms: a child that has not ended is not counted
 // by RUSAGE_CHILDREN. A bridge replaced during a measure counts with its whole life once it has ended.
 double bridgeCpuMs() {
@@ -103,145 +75,14 @@ double allCpuMs() {
     return processCpuMs() + children + bridgeCpuMs();
 }
 
-// Resident memory of this process now, in MiB.
-double rssMiB() {
-    QFile f("/proc/self/statm");
-    if (!f.open(QIODevice::ReadOnly)) return 0.0;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * 4096.0 / (1 << 20) : 0.0;
-}
-
-// ---- what the jobs work on -------------------------------------------------------------------
-
-std::vector<Node*> activeNodes(const City& city) {
-    std::vector<Node*> nodes;
-    for (Node* n : city._cnetwork._nodes)
-        if (n->_active && n->degree() > 0) nodes.push_back(n);
-    return nodes;
-}
-
-// `count` active nodes spread evenly over the node list, picked.
-void pickSpread(City& city, std::size_t count) {
-    const std::vector<Node*> nodes = activeNodes(city);
-    count = std::min(count, nodes.size());
-    for (std::size_t i = 0; i < count; ++i) city._network_pickups.insert(nodes[i * nodes.size() / count]);
-}
-
-// The active node nearest to the point at fractions (fx, fz) of the network's box.
-Node* nodeAt(const City& city, double fx, double fz) {
-    double x0 = DBL_MAX, x1 = -DBL_MAX, z0 = DBL_MAX, z1 = -DBL_MAX;
-    const std::vector<Node*> nodes = activeNodes(city);
-    for (const Node* n : nodes) {
-        x0 = std::min(x0, n->_pos.x);
-        x1 = std::max(x1, n->_pos.x);
-        z0 = std::min(z0, n->_pos.z);
-        z1 = std::max(z1, n->_pos.z);
-    }
-    const double x = x0 + fx * (x1 - x0), z = z0 + fz * (z1 - z0);
-    Node* best = nullptr;
-    double bestD = DBL_MAX;
-    for (Node* n : nodes) {
-        const double d = (n->_pos.x - x) * (n->_pos.x - x) + (n->_pos.z - z) * (n->_pos.z - z);
-        if (d < bestD) bestD = d, best = n;
-    }
-    return best;
-}
-
-// Smooth node values with some noise, for the kriging to estimate.
-void waveValues(City& city) {
-    unsigned h = 1;
-    for (Node* n : city._cnetwork._nodes) {
-        h = h * 1103515245u + 12345u;
-        n->_value = std::sin(n->_pos.x / 700.0) + std::cos(n->_pos.z / 900.0) + (h >> 16) % 100 / 500.0;
-    }
-}
-
-// A job of the worker, started through City::requestJob.
-struct CityJob {
-    const char* id;
-    int mode;
-    std::function<void(City&)> prepare;  // sets what the job works on, after the common reset
+// The jobs of kBenchJobs measured.
+// clang-format off
+const char* const kJobs[] = {
+    "betweenness_k3",        "complete_graph_junctions", "spanning_tree_junctions", "kmeans_network_1000",
+    "kmeanspp_network_1000", "ward_network_1000",        "ward_euclid_1000",        "kriging_contour",
+    "spheres_8",             "gravity",                  "agents_100",
 };
-
-const CityJob kCityJobs[] = {
-    {"betweenness_k3", mode_betweenness, [](City& c) { c._k_paths = 3; }},
-    {"complete_graph_junctions", mode_fullgraph, [](City&) {}},
-    {"spanning_tree_junctions", mode_MST, [](City&) {}},
-    {"kmeans_network_1000", mode_kmeans_network, [](City& c) { pickSpread(c, 1000); }},
-    {"kmeanspp_network_1000", mode_kmeanspp_network, [](City& c) { pickSpread(c, 1000); }},
-    {"ward_network_1000", mode_ward_network, [](City& c) { pickSpread(c, 1000); }},
-    {"ward_euclid_1000", mode_ward_euclid, [](City& c) { pickSpread(c, 1000); }},
-    {"kriging_contour", mode_kriging_contour, [](City& c) { waveValues(c); }},
-    {"spheres_8", mode_sphere_to_come, [](City& c) { pickSpread(c, 8); }},
-    {"gravity", mode_gravity, [](City& c) { waveValues(c); }},
-    {"agents_100", mode_agents,
-     [](City& c) {
-         c._root_node = nodeAt(c, 0.0, 0.0);
-         c._target_node = nodeAt(c, 1.0, 1.0);
-         c._agent_count = 100;
-         c._agent_interval_ms = 1;
-         c._k_paths = 3;
-     }},
-};
-
-// ---- the networks ----------------------------------------------------------------------------
-
-// The network's box on the ground.
-gmtl::AABoxd groundBox(const cNetwork& net) {
-    double x0 = DBL_MAX, x1 = -DBL_MAX, z0 = DBL_MAX, z1 = -DBL_MAX;
-    for (const Node* n : net._nodes) {
-        x0 = std::min(x0, n->_pos.x);
-        x1 = std::max(x1, n->_pos.x);
-        z0 = std::min(z0, n->_pos.z);
-        z1 = std::max(z1, n->_pos.z);
-    }
-    return gmtl::AABoxd({x0, 0, z0}, {x1, 1, z1});
-}
-
-// The City of one network, kept while its rows run. A network without a picture frame gets a value
-// grid over its box (automatic unit), so that the contour jobs have one.
-City* cityOf(const Network& network) {
-    static std::unique_ptr<City> city;
-    static std::string name;
-    if (name == network.name) return city.get();
-    city.reset();
-    name = network.name;
-    auto made = std::make_unique<City>();
-    quiet(true);
-    if (network.model) {
-        const QString path = QStringLiteral(ORLAQUIN_DATA_DIR "/") + network.model;
-        if (QFile::exists(path)) {
-            made->reloadAndEvaluate(path);
-            made->wait();
-        }
-    } else {
-        buildGrid(made->_cnetwork, network.side, 3);
-        made->_cnetwork._edge_types = {{0, 1.0}};
-        made->_sorted_nodes = made->_cnetwork._nodes;
-    }
-    if (!made->_cnetwork._nodes.empty() && !made->_grid) {
-        made->_grid = new Grid(groundBox(made->_cnetwork), -1);
-        made->_grid->attachNodes(made->_cnetwork);
-    }
-    quiet(false);
-    if (!made->_cnetwork._nodes.empty()) city = std::move(made);
-    return city.get();
-}
-
-// What every job starts from: nothing evaluated, picked, routed or cached.
-void reset(City& city) {
-    city.resetEvaluationFlags();
-    city._network_pickups.clear();
-    city._network_destinations.clear();
-    city._root_node = city._target_node = nullptr;
-    city._k_paths = 1;
-    city._element_layer_id = -1;  // the picked nodes are the items of the clusterings
-    city._cluster_count = 8;
-    city._cluster_seed = 1;
-    QMutexLocker lock(&city._mutex);
-    city._routes.clear();
-    city.pathInputsChanged();
-}
+// clang-format on
 
 // ---- one row ---------------------------------------------------------------------------------
 
@@ -318,95 +159,53 @@ void printRow(const Row& r, double capS) {
     std::fflush(stdout);
 }
 
-// Watches a running job: progress changes, resident memory, the cap.
-struct Watch {
-    QElapsedTimer clock;
-    double startCpu = 0.0, startRss = 0.0, peakRss = 0.0;
-    double lastChangeMs = 0.0, gapMs = 0.0;
-    double lastValue = 0.0, lastSteps = 0.0;
+// The row's whole-run columns from `run`.
+void takeRun(Row& r, const JobRun& run) {
+    r.ran = true;
+    r.capped = run.capped;
+    r.wallMs = run.wallMs;
+    r.cpuMs = run.cpuMs;
+    r.gapMs = run.gapMs;
+    r.progressAtEnd = run.progressAtEnd;
+    r.rssGrowthMiB = run.rssGrowthMiB;
+}
 
-    void begin(const Progress& p) {
-        startRss = peakRss = rssMiB();
-        startCpu = allCpuMs();
-        lastValue = p.value();
-        lastSteps = p.stepsDone();
-        clock.start();
+// The row's stop columns from `stop`.
+void takeStop(Row& r, const StopRecord& stop) {
+    r.stopTried = true;
+    if (stop.runningAtRequest) {
+        r.stopMeasured = true;
+        r.stopWallMs = stop.wallMs;
+        r.stopWorkerCpuMs = stop.workerCpuMs;
+        r.stopThreadsCpuMs = stop.processCpuMs;
+        r.stopProgress = stop.progressAtRequest;
     }
-    // One look at the job; false once `running` says it has ended or the cap is reached.
-    bool poll(const Progress& p, double capMs, const std::function<bool()>& running, int& looks) {
-        const double now = clock.nsecsElapsed() / 1e6;
-        const double v = p.value(), s = p.stepsDone();
-        if (v != lastValue || s != lastSteps) {
-            gapMs = std::max(gapMs, now - lastChangeMs);
-            lastChangeMs = now;
-            lastValue = v;
-            lastSteps = s;
-        }
-        if (++looks % 50 == 0) peakRss = std::max(peakRss, rssMiB());
-        return running() && now < capMs;
-    }
-    void end(Row& r) {
-        r.wallMs = clock.nsecsElapsed() / 1e6;
-        r.cpuMs = allCpuMs() - startCpu;
-        gapMs = std::max(gapMs, r.wallMs - lastChangeMs);
-        r.gapMs = gapMs;
-        peakRss = std::max(peakRss, rssMiB());
-        r.rssGrowthMiB = peakRss - startRss;
-        r.ran = true;
-    }
-};
+}
+
+// When the stop of a job is requested: at half its run and at most 1 s in.
+double stopMoment(const Row& r, const Options& o) {
+    return o.stopOnly || r.capped ? 1000.0 : std::min(1000.0, r.wallMs / 2.0);
+}
 
 // A worker job of the City: the whole run (capped), then the stop.
-Row runCityJob(City& city, const CityJob& job, const Options& o) {
+Row runCityJob(City& city, const BenchJob& job, const Options& o) {
     Row r;
     if (!o.stopOnly) {
-        reset(city);
+        clearJobInputs(city);
         job.prepare(city);
         city._progress.set(0.0);
         city._progress.setSteps(0.0, 0.0);
-        quiet(true);
-        Watch w;
-        w.begin(city._progress);
-        city.requestJob(job.mode);
-        int looks = 0;
-        while (w.poll(
-            city._progress, o.capS * 1e3, [&] { return city.isRunning(); }, looks))
-            QThread::usleep(1000);
-        if (city.isRunning()) {
-            r.capped = true;
-            r.progressAtEnd = city._progress.value();
-            w.end(r);
-            city.stopJob();
-        } else {
-            city.wait();
-            w.end(r);
-            r.progressAtEnd = city._progress.value();
-        }
-        quiet(false);
+        takeRun(r, watchJob(
+                       city, o.capS * 1e3, [&] { city.requestJob(job.mode); }, allCpuMs));
         const QString status = city._status_text.get();
         if (!r.capped && status.size() < 90) r.note = status.toStdString();
     }
-    // The stop, at half the run and at most 1 s in.
-    const double moment = o.stopOnly || r.capped ? 1000.0 : std::min(1000.0, r.wallMs / 2.0);
+    const double moment = stopMoment(r, o);
     if (moment >= 5.0) {
-        reset(city);
+        clearJobInputs(city);
         job.prepare(city);
-        StopWatch watch(city, &city._progress);
-        quiet(true);
-        city.requestJob(job.mode);
-        QElapsedTimer ran;
-        ran.start();
-        while (ran.elapsed() < moment && city.isRunning()) QThread::usleep(200);
-        const StopRecord stop = watch.stop([&] { city.stopJob(); }, 600000.0);
-        quiet(false);
-        r.stopTried = true;
-        if (stop.runningAtRequest) {
-            r.stopMeasured = true;
-            r.stopWallMs = stop.wallMs;
-            r.stopWorkerCpuMs = stop.workerCpuMs;
-            r.stopThreadsCpuMs = stop.processCpuMs;
-            r.stopProgress = stop.progressAtRequest;
-        }
+        takeStop(r, stopAfter(
+                        city, moment, [&] { city.requestJob(job.mode); }, 600000.0));
     }
     return r;
 }
@@ -414,13 +213,17 @@ Row runCityJob(City& city, const CityJob& job, const Options& o) {
 // A piece of work on the calling thread (no progress, no stop): wall and CPU time.
 Row runHere(const std::function<QString()>& work) {
     Row r;
-    Watch w;
-    Progress none;
-    w.begin(none);
+    const double startRss = rssMiB(), startCpu = allCpuMs();
+    QElapsedTimer clock;
+    clock.start();
     quiet(true);
     const QString note = work();
     quiet(false);
-    w.end(r);
+    r.ran = true;
+    r.wallMs = clock.nsecsElapsed() / 1e6;
+    r.cpuMs = allCpuMs() - startCpu;
+    r.gapMs = r.wallMs;
+    r.rssGrowthMiB = std::max(startRss, rssMiB()) - startRss;
     r.note = note.toStdString();
     return r;
 }
@@ -431,32 +234,17 @@ Row runExport(City& city, const QString& path, const Options& o) {
     Model3dmBridge::instance().warmUp();
     Model3dmBridge::instance().waitIdle(600000);
     Row r;
-    quiet(true);
-    Watch w;
-    w.begin(city._progress);
-    city.exportNetwork(path, 1.0, 0);
-    int looks = 0;
-    while (w.poll(
-        city._progress, o.capS * 1e3, [&] { return city.isRunning(); }, looks))
-        QThread::usleep(1000);
-    if (city.isRunning()) {
-        r.capped = true;
-        r.progressAtEnd = city._progress.value();
-        w.end(r);
-        city.stopJob();
-    } else {
-        city.wait();
-        w.end(r);
-    }
-    quiet(false);
-    r.note = city.exporting() || !QFile::exists(path)
-                 ? city._status_text.get().toStdString()
-                 : QString("%1 MB written, no stop").arg(QFileInfo(path).size() / 1e6, 0, 'f', 1).toStdString();
+    takeRun(r, watchJob(
+                   city, o.capS * 1e3, [&] { city.exportNetwork(path, 1.0, 0); }, allCpuMs));
+    r.note =
+        city.exporting() || !QFile::exists(path)
+            ? city._status_text.get().toStdString()
+            : QString("%1 MB written, no stop").arg(QFileInfo(path).size() / 1e6, 0, 'f', 1).toStdString();
     return r;
 }
 
 // The model's file: the data folder's model, or the network exported once into `dir`.
-QString modelFile(const Network& network, City& city, const QTemporaryDir& dir) {
+QString modelFile(const BenchNetwork& network, City& city, const QTemporaryDir& dir) {
     if (network.model) return QStringLiteral(ORLAQUIN_DATA_DIR "/") + network.model;
     const QString path = dir.filePath(QString(network.name) + ".3dm");
     if (!QFile::exists(path)) {
@@ -473,45 +261,14 @@ Row runLoad(const QString& path, const Options& o) {
     if (!o.stopOnly) {
         City city;
         city._eval_mode = mode_none;
-        quiet(true);
-        Watch w;
-        w.begin(city._progress);
-        city.reloadAndEvaluate(path);
-        int looks = 0;
-        while (w.poll(
-            city._progress, o.capS * 1e3, [&] { return city.isRunning(); }, looks))
-            QThread::usleep(1000);
-        if (city.isRunning()) {
-            r.capped = true;
-            r.progressAtEnd = city._progress.value();
-            w.end(r);
-            city.stopJob();
-        } else {
-            city.wait();
-            w.end(r);
-        }
-        quiet(false);
+        takeRun(r, watchJob(
+                       city, o.capS * 1e3, [&] { city.reloadAndEvaluate(path); }, allCpuMs));
         r.note = QString("%1 nodes loaded").arg(city._cnetwork._nodes.size()).toStdString();
     }
-    const double moment = o.stopOnly || r.capped ? 1000.0 : std::min(1000.0, r.wallMs / 2.0);
     City city;
     city._eval_mode = mode_none;
-    StopWatch watch(city, &city._progress);
-    quiet(true);
-    city.reloadAndEvaluate(path);
-    QElapsedTimer ran;
-    ran.start();
-    while (ran.elapsed() < moment && city.isRunning()) QThread::usleep(200);
-    const StopRecord stop = watch.stop([&] { city.stopJob(); }, 600000.0);
-    quiet(false);
-    r.stopTried = true;
-    if (stop.runningAtRequest) {
-        r.stopMeasured = true;
-        r.stopWallMs = stop.wallMs;
-        r.stopWorkerCpuMs = stop.workerCpuMs;
-        r.stopThreadsCpuMs = stop.processCpuMs;
-        r.stopProgress = stop.progressAtRequest;
-    }
+    takeStop(r, stopAfter(
+                    city, stopMoment(r, o), [&] { city.reloadAndEvaluate(path); }, 600000.0));
     return r;
 }
 
@@ -520,7 +277,7 @@ Row runLoad(const QString& path, const Options& o) {
 // gap column is the longest the window was held: the longest stretch between two ticks of a 1 ms
 // timer (the tick's own wait included).
 Row runDataBoard(City& city) {
-    reset(city);
+    clearJobInputs(city);
     city._eval_mode = mode_betweenness;
     QPlainTextEdit board;
     board.setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -557,7 +314,8 @@ Row runDataBoard(City& city) {
         clock.start();
         probe.start();
         loop.exec();
-        return QString("%1 lines; gap: the longest turn of the event loop").arg(board.toPlainText().count('\n'));
+        return QString("%1 lines; gap: the longest turn of the event loop")
+            .arg(board.toPlainText().count('\n'));
     });
     r.gapMs = longest;
     return r;
@@ -601,28 +359,28 @@ int main(int argc, char** argv) {
         o.capS, o.stopOnly ? ", stops only" : "", NetworkTool::measureThreadCount());
     printHeader();
     QTemporaryDir dir;
-    for (const Network& network : kNetworks) {
+    for (const BenchNetwork& network : kBenchNetworks) {
         const std::string prefix = std::string(network.name) + "/";
         bool any = false;
-        for (const CityJob& job : kCityJobs) any = any || wanted(prefix + job.id);
+        for (const char* id : kJobs) any = any || wanted(prefix + id);
         for (const char* id : {"export_3dm", "model_read", "model_load", "data_board"})
             any = any || wanted(prefix + id);
         if (!any) continue;
-        City* city = cityOf(network);
+        City* city = cityOf(network, true);
         if (!city) {
             std::printf("%-36s no such model\n", network.name);
             continue;
         }
         const int nodes = static_cast<int>(city->_cnetwork._nodes.size());
-        for (const CityJob& job : kCityJobs) {
-            if (!wanted(prefix + job.id)) continue;
-            Row r = runCityJob(*city, job, o);
-            r.name = prefix + job.id;
+        for (const char* id : kJobs) {
+            if (!wanted(prefix + id)) continue;
+            Row r = runCityJob(*city, benchJob(id), o);
+            r.name = prefix + id;
             r.nodes = nodes;
             printRow(r, o.capS);
         }
         if (wanted(prefix + "export_3dm") && !o.stopOnly) {
-            reset(*city);
+            clearJobInputs(*city);
             city->_eval_mode = mode_degree;
             const QString path = dir.filePath(QString(network.name) + "_export.3dm");
             Row r = runExport(*city, path, o);

@@ -17,6 +17,7 @@
 #include <new>
 #include <vector>
 
+#include "bench_models.h"
 #include "city.h"
 #include "network_builder.h"
 #include "quiet_stdout.h"
@@ -118,16 +119,6 @@ void BM_SnapAndBuildWithOneLongCurve(benchmark::State& state) {
     state.counters["rss_peak_MB"] = rss;
 }
 BENCHMARK(BM_SnapAndBuildWithOneLongCurve)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-bool setSettings(const QString& text) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("setting.ini");
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write(text.toUtf8());
-    f.close();
-    return evaluateScriptFile(path);
-}
 
 // sf.3dm loaded with "split_segment" = argument / 100 (0: no splitting). A piece length that would
 // make more pieces than the model may have is refused and the model is built unsplit.

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
+#include "bench_models.h"
 #include "city.h"
 #include "network_export.h"
 #include "node.h"
@@ -58,20 +59,8 @@ void exportCity(benchmark::State& state, City& city, int edgeColorMode) {
 }
 
 void BM_ExportPeninsula(benchmark::State& state) {
-    const QString model = QStringLiteral(ORLAQUIN_DATA_DIR "/peninsula.3dm");
-    if (!QFile::exists(model)) {
-        state.SkipWithError("peninsula.3dm is not in the data folder");
-        return;
-    }
     City city;
-    quiet(true);
-    city.reloadAndEvaluate(model);
-    city.wait();
-    quiet(false);
-    if (!city._isEvaluated[evaluated_degree]) {
-        state.SkipWithError("not evaluated");
-        return;
-    }
+    if (!loadEvaluated(state, city, "peninsula.3dm")) return;
     exportCity(state, city, int(state.range(0)));
 }
 BENCHMARK(BM_ExportPeninsula)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -93,12 +82,7 @@ BENCHMARK(BM_ExportGrid)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Ite
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     createScriptEngine();
-    QTemporaryDir dir;
-    const QString settings = dir.filePath("setting.ini");
-    QFile f(settings);
-    if (f.open(QIODevice::WriteOnly)) f.write("finesegments = 0.01; max_pagerank_steps = 1000;");
-    f.close();
-    evaluateScriptFile(settings);
+    setBenchSettings();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

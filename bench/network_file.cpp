@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "bench_models.h"
 #include "city.h"
 #include "edge.h"
 #include "network_export.h"
@@ -72,6 +73,17 @@ Lattice& lattice() {
     return l;
 }
 
+// The lattice saved into `dir` as a network file; empty, with the row skipped, when the save failed.
+QString savedLattice(benchmark::State& state, const QTemporaryDir& dir) {
+    const QString path = dir.filePath("big.ntwk2");
+    QString error;
+    if (!lattice().packet().save(path, &error)) {
+        state.SkipWithError(qPrintable(error));
+        return {};
+    }
+    return path;
+}
+
 void BM_SaveNetwork100k(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath("big.ntwk2");
@@ -88,12 +100,9 @@ BENCHMARK(BM_SaveNetwork100k)->Unit(benchmark::kMillisecond)->Iterations(3)->Use
 
 void BM_LoadNetwork100k(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("big.ntwk2");
+    const QString path = savedLattice(state, dir);
+    if (path.isEmpty()) return;
     QString error;
-    if (!lattice().packet().save(path, &error)) {
-        state.SkipWithError(qPrintable(error));
-        return;
-    }
     for (auto _ : state) {
         NetworkFileContent content;
         Progress progress;
@@ -105,12 +114,9 @@ BENCHMARK(BM_LoadNetwork100k)->Unit(benchmark::kMillisecond)->Iterations(3)->Use
 // The parse alone, before anything is built.
 void BM_ReadNetwork100k(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("big.ntwk2");
+    const QString path = savedLattice(state, dir);
+    if (path.isEmpty()) return;
     QString error;
-    if (!lattice().packet().save(path, &error)) {
-        state.SkipWithError(qPrintable(error));
-        return;
-    }
     for (auto _ : state) {
         Packet_City packet;
         if (!packet.read(path, &error)) state.SkipWithError(qPrintable(error));
@@ -121,12 +127,8 @@ BENCHMARK(BM_ReadNetwork100k)->Unit(benchmark::kMillisecond)->Iterations(3)->Use
 // The load through the City: read, check, build and swap in.
 void BM_CityLoadNetwork100k(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("big.ntwk2");
-    QString error;
-    if (!lattice().packet().save(path, &error)) {
-        state.SkipWithError(qPrintable(error));
-        return;
-    }
+    const QString path = savedLattice(state, dir);
+    if (path.isEmpty()) return;
     for (auto _ : state) {
         City city;
         quiet(true);
@@ -138,20 +140,8 @@ void BM_CityLoadNetwork100k(benchmark::State& state) {
 BENCHMARK(BM_CityLoadNetwork100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_ExportPeninsula(benchmark::State& state) {
-    const QString model = QStringLiteral(ORLAQUIN_DATA_DIR "/peninsula.3dm");
-    if (!QFile::exists(model)) {
-        state.SkipWithError("model not found");
-        return;
-    }
     City city;
-    quiet(true);
-    city.reloadAndEvaluate(model);
-    city.wait();
-    quiet(false);
-    if (!city._isEvaluated[evaluated_degree]) {
-        state.SkipWithError("not evaluated");
-        return;
-    }
+    if (!loadEvaluated(state, city, "peninsula.3dm")) return;
     QTemporaryDir dir;
     const QString path = dir.filePath("peninsula_export.3dm");
     for (auto _ : state) {
@@ -171,12 +161,7 @@ BENCHMARK(BM_ExportPeninsula)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->It
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     createScriptEngine();
-    QTemporaryDir dir;
-    const QString settings = dir.filePath("setting.ini");
-    QFile f(settings);
-    if (f.open(QIODevice::WriteOnly)) f.write("finesegments = 0.01; max_pagerank_steps = 1000;");
-    f.close();
-    evaluateScriptFile(settings);
+    setBenchSettings();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "network.h"
 #include "node.h"
@@ -402,13 +401,7 @@ bool forEachNode(int count, Progress* progress, double from, double to, Body bod
                 setProgress(progress, from + (to - from) * static_cast<double>(d) / static_cast<double>(count));
         }
     };
-    if (threads == 1) {
-        worker(0);
-    } else {
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t) pool.emplace_back(worker, t);
-        for (std::thread& th : pool) th.join();
-    }
+    runWorkers(threads, worker);
     return !stopped.load() && !stopRequested(progress);
 }
 

@@ -9,7 +9,6 @@
 #include <map>
 #include <mutex>
 #include <queue>
-#include <thread>
 #include <unordered_map>
 
 #include "edge.h"
@@ -130,13 +129,7 @@ bool fullGraph(cNetwork& network, const std::set<Node*, NodeOrder>& nodes, Progr
             setProgress(progress, 100.0 * pairsDone / pairs);
         }
     };
-    if (threads == 1) {
-        worker(0);
-    } else {
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t) pool.emplace_back(worker, t);
-        for (std::thread& th : pool) th.join();
-    }
+    runWorkers(threads, worker);
     if (stopped.load() || stopRequested(progress)) return false;
     std::vector<unsigned char>& all = marks[0];
     for (std::size_t t = 1; t < marks.size(); ++t)

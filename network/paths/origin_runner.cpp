@@ -114,14 +114,7 @@ bool runOrigins(const SearchGraph& graph, int count, Progress* progress,
         }
     };
 
-    if (threads == 1) {
-        worker();
-    } else {
-        std::vector<std::thread> pool;
-        pool.reserve(static_cast<size_t>(threads));
-        for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
-        for (auto& th : pool) th.join();
-    }
+    runWorkers(threads, [&](int) { worker(); });
     return !stopped.load() && !stopRequested(progress);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "search_graph.h"
@@ -12,6 +13,19 @@ namespace NetworkTool {
 // Threads used by the measures that search from every origin; 0 (the default) means one per core.
 void setMeasureThreadCount(int threads);
 int measureThreadCount();
+
+// Runs worker(t) for every t in [0, threads), each on a thread of its own, and returns when all have
+// ended; a single worker runs on the calling thread.
+template <class Worker>
+void runWorkers(int threads, const Worker& worker) {
+    if (threads == 1) {
+        worker(0);
+        return;
+    }
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) pool.emplace_back(worker, t);
+    for (std::thread& th : pool) th.join();
+}
 
 // Origins per block (see runOrigins): fixed, so that sums are grouped the same way for every thread
 // count.

@@ -10,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "k_shortest.h"
 #include "origin_runner.h"
@@ -419,14 +418,7 @@ bool runRoutePairs(const SearchGraph& graph, const RouteDestinations& destinatio
             totalOdd[v] += odd[v];
         }
     };
-    if (threads == 1) {
-        worker();
-    } else {
-        std::vector<std::thread> pool;
-        pool.reserve(threads);
-        for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(worker);
-        for (std::thread& t : pool) t.join();
-    }
+    runWorkers(static_cast<int>(threads), [&](int) { worker(); });
     if (cuts) *cuts = run.cuts();
     if (run.stopped()) return false;
     for (std::size_t v = 0; v < n; ++v)

@@ -3,7 +3,6 @@
 // ../shared/data.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <cmath>
 #include <cstdio>
 
@@ -11,23 +10,16 @@
 #include "model_fixtures.h"
 #include "node.h"
 #include "origin_runner.h"
-#include "settings_test_util.h"
 #include "spheres.h"
 
 namespace {
 
-class GravityOnModels : public ::testing::TestWithParam<const char*> {};
+class GravityOnModels : public RealModelTest {};
 
 }  // namespace
 
 TEST_P(GravityOnModels, GiveTheForcesOfEveryPair) {
-    const QString path = QStringLiteral(ORLAQUIN_DATA_DIR "/") + GetParam();
-    if (!QFile::exists(path)) GTEST_SKIP() << "no real models here";
-    SettingsFixture fx;
-    City city;
-    ASSERT_TRUE(loadAndWait(city, path));
     cNetwork& net = city._cnetwork;
-    ASSERT_GT(net._nodes.size(), 1000u);
     for (bool scaled : {false, true}) {
         SCOPED_TRACE(scaled ? "0..1" : "both signs");
         unsigned h = 1;
@@ -52,8 +44,4 @@ TEST_P(GravityOnModels, GiveTheForcesOfEveryPair) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, GravityOnModels, ::testing::Values("peninsula.3dm", "piedmont.3dm", "sf.3dm"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             return name.substr(0, name.find('.'));
-                         });
+INSTANTIATE_TEST_SUITE_P(Models, GravityOnModels, ::testing::ValuesIn(kRealModels), realModelName);

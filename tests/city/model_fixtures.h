@@ -9,8 +9,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <string>
 
 #include "city.h"
+#include "settings_test_util.h"
 
 // The loader's .3dm models written by tests/fixtures/generate_models.js ("loading"), generated once
 // per test program, with the ground picture of conventions.3dm beside them.
@@ -68,3 +70,27 @@ inline bool loadAndWait(City& city, const QString& path) {
     city.reloadAndEvaluate(path);
     return city.wait(kJobWaitMs);
 }
+
+// The real models of the data folder, and a test over each of them (GetParam: the file name), named
+// by the model ("peninsula"): INSTANTIATE_TEST_SUITE_P(Prefix, Suite, ::testing::ValuesIn(kRealModels),
+// realModelName).
+inline const char* const kRealModels[] = {"peninsula.3dm", "piedmont.3dm", "sf.3dm"};
+inline std::string realModelName(const ::testing::TestParamInfo<const char*>& info) {
+    const std::string name = info.param;
+    return name.substr(0, name.find('.'));
+}
+
+// The real model of the test loaded and evaluated in `city` as a drop loads it, under fresh settings;
+// skipped where the data folder is absent.
+class RealModelTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        const QString path = QStringLiteral(ORLAQUIN_DATA_DIR "/") + GetParam();
+        if (!QFile::exists(path)) GTEST_SKIP() << "no real models here";
+        ASSERT_TRUE(loadAndWait(city, path));
+        ASSERT_GT(city._cnetwork._nodes.size(), 1000u);
+    }
+
+    SettingsFixture _settings;
+    City city;
+};

@@ -5,7 +5,6 @@
 // the node list with a fixed seed. Skipped without ../shared/data.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -18,7 +17,6 @@
 #include "model_fixtures.h"
 #include "node.h"
 #include "origin_runner.h"
-#include "settings_test_util.h"
 #include "trees.h"
 
 namespace {
@@ -103,18 +101,12 @@ const Recorded kRecorded[] = {
     {"sf.3dm", Branched, 200, {1191, 51528.380946060097, 11060650003512241049ull}},
 };
 
-class TreesOnModels : public ::testing::TestWithParam<const char*> {};
+class TreesOnModels : public RealModelTest {};
 
 }  // namespace
 
 TEST_P(TreesOnModels, GiveTheRecordedEdges) {
-    const QString path = QStringLiteral(ORLAQUIN_DATA_DIR "/") + GetParam();
-    if (!QFile::exists(path)) GTEST_SKIP() << "no real models here";
-    SettingsFixture fx;
-    City city;
-    ASSERT_TRUE(loadAndWait(city, path));
     cNetwork& net = city._cnetwork;
-    ASSERT_GT(net._nodes.size(), 1000u);
     const struct {
         Job job;
         int count;
@@ -158,9 +150,4 @@ TEST_P(TreesOnModels, GiveTheRecordedEdges) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(RealModels, TreesOnModels,
-                         ::testing::Values("peninsula.3dm", "piedmont.3dm", "sf.3dm"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             return name.substr(0, name.find('.'));
-                         });
+INSTANTIATE_TEST_SUITE_P(RealModels, TreesOnModels, ::testing::ValuesIn(kRealModels), realModelName);

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -32,6 +33,20 @@ struct TestGraph {
     }
     Edge* edge(int a, int b, double cost) { return edge(a, b, cost, cost, cost); }
 };
+
+// A side x side street grid, node y * side + x at (spacing x, spacing y). `cost(x, y, alongX)` is
+// the cost of the street from (x, y) to (x + 1, y) (alongX) or to (x, y + 1); it is asked in the
+// order the streets are made, row by row, the one along x first.
+inline void gridGraph(TestGraph& g, int side, double spacing,
+                      const std::function<double(int x, int y, bool alongX)>& cost) {
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) g.node(spacing * x, spacing * y);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            if (x + 1 < side) g.edge(y * side + x, y * side + x + 1, cost(x, y, true));
+            if (y + 1 < side) g.edge(y * side + x, (y + 1) * side + x, cost(x, y, false));
+        }
+}
 
 // A random graph: `count` nodes, about `extra` edges besides a random spanning chain, some one-way,
 // some sloped (different costs per direction), some nodes switched off. Integer costs make exact

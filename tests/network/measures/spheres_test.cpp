@@ -35,6 +35,40 @@ std::vector<double> values(const TestGraph& g) {
     return v;
 }
 
+// A job run on a thread of its own on `threads` measure threads and stopped once its progress has
+// passed `past` (or it ended, or a minute went by): the stop as the watch saw it, the job's result and
+// whether it had ended before the request.
+struct StoppedRun {
+    StopRecord stop;
+    bool result = true;
+    bool endedBefore = false;
+};
+StoppedRun stopOnceMoving(int threads, double past, const std::function<bool(Progress*)>& job) {
+    NetworkTool::setMeasureThreadCount(threads);
+    Progress progress;
+    StopWatch watch(&progress);
+    std::atomic<bool> result{true};
+    std::atomic<bool> ended{false};
+    std::thread worker([&] {
+        WorkerScope watched(watch);
+        result = job(&progress);
+        ended = true;
+    });
+    const auto begin = std::chrono::steady_clock::now();
+    while (progress.value() <= past && !ended &&
+           std::chrono::steady_clock::now() - begin < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    StoppedRun run;
+    run.endedBefore = ended;
+    run.stop = watch.stop([&] {
+        progress.requestStop();
+        worker.join();
+    });
+    NetworkTool::setMeasureThreadCount(0);
+    run.result = result;
+    return run;
+}
+
 struct SphereCase {
     const char* name;
     double radius;
@@ -248,13 +282,9 @@ TEST(UnsolvedNodes, TheSameAsTheSearchesInTheNodesForAnyThreadCount) {
 TEST(UnsolvedNodes, LongRoutesOnACloseGrid) {
     TestGraph g;
     const int side = 40;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) g.node(3.0 * x, 3.0 * y);
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            if (x + 1 < side) g.edge(y * side + x, y * side + x + 1, 1.0 + (x * 7 + y * 3) % 3);
-            if (y + 1 < side) g.edge(y * side + x, (y + 1) * side + x, 1.0 + (x * 3 + y * 5) % 2);
-        }
+    gridGraph(g, side, 3.0, [](int x, int y, bool alongX) {
+        return alongX ? 1.0 + (x * 7 + y * 3) % 3 : 1.0 + (x * 3 + y * 5) % 2;
+    });
     const std::set<Node*, NodeOrder> origins{g.n[0], g.n[side - 1]};
     const Unsolved expected = unsolvedReference(g.net, origins);
     ASSERT_TRUE(NetworkTool::findUnsolvedNodes(g.net, origins));
@@ -273,38 +303,18 @@ TEST(UnsolvedNodes, LongRoutesOnACloseGrid) {
 TEST(UnsolvedNodes, AStopIsServedWhileTheRoutesAreCompared) {
     TestGraph g;
     const int side = 220;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) g.node(10.0 * x, 10.0 * y);
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            if (x + 1 < side) g.edge(y * side + x, y * side + x + 1, 10.0 + (x * 7 + y * 3) % 5 * 0.1);
-            if (y + 1 < side) g.edge(y * side + x, (y + 1) * side + x, 10.0 + (x * 3 + y * 5) % 4 * 0.1);
-        }
+    gridGraph(g, side, 10.0, [](int x, int y, bool alongX) {
+        return alongX ? 10.0 + (x * 7 + y * 3) % 5 * 0.1 : 10.0 + (x * 3 + y * 5) % 4 * 0.1;
+    });
     for (Node* n : g.n) n->_value = 0.25;
     const std::set<Node*, NodeOrder> origins{g.n[0], g.n[side * side - 1]};
     for (int threads : {1, 4}) {
         SCOPED_TRACE(threads);
-        NetworkTool::setMeasureThreadCount(threads);
-        Progress progress;
-        StopWatch watch(&progress);
-        std::atomic<bool> result{true};
-        std::atomic<bool> ended{false};
-        std::thread worker([&] {
-            WorkerScope watched(watch);
-            result = NetworkTool::findUnsolvedNodes(g.net, origins, &progress);
-            ended = true;
+        const StoppedRun run = stopOnceMoving(threads, 1.0, [&](Progress* progress) {
+            return NetworkTool::findUnsolvedNodes(g.net, origins, progress);
         });
-        const auto begin = std::chrono::steady_clock::now();
-        while (progress.value() <= 1.0 && !ended &&
-               std::chrono::steady_clock::now() - begin < std::chrono::seconds(60))
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        const StopRecord stop = watch.stop([&] {
-            progress.requestStop();
-            worker.join();
-        });
-        NetworkTool::setMeasureThreadCount(0);
-        ASSERT_FALSE(result) << "the run ended before the stop";
-        EXPECT_TRUE(servedPromptly(stop));
+        ASSERT_FALSE(run.result) << "the run ended before the stop";
+        EXPECT_TRUE(servedPromptly(run.stop));
         for (const Node* n : g.n) {
             ASSERT_EQ(n->_value, 0.25);
             ASSERT_TRUE(n->_path.empty());
@@ -429,29 +439,14 @@ TEST(Gravity, AStopIsServedWhileTheForcesAreComputed) {
     g.n[0]->_forces.assign(1, GravityForce{1.0, 0.0, 0.0, 0.5});
     for (int threads : {1, 4}) {
         SCOPED_TRACE(threads);
-        NetworkTool::setMeasureThreadCount(threads);
-        Progress progress;
-        StopWatch watch(&progress);
-        std::atomic<bool> result{true};
-        std::atomic<bool> ended{false};
-        std::thread worker([&] {
-            WorkerScope watched(watch);
-            result = NetworkTool::gravity(g.net, 0, true, &progress);
-            ended = true;
-        });
-        while (progress.value() <= 0.0 && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const bool endedBefore = ended;
-        const StopRecord stop = watch.stop([&] {
-            progress.requestStop();
-            worker.join();
-        });
-        NetworkTool::setMeasureThreadCount(0);
-        if (endedBefore) {
+        const StoppedRun run = stopOnceMoving(
+            threads, 0.0, [&](Progress* progress) { return NetworkTool::gravity(g.net, 0, true, progress); });
+        if (run.endedBefore) {
             std::printf("the run ended before the stop\n");
             continue;
         }
-        EXPECT_FALSE(result);
-        EXPECT_TRUE(servedPromptly(stop));
+        EXPECT_FALSE(run.result);
+        EXPECT_TRUE(servedPromptly(run.stop));
         ASSERT_EQ(g.n[0]->_forces.size(), 1u);
         EXPECT_EQ(g.n[0]->_forces[0].force, 0.5);
         EXPECT_TRUE(g.n[1]->_forces.empty());

@@ -548,14 +548,7 @@ TEST(KShortest, CandidatesComeCheapestFirstWithTheirTotals) {
 // kMaxEqualCostPaths of them and ends.
 TEST(KShortest, CountlessEqualRoutesAreCapped) {
     TestGraph g;
-    const int side = 30;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) g.node(10.0 * x, 10.0 * y);
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            if (x + 1 < side) g.edge(y * side + x, y * side + x + 1, 10.0);
-            if (y + 1 < side) g.edge(y * side + x, (y + 1) * side + x, 10.0);
-        }
+    gridGraph(g, 30, 10.0, [](int, int, bool) { return 10.0; });
     const std::vector<Route> routes = kShortestPaths(g.net, g.n.front(), g.n.back(), 3, 0.0);
     EXPECT_EQ(routes.size(), kMaxEqualCostPaths);
     for (const Route& r : routes) EXPECT_DOUBLE_EQ(r._cost, 580.0);

@@ -174,13 +174,7 @@ TEST(Agent, EveryAgentArrivesAfterReplanning) {
     const int side = 10;
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> cost(60.0, 140.0);
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) g.node(100.0 * x, 100.0 * y);
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            if (x + 1 < side) g.edge(y * side + x, y * side + x + 1, cost(rng));
-            if (y + 1 < side) g.edge(y * side + x, (y + 1) * side + x, cost(rng));
-        }
+    gridGraph(g, side, 100.0, [&](int, int, bool) { return cost(rng); });
     PathCache cache;
     Node* start = g.n.front();
     Node* destination = g.n.back();
