@@ -13,7 +13,7 @@
 namespace {
 
 // Where the window opens: the "screen" setting kept inside the desktop, or most of the screen beside
-// the control-panel window.
+// `panel` (the control-panel window) when it is shown.
 QRect openingGeometry(const QWidget* panel) {
     const std::vector<int> screen = scriptIntArray(QStringLiteral("screen"), false);
     QScreen* display = panel && panel->screen() ? panel->screen() : QGuiApplication::primaryScreen();
