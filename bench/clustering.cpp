@@ -251,7 +251,7 @@ Outcome runOnce(Source& s, Method m, double stopAfter) {
     return o;
 }
 
-std::vector<std::string> split(const std::string& text) {
+std::vector<std::string> commaList(const std::string& text) {
     std::vector<std::string> out;
     std::stringstream in(text);
     std::string item;
@@ -456,12 +456,12 @@ int main(int argc, char** argv) {
         for (int i = 2; i < argc; ++i) {
             const std::string a = argv[i];
             if (a == "--sources" && i + 1 < argc)
-                sources = split(argv[++i]);
+                sources = commaList(argv[++i]);
             else if (a == "--methods" && i + 1 < argc)
-                methods = split(argv[++i]);
+                methods = commaList(argv[++i]);
             else if (a == "--threads" && i + 1 < argc) {
                 threads.clear();
-                for (const std::string& t : split(argv[++i])) threads.push_back(std::stoi(t));
+                for (const std::string& t : commaList(argv[++i])) threads.push_back(std::stoi(t));
             } else if (a == "--no-stop")
                 stops = false;
         }
