@@ -1,5 +1,8 @@
 #pragma once
 
+// The Scene of the main window: the network drawn with its overlay, the keys, clicks and drops it
+// takes, and the signals by which it asks the windows around it for what they show.
+
 #include <QFont>
 #include <QGraphicsScene>
 #include <QImage>
