@@ -76,7 +76,6 @@ Window& window() {
     return w;
 }
 
-
 bool haveDisplay() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
