@@ -143,4 +143,3 @@ void Scene::stopRunning() {
         showToast(QStringLiteral("stopped"));
     }
 }
-
