@@ -3,8 +3,9 @@
 // The program's real windows for the application tests, made as main makes them (AppWindows: a Scene
 // on the App's City, made when there is none, the panel windows and the view).
 //
-// Left open, windows would keep drawing the shared City's network, write its nodes' screen positions
-// for the windows of later tests, and take the City's later jobs: every maker here also deletes.
+// Left open, windows on the process's City would keep drawing its network, write its nodes' screen
+// positions for the windows of later tests, and take its later jobs: SuiteWindows and the fixture
+// delete what they make. (The panel tests' windows stand on a City of their own and stay.)
 
 #include <gtest/gtest.h>
 
