@@ -25,6 +25,7 @@
 #include "node.h"
 #include "quiet_stdout.h"
 #include "street_grid.h"
+#include "tabular.h"
 
 struct BenchNetwork {
     const char* name;
@@ -282,15 +283,4 @@ inline StopRecord stopAfter(City& city, double momentMs, const std::function<voi
     const StopRecord stop = watch.stop([&] { city.stopJob(); }, guardMs);
     quiet(false);
     return stop;
-}
-
-// Runs the registered benchmarks with their counters as columns: one table, a row per network and job.
-inline void runTabular(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    char tabular[] = "--benchmark_counters_tabular=true";
-    args.insert(args.begin() + 1, tabular);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
 }

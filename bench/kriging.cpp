@@ -37,6 +37,7 @@
 #include "origin_runner.h"
 #include "quiet_stdout.h"
 #include "settings_store.h"
+#include "tabular.h"
 
 namespace {
 
@@ -324,13 +325,7 @@ int main(int argc, char** argv) {
                 ->UseManualTime()
                 ->Unit(benchmark::kSecond);
         }
-    std::vector<char*> args(argv, argv + argc);
-    char tabular[] = "--benchmark_counters_tabular=true";
-    args.insert(args.begin() + 1, tabular);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    runTabular(argc, argv);
     destroyScriptEngine();
     return 0;
 }
