@@ -11,7 +11,7 @@
 ::testing::AssertionResult SuiteWindows::show(const QRect& geometry) {
     if (!windows) {
         if (!app()._city) app().createCity();
-        windows = new AppWindows(app());
+        windows = makeAppWindows();
         scene = windows->_scene;
         view = windows->_view;
         if (!geometry.isNull()) {
@@ -47,6 +47,18 @@ void SuiteWindows::drop() {
     windows = nullptr;
     scene = nullptr;
     view = nullptr;
+}
+
+CityInPlace::CityInPlace(City* city) : _previous(app()._city) {
+    app()._city = city;
+}
+
+CityInPlace::~CityInPlace() {
+    app()._city = _previous;
+}
+
+AppWindows* makeAppWindows() {
+    return new AppWindows(app());
 }
 
 void AppWindowTest::SetUp() {

@@ -9,13 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QRect>
 #include <QString>
 #include <functional>
 #include <vector>
 
-#include "app.h"
 #include "app_windows.h"
 #include "panel_layout.h"
 
@@ -79,15 +77,17 @@ private:
 // The App's City is `city` while this lives; the City before it comes back after.
 class CityInPlace {
 public:
-    explicit CityInPlace(City* city) : _previous(app()._city) { app()._city = city; }
-    ~CityInPlace() { app()._city = _previous; }
+    explicit CityInPlace(City* city);
+    ~CityInPlace();
     CityInPlace(const CityInPlace&) = delete;
     CityInPlace& operator=(const CityInPlace&) = delete;
 
 private:
-    static App& app() { return *static_cast<App*>(QCoreApplication::instance()); }
     City* _previous;
 };
+
+// The program's windows on the App's City as it is now.
+AppWindows* makeAppWindows();
 
 // Windows on a City of the test's own kind (one that records what it is asked to run), for the tests
 // of the panels; made once for a suite, never deleted. The App's City is that City while they are
@@ -109,7 +109,7 @@ struct WindowsOnOwnCity {
         if (prepare) prepare(*made.city);
         const CityInPlace inPlace(made.city);
         const int before = panelConnectFailures();
-        made.windows = new AppWindows(*static_cast<App*>(QCoreApplication::instance()));
+        made.windows = makeAppWindows();
         made.scene = made.windows->_scene;
         if (more) more(made);
         made.connectFailures = panelConnectFailures() - before;
