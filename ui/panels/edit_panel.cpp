@@ -13,8 +13,6 @@
 
 #include "app.h"
 #include "city.h"
-#include "control_panel.h"
-#include "element_layer_panel.h"
 #include "opengl_draw.h"
 #include "panel_layout.h"
 #include "quit_question.h"
@@ -216,13 +214,7 @@ void EditPanel::slot_button_2() {
     if (!idle() || c->_cnetwork._nodes.empty()) return;
     // Reading the file again drops the edits: with edits not saved, the user decides first.
     if (!_root->confirmEditsLoss(EditsLoss::Revert, c->_filename)) return;
-    // The worker replaces the network: nothing here may keep pointing into the old one.
-    _root->_hovered = nullptr;
-    _root->_connect_from = nullptr;
-    _root->forgetEdgeList();
-    c->reloadAndEvaluate(c->_filename);
-    if (_owner && _owner->_elementlayerpanel)
-        _owner->_elementlayerpanel->refresh();
+    _root->reloadModel(c->_filename);
     // Shown until the load sets the network's own factor; the old edges are not re-costed.
     const QSignalBlocker block(_slider_0);
     _slider_0->setValue(30);

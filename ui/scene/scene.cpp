@@ -172,13 +172,19 @@ bool Scene::dropUrls(const QList<QUrl>& urls) {
         loadElementAttributes(file.path);
         return true;
     }
+    reloadModel(file.path);
+    return true;
+}
+
+void Scene::reloadModel(const QString& path) {
+    City* city = _app._city;
+    if (!city) return;
     // The worker replaces the network: nothing here may keep pointing into the old one.
     _hovered = nullptr;
     _connect_from = nullptr;
     forgetEdgeList();
-    city->reloadAndEvaluate(file.path);
+    city->reloadAndEvaluate(path);
     emit signal_model_load_started();
-    return true;
 }
 
 bool Scene::loadElementAttributes(const QString& path) {

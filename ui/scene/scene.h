@@ -66,6 +66,10 @@ public:
     bool dropUrls(const QList<QUrl>& urls);
     // Whether dropping these URLs would ask before it replaces the network.
     bool dropAsks(const QList<QUrl>& urls);
+    // Loads and evaluates the model file `path` in place of the network (the City's worker replaces
+    // it): the picks and the edge list of the old network are dropped, and signal_model_load_started
+    // tells the windows. Asks nothing: the caller has settled unsaved edits.
+    void reloadModel(const QString& path);
     // Reads a dropped element-attribute table into the elements of every layer and lists its
     // columns in the element-layer panel's value combo box. A file that cannot be opened changes
     // nothing. Call it only while the worker is idle. False when nothing was read.
