@@ -31,13 +31,14 @@
 ::testing::AssertionResult SuiteWindows::hold(const QString& model, Edits edits, int timeoutMs) {
     City* city = app()._city;
     city->stopJob();
-    if (city->_filename == model && !city->_cnetwork._nodes.empty() &&
+    if (loaded && city->_filename == model && !city->_cnetwork._nodes.empty() &&
         !(edits == Edits::Reloaded && city->hasUnsavedEdits()))
         return ::testing::AssertionSuccess();
     if (!scene->dropUrls({QUrl::fromLocalFile(model)}))
         return ::testing::AssertionFailure() << "the window refused " << model.toStdString();
     if (!waitForJob(scene, model, timeoutMs))
         return ::testing::AssertionFailure() << "the load of " << model.toStdString() << " did not end";
+    loaded = true;
     return ::testing::AssertionSuccess();
 }
 
@@ -47,6 +48,7 @@ void SuiteWindows::drop() {
     windows = nullptr;
     scene = nullptr;
     view = nullptr;
+    loaded = false;
 }
 
 CityInPlace::CityInPlace(City* city) : _previous(app()._city) {

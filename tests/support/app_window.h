@@ -32,6 +32,7 @@ struct SuiteWindows {
     AppWindows* windows = nullptr;
     Scene* scene = nullptr;
     GraphicsView* view = nullptr;
+    bool loaded = false;  // hold() has loaded a model into these windows
 
     // Makes the windows when there are none, the view at `geometry` (a null rectangle: where the view
     // places itself), and shows the panel window and the view when they are hidden (Esc in an earlier
@@ -40,8 +41,10 @@ struct SuiteWindows {
 
     // Whether a network with unsaved edits is loaded again by hold().
     enum class Edits { Kept, Reloaded };
-    // Stops the City's job; drops `model` on the view and waits for its load when the City holds
-    // another network or none (or unsaved edits, with Edits::Reloaded).
+    // Stops the City's job; drops `model` on the view and waits for its load when these windows have
+    // loaded none yet (a network loaded before them was never listed in their panels nor drawn with
+    // its picture), when the City holds another network or none, or (with Edits::Reloaded) when the
+    // network has unsaved edits.
     ::testing::AssertionResult hold(const QString& model, Edits edits = Edits::Kept, int timeoutMs = 120000);
 
     // Stops the City's job and deletes the windows.
