@@ -425,15 +425,20 @@ TEST_F(ExportGlTest, NoNodeProcessOutlivesTheProgram) {
                 QProcess::execute(xdotool, {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
                                             QStringLiteral("--sync"), QString::number(width - 40),
                                             QString::number(height - 40), QStringLiteral("click"),
-                                            QStringLiteral("1"), QStringLiteral("key"), QStringLiteral("Escape")});
+                                            QStringLiteral("1")});
+                // The focus may have gone back to the panel window meanwhile (seen on a loaded machine):
+                // set on the main window again right before the key.
+                QProcess::execute(xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window,
+                                            QStringLiteral("key"), QStringLiteral("Escape")});
                 ended = program.waitForFinished(10000);
             }
             if (!ended) {
                 // What the program's windows were and what it printed, to tell a missed key from a hang.
                 QProcess windows;
                 windows.start(xdotool, {QStringLiteral("search"), QStringLiteral("--pid"),
-                                        QString::number(program.processId()), QStringLiteral("getwindowname"),
-                                        QStringLiteral("%@")});
+                                        QString::number(program.processId()), QStringLiteral("--name"),
+                                        QStringLiteral("."), QStringLiteral("getwindowname"), QStringLiteral("%@"),
+                                        QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")});
                 windows.waitForFinished(10000);
                 ADD_FAILURE() << "Esc did not end the program; its windows: "
                               << windows.readAllStandardOutput().toStdString() << "its last output: "
